@@ -1,0 +1,46 @@
+# Helpers shared by every folder: one static library per source folder, one test binary per test folder.
+
+set(GMR_PCH_HEADERS <QString> <QStringList> <QByteArray> <QVariant> <QDateTime> <QHash> <QList>
+    <memory> <vector> <string> <functional> <optional>)
+
+function(gmr_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    if(GMR_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# gmr_library(NAME DIR <dir> [DEPS ...]) — every .cpp of the folder (not of its subfolders unless listed).
+function(gmr_library name)
+    cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+    set(sources)
+    foreach(dir IN LISTS ARG_DIRS)
+        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+        list(APPEND sources ${found})
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_precompile_headers(${name} PRIVATE ${GMR_PCH_HEADERS})
+    gmr_warnings(${name})
+endfunction()
+
+# gmr_test(NAME DIR <dir> DEPS ...) — one GoogleTest binary for a test folder.
+function(gmr_test name)
+    cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+    set(sources)
+    foreach(dir IN LISTS ARG_DIRS)
+        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+        list(APPEND sources ${found})
+    endforeach()
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} gmr_testsupport GTest::gtest)
+    target_precompile_headers(${name} PRIVATE ${GMR_PCH_HEADERS} <gtest/gtest.h> ${PROJECT_SOURCE_DIR}/tests/support/printers.h)
+    gmr_warnings(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+endfunction()

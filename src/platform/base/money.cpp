@@ -1,0 +1,133 @@
+#include "platform/base/money.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
+
+} // namespace
+
+qint64 divRoundHalfEven(qint64 a, qint64 b)
+{
+    Q_ASSERT(b != 0);
+    if (b < 0) {
+        a = -a;
+        b = -b;
+    }
+    qint64 q = a / b;
+    qint64 r = a % b;
+    if (r < 0) {
+        --q;
+        r += b;
+    }
+    // Now a = q*b + r with 0 <= r < b.
+    const qint64 twice = 2 * r;
+    if (twice > b || (twice == b && (q & 1)))
+        ++q;
+    return q;
+}
+
+Money Money::fromDouble(double value)
+{
+    const double scaled = value * double(kScale);
+    const double floorV = std::floor(scaled);
+    const double diff = scaled - floorV;
+    qint64 result = qint64(floorV);
+    // Binary noise below 1e-6 of a unit counts as an exact tie or an exact value.
+    if (std::fabs(diff - 0.5) < 1e-6)
+        result += (result & 1) ? 1 : 0;
+    else if (diff > 0.5)
+        ++result;
+    return fromRaw(result);
+}
+
+std::optional<Money> Money::parse(const QString &text)
+{
+    bool negative = false;
+    bool seenDigit = false;
+    bool seenSep = false;
+    bool seenSign = false;
+    qint64 whole = 0;
+    QString frac;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == QChar(0x00A0))
+            continue;
+        if ((c == u'-' || c == u'+') && !seenDigit && !seenSep && !seenSign) {
+            negative = c == u'-';
+            seenSign = true;
+        } else if ((c == u'.' || c == u',') && !seenSep) {
+            seenSep = true;
+        } else if (c >= u'0' && c <= u'9') {
+            seenDigit = true;
+            if (seenSep) {
+                frac.append(c);
+            } else {
+                if (whole > (std::numeric_limits<qint64>::max() / kScale - 9) / 10)
+                    return std::nullopt;
+                whole = whole * 10 + (c.unicode() - u'0');
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!seenDigit)
+        return std::nullopt;
+    qint64 raw = whole * kScale;
+    if (!frac.isEmpty()) {
+        // Keep five digits: four and one to round on, plus a sticky flag for the rest.
+        qint64 fracScaled = 0;
+        for (int i = 0; i < 4; ++i)
+            fracScaled = fracScaled * 10 + (i < frac.size() ? frac[i].unicode() - u'0' : 0);
+        if (frac.size() > 4) {
+            const int next = frac[4].unicode() - u'0';
+            bool rest = false;
+            for (qsizetype i = 5; i < frac.size(); ++i)
+                rest = rest || frac[i] != u'0';
+            if (next > 5 || (next == 5 && (rest || (fracScaled & 1))))
+                ++fracScaled;
+        }
+        raw += fracScaled;
+    }
+    return fromRaw(negative ? -raw : raw);
+}
+
+QString Money::toString() const
+{
+    QString s = toString(4);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s;
+}
+
+QString Money::toString(int decimals) const
+{
+    Q_ASSERT(decimals >= 0 && decimals <= 4);
+    const qint64 rounded = roundTo(*this, decimals).raw();
+    const bool negative = rounded < 0;
+    const quint64 absRaw = negative ? quint64(-(rounded + 1)) + 1 : quint64(rounded);
+    QString out = QString::number(absRaw / quint64(kScale));
+    if (decimals > 0) {
+        const quint64 frac = (absRaw % quint64(kScale)) / quint64(kPow10[4 - decimals]);
+        out += u'.' + QString::number(frac).rightJustified(decimals, u'0');
+    }
+    if (negative)
+        out.prepend(u'-');
+    return out;
+}
+
+Money Money::operator*(double factor) const
+{
+    // Exact for the values money meets (quantities with a few decimals); doubles carry 15-16 digits.
+    return fromDouble(toDouble() * factor);
+}
+
+Money roundTo(Money value, int decimals)
+{
+    Q_ASSERT(decimals >= 0 && decimals <= 4);
+    const qint64 unit = kPow10[4 - decimals];
+    return Money::fromRaw(divRoundHalfEven(value.raw(), unit) * unit);
+}

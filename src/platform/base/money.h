@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+/// Fixed-point currency: a signed 64-bit count of ten-thousandths, as Jet and OLE keep it.
+class Money final
+{
+public:
+    static constexpr qint64 kScale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromRaw(qint64 raw) { Money m; m.m_raw = raw; return m; }
+    static constexpr Money fromUnits(qint64 units) { return fromRaw(units * kScale); }
+    /// Nearest ten-thousandth of a double; ties go to even.
+    static Money fromDouble(double value);
+    /// Parses "-1234.5678", "1 234,56", "100.50": digits, one '.' or ',' separator, optional sign,
+    /// blanks ignored. More than four decimals round half to even. Empty or malformed text gives nothing.
+    static std::optional<Money> parse(const QString &text);
+
+    constexpr qint64 raw() const { return m_raw; }
+    double toDouble() const { return double(m_raw) / double(kScale); }
+    /// Plain text with '.' and the decimals needed (up to four): "12.5", "-0.0001", "3".
+    QString toString() const;
+    /// Fixed number of decimals (0 to 4), '.' as separator, after rounding half to even.
+    QString toString(int decimals) const;
+
+    constexpr Money operator-() const { return fromRaw(-m_raw); }
+    constexpr Money operator+(Money o) const { return fromRaw(m_raw + o.m_raw); }
+    constexpr Money operator-(Money o) const { return fromRaw(m_raw - o.m_raw); }
+    constexpr Money &operator+=(Money o) { m_raw += o.m_raw; return *this; }
+    constexpr Money &operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    /// Product with a quantity, rounded half to even to ten-thousandths.
+    Money operator*(double factor) const;
+    constexpr auto operator<=>(const Money &) const = default;
+
+private:
+    qint64 m_raw = 0;
+};
+
+/// Rounds to `decimals` (0..4) decimal places, half to even on the decimal digits.
+Money roundTo(Money value, int decimals);
+
+/// Integer division of a by b rounded half to even (b != 0).
+qint64 divRoundHalfEven(qint64 a, qint64 b);

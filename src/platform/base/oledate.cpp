@@ -1,0 +1,62 @@
+#include "platform/base/oledate.h"
+
+#include <cmath>
+
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86'400'000;
+
+} // namespace
+
+namespace oledate {
+
+double fromDate(QDate date)
+{
+    return double(kEpoch.daysTo(date));
+}
+
+double fromDateTime(const QDateTime &dt)
+{
+    const double days = fromDate(dt.date());
+    const double frac = double(dt.time().msecsSinceStartOfDay()) / double(kMsPerDay);
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime toDateTime(double ole)
+{
+    const double whole = std::trunc(ole);
+    double frac = std::fabs(ole - whole);
+    qint64 ms = std::llround(frac * double(kMsPerDay));
+    qint64 day = qint64(whole);
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        day += ole < 0 ? -1 : 1;
+    }
+    return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+QDate toDate(double ole)
+{
+    return toDateTime(ole).date();
+}
+
+QTime toTime(double ole)
+{
+    return toDateTime(ole).time();
+}
+
+double datePart(double ole)
+{
+    return std::trunc(ole);
+}
+
+QString toIsoText(double ole)
+{
+    const QDateTime dt = toDateTime(ole);
+    if (dt.time().msecsSinceStartOfDay() == 0)
+        return dt.date().toString(Qt::ISODate);
+    return dt.toString(u"yyyy-MM-dd hh:mm:ss");
+}
+
+} // namespace oledate

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+/// OLE dates: days since 1899-12-30 as a double, the fraction being the time of day. For days before
+/// the epoch the fraction still counts forward from midnight (-1.25 is 1899-12-29 06:00).
+namespace oledate {
+
+/// The day number of a date (midnight).
+double fromDate(QDate date);
+/// Day and time of day; milliseconds are kept.
+double fromDateTime(const QDateTime &dt);
+/// Whole-millisecond date-time of an OLE date (local-time, no zone conversion).
+QDateTime toDateTime(double ole);
+QDate toDate(double ole);
+QTime toTime(double ole);
+/// Truncates to the day, the way Jet's DateValue does (also for days before the epoch).
+double datePart(double ole);
+/// 'YYYY-MM-DD' or 'YYYY-MM-DD hh:mm:ss' (time only when it is not midnight).
+QString toIsoText(double ole);
+
+} // namespace oledate

@@ -1,0 +1,59 @@
+#include "platform/base/money.h"
+#include "platform/base/oledate.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+struct RoundCase { const char *name; qint64 raw; int dec; qint64 want; };
+constexpr RoundCase kRound[] = {
+    {"half to even, down", 25000, 0, 20000}, {"half to even, up", 35000, 0, 40000},
+    {"negative half", -25000, 0, -20000},     {"above half", 25100, 0, 30000},
+    {"two decimals tie", 1250, 2, 1200},       {"two decimals tie odd", 1350, 2, 1400},
+    {"negative below half", -14999, 0, -10000},
+};
+
+TEST(MoneyRound, HalfEvenOnDecimalDigits)
+{
+    for (const auto &c : kRound) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(roundTo(Money::fromRaw(c.raw), c.dec).raw(), c.want);
+    }
+}
+
+TEST(MoneyParse, AcceptsBothSeparatorsAndRoundsExtraDecimals)
+{
+    struct Case { QString text; std::optional<qint64> raw; };
+    const Case cases[] = {
+        {u"100.50"_s, 1005000}, {u"1 234,56"_s, 12345600}, {u"-0.0001"_s, -1},
+        {u"0.00005"_s, 0}, {u"0.00015"_s, 2}, {u"0.000051"_s, 1},
+        {u""_s, std::nullopt}, {u"1.2.3"_s, std::nullopt}, {u"abc"_s, std::nullopt}, {u"-"_s, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto m = Money::parse(c.text);
+        ASSERT_EQ(m.has_value(), c.raw.has_value());
+        if (m) {
+            EXPECT_EQ(m->raw(), *c.raw);
+        }
+    }
+}
+
+TEST(MoneyText, FormatsWithoutBinaryNoise)
+{
+    EXPECT_EQ(Money::fromDouble(0.585).toString(), u"0.585"_s);
+    EXPECT_EQ(Money::fromRaw(-5).toString(2), u"0.00"_s);
+    EXPECT_EQ(Money::fromRaw(-51).toString(2), u"-0.01"_s);
+    EXPECT_EQ(Money::fromRaw(125000).toString(0), u"12"_s);
+    EXPECT_EQ(Money::fromUnits(3).toString(), u"3"_s);
+}
+
+TEST(OleDate, RoundTripsAroundTheEpoch)
+{
+    const QDateTime noon(QDate(2025, 3, 3), QTime(12, 0));
+    EXPECT_DOUBLE_EQ(oledate::fromDateTime(noon), 45719.5);
+    EXPECT_EQ(oledate::toDateTime(45719.5), noon);
+    // Before the epoch the fraction still counts forward from midnight.
+    EXPECT_EQ(oledate::toDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_DOUBLE_EQ(oledate::fromDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
+}
