@@ -1,0 +1,20 @@
+#include "core/blobpad.h"
+
+void PadStrm(QByteArray &data)
+{
+    if (data.isEmpty())
+        return;
+    if (data.size() % 2 == 0)
+        data.append(2, char(2));
+    else
+        data.append(char(1));
+}
+
+void UnpadStrm(QByteArray &data)
+{
+    if (data.isEmpty() || data.size() % 2 != 0)
+        return;
+    const char last = data.back();
+    if (last == 1 || last == 2)
+        data.chop(last);
+}

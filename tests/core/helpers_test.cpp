@@ -1,0 +1,75 @@
+#include "core/blobpad.h"
+#include "core/formats.h"
+#include "core/usrprm.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(UsrPrm, HexRoundTripAndSizeIsKept)
+{
+    struct Case { const char *name; QString hex; QString want; bool bit4; };
+    const Case cases[] = {
+        {"all five rights", u"1F"_s, u"1F"_s, true},
+        {"extra byte ignored", u"011F"_s, u"01"_s, false},
+        {"odd length clears", u"1"_s, u"00"_s, false},
+        {"empty clears", u""_s, u"00"_s, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TUsrPrm p(1);
+        p.SetAll();
+        p.FromHex(c.hex);
+        EXPECT_EQ(p.ToHex(), c.want);
+        EXPECT_EQ(p.GetBitN(prmNoEdClnt), c.bit4);
+    }
+    TUsrPrm p(1);
+    EXPECT_THROW(p.FromHex(u"ZZ"_s), std::invalid_argument);
+}
+
+TEST(UsrPrm, BitsOutsideTheBitmapAreRefused)
+{
+    TUsrPrm p(1);
+    EXPECT_FALSE(p.SetBitN(8, true));
+    EXPECT_FALSE(p.GetBitN(8));
+    EXPECT_FALSE(p.GetBit(0, 8));
+    EXPECT_EQ(p.ToHex(), u"00"_s);
+    p.SetAll();
+    p.SetAdm();
+    EXPECT_EQ(p.ToHex(), u"01"_s);
+}
+
+TEST(BlobPad, PadsToEvenLengthAndUnpads)
+{
+    struct Case { const char *name; QByteArray in; QByteArray padded; };
+    const Case cases[] = {
+        {"odd", QByteArray("abc"), QByteArray("abc\x01", 4)},
+        {"even", QByteArray("abcd"), QByteArray("abcd\x02\x02", 6)},
+        {"empty", QByteArray(), QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data = c.in;
+        PadStrm(data);
+        EXPECT_EQ(data, c.padded);
+        UnpadStrm(data);
+        EXPECT_EQ(data, c.in);
+    }
+    // Unpadded data that happens to end in 2 loses two bytes: the convention cannot tell.
+    QByteArray raw("ab\x00\x02", 4);
+    UnpadStrm(raw);
+    EXPECT_EQ(raw, QByteArray("ab"));
+}
+
+TEST(Formats, CurrencyAndQuantitiesInARussianLocale)
+{
+    FormatSettings &f = defaultFormats();
+    const FormatSettings saved = f;
+    f = FormatSettings::fromLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    f.currencySymbol = u"₽"_s;
+    EXPECT_EQ(FmtCurr(Money::fromDouble(1234.5)), u"1 234,50₽"_s);
+    EXPECT_EQ(FmtCurr(Money::fromRaw(-12345)), u"-1,23₽"_s);
+    EXPECT_EQ(FmtQnt(1234567.125), u"1 234 567,12"_s);
+    EXPECT_EQ(PrmColNm(3), u"prm3"_s);
+    f = saved;
+}
