@@ -1,6 +1,10 @@
 #include "core/blobpad.h"
 #include "core/formats.h"
+#include "core/paths.h"
 #include "core/usrprm.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -72,4 +76,15 @@ TEST(Formats, CurrencyAndQuantitiesInARussianLocale)
     EXPECT_EQ(FmtQnt(1234567.125), u"1 234 567,12"_s);
     EXPECT_EQ(PrmColNm(3), u"prm3"_s);
     f = saved;
+}
+
+TEST(AppPaths, FoldersHangOffTheProgramFolderAndTheConfigFolderIsMade)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"cfg/Gildmore"_s);
+    AppPaths::init(dir.path(), config);
+    EXPECT_TRUE(QDir(config).exists());
+    EXPECT_EQ(AppPaths::dbPath(), dir.path() + u"/gmr.mdb"_s);
+    EXPECT_EQ(AppPaths::wrkImgDir(), dir.path() + u"/WrkImg"_s);
+    EXPECT_EQ(AppPaths::localIniPath(), config + u"/Gildmore.ini"_s);
 }
