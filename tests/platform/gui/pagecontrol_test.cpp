@@ -1,0 +1,138 @@
+#include "platform/gui/imagelist.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/tabpage.h"
+#include "support/guifakes.h"
+#include "support/widgettest.h"
+
+#include <QTabBar>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// The main window's four pages, each logging its hooks.
+class PageControlFixture : public ::testing::Test
+{
+protected:
+    PageControlFixture()
+    {
+        pc.setObjectName(u"pcMain"_s);
+        for (const auto &[name, caption] : {std::pair{u"tsLst"_s, u"Список изделий"_s},
+                                            {u"tsDtls"_s, u"Карточка изделия"_s},
+                                            {u"tsCsh"_s, u"Касса"_s},
+                                            {u"tsDocs"_s, u"Документы"_s}}) {
+            gui::TabPage *p = pc.addPage(name, caption);
+            p->onShow = [this, name] { log << name + u"Show"_s; };
+            p->onHide = [this, name] { log << name + u"Hide"_s; };
+        }
+        pc.onChanging = [this] {
+            log << u"changing from "_s + pc.activePage()->objectName();
+            return allowChange;
+        };
+        pc.onChange = [this] { log << u"change"_s; };
+        pc.resize(600, 400);
+        pc.show();
+    }
+
+    gui::TabPage *page(const QString &name) { return test::findByName<gui::TabPage>(&pc, name); }
+    void clickTab(int index)
+    {
+        QTest::mouseClick(pc.tabBar(), Qt::LeftButton, {}, pc.tabBar()->tabRect(index).center());
+    }
+
+    test::GuiFakes fakes;
+    gui::PageControl pc;
+    QStringList log;
+    bool allowChange = true;
+};
+
+} // namespace
+
+TEST_F(PageControlFixture, FirstPageIsActiveWithoutHooks)
+{
+    EXPECT_EQ(pc.activePage(), page(u"tsLst"_s));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(pc.tabBar()->tabText(3), u"Документы"_s);
+}
+
+TEST_F(PageControlFixture, CodeChangeHidesOldThenShowsNewWithoutChangingHooks)
+{
+    bool newPageVisibleInShow = false;
+    page(u"tsDtls"_s)->onShow = [&] {
+        log << u"tsDtlsShow"_s;
+        newPageVisibleInShow = page(u"tsDtls"_s)->isVisible() && pc.activePage() == page(u"tsDtls"_s);
+    };
+    pc.setActivePage(page(u"tsDtls"_s));
+    EXPECT_EQ(log, QStringList({u"tsLstHide"_s, u"tsDtlsShow"_s}));
+    EXPECT_TRUE(newPageVisibleInShow);
+    EXPECT_EQ(pc.tabBar()->currentIndex(), 1);
+
+    log.clear();
+    pc.setActivePage(page(u"tsDtls"_s));   // already active: nothing runs
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(PageControlFixture, UserClickAsksChangingAndRunsHooksInOrder)
+{
+    clickTab(2);
+    EXPECT_EQ(log, QStringList({u"changing from tsLst"_s, u"tsLstHide"_s, u"tsCshShow"_s, u"change"_s}));
+    EXPECT_EQ(pc.activePage(), page(u"tsCsh"_s));
+}
+
+TEST_F(PageControlFixture, VetoKeepsThePageAndItsTab)
+{
+    allowChange = false;
+    clickTab(1);
+    EXPECT_EQ(log, QStringList{u"changing from tsLst"_s});
+    EXPECT_EQ(pc.activePage(), page(u"tsLst"_s));
+    EXPECT_EQ(pc.tabBar()->currentIndex(), 0);
+    EXPECT_FALSE(pc.selectPage(page(u"tsDocs"_s)));
+    EXPECT_EQ(pc.activePage(), page(u"tsLst"_s));
+}
+
+TEST_F(PageControlFixture, FailingHookOfUserChangeShowsItsErrorAndNothingEscapes)
+{
+    page(u"tsLst"_s)->onHide = [] { throw std::runtime_error("Не удалось сохранить изменения."); };
+    clickTab(1);
+    EXPECT_EQ(pc.activePage(), page(u"tsLst"_s));
+    EXPECT_EQ(pc.tabBar()->currentIndex(), 0);
+    EXPECT_EQ(fakes.boxes.texts(), QStringList{u"Не удалось сохранить изменения."_s});
+}
+
+TEST_F(PageControlFixture, PageWithoutTabCanBeActiveAndTabsCanBeClickedBack)
+{
+    page(u"tsDtls"_s)->setTabVisible(false);
+    pc.setActivePage(page(u"tsDtls"_s));
+    EXPECT_EQ(pc.activePage(), page(u"tsDtls"_s));
+    EXPECT_TRUE(page(u"tsDtls"_s)->isVisible());
+
+    // The bar highlights some other tab; clicking it still leaves the hidden page.
+    log.clear();
+    const int highlighted = pc.tabBar()->currentIndex();
+    ASSERT_NE(highlighted, 1);
+    clickTab(highlighted);
+    EXPECT_EQ(pc.activePage(), pc.page(highlighted));
+    EXPECT_EQ(log.value(1), u"tsDtlsHide"_s);
+}
+
+TEST_F(PageControlFixture, TabsCanBeHiddenAndCarryImages)
+{
+    gui::ImageList images(QSize(16, 16));
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    images.add(red);
+    page(u"tsCsh"_s)->setImageIndex(0);
+    pc.setImages(&images);
+    EXPECT_FALSE(pc.tabBar()->tabIcon(2).isNull());
+    EXPECT_TRUE(pc.tabBar()->tabIcon(1).isNull());
+
+    pc.setTabsVisible(false);
+    EXPECT_FALSE(pc.tabsVisible());
+    pc.setActivePage(page(u"tsDocs"_s));   // a control without tabs is switched by code
+    EXPECT_EQ(pc.activePageIndex(), 3);
+}
