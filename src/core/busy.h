@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+/// The program's busy state as the data module and the windows use it; `TfrmWait` is the real one.
+class BusyIndicator
+{
+public:
+    virtual ~BusyIndicator() = default;
+    /// Begins a busy level with a text.
+    virtual void DoShow(const QString &text) = 0;
+    /// Ends one level (nested) or every level.
+    virtual void DoHide(bool nested) = 0;
+    virtual void DoText(const QString &text) = 0;
+    virtual void SetProgress(int percent) = 0;
+};
+
+/// The installed indicator; one that does nothing until the busy window registers itself.
+BusyIndicator &busy();
+/// Makes `impl` (not owned; null: the idle one) the answer of `busy()`; returns the previous one.
+BusyIndicator *installBusy(BusyIndicator *impl);
+
+/// Begins a busy level and ends every level on scope exit (callers in gmr always end them all);
+/// `end()` closes it early, for instance before an error box.
+class BusyScope final
+{
+public:
+    explicit BusyScope(const QString &text) { busy().DoShow(text); }
+    ~BusyScope() { end(); }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+    void end()
+    {
+        if (m_active) {
+            m_active = false;
+            busy().DoHide(false);
+        }
+    }
+
+private:
+    bool m_active = true;
+};

@@ -1,0 +1,308 @@
+#include "core/frmwait.h"
+
+#include "platform/gui/clock.h"
+#include "platform/gui/timer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kShowDelayMs = 300;   // short jobs finish before the window would flash
+constexpr int kHeightPlain = 60;
+constexpr int kHeightWithBar = 75;
+constexpr int kWidth = 242;
+const QString kSpinner[] = {u"|"_s, u"/"_s, u"-"_s, u"\\"_s};
+
+bool isKeyEvent(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPointerEvent(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: case QEvent::Wheel: case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease: case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd: case QEvent::ContextMenu:
+    case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+/// Drops keyboard and mouse input while installed on the application.
+class TfrmWait::InputFilter final : public QObject
+{
+public:
+    explicit InputFilter(TfrmWait *owner) : m_owner(owner) {}
+    bool releaseAllowed = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (isKeyEvent(t)) {
+            if (t == QEvent::KeyPress) {
+                const auto *k = static_cast<QKeyEvent *>(event);
+                if (k->key() == Qt::Key_F12 && (k->modifiers() & Qt::ShiftModifier))
+                    m_owner->escapeHatch();
+            }
+            return true;
+        }
+        if (!isPointerEvent(t))
+            return false;
+        if (releaseAllowed && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease)) {
+            const auto *m = static_cast<QMouseEvent *>(event);
+            if (m->button() == Qt::LeftButton) {
+                releaseAllowed = false;
+                return t == QEvent::MouseButtonPress; // the release of the starting click goes through once
+            }
+        }
+        return true;
+    }
+
+private:
+    TfrmWait *m_owner;
+};
+
+TfrmWait::TfrmWait(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool)
+    , m_filter(std::make_unique<InputFilter>(this))
+{
+    setObjectName(u"frmWait"_s);
+    setCursor(Qt::WaitCursor);
+    setFixedWidth(kWidth);
+    setFixedHeight(kHeightPlain);
+
+    bvl = new QFrame(this);
+    bvl->setObjectName(u"bvl"_s);
+    bvl->setFrameShape(QFrame::Panel);
+    bvl->setFrameShadow(QFrame::Raised);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bvl);
+
+    Img = new QLabel(bvl);
+    Img->setObjectName(u"Img"_s);
+    Img->setFixedSize(48, 48);
+    Img->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+    lbText = new QLabel(bvl);
+    lbText->setObjectName(u"lbText"_s);
+    lbText->setWordWrap(true);
+    lbText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont bold = lbText->font();
+    bold.setBold(true);
+    lbText->setFont(bold);
+    ProgressBar = new QProgressBar(bvl);
+    ProgressBar->setObjectName(u"ProgressBar"_s);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->hide();
+    lbPr = new QLabel(bvl);
+    lbPr->setObjectName(u"lbPr"_s);
+    lbPr->setFont(bold);
+    lbPr->hide();
+
+    auto *row = new QHBoxLayout(bvl);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(Img);
+    auto *right = new QVBoxLayout;
+    right->addWidget(lbText, 1);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(ProgressBar, 1);
+    bar->addWidget(lbPr);
+    right->addLayout(bar);
+    row->addLayout(right, 1);
+
+    tmr = gui::clock().createTimer(this);
+    tmr->setObjectName(u"tmr"_s);
+    tmr->setSingleShot(true);
+    tmr->setInterval(kShowDelayMs);
+    connect(tmr, &gui::Timer::timeout, this, [this] { tmrTimer(); });
+    installBusy(this);
+}
+
+TfrmWait::~TfrmWait()
+{
+    setFilter(false);
+    if (&busy() == this)
+        installBusy(nullptr);
+}
+
+void TfrmWait::setFilter(bool on)
+{
+    if (on) {
+        if (m_level == 0) {
+            m_filter->releaseAllowed = true;
+            qApp->installEventFilter(m_filter.get());
+        }
+    } else {
+        qApp->removeEventFilter(m_filter.get());
+    }
+}
+
+void TfrmWait::DoShow(const QString &text)
+{
+    setFilter(true);
+    m_rememberedActive = QApplication::activeWindow();
+    ++m_level;
+    lbText->setText(text.left(255));
+    if (!isVisible()) {
+        m_showPending = true;
+        ProgressBar->hide();
+        lbPr->hide();
+        setFixedHeight(kHeightPlain);
+        tmr->start();
+    }
+}
+
+void TfrmWait::ChkShow()
+{
+    m_rememberedActive = QApplication::activeWindow();
+    if (tmr->isActive() && !hasFocus())
+        tmrTimer();
+}
+
+void TfrmWait::tmrTimer()
+{
+    tmr->stop();
+    if (!isVisible()) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        show();
+        raise();
+    }
+    repaint();
+}
+
+void TfrmWait::DoText(const QString &text)
+{
+    lbText->setText(text.left(255));
+    repaint();
+    pumpNoInput();
+}
+
+void TfrmWait::DoProgress(int &percent, int delta)
+{
+    percent = std::min(100, percent + delta);
+    ProgressBar->setValue(percent);
+    if (percent != 0) {
+        ProgressBar->show();
+        lbPr->show();
+        setFixedHeight(kHeightWithBar);
+        lbPr->setText(kSpinner[m_spinner]);
+        m_spinner = (m_spinner + 1) % 4;
+    } else {
+        ProgressBar->hide();
+        lbPr->hide();
+        setFixedHeight(kHeightPlain);
+    }
+    repaint();
+    pumpNoInput();
+}
+
+void TfrmWait::SetProgress(int percent)
+{
+    DoProgress(percent, 0);
+}
+
+int TfrmWait::GetProgress() const
+{
+    return ProgressBar->value();
+}
+
+void TfrmWait::DoHide(bool nested)
+{
+    m_level = nested ? std::max(0, m_level - 1) : 0;
+    if (m_level > 0)
+        return;
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    tmr->stop();
+    m_showPending = false;
+    hide();
+    if (m_rememberedActive) {
+        m_rememberedActive->activateWindow();
+        m_rememberedActive = nullptr;
+    }
+    pumpNoInput(); // input that arrived while busy is dropped, not delivered late
+    setFilter(false);
+}
+
+void TfrmWait::WaitShow(const char *text)
+{
+    DoShow(QString::fromUtf8(text));
+    ChkShow();
+}
+
+void TfrmWait::WaitText(const char *text)
+{
+    DoText(QString::fromUtf8(text));
+}
+
+void TfrmWait::WaitHide()
+{
+    DoHide(false);
+}
+
+void TfrmWait::pumpNoInput()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TfrmWait::escapeHatch()
+{
+    m_showPending = false;
+    hide();
+}
+
+void TfrmWait::showEvent(QShowEvent *event)
+{
+    tmr->stop();
+    placeOverMainWindow();
+    QWidget::showEvent(event);
+}
+
+void TfrmWait::placeOverMainWindow()
+{
+    QWidget *main = m_mainWindow ? m_mainWindow.data() : nullptr;
+    const QScreen *screen = main ? main->screen() : this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QPoint pos;
+    if (main) {
+        const QRect g = main->frameGeometry();
+        pos = QPoint(g.left() + g.width() / 2 - width() / 2, g.top() + g.height() / 2 - height() / 2);
+    } else {
+        pos = area.center() - QPoint(width() / 2, height() / 2);
+    }
+    pos.setX(std::clamp(pos.x(), area.left(), std::max(area.left(), area.right() - width())));
+    pos.setY(std::clamp(pos.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    move(std::max(0, pos.x()), std::max(0, pos.y()));
+}
+
+void TfrmWait::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    hide();
+}
