@@ -76,7 +76,7 @@ private:
 
 class Recordset;
 
-/// A column of a recordset's current row. Valid while the recordset lives.
+/// A column of a recordset's current row. Valid while the recordset stays open on the same result.
 class Field final
 {
 public:
@@ -212,6 +212,9 @@ public:
 private:
     Command() : m_parameters(this) {}
     friend class Parameters;
+    friend class Recordset;
+    /// Runs the text with the Parameters collection and writes the output values back.
+    std::vector<StatementResult> run(const OleVariant &parameters, qint64 maxRecords);
 
     std::shared_ptr<Connection> m_connection;
     QString m_text;
@@ -284,6 +287,12 @@ private:
     void checkOpen() const;
     void buildFields();
     qint64 rowCountOrZero() const;
+    void reset();
+    void moveTo(qint64 position);
+    qsizetype physicalRow(qint64 position) const
+    {
+        return m_order.empty() ? qsizetype(position) : m_order[size_t(position)];
+    }
 
     std::shared_ptr<const Rowset> m_rowset;
     std::vector<qsizetype> m_order;          // sorted row order; empty = natural order
@@ -295,6 +304,9 @@ private:
     int m_cursorType = adOpenForwardOnly;
     int m_lockType = adLockReadOnly;
     QString m_sort;
+    qint64 m_rowCount = 0;                   // rows in view: the rowset's, capped by MaxRecords
+    qsizetype m_columnCount = 0;
+    bool m_attached = false;                 // holds results, possibly a closed one with more pending
 };
 
 class Connection final : public std::enable_shared_from_this<Connection>

@@ -79,6 +79,16 @@ enum ResultCode : qint32 {
     kAdErrProviderNotFound = qint32(0x800A0E7A),
     /// "Operation is not allowed when the object is open."
     kAdErrObjectOpen = qint32(0x800A0E79),
+    /// "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."
+    kAdErrInvalidArgument = qint32(0x800A0BB9),
+    /// "Object or provider is not capable of performing requested operation."
+    kAdErrFeatureNotAvailable = qint32(0x800A0CB3),
+    /// "The connection cannot be used to perform this operation. It is either closed or invalid in this context."
+    kAdErrInvalidConnection = qint32(0x800A0E7D),
+    /// "Command text was not set for the command object." (DB_E_NOCOMMAND).
+    kDbNoCommand = qint32(0x80040E0C),
+    /// "No transaction is active." (XACT_E_NOTRANSACTION).
+    kXactNoTransaction = qint32(0x8004D00E),
     /// Generic provider error code (DB_E_ERRORSINCOMMAND).
     kDbErrorsInCommand = qint32(0x80040E14),
     /// "Data type mismatch in criteria expression." and friends (DB_E_CANTCONVERTVALUE).

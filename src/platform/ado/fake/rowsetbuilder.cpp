@@ -1,0 +1,96 @@
+#include "platform/ado/fake/rowsetbuilder.h"
+
+namespace ado::fake {
+
+namespace {
+
+bool isText(DataType t)
+{
+    return t == adBSTR || t == adChar || t == adWChar || t == adVarChar || t == adVarWChar;
+}
+
+bool isLong(DataType t)
+{
+    return t == adLongVarChar || t == adLongVarWChar || t == adLongVarBinary;
+}
+
+qint64 derivedSize(DataType t)
+{
+    switch (t) {
+    case adTinyInt: case adUnsignedTinyInt: return 1;
+    case adSmallInt: case adUnsignedSmallInt: case adBoolean: return 2;
+    case adInteger: case adUnsignedInt: case adSingle: case adError: return 4;
+    case adDouble: case adCurrency: case adDate: case adBigInt: case adUnsignedBigInt: return 8;
+    case adGUID: case adDecimal: return 16;
+    case adBinary: case adVarBinary: return 510;
+    default: break;
+    }
+    if (isText(t))
+        return 255;
+    if (isLong(t))
+        return 0x7FFFFFFF; // the "unlimited" size providers report for long data
+    return 0;
+}
+
+} // namespace
+
+RowsetBuilder &RowsetBuilder::column(const QString &name, DataType type, qint64 definedSize, quint32 flags)
+{
+    Q_ASSERT(m_rowset.cells.empty());
+    ColumnInfo c;
+    c.name = name;
+    c.type = type;
+    c.definedSize = definedSize > 0 ? definedSize : derivedSize(type);
+    if (flags == kDerivedFlags) {
+        flags = dbColumnFlagWriteUnknown | dbColumnFlagIsNullable | dbColumnFlagMaybeNull;
+        if (isLong(type))
+            flags |= dbColumnFlagIsLong;
+        else if (!isText(type) && type != adVarBinary && type != adVariant)
+            flags |= dbColumnFlagIsFixedLength;
+    }
+    c.flags = flags;
+    m_rowset.columns.push_back(std::move(c));
+    return *this;
+}
+
+RowsetBuilder &RowsetBuilder::precision(int precision, int scale)
+{
+    Q_ASSERT(!m_rowset.columns.empty());
+    m_rowset.columns.back().precision = precision;
+    m_rowset.columns.back().numericScale = scale;
+    return *this;
+}
+
+RowsetBuilder &RowsetBuilder::property(const QString &name, OleVariant value)
+{
+    Q_ASSERT(!m_rowset.columns.empty());
+    m_rowset.columns.back().properties.emplace_back(name, std::move(value));
+    return *this;
+}
+
+RowsetBuilder &RowsetBuilder::row(std::initializer_list<Cell> cells)
+{
+    Q_ASSERT(qsizetype(cells.size()) == m_rowset.columnCount());
+    for (const Cell &c : cells)
+        m_rowset.cells.push_back(c.value());
+    return *this;
+}
+
+RowsetBuilder &RowsetBuilder::row(const std::vector<OleVariant> &cells)
+{
+    Q_ASSERT(qsizetype(cells.size()) == m_rowset.columnCount());
+    m_rowset.cells.insert(m_rowset.cells.end(), cells.begin(), cells.end());
+    return *this;
+}
+
+StatementResult rowsResult(std::shared_ptr<const Rowset> rowset)
+{
+    return {std::move(rowset), -1};
+}
+
+StatementResult affectedResult(qint64 count)
+{
+    return {nullptr, count};
+}
+
+} // namespace ado::fake
