@@ -1,0 +1,166 @@
+#pragma once
+
+#include "platform/base/money.h"
+#include "platform/dbc/columninfo.h"
+#include "platform/dbc/iblob.h"
+#include "platform/dbc/variant.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace dbc {
+
+class TAbstractConnection;
+class TAbstractResultSetMetadata;
+class TAbstractStatement;
+class TVariantManager;
+struct TConSettings;
+
+/// Base of every result set. Columns are numbered from 1; the cursor stands before the first row (0)
+/// after opening. A result set refers to its statement without owning it and keeps its connection alive.
+///
+/// Drivers implement the primary getters (pure virtual); the rest derive from them. A getter of a Null
+/// value gives false, 0 or empty and sets the last-was-null flag (`WasNull`); `IsNull` leaves it alone.
+class TAbstractResultSet : public std::enable_shared_from_this<TAbstractResultSet>
+{
+public:
+    /// `statement` may be null (listings built in memory); the settings then come from `settings`.
+    TAbstractResultSet(const std::shared_ptr<TAbstractStatement> &statement, QString sql,
+                       std::shared_ptr<TConSettings> settings = nullptr);
+    virtual ~TAbstractResultSet();
+    TAbstractResultSet(const TAbstractResultSet &) = delete;
+    TAbstractResultSet &operator=(const TAbstractResultSet &) = delete;
+
+    // Cursor. The base moves through MoveAbsolute, which a forward-only result set refuses.
+    virtual bool Next();
+    virtual bool Previous() { return MoveRelative(-1); }
+    virtual bool First() { return MoveAbsolute(1); }
+    virtual bool Last();
+    virtual void BeforeFirst();
+    virtual void AfterLast();
+    virtual bool MoveAbsolute(int row);
+    virtual bool MoveRelative(int rows) { return MoveAbsolute(GetRow() + rows); }
+    virtual int GetRow() const { return m_rowNo; }
+    virtual bool IsBeforeFirst() const { return m_rowNo == 0; }
+    virtual bool IsAfterLast() const { return m_lastRowNo > 0 && m_rowNo > m_lastRowNo; }
+    virtual bool IsFirst() const { return m_rowNo == 1; }
+    virtual bool IsLast() const { return m_lastRowNo > 0 && m_rowNo == m_lastRowNo; }
+    virtual void ResetCursor();
+    /// Marks the result set closed, resets the cursor and lets go of the statement.
+    virtual void Close();
+    bool IsClosed() const { return m_closed; }
+
+    // Primary getters.
+    virtual bool IsNull(int column) = 0;
+    virtual bool GetBoolean(int column) = 0;
+    virtual quint8 GetByte(int column) = 0;
+    virtual qint16 GetSmall(int column) = 0;
+    virtual qint32 GetInt(int column) = 0;
+    virtual quint64 GetULong(int column) = 0;
+    virtual qint64 GetLong(int column) = 0;
+    virtual float GetFloat(int column) = 0;
+    virtual double GetDouble(int column) = 0;
+    virtual double GetBigDecimal(int column) = 0;
+    /// Text in the controls code page (UTF-8).
+    virtual QByteArray GetString(int column) = 0;
+    virtual QString GetUnicodeString(int column) = 0;
+    virtual QByteArray GetBytes(int column) = 0;
+    virtual double GetDate(int column) = 0;        ///< OLE date
+    virtual double GetTime(int column) = 0;
+    virtual double GetTimestamp(int column) = 0;
+    /// The column's large object, or null for Null.
+    virtual IBlobPtr GetBlob(int column) = 0;
+
+    // Derived getters.
+    virtual qint8 GetShort(int column) { return qint8(GetInt(column)); }
+    virtual quint16 GetWord(int column) { return quint16(GetInt(column)); }
+    virtual quint32 GetUInt(int column) { return quint32(GetLong(column)); }
+    /// `GetBigDecimal` in ten-thousandths, rounded to the nearest.
+    virtual Money GetCurrency(int column);
+    virtual QByteArray GetUTF8String(int column) { return GetUnicodeString(column).toUtf8(); }
+    virtual QByteArray GetAnsiString(int column) { return GetString(column); }
+    virtual QByteArray GetRawByteString(int column) { return GetString(column); }
+    virtual QUuid GetGUID(int column);
+    virtual IBlobPtr GetAsciiStream(int column) { return GetBlob(column); }
+    virtual IBlobPtr GetUnicodeStream(int column) { return GetBlob(column); }
+    virtual IBlobPtr GetBinaryStream(int column) { return GetBlob(column); }
+    /// The value read with the getter of the column's SQL type.
+    virtual Variant GetValue(int column);
+    bool WasNull() const { return m_lastWasNull; }
+
+    // By column label; a label that is not found throws EZSQLException.
+    bool IsNullByName(const QString &name) { return IsNull(GetColumnIndex(name)); }
+    bool GetBooleanByName(const QString &name) { return GetBoolean(GetColumnIndex(name)); }
+    quint8 GetByteByName(const QString &name) { return GetByte(GetColumnIndex(name)); }
+    qint8 GetShortByName(const QString &name) { return GetShort(GetColumnIndex(name)); }
+    qint16 GetSmallByName(const QString &name) { return GetSmall(GetColumnIndex(name)); }
+    qint32 GetIntByName(const QString &name) { return GetInt(GetColumnIndex(name)); }
+    qint64 GetLongByName(const QString &name) { return GetLong(GetColumnIndex(name)); }
+    quint64 GetULongByName(const QString &name) { return GetULong(GetColumnIndex(name)); }
+    float GetFloatByName(const QString &name) { return GetFloat(GetColumnIndex(name)); }
+    double GetDoubleByName(const QString &name) { return GetDouble(GetColumnIndex(name)); }
+    Money GetCurrencyByName(const QString &name) { return GetCurrency(GetColumnIndex(name)); }
+    double GetBigDecimalByName(const QString &name) { return GetBigDecimal(GetColumnIndex(name)); }
+    QByteArray GetStringByName(const QString &name) { return GetString(GetColumnIndex(name)); }
+    QString GetUnicodeStringByName(const QString &name) { return GetUnicodeString(GetColumnIndex(name)); }
+    QByteArray GetBytesByName(const QString &name) { return GetBytes(GetColumnIndex(name)); }
+    double GetDateByName(const QString &name) { return GetDate(GetColumnIndex(name)); }
+    double GetTimeByName(const QString &name) { return GetTime(GetColumnIndex(name)); }
+    double GetTimestampByName(const QString &name) { return GetTimestamp(GetColumnIndex(name)); }
+    IBlobPtr GetBlobByName(const QString &name) { return GetBlob(GetColumnIndex(name)); }
+    Variant GetValueByName(const QString &name) { return GetValue(GetColumnIndex(name)); }
+
+    int GetColumnCount() const { return int(m_columns->size()); }
+    const TColumnsInfo &GetColumnsInfo() const { return *m_columns; }
+    /// The description list itself, shared with the metadata (and with a cache over this result set).
+    const std::shared_ptr<TColumnsInfo> &GetColumnsInfoPtr() const { return m_columns; }
+    /// 1-based index of the column labelled `name` (exact, then without letter case), else 0.
+    int FindColumn(const QString &name) const;
+    /// The same; a label that is not found throws EZSQLException.
+    int GetColumnIndex(const QString &name) const;
+    const std::shared_ptr<TAbstractResultSetMetadata> &GetMetadata() const { return m_metadata; }
+
+    std::shared_ptr<TAbstractStatement> GetStatement() const { return m_statement.lock(); }
+    const std::shared_ptr<TAbstractConnection> &GetConnection() const { return m_connection; }
+    const std::shared_ptr<TConSettings> &GetConSettings() const { return m_settings; }
+    const std::shared_ptr<const TVariantManager> &GetVariantManager() const { return m_variantManager; }
+    const QString &GetSQL() const { return m_sql; }
+
+    int GetMaxRows() const { return m_maxRows; }
+    void SetMaxRows(int value) { m_maxRows = value; }
+    TResultSetType GetType() const { return m_type; }
+    void SetType(TResultSetType value) { m_type = value; }
+    TResultSetConcurrency GetConcurrency() const { return m_concurrency; }
+    void SetConcurrency(TResultSetConcurrency value) { m_concurrency = value; }
+
+protected:
+    TColumnsInfo &ColumnsInfo() { return *m_columns; }
+    /// Shares another result set's columns and metadata (a cache over a forward reader).
+    void ShareColumns(std::shared_ptr<TColumnsInfo> columns, std::shared_ptr<TAbstractResultSetMetadata> metadata);
+    void SetLastWasNull(bool value) { m_lastWasNull = value; }
+    void SetRowNo(int row) { m_rowNo = row; }
+    int GetLastRowNo() const { return m_lastRowNo; }
+    void SetLastRowNo(int row) { m_lastRowNo = row; }
+    void SetClosed(bool closed) { m_closed = closed; }
+    [[noreturn]] void RaiseForwardOnly() const;
+
+private:
+    std::weak_ptr<TAbstractStatement> m_statement;
+    std::shared_ptr<TAbstractConnection> m_connection;
+    std::shared_ptr<TConSettings> m_settings;
+    std::shared_ptr<const TVariantManager> m_variantManager;
+    QString m_sql;
+    std::shared_ptr<TColumnsInfo> m_columns;
+    std::shared_ptr<TAbstractResultSetMetadata> m_metadata;
+    int m_rowNo = 0;
+    int m_lastRowNo = 0;
+    int m_maxRows = 0;
+    TResultSetType m_type = TResultSetType::rtForwardOnly;
+    TResultSetConcurrency m_concurrency = TResultSetConcurrency::rcReadOnly;
+    bool m_lastWasNull = false;
+    bool m_closed = false;
+};
+
+} // namespace dbc
