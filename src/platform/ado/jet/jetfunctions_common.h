@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+
+/// Pieces shared by the Jet expression functions: Jet's error texts, its value coercions over SQLite
+/// values, and OLE date arithmetic on whole seconds.
+namespace ado::jet::detail {
+
+inline constexpr const char *kMismatch = "Data type mismatch in criteria expression.";
+inline constexpr const char *kInvalidCall = "Invalid procedure call or argument.";
+inline constexpr const char *kInvalidNull = "Invalid use of Null";
+inline constexpr const char *kOverflow = "Overflow";
+inline constexpr const char *kInvalidPattern = "Invalid pattern string";
+
+using ScalarFn = void (*)(sqlite3_context *, int, sqlite3_value **);
+
+/// Registers a scalar function; `deterministic` is false only for the clock.
+void addFunction(sqlite3 *db, const char *name, int nArg, ScalarFn fn, bool deterministic = true);
+
+void registerNumberFunctions(sqlite3 *db);
+void registerTextFunctions(sqlite3 *db);
+void registerDateFunctions(sqlite3 *db);
+void registerFormatFunction(sqlite3 *db);
+
+inline bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+/// Jet's text-to-number coercion: blanks around, sign, digits, one '.' (or ',' when there is no '.'),
+/// exponent. Nothing else is accepted.
+std::optional<double> parseNumber(const QString &text);
+/// The date texts Jet converts: "yyyy-mm-dd", "dd.mm.yyyy", "m/d/yyyy" (two-digit years too), each with
+/// an optional "hh:nn[:ss] [AM|PM]", or a time alone (day 0).
+std::optional<double> parseDate(const QString &text);
+/// CStr of a double: 15 significant digits, '.' as separator, E notation outside 1E-4 .. 1E15.
+QString numberText(double value);
+/// Text of a non-blob value the way Jet converts it (integers and reals as CStr, text as stored).
+QString valueText(sqlite3_value *v);
+void resultText(sqlite3_context *ctx, const QString &text);
+
+/// Decimal rounding of |value| on its 15 significant digits to `decimals` places: the digits before and
+/// after the point. `halfEven` picks banker's rounding, otherwise half away from zero (Format's way).
+struct Decimal {
+    std::string whole; ///< no leading zeros; empty for zero
+    std::string frac;  ///< exactly `decimals` digits
+};
+Decimal roundDecimal(double value, int decimals, bool halfEven);
+/// Round(x, n) on decimal digits, ties to even.
+double roundHalfEven(double value, int decimals);
+
+// Argument readers: on false the error is already set on `ctx`.
+/// A number; Null is "Invalid use of Null", a blob or a non-numeric text a type mismatch.
+bool argNumber(sqlite3_context *ctx, sqlite3_value *v, double &out);
+/// A whole number in [lo, hi] after banker's rounding, else "Overflow".
+bool argWhole(sqlite3_context *ctx, sqlite3_value *v, qint64 lo, qint64 hi, qint64 &out);
+/// An OLE date from a number or a date text, within 0100-01-01 .. 9999-12-31.
+bool argDate(sqlite3_context *ctx, sqlite3_value *v, double &out);
+/// Text of any non-blob value.
+bool argText(sqlite3_context *ctx, sqlite3_value *v, QString &out);
+/// Truth of an IIf condition: non-zero number, "True"/"False"; Null counts as false.
+bool argTruth(sqlite3_context *ctx, sqlite3_value *v, bool &out);
+
+/// A moment split into the calendar day and whole seconds (Jet rounds to the nearest second).
+struct DateTimeParts {
+    qint64 day = 0; ///< days since 1899-12-30 of the calendar date
+    int secs = 0;   ///< seconds since midnight
+    QDate date() const;
+};
+inline constexpr qint64 kMinDay = -657434; // 0100-01-01
+inline constexpr qint64 kMaxDay = 2958465; // 9999-12-31
+inline constexpr int kSecsPerDay = 86400;
+DateTimeParts splitDate(double ole);
+/// OLE date of a day and a time of day; days before the epoch count the time forward from midnight.
+double joinDate(qint64 day, double secs);
+qint64 dayOf(QDate date);
+bool dayInRange(qint64 day);
+/// A Jet weekday (1 = Sunday .. 7 = Saturday) counted from `firstDay` (1 = Sunday; 0 = system: Monday).
+int weekdayOf(QDate date, int firstDay);
+/// The day that starts the week of `day` when weeks start on `firstDay` (1 = Sunday .. 7).
+qint64 weekStart(qint64 day, int firstDay);
+/// DatePart("ww"): `firstWeek` 1 = the week of 1 January, 2 = the first with four days, 3 = the first
+/// full week; with 2 and 3 the last days of December can be week 1 of the next year.
+int weekOfYear(const DateTimeParts &p, int firstDay, int firstWeek);
+
+/// Russian month names as the system's calendar spells them (nominative and genitive) and day names.
+QString monthName(int month, bool genitive = false);
+QString monthShortName(int month);
+QString dayName(int dayOfWeek);       ///< 1 = Monday .. 7 = Sunday
+QString dayShortName(int dayOfWeek);
+
+} // namespace ado::jet::detail

@@ -1,0 +1,309 @@
+// Jet's conversion and arithmetic functions: CStr .. CBool, Val, Str, Int, Fix, Round, Abs, Sgn, Sqr.
+#include "platform/ado/jet/jetfunctions_common.h"
+#include "platform/base/money.h"
+
+#include <charconv>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ado::jet::detail {
+
+namespace {
+
+// The currency range: a signed 64-bit count of ten-thousandths.
+constexpr double kMaxCurrency = 922337203685477.5807;
+
+void cStr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QString text;
+    if (argText(ctx, argv[0], text))
+        resultText(ctx, text);
+}
+
+void cLng(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 n = 0;
+    if (argWhole(ctx, argv[0], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), n))
+        sqlite3_result_int64(ctx, n);
+}
+
+void cInt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 n = 0;
+    if (argWhole(ctx, argv[0], std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), n))
+        sqlite3_result_int64(ctx, n);
+}
+
+void cDbl(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double d = 0;
+    if (argNumber(ctx, argv[0], d))
+        sqlite3_result_double(ctx, d);
+}
+
+void cSng(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double d = 0;
+    if (!argNumber(ctx, argv[0], d))
+        return;
+    if (!(std::fabs(d) <= double(FLT_MAX))) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+        return;
+    }
+    // A single keeps about 7 digits; hand back the double those digits spell, so 1.1 stays 1.1 and
+    // not 1.10000002384186 when shown.
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, float(d));
+    double out = 0;
+    std::from_chars(buf, res.ptr, out);
+    sqlite3_result_double(ctx, out);
+}
+
+void cCur(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double d = 0;
+    if (!argNumber(ctx, argv[0], d))
+        return;
+    if (!(std::fabs(d) <= kMaxCurrency)) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+        return;
+    }
+    sqlite3_result_double(ctx, Money::fromDouble(d).toDouble());
+}
+
+void cDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double d = 0;
+    if (argDate(ctx, argv[0], d))
+        sqlite3_result_double(ctx, d);
+}
+
+void cBool(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_error(ctx, kInvalidNull, -1);
+        return;
+    }
+    bool b = false;
+    if (argTruth(ctx, argv[0], b))
+        sqlite3_result_int(ctx, b ? -1 : 0);
+}
+
+// Val: the number at the start of a text, blanks anywhere ignored, "&H"/"&O" radix prefixes.
+double valOf(const QString &text)
+{
+    std::string s;
+    s.reserve(size_t(text.size()));
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        if (c.unicode() >= 0x80)
+            break;
+        s += char(c.unicode());
+    }
+    size_t i = 0;
+    if (s.size() >= 2 && s[0] == '&') {
+        const char kind = char(s[1] | 0x20);
+        const int base = kind == 'h' ? 16 : 8;
+        i = kind == 'h' || kind == 'o' ? 2 : 1;
+        double value = 0;
+        for (; i < s.size(); ++i) {
+            int digit = -1;
+            const char c = char(s[i] | 0x20);
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            if (digit < 0 || digit >= base)
+                break;
+            value = value * base + digit;
+        }
+        return value;
+    }
+    std::string num;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        if (s[i] == '-')
+            num += '-';
+        ++i;
+    }
+    bool digits = false;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            num += c;
+        } else if (c == '.' && !point) {
+            point = true;
+            num += c;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        std::string exp = "e";
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+            exp += s[j++];
+        const size_t start = exp.size();
+        for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j)
+            exp += s[j];
+        if (exp.size() > start)
+            num += exp;
+    }
+    double value = 0;
+    const auto res = std::from_chars(num.data(), num.data() + num.size(), value);
+    if (res.ec == std::errc::result_out_of_range)
+        return num.find("e-") != std::string::npos ? 0.0 : std::numeric_limits<double>::infinity();
+    return value;
+}
+
+void valFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_error(ctx, kInvalidNull, -1);
+        return;
+    case SQLITE_BLOB:
+        sqlite3_result_error(ctx, kMismatch, -1);
+        return;
+    case SQLITE_TEXT: {
+        const double v = valOf(valueText(argv[0]));
+        if (!std::isfinite(v))
+            sqlite3_result_error(ctx, kOverflow, -1);
+        else
+            sqlite3_result_double(ctx, v);
+        return;
+    }
+    default:
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+    }
+}
+
+void strFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double d = 0;
+    if (!argNumber(ctx, argv[0], d))
+        return;
+    QString text = sqlite3_value_type(argv[0]) == SQLITE_INTEGER
+                       ? QString::number(sqlite3_value_int64(argv[0])) : numberText(d);
+    // Str writes no zero before the point and keeps a blank where the sign of a positive number goes.
+    if (text.startsWith(u"0."_s))
+        text.remove(0, 1);
+    else if (text.startsWith(u"-0."_s))
+        text.remove(1, 1);
+    if (!text.startsWith(u'-'))
+        text.prepend(u' ');
+    resultText(ctx, text);
+}
+
+template <double (*Op)(double)>
+void wholePart(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    default:
+        break;
+    }
+    double d = 0;
+    if (argNumber(ctx, argv[0], d))
+        sqlite3_result_double(ctx, Op(d));
+}
+
+double floorOf(double d) { return std::floor(d); }
+double truncOf(double d) { return std::trunc(d); }
+
+void roundFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    qint64 decimals = 0;
+    if (argc > 1) {
+        if (!argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
+                      decimals))
+            return;
+        if (decimals < 0)
+            return sqlite3_result_error(ctx, kInvalidCall, -1);
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    double d = 0;
+    if (argNumber(ctx, argv[0], d))
+        sqlite3_result_double(ctx, roundHalfEven(d, int(std::min<qint64>(decimals, 400))));
+}
+
+void absFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: {
+        const qint64 n = sqlite3_value_int64(argv[0]);
+        if (n == std::numeric_limits<qint64>::min())
+            return sqlite3_result_double(ctx, -double(n));
+        return sqlite3_result_int64(ctx, n < 0 ? -n : n);
+    }
+    default:
+        break;
+    }
+    double d = 0;
+    if (argNumber(ctx, argv[0], d))
+        sqlite3_result_double(ctx, std::fabs(d));
+}
+
+void sgn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double d = 0;
+    if (argNumber(ctx, argv[0], d))
+        sqlite3_result_int(ctx, d > 0 ? 1 : (d < 0 ? -1 : 0));
+}
+
+void sqr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double d = 0;
+    if (!argNumber(ctx, argv[0], d))
+        return;
+    if (d < 0)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    sqlite3_result_double(ctx, std::sqrt(d));
+}
+
+} // namespace
+
+void registerNumberFunctions(sqlite3 *db)
+{
+    addFunction(db, "CStr", 1, cStr);
+    addFunction(db, "CLng", 1, cLng);
+    addFunction(db, "CInt", 1, cInt);
+    addFunction(db, "CDbl", 1, cDbl);
+    addFunction(db, "CSng", 1, cSng);
+    addFunction(db, "CCur", 1, cCur);
+    addFunction(db, "CDate", 1, cDate);
+    addFunction(db, "CBool", 1, cBool);
+    addFunction(db, "Val", 1, valFn);
+    addFunction(db, "Str", 1, strFn);
+    addFunction(db, "Int", 1, wholePart<floorOf>);
+    addFunction(db, "Fix", 1, wholePart<truncOf>);
+    // Replaces SQLite's round(), which rounds half away from zero on the binary value.
+    addFunction(db, "Round", 1, roundFn);
+    addFunction(db, "Round", 2, roundFn);
+    addFunction(db, "Abs", 1, absFn);
+    addFunction(db, "Sgn", 1, sgn);
+    addFunction(db, "Sqr", 1, sqr);
+}
+
+} // namespace ado::jet::detail

@@ -1,0 +1,589 @@
+// Jet's text functions, Like/ALike, SQL LIKE and the NOCASE collation, all folding letter case in every
+// alphabet. Lengths and positions count UTF-16 units, as Jet's strings do.
+#include "platform/ado/jet/jetfunctions_common.h"
+
+#include <QChar>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ado::jet::detail {
+
+namespace {
+
+constexpr qint64 kMaxLong = std::numeric_limits<qint32>::max();
+
+// Chr and Asc speak the system's single-byte code page (windows-1251 for this program); its upper half.
+constexpr char16_t kCp1251High[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    // 0xC0 .. 0xFF: А .. я in alphabetical order (Ё/ё sit above, at 0xA8 and 0xB8)
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C,
+    0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429,
+    0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436,
+    0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443,
+    0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+QChar charOfCode(int code)
+{
+    return code < 0x80 ? QChar(char16_t(code)) : QChar(kCp1251High[code - 0x80]);
+}
+
+int codeOfChar(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c.unicode();
+    for (int i = 0; i < 128; ++i) {
+        if (kCp1251High[i] == c.unicode())
+            return 0x80 + i;
+    }
+    return '?'; // what the code page conversion writes for a character it lacks
+}
+
+// --- UTF-8 and case folding, allocation-free for the collation and LIKE ---
+
+// Decodes one code point; a malformed byte becomes U+DC80..U+DCFF so distinct bytes stay distinct and
+// the order stays total.
+char32_t nextCodePoint(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char b = *p;
+    int extra = 0;
+    char32_t cp = 0;
+    if (b < 0x80) {
+        ++p;
+        return b;
+    } else if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b & 0x07;
+    } else {
+        ++p;
+        return 0xDC00 + b;
+    }
+    if (end - p <= extra) {
+        ++p;
+        return 0xDC00 + b;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            ++p;
+            return 0xDC00 + b;
+        }
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    p += extra + 1;
+    return cp;
+}
+
+inline char32_t fold(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+int foldCompare(void *, int n1, const void *a, int n2, const void *b)
+{
+    auto p = static_cast<const unsigned char *>(a);
+    auto q = static_cast<const unsigned char *>(b);
+    const unsigned char *pe = p + n1;
+    const unsigned char *qe = q + n2;
+    while (p < pe && q < qe) {
+        if ((*p | *q) < 0x80) {
+            if (*p != *q) {
+                const char32_t c1 = fold(*p);
+                const char32_t c2 = fold(*q);
+                if (c1 != c2)
+                    return c1 < c2 ? -1 : 1;
+            }
+            ++p;
+            ++q;
+            continue;
+        }
+        const char32_t c1 = fold(nextCodePoint(p, pe));
+        const char32_t c2 = fold(nextCodePoint(q, qe));
+        if (c1 != c2)
+            return c1 < c2 ? -1 : 1;
+    }
+    if (p < pe)
+        return 1;
+    return q < qe ? -1 : 0;
+}
+
+// --- Like ---
+
+struct Token {
+    enum class Kind : quint8 { Char, One, Many, Set };
+    Kind kind = Kind::Char;
+    bool negate = false;
+    char32_t cp = 0;
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+
+    bool matches(char32_t c) const
+    {
+        switch (kind) {
+        case Kind::Char:
+            return c == cp;
+        case Kind::One:
+            return true;
+        case Kind::Set: {
+            bool in = false;
+            for (const auto &[lo, hi] : ranges)
+                in = in || (c >= lo && c <= hi);
+            return in != negate;
+        }
+        case Kind::Many:
+            break;
+        }
+        return false;
+    }
+};
+
+enum class Dialect { Jet, Sql };
+
+struct Pattern {
+    std::vector<Token> tokens;
+    Dialect dialect = Dialect::Jet;
+    char32_t escape = 0; // SQL LIKE only; 0 for none
+    bool valid = true;
+};
+
+void foldInto(const unsigned char *p, const unsigned char *end, std::vector<char32_t> &out)
+{
+    out.clear();
+    while (p < end)
+        out.push_back(fold(nextCodePoint(p, end)));
+}
+
+// Jet's patterns (ANSI-92 wildcards, as the provider runs them): % any run, _ one character, [abc],
+// [a-z], [!a-z] / [^a-z] lists. '*' and '?' are ordinary characters: the program's patterns are built for
+// ANSI-92 and never use them. SQL LIKE: % and _ with an optional escape character, no lists.
+Pattern parsePattern(const std::vector<char32_t> &cps, Dialect dialect, char32_t escape)
+{
+    Pattern pat;
+    pat.dialect = dialect;
+    pat.escape = escape;
+    const size_t n = cps.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t c = cps[i];
+        Token t;
+        if (dialect == Dialect::Sql && escape != 0 && c == escape && i + 1 < n) {
+            t.cp = cps[++i];
+        } else if (c == '%') {
+            if (!pat.tokens.empty() && pat.tokens.back().kind == Token::Kind::Many)
+                continue;
+            t.kind = Token::Kind::Many;
+        } else if (c == '_') {
+            t.kind = Token::Kind::One;
+        } else if (c == '[' && dialect == Dialect::Jet) {
+            size_t j = i + 1;
+            t.kind = Token::Kind::Set;
+            if (j + 1 < n && (cps[j] == '!' || cps[j] == '^') && cps[j + 1] != ']') {
+                t.negate = true;
+                ++j;
+            }
+            bool closed = false;
+            for (; j < n; ++j) {
+                if (cps[j] == ']') {
+                    closed = true;
+                    break;
+                }
+                if (j + 2 < n && cps[j + 1] == '-' && cps[j + 2] != ']') {
+                    t.ranges.emplace_back(cps[j], cps[j + 2]);
+                    j += 2;
+                } else {
+                    t.ranges.emplace_back(cps[j], cps[j]);
+                }
+            }
+            if (!closed) {
+                pat.valid = false;
+                return pat;
+            }
+            i = j;
+            if (t.ranges.empty() && !t.negate)
+                continue; // "[]" stands for the zero-length string
+        } else {
+            t.cp = c;
+        }
+        pat.tokens.push_back(std::move(t));
+    }
+    return pat;
+}
+
+// Wildcard match with one back-tracking point: every token but % takes exactly one character, so
+// resuming after the last % is enough.
+bool matchPattern(const std::vector<Token> &tokens, const std::vector<char32_t> &value)
+{
+    const size_t m = tokens.size();
+    const size_t n = value.size();
+    size_t p = 0;
+    size_t v = 0;
+    size_t starP = std::numeric_limits<size_t>::max();
+    size_t starV = 0;
+    while (v < n) {
+        if (p < m && tokens[p].kind == Token::Kind::Many) {
+            starP = p++;
+            starV = v;
+        } else if (p < m && tokens[p].matches(value[v])) {
+            ++p;
+            ++v;
+        } else if (starP != std::numeric_limits<size_t>::max()) {
+            p = starP + 1;
+            v = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && tokens[p].kind == Token::Kind::Many)
+        ++p;
+    return p == m;
+}
+
+void deletePattern(void *p)
+{
+    delete static_cast<Pattern *>(p); // owned by SQLite's auxiliary-data slot from set_auxdata on
+}
+
+// UTF-8 bytes of a pattern or value: Jet's text of numbers (5 is "5", not "5.0").
+QByteArray likeBytes(sqlite3_value *v)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        return valueText(v).toUtf8();
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                   sqlite3_value_bytes(v));
+}
+
+void likeWith(sqlite3_context *ctx, int argc, sqlite3_value **argv, Dialect dialect)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2])))
+        return sqlite3_result_null(ctx);
+    thread_local std::vector<char32_t> buffer;
+    char32_t escape = 0;
+    if (argc > 2) {
+        const QByteArray esc = likeBytes(argv[2]);
+        auto p = reinterpret_cast<const unsigned char *>(esc.constData());
+        const unsigned char *end = p + esc.size();
+        foldInto(p, end, buffer);
+        if (buffer.size() != 1)
+            return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+        escape = buffer[0];
+    }
+    auto *cached = static_cast<Pattern *>(sqlite3_get_auxdata(ctx, 0));
+    std::unique_ptr<Pattern> fresh;
+    if (!cached || cached->dialect != dialect || cached->escape != escape) {
+        const QByteArray pat = likeBytes(argv[0]);
+        const int limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+        if (pat.size() > limit)
+            return sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        auto p = reinterpret_cast<const unsigned char *>(pat.constData());
+        foldInto(p, p + pat.size(), buffer);
+        fresh = std::make_unique<Pattern>(parsePattern(buffer, dialect, escape));
+        cached = fresh.get();
+    }
+    if (!cached->valid)
+        return sqlite3_result_error(ctx, kInvalidPattern, -1);
+    const QByteArray value = likeBytes(argv[1]);
+    auto p = reinterpret_cast<const unsigned char *>(value.constData());
+    foldInto(p, p + value.size(), buffer);
+    const bool match = matchPattern(cached->tokens, buffer);
+    if (fresh)
+        sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern); // may free it at once: not used after
+    sqlite3_result_int(ctx, match ? 1 : 0);
+}
+
+void jetLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    likeWith(ctx, argc, argv, Dialect::Jet);
+}
+
+void sqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    likeWith(ctx, argc, argv, Dialect::Sql);
+}
+
+// --- text functions ---
+
+// Reads a text argument where Null gives a Null result; false when the result is already set.
+bool textOrNull(sqlite3_context *ctx, sqlite3_value *v, QString &out)
+{
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    return argText(ctx, v, out);
+}
+
+bool fitsResult(sqlite3_context *ctx, qint64 bytes)
+{
+    if (bytes > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1)) {
+        sqlite3_result_error_toobig(ctx);
+        return false;
+    }
+    return true;
+}
+
+// Text compare (the default of InStr, Replace and StrComp here, as the database's own compare folds
+// case) or binary compare; the optional argument says 0 = binary, 1 = text.
+bool argCompare(sqlite3_context *ctx, int argc, sqlite3_value **argv, int index, Qt::CaseSensitivity &cs)
+{
+    cs = Qt::CaseInsensitive;
+    if (argc <= index)
+        return true;
+    qint64 mode = 0;
+    if (!argWhole(ctx, argv[index], std::numeric_limits<qint32>::min(), kMaxLong, mode))
+        return false;
+    if (mode < -1 || mode > 2) {
+        sqlite3_result_error(ctx, kInvalidCall, -1);
+        return false;
+    }
+    if (mode == 0)
+        cs = Qt::CaseSensitive;
+    return true;
+}
+
+void len(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QString s;
+    if (textOrNull(ctx, argv[0], s))
+        sqlite3_result_int64(ctx, s.size());
+}
+
+template <bool FromLeft>
+void leftRight(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 n = 0;
+    if (!argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), kMaxLong, n))
+        return;
+    if (n < 0)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    QString s;
+    if (textOrNull(ctx, argv[0], s))
+        resultText(ctx, FromLeft ? s.left(n) : s.right(n));
+}
+
+void mid(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 start = 0;
+    qint64 length = -1;
+    if (!argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), kMaxLong, start))
+        return;
+    if (argc > 2 && !argWhole(ctx, argv[2], std::numeric_limits<qint32>::min(), kMaxLong, length))
+        return;
+    if (start < 1 || (argc > 2 && length < 0))
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    QString s;
+    if (textOrNull(ctx, argv[0], s))
+        resultText(ctx, s.mid(start - 1, length));
+}
+
+void inStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 start = 1;
+    int first = 0;
+    if (argc > 2) {
+        if (!argWhole(ctx, argv[0], std::numeric_limits<qint32>::min(), kMaxLong, start))
+            return;
+        if (start < 1)
+            return sqlite3_result_error(ctx, kInvalidCall, -1);
+        first = 1;
+    }
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    if (!argCompare(ctx, argc, argv, 3, cs))
+        return;
+    if (isNull(argv[first]) || isNull(argv[first + 1]))
+        return sqlite3_result_null(ctx);
+    QString s;
+    QString find;
+    if (!argText(ctx, argv[first], s) || !argText(ctx, argv[first + 1], find))
+        return;
+    if (s.isEmpty() || start > s.size())
+        return sqlite3_result_int(ctx, 0);
+    if (find.isEmpty())
+        return sqlite3_result_int64(ctx, start);
+    sqlite3_result_int64(ctx, s.indexOf(find, start - 1, cs) + 1);
+}
+
+template <bool Upper>
+void changeCase(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QString s;
+    if (textOrNull(ctx, argv[0], s))
+        resultText(ctx, Upper ? s.toUpper() : s.toLower());
+}
+
+// Jet's Trim family takes off spaces only, not tabs or line breaks.
+template <bool Leading, bool Trailing>
+void trim(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QString s;
+    if (!textOrNull(ctx, argv[0], s))
+        return;
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (Leading && b < e && s[b] == u' ')
+        ++b;
+    while (Trailing && e > b && s[e - 1] == u' ')
+        --e;
+    resultText(ctx, s.mid(b, e - b));
+}
+
+void space(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 n = 0;
+    if (!argWhole(ctx, argv[0], std::numeric_limits<qint32>::min(), kMaxLong, n))
+        return;
+    if (n < 0)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    if (fitsResult(ctx, n))
+        resultText(ctx, QString(n, u' '));
+}
+
+void stringFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 n = 0;
+    if (!argWhole(ctx, argv[0], std::numeric_limits<qint32>::min(), kMaxLong, n))
+        return;
+    if (n < 0)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    if (isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    QChar c;
+    if (sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        const QString s = valueText(argv[1]);
+        if (s.isEmpty())
+            return sqlite3_result_error(ctx, kInvalidCall, -1);
+        c = s[0];
+    } else {
+        qint64 code = 0;
+        if (!argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), kMaxLong, code))
+            return;
+        c = charOfCode(int(((code % 256) + 256) % 256));
+    }
+    if (fitsResult(ctx, n * 3))
+        resultText(ctx, QString(n, c));
+}
+
+void replace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 start = 1;
+    qint64 count = -1;
+    if (argc > 3 && !argWhole(ctx, argv[3], std::numeric_limits<qint32>::min(), kMaxLong, start))
+        return;
+    if (argc > 4 && !argWhole(ctx, argv[4], std::numeric_limits<qint32>::min(), kMaxLong, count))
+        return;
+    if (start < 1 || count < -1)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    if (!argCompare(ctx, argc, argv, 5, cs))
+        return;
+    QString s;
+    QString find;
+    QString with;
+    if (!textOrNull(ctx, argv[0], s) || !argText(ctx, argv[1], find) || !argText(ctx, argv[2], with))
+        return;
+    // The result starts at `start`, as Jet's Replace cuts off what lies before it.
+    const QString tail = s.mid(start - 1);
+    if (find.isEmpty() || count == 0)
+        return resultText(ctx, tail);
+    QString out;
+    qsizetype from = 0;
+    qint64 done = 0;
+    for (qsizetype pos = tail.indexOf(find, 0, cs); pos >= 0 && (count < 0 || done < count);
+         pos = tail.indexOf(find, from, cs), ++done) {
+        out += QStringView(tail).mid(from, pos - from);
+        out += with;
+        from = pos + find.size();
+        if (!fitsResult(ctx, qint64(out.size()) * 3))
+            return;
+    }
+    out += QStringView(tail).mid(from);
+    resultText(ctx, out);
+}
+
+void chr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 code = 0;
+    if (!argWhole(ctx, argv[0], std::numeric_limits<qint32>::min(), kMaxLong, code))
+        return;
+    if (code < 0 || code > 255)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    resultText(ctx, QString(charOfCode(int(code))));
+}
+
+void asc(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QString s;
+    if (!argText(ctx, argv[0], s))
+        return;
+    if (s.isEmpty())
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    sqlite3_result_int(ctx, codeOfChar(s[0]));
+}
+
+void strComp(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    if (!argCompare(ctx, argc, argv, 2, cs))
+        return;
+    if (isNull(argv[0]) || isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    QString a;
+    QString b;
+    if (!argText(ctx, argv[0], a) || !argText(ctx, argv[1], b))
+        return;
+    const int c = QString::compare(a, b, cs);
+    sqlite3_result_int(ctx, c < 0 ? -1 : (c > 0 ? 1 : 0));
+}
+
+} // namespace
+
+void registerTextFunctions(sqlite3 *db)
+{
+    // Replaces SQLite's ASCII-only NOCASE on this connection; the schema's COLLATE NOCASE keeps the file
+    // readable by tools that only know the built-in one.
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, foldCompare, nullptr);
+
+    addFunction(db, "jet_like", 2, jetLike);
+    // ALike always takes ANSI-92 wildcards, which is what the provider's Like takes as well.
+    addFunction(db, "jet_alike", 2, jetLike);
+    addFunction(db, "like", 2, sqlLike);
+    addFunction(db, "like", 3, sqlLike);
+
+    addFunction(db, "Len", 1, len);
+    addFunction(db, "Left", 2, leftRight<true>);
+    addFunction(db, "Right", 2, leftRight<false>);
+    addFunction(db, "Mid", 2, mid);
+    addFunction(db, "Mid", 3, mid);
+    // InStr(s, find) has the order of SQLite's instr(), which this replaces with Jet's text compare.
+    addFunction(db, "InStr", 2, inStr);
+    addFunction(db, "InStr", 3, inStr);
+    addFunction(db, "InStr", 4, inStr);
+    addFunction(db, "UCase", 1, changeCase<true>);
+    addFunction(db, "LCase", 1, changeCase<false>);
+    addFunction(db, "Trim", 1, trim<true, true>);
+    addFunction(db, "LTrim", 1, trim<true, false>);
+    addFunction(db, "RTrim", 1, trim<false, true>);
+    addFunction(db, "Space", 1, space);
+    addFunction(db, "String", 2, stringFn);
+    for (int n = 3; n <= 6; ++n)
+        addFunction(db, "Replace", n, replace);
+    addFunction(db, "Chr", 1, chr);
+    addFunction(db, "Asc", 1, asc);
+    addFunction(db, "StrComp", 2, strComp);
+    addFunction(db, "StrComp", 3, strComp);
+}
+
+} // namespace ado::jet::detail

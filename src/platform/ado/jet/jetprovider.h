@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+/// The "Microsoft.Jet.OLEDB.4.0" provider over SQLite database files.
+namespace ado::jet {
+
+inline constexpr const char *kProviderName = "Microsoft.Jet.OLEDB.4.0";
+
+/// Registers the provider with the ADO object model (idempotent).
+void registerJetProvider();
+
+/// Creates an empty database file (no tables but the provider's own) protected by `password`
+/// (empty: none). Throws `ado::OleError` when the file exists or cannot be written.
+void createDatabase(const QString &path, const QString &password = {});
+
+} // namespace ado::jet

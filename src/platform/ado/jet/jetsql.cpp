@@ -1,0 +1,944 @@
+#include "platform/ado/jet/jetsql.h"
+
+#include "platform/ado/ado.h"
+#include "platform/ado/jet/jetsql_parser.h"
+
+#include <QLocale>
+
+namespace ado::jet {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace detail;
+
+[[noreturn]] void raise(const QString &message)
+{
+    throw ado::OleError(message, ado::kDbErrorsInCommand);
+}
+
+// How an expression is used: as a value (Jet's True is -1) or as a condition (SQLite's own truth).
+enum class Ctx { Value, Cond };
+
+// Alias chains expand recursively; Jet itself refuses far shorter ones.
+constexpr int kMaxAliasExpansion = 64;
+
+bool isComparison(BinOp op)
+{
+    switch (op) {
+    case BinOp::Eq: case BinOp::Ne: case BinOp::Lt: case BinOp::Le: case BinOp::Gt: case BinOp::Ge:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLogical(BinOp op)
+{
+    return op == BinOp::And || op == BinOp::Or || op == BinOp::Xor || op == BinOp::Eqv || op == BinOp::Imp;
+}
+
+// Nodes whose SQLite value is a truth (1/0/Null) rather than Jet's -1/0/Null.
+bool isBoolean(const Expr &e)
+{
+    switch (e.kind) {
+    case Expr::Kind::Not: case Expr::Kind::Like: case Expr::Kind::IsNull: case Expr::Kind::Between:
+    case Expr::Kind::InList: case Expr::Kind::InSelect: case Expr::Kind::Exists:
+        return true;
+    case Expr::Kind::Binary:
+        return isComparison(e.op) || isLogical(e.op);
+    default:
+        return false;
+    }
+}
+
+// Nodes that SQLite reads as one operand without parentheses around them.
+bool isAtomic(const Expr &e)
+{
+    switch (e.kind) {
+    case Expr::Kind::Column: case Expr::Kind::Star: case Expr::Kind::String: case Expr::Kind::Number:
+    case Expr::Kind::Real: case Expr::Kind::Bool: case Expr::Kind::Null: case Expr::Kind::Param:
+    case Expr::Kind::Identity: case Expr::Kind::Call:
+    case Expr::Kind::Subquery: case Expr::Kind::Exists: case Expr::Kind::AliasRef: case Expr::Kind::Concat:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLiteral(const Expr &e)
+{
+    return e.kind == Expr::Kind::String || e.kind == Expr::Kind::Number || e.kind == Expr::Kind::Real
+        || e.kind == Expr::Kind::Bool;
+}
+
+bool containsAggregate(const Expr &e)
+{
+    if (e.kind == Expr::Kind::Call && Parser::isAggregate(e.name))
+        return true;
+    for (const auto &a : e.args) {
+        if (containsAggregate(*a))
+            return true;
+    }
+    return false;
+}
+
+QString realText(double v)
+{
+    QString text = QString::number(v, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.'))
+        text += u".0"_s;
+    return text;
+}
+
+QString effectiveName(const TableRef &t)
+{
+    return t.alias.isEmpty() ? t.name : t.alias;
+}
+
+void collectTables(const TableRef &t, std::vector<const TableRef *> *out)
+{
+    if (t.kind == TableRef::Kind::Join) {
+        collectTables(*t.left, out);
+        collectTables(*t.right, out);
+    } else {
+        out->push_back(&t);
+    }
+}
+
+class Emitter final
+{
+public:
+    explicit Emitter(qsizetype cap) : m_cap(cap) {}
+
+    QString take() { return std::move(m_out); }
+    void statement(const Statement &st, Translation *tr);
+
+private:
+    struct Scope {
+        const std::vector<SelectItem> *items = nullptr;
+        std::vector<int> expanding;
+    };
+
+    void put(QStringView text);
+    void ident(const QString &name);
+    void string(const QString &text);
+
+    void expr(const Expr &e, Ctx ctx);
+    void operand(const Expr &e, Ctx ctx);
+    void raw(const Expr &e, Ctx ctx);
+    void binary(const Expr &e);
+    void concat(const Expr &e);
+    void like(const Expr &e);
+    void call(const Expr &e);
+    void aliasRef(const Expr &e, Ctx ctx);
+    void list(const std::vector<ExprPtr> &items, size_t from);
+
+    void select(const Select &s);
+    void core(const SelectCore &c);
+    void tableRef(const TableRef &t);
+    void defaultValue(const Expr &e);
+    void columnDef(const ColumnDef &col, bool keepPrimaryKey);
+
+    void update(const Statement &st);
+    void remove(const Statement &st);
+    void createTable(const Statement &st, Translation *tr);
+
+    QString m_out;
+    qsizetype m_cap;
+    std::vector<Scope> m_scopes;
+};
+
+void Emitter::put(QStringView text)
+{
+    m_out += text;
+    // Alias expansion and the Null test of & repeat operands; a hostile text must not make that
+    // grow without bound.
+    if (m_out.size() > m_cap)
+        raise(u"Query is too complex."_s);
+}
+
+void Emitter::ident(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', u"\"\""_s);
+    put(u"\"");
+    put(quoted);
+    put(u"\"");
+}
+
+void Emitter::string(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', u"''"_s);
+    put(u"'");
+    put(quoted);
+    put(u"'");
+}
+
+void Emitter::expr(const Expr &e, Ctx ctx)
+{
+    if (ctx == Ctx::Value && isBoolean(e)) {
+        put(u"-(");
+        raw(e, Ctx::Cond);
+        // The Like functions may answer any non-zero number for a match.
+        put(e.kind == Expr::Kind::Like && !e.negated ? u" <> 0)" : u")");
+        return;
+    }
+    raw(e, ctx);
+}
+
+void Emitter::operand(const Expr &e, Ctx ctx)
+{
+    const bool bare = isAtomic(e) && !(ctx == Ctx::Value && isBoolean(e));
+    if (!bare)
+        put(u"(");
+    expr(e, ctx);
+    if (!bare)
+        put(u")");
+}
+
+void Emitter::raw(const Expr &e, Ctx ctx)
+{
+    switch (e.kind) {
+    case Expr::Kind::Column:
+        if (!e.qualifier.isEmpty()) {
+            ident(e.qualifier);
+            put(u".");
+        }
+        ident(e.name);
+        return;
+    case Expr::Kind::Star:
+        if (!e.qualifier.isEmpty()) {
+            ident(e.qualifier);
+            put(u".");
+        }
+        put(u"*");
+        return;
+    case Expr::Kind::String:
+        string(e.name);
+        return;
+    case Expr::Kind::Number:
+        put(e.name);
+        return;
+    case Expr::Kind::Real:
+        put(realText(e.real));
+        return;
+    case Expr::Kind::Bool:
+        put(e.truth ? u"-1" : u"0");
+        return;
+    case Expr::Kind::Null:
+        put(u"NULL");
+        return;
+    case Expr::Kind::Param:
+        put(u"?"_s + QString::number(e.index));
+        return;
+    case Expr::Kind::Identity:
+        put(u"last_insert_rowid()");
+        return;
+    case Expr::Kind::Neg:
+        if (e.args[0]->kind == Expr::Kind::Number) {
+            put(u"-");
+            put(e.args[0]->name);
+        } else {
+            // Always parenthesised: "--" would start an SQLite comment.
+            put(u"-(");
+            expr(*e.args[0], Ctx::Value);
+            put(u")");
+        }
+        return;
+    case Expr::Kind::Not:
+        put(u"NOT ");
+        operand(*e.args[0], Ctx::Cond);
+        return;
+    case Expr::Kind::Binary:
+        binary(e);
+        return;
+    case Expr::Kind::Concat:
+        concat(e);
+        return;
+    case Expr::Kind::Like:
+        like(e);
+        return;
+    case Expr::Kind::IsNull:
+        operand(*e.args[0], Ctx::Value);
+        put(e.negated ? u" IS NOT NULL" : u" IS NULL");
+        return;
+    case Expr::Kind::Between:
+        operand(*e.args[0], Ctx::Value);
+        put(e.negated ? u" NOT BETWEEN " : u" BETWEEN ");
+        operand(*e.args[1], Ctx::Value);
+        put(u" AND ");
+        operand(*e.args[2], Ctx::Value);
+        return;
+    case Expr::Kind::InList:
+        operand(*e.args[0], Ctx::Value);
+        put(e.negated ? u" NOT IN (" : u" IN (");
+        list(e.args, 1);
+        put(u")");
+        return;
+    case Expr::Kind::InSelect:
+        operand(*e.args[0], Ctx::Value);
+        put(e.negated ? u" NOT IN (" : u" IN (");
+        select(*e.select);
+        put(u")");
+        return;
+    case Expr::Kind::Exists:
+        put(u"EXISTS (");
+        select(*e.select);
+        put(u")");
+        return;
+    case Expr::Kind::Subquery:
+        put(u"(");
+        select(*e.select);
+        put(u")");
+        return;
+    case Expr::Kind::Call:
+        call(e);
+        return;
+    case Expr::Kind::AliasRef:
+        aliasRef(e, ctx);
+        return;
+    }
+}
+
+void Emitter::binary(const Expr &e)
+{
+    const Expr &l = *e.args[0];
+    const Expr &r = *e.args[1];
+    auto infix = [&](QStringView op, Ctx ctx) {
+        operand(l, ctx);
+        put(op);
+        operand(r, ctx);
+    };
+    // Jet rounds both operands of \ and Mod to whole numbers (half to even) before dividing.
+    auto whole = [&](const Expr &x) {
+        put(u"CAST(\"Round\"(");
+        expr(x, Ctx::Value);
+        put(u") AS INTEGER)");
+    };
+    // Xor, Eqv and Imp have no SQLite operator: compare the truths of both sides.
+    auto truth = [&](const Expr &x) {
+        put(u"(");
+        operand(x, Ctx::Cond);
+        put(u" <> 0)");
+    };
+    switch (e.op) {
+    case BinOp::Add:
+        // Jet's + joins two texts; only literals are known to be texts here.
+        infix(l.kind == Expr::Kind::String && r.kind == Expr::Kind::String ? u" || " : u" + ", Ctx::Value);
+        return;
+    case BinOp::Sub: infix(u" - ", Ctx::Value); return;
+    case BinOp::Mul: infix(u" * ", Ctx::Value); return;
+    case BinOp::Div:
+        // Jet's / always divides as floating point; SQLite would truncate two integers.
+        put(u"CAST(");
+        expr(l, Ctx::Value);
+        put(u" AS REAL) / ");
+        operand(r, Ctx::Value);
+        return;
+    case BinOp::IntDiv:
+        whole(l);
+        put(u" / ");
+        whole(r);
+        return;
+    case BinOp::Mod:
+        whole(l);
+        put(u" % ");
+        whole(r);
+        return;
+    case BinOp::Pow:
+        put(u"pow(");
+        expr(l, Ctx::Value);
+        put(u", ");
+        expr(r, Ctx::Value);
+        put(u")");
+        return;
+    case BinOp::Eq: infix(u" = ", Ctx::Value); return;
+    case BinOp::Ne: infix(u" <> ", Ctx::Value); return;
+    case BinOp::Lt: infix(u" < ", Ctx::Value); return;
+    case BinOp::Le: infix(u" <= ", Ctx::Value); return;
+    case BinOp::Gt: infix(u" > ", Ctx::Value); return;
+    case BinOp::Ge: infix(u" >= ", Ctx::Value); return;
+    case BinOp::And: infix(u" AND ", Ctx::Cond); return;
+    case BinOp::Or: infix(u" OR ", Ctx::Cond); return;
+    case BinOp::Xor:
+        truth(l);
+        put(u" <> ");
+        truth(r);
+        return;
+    case BinOp::Eqv:
+        truth(l);
+        put(u" = ");
+        truth(r);
+        return;
+    case BinOp::Imp:
+        put(u"NOT ");
+        truth(l);
+        put(u" OR ");
+        truth(r);
+        return;
+    }
+}
+
+void Emitter::concat(const Expr &e)
+{
+    // Jet's &: Null counts as an empty text, and the result is Null only when every part is.
+    bool mayBeNull = true;
+    for (const auto &a : e.args)
+        mayBeNull = mayBeNull && !isLiteral(*a);
+    auto parts = [&] {
+        for (size_t i = 0; i < e.args.size(); ++i) {
+            if (i)
+                put(u" || ");
+            if (isLiteral(*e.args[i])) {
+                operand(*e.args[i], Ctx::Value);
+            } else {
+                put(u"coalesce(");
+                expr(*e.args[i], Ctx::Value);
+                put(u", '')");
+            }
+        }
+    };
+    if (!mayBeNull) {
+        put(u"(");
+        parts();
+        put(u")");
+        return;
+    }
+    put(u"CASE WHEN ");
+    for (size_t i = 0; i < e.args.size(); ++i) {
+        if (i)
+            put(u" AND ");
+        operand(*e.args[i], Ctx::Value);
+        put(u" IS NULL");
+    }
+    put(u" THEN NULL ELSE ");
+    parts();
+    put(u" END");
+}
+
+void Emitter::like(const Expr &e)
+{
+    if (e.negated)
+        put(u"NOT ");
+    put(e.alike ? u"jet_alike(" : u"jet_like(");
+    expr(*e.args[1], Ctx::Value);
+    put(u", ");
+    expr(*e.args[0], Ctx::Value);
+    put(u")");
+}
+
+void Emitter::call(const Expr &e)
+{
+    if (e.name.compare(u"iif"_s, Qt::CaseInsensitive) == 0) {
+        // Evaluates only the branch taken, as Jet's IIf in a query does.
+        put(u"CASE WHEN ");
+        expr(*e.args[0], Ctx::Cond);
+        put(u" THEN ");
+        expr(*e.args[1], Ctx::Value);
+        put(u" ELSE ");
+        expr(*e.args[2], Ctx::Value);
+        put(u" END");
+        return;
+    }
+    // Quoted: Left, Right and friends are SQLite keywords.
+    ident(e.name);
+    put(u"(");
+    list(e.args, 0);
+    put(u")");
+}
+
+void Emitter::aliasRef(const Expr &e, Ctx ctx)
+{
+    Q_ASSERT(!m_scopes.empty() && m_scopes.back().items);
+    Scope &scope = m_scopes.back();
+    for (const int i : scope.expanding) {
+        if (i == e.index)
+            raise(u"Circular reference caused by alias '"_s + e.name + u"' in query definition's SELECT list."_s);
+    }
+    if (int(scope.expanding.size()) >= kMaxAliasExpansion)
+        raise(u"Query is too complex."_s);
+    scope.expanding.push_back(e.index);
+    put(u"(");
+    expr(*(*scope.items)[size_t(e.index)].expr, ctx);
+    put(u")");
+    m_scopes.back().expanding.pop_back();
+}
+
+void Emitter::list(const std::vector<ExprPtr> &items, size_t from)
+{
+    for (size_t i = from; i < items.size(); ++i) {
+        if (i > from)
+            put(u", ");
+        expr(*items[i], Ctx::Value);
+    }
+}
+
+void Emitter::select(const Select &s)
+{
+    const bool compound = s.cores.size() > 1;
+    for (size_t i = 0; i < s.cores.size(); ++i) {
+        if (i)
+            put(s.unionAll[i - 1] ? u" UNION ALL " : u" UNION ");
+        const SelectCore &c = *s.cores[i];
+        if (compound && c.top) {
+            // A TOP inside a union limits that member only.
+            put(u"SELECT * FROM (");
+            core(c);
+            put(u" LIMIT ");
+            put(*c.top);
+            put(u")");
+        } else {
+            core(c);
+        }
+    }
+    if (!s.orderBy.empty()) {
+        put(u" ORDER BY ");
+        for (size_t i = 0; i < s.orderBy.size(); ++i) {
+            if (i)
+                put(u", ");
+            expr(*s.orderBy[i].expr, Ctx::Value);
+            if (s.orderBy[i].desc)
+                put(u" DESC");
+        }
+    }
+    if (!compound && s.cores.front()->top) {
+        put(u" LIMIT ");
+        put(*s.cores.front()->top);
+    }
+}
+
+void Emitter::core(const SelectCore &c)
+{
+    m_scopes.push_back({&c.items, {}});
+    put(c.distinct ? u"SELECT DISTINCT " : u"SELECT ");
+    // Jet's names for result columns: Expr1000, Expr1001, ... for unnamed expressions, and
+    // "Table.Column" for a column whose name another plain column of the list shares.
+    QHash<QString, int> plainNames;
+    for (const auto &item : c.items) {
+        if (item.alias.isEmpty() && item.expr->kind == Expr::Kind::Column)
+            ++plainNames[item.expr->name.toLower()];
+    }
+    int exprNo = 1000;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+        const SelectItem &item = c.items[i];
+        if (i)
+            put(u", ");
+        expr(*item.expr, Ctx::Value);
+        if (!item.alias.isEmpty()) {
+            put(u" AS ");
+            ident(item.alias);
+        } else if (item.expr->kind == Expr::Kind::Column) {
+            if (!item.expr->qualifier.isEmpty() && plainNames.value(item.expr->name.toLower()) > 1) {
+                put(u" AS ");
+                ident(item.expr->qualifier + u'.' + item.expr->name);
+            }
+        } else if (item.expr->kind != Expr::Kind::Star) {
+            put(u" AS ");
+            ident(u"Expr"_s + QString::number(exprNo++));
+        }
+    }
+    if (!c.from.empty()) {
+        put(u" FROM ");
+        for (size_t i = 0; i < c.from.size(); ++i) {
+            if (i)
+                put(u", ");
+            tableRef(*c.from[i]);
+        }
+    }
+    // Without GROUP BY, Jet filters rows by a HAVING that holds no aggregate, as if it were WHERE.
+    const bool havingIsWhere = c.having && c.groupBy.empty() && !containsAggregate(*c.having);
+    if (c.where || havingIsWhere) {
+        put(u" WHERE ");
+        if (c.where && havingIsWhere) {
+            operand(*c.where, Ctx::Cond);
+            put(u" AND ");
+            operand(*c.having, Ctx::Cond);
+        } else {
+            expr(c.where ? *c.where : *c.having, Ctx::Cond);
+        }
+    }
+    if (!c.groupBy.empty()) {
+        put(u" GROUP BY ");
+        list(c.groupBy, 0);
+    }
+    if (c.having && !havingIsWhere) {
+        put(u" HAVING ");
+        expr(*c.having, Ctx::Cond);
+    }
+    m_scopes.pop_back();
+}
+
+void Emitter::tableRef(const TableRef &t)
+{
+    switch (t.kind) {
+    case TableRef::Kind::Table:
+        ident(t.name);
+        break;
+    case TableRef::Kind::Subquery:
+        put(u"(");
+        select(*t.select);
+        put(u")");
+        break;
+    case TableRef::Kind::Join:
+        if (t.parens)
+            put(u"(");
+        tableRef(*t.left);
+        put(t.join == JoinKind::Inner ? u" INNER JOIN " : t.join == JoinKind::Left ? u" LEFT JOIN " : u" RIGHT JOIN ");
+        tableRef(*t.right);
+        put(u" ON ");
+        expr(*t.on, Ctx::Cond);
+        if (t.parens)
+            put(u")");
+        return;
+    }
+    if (!t.alias.isEmpty()) {
+        put(u" AS ");
+        ident(t.alias);
+    }
+}
+
+void Emitter::update(const Statement &st)
+{
+    const TableRef &src = *st.source;
+    QString qualifier;
+    for (const auto &a : st.sets) {
+        if (a.qualifier.isEmpty())
+            continue;
+        if (!qualifier.isEmpty() && qualifier.compare(a.qualifier, Qt::CaseInsensitive) != 0)
+            raise(u"Operation must use an updateable query."_s);
+        qualifier = a.qualifier;
+    }
+    std::vector<const TableRef *> tables;
+    collectTables(src, &tables);
+    const TableRef *target = qualifier.isEmpty() ? tables.front() : nullptr;
+    for (const TableRef *t : tables) {
+        if (!target && effectiveName(*t).compare(qualifier, Qt::CaseInsensitive) == 0)
+            target = t;
+    }
+    if (!target || target->kind != TableRef::Kind::Table)
+        raise(u"Operation must use an updateable query."_s);
+
+    put(u"UPDATE ");
+    ident(target->name);
+    if (src.kind == TableRef::Kind::Table) {
+        if (!src.alias.isEmpty()) {
+            put(u" AS ");
+            ident(src.alias);
+        }
+        put(u" SET ");
+        for (size_t i = 0; i < st.sets.size(); ++i) {
+            if (i)
+                put(u", ");
+            ident(st.sets[i].column);
+            put(u" = ");
+            expr(*st.sets[i].value, Ctx::Value);
+        }
+        if (st.where) {
+            put(u" WHERE ");
+            expr(*st.where, Ctx::Cond);
+        }
+        return;
+    }
+    // A joined update: the new values come from the whole join (outer joins included), matched
+    // back to the target's rows by rowid.
+    put(u" SET ");
+    for (size_t i = 0; i < st.sets.size(); ++i) {
+        if (i)
+            put(u", ");
+        ident(st.sets[i].column);
+        put(u" = \"__jet_src\".\"v"_s + QString::number(i + 1) + u"\""_s);
+    }
+    put(u" FROM (SELECT ");
+    ident(effectiveName(*target));
+    put(u".rowid AS \"__jet_rowid\"");
+    for (size_t i = 0; i < st.sets.size(); ++i) {
+        put(u", ");
+        expr(*st.sets[i].value, Ctx::Value);
+        put(u" AS \"v"_s + QString::number(i + 1) + u"\""_s);
+    }
+    put(u" FROM ");
+    tableRef(src);
+    if (st.where) {
+        put(u" WHERE ");
+        expr(*st.where, Ctx::Cond);
+    }
+    put(u") AS \"__jet_src\" WHERE ");
+    ident(target->name);
+    put(u".rowid = \"__jet_src\".\"__jet_rowid\"");
+}
+
+void Emitter::remove(const Statement &st)
+{
+    const TableRef &src = *st.source;
+    std::vector<const TableRef *> tables;
+    collectTables(src, &tables);
+    const TableRef *target = st.deleteQualifier.isEmpty() ? tables.front() : nullptr;
+    for (const TableRef *t : tables) {
+        if (!target && effectiveName(*t).compare(st.deleteQualifier, Qt::CaseInsensitive) == 0)
+            target = t;
+    }
+    if (!target || target->kind != TableRef::Kind::Table)
+        raise(u"Could not delete from specified tables."_s);
+    put(u"DELETE FROM ");
+    ident(target->name);
+    if (src.kind == TableRef::Kind::Table) {
+        if (!src.alias.isEmpty()) {
+            put(u" AS ");
+            ident(src.alias);
+        }
+        if (st.where) {
+            put(u" WHERE ");
+            expr(*st.where, Ctx::Cond);
+        }
+        return;
+    }
+    put(u" WHERE rowid IN (SELECT ");
+    ident(effectiveName(*target));
+    put(u".rowid FROM ");
+    tableRef(src);
+    if (st.where) {
+        put(u" WHERE ");
+        expr(*st.where, Ctx::Cond);
+    }
+    put(u")");
+}
+
+void Emitter::defaultValue(const Expr &e)
+{
+    put(u" DEFAULT ");
+    const bool bare = isLiteral(e) || e.kind == Expr::Kind::Null
+                   || (e.kind == Expr::Kind::Neg && e.args[0]->kind == Expr::Kind::Number);
+    if (bare) {
+        expr(e, Ctx::Value);
+    } else {
+        put(u"(");
+        expr(e, Ctx::Value);
+        put(u")");
+    }
+}
+
+void Emitter::columnDef(const ColumnDef &col, bool keepPrimaryKey)
+{
+    ident(col.name);
+    put(u" ");
+    put(col.type);
+    if (col.notNull && !col.counter)
+        put(u" NOT NULL");
+    if (col.primaryKey && !col.counter)
+        put(keepPrimaryKey ? u" PRIMARY KEY" : u" NOT NULL UNIQUE");
+    if (col.unique && !col.counter)
+        put(u" UNIQUE");
+    if (col.defaultValue)
+        defaultValue(*col.defaultValue);
+    if (!col.refTable.isEmpty()) {
+        put(u" REFERENCES ");
+        ident(col.refTable);
+        if (!col.refColumns.empty()) {
+            put(u" (");
+            for (size_t i = 0; i < col.refColumns.size(); ++i) {
+                if (i)
+                    put(u", ");
+                ident(col.refColumns[i]);
+            }
+            put(u")");
+        }
+    }
+}
+
+void Emitter::createTable(const Statement &st, Translation *tr)
+{
+    const ColumnDef *counter = nullptr;
+    int primaryKeys = 0;
+    for (const auto &col : st.columnDefs) {
+        if (col.counter) {
+            if (counter)
+                raise(u"Only one auto-number field is allowed in table '"_s + st.table + u"'."_s);
+            counter = &col;
+        }
+        primaryKeys += col.primaryKey && !col.counter ? 1 : 0;
+    }
+    for (const auto &c : st.constraints)
+        primaryKeys += c.kind == TableConstraint::Kind::PrimaryKey ? 1 : 0;
+    if (primaryKeys > 1 || (counter && counter->primaryKey && primaryKeys > 0))
+        raise(u"Primary key already exists."_s);
+
+    auto names = [this](const std::vector<QString> &cols) {
+        put(u"(");
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i)
+                put(u", ");
+            ident(cols[i]);
+        }
+        put(u")");
+    };
+    put(u"CREATE TABLE ");
+    ident(st.table);
+    put(u" (");
+    bool first = true;
+    for (const auto &col : st.columnDefs) {
+        if (!first)
+            put(u", ");
+        first = false;
+        // SQLite's auto-number must be the primary key: another declared key becomes a unique one.
+        columnDef(col, !counter);
+        if (col.defaultValue)
+            tr->jetDefaults.push_back({st.table, col.name, col.defaultJetText});
+    }
+    for (const auto &c : st.constraints) {
+        const bool counterKey = counter && c.kind == TableConstraint::Kind::PrimaryKey && c.columns.size() == 1
+                             && c.columns.front().compare(counter->name, Qt::CaseInsensitive) == 0;
+        if (counterKey)
+            continue; // already the key
+        put(u", ");
+        if (!c.name.isEmpty()) {
+            put(u"CONSTRAINT ");
+            ident(c.name);
+            put(u" ");
+        }
+        switch (c.kind) {
+        case TableConstraint::Kind::PrimaryKey:
+            put(counter ? u"UNIQUE " : u"PRIMARY KEY ");
+            names(c.columns);
+            break;
+        case TableConstraint::Kind::Unique:
+            put(u"UNIQUE ");
+            names(c.columns);
+            break;
+        case TableConstraint::Kind::ForeignKey:
+            put(u"FOREIGN KEY ");
+            names(c.columns);
+            put(u" REFERENCES ");
+            ident(c.refTable);
+            if (!c.refColumns.empty()) {
+                put(u" ");
+                names(c.refColumns);
+            }
+            break;
+        }
+    }
+    put(u")");
+}
+
+void Emitter::statement(const Statement &st, Translation *tr)
+{
+    switch (st.kind) {
+    case Statement::Kind::Select: {
+        const QString &into = st.select->cores.front()->into;
+        if (!into.isEmpty()) {
+            put(u"CREATE TABLE ");
+            ident(into);
+            put(u" AS ");
+            tr->schemaChange = SchemaChange::CreateTable;
+            tr->schemaTable = into;
+        } else {
+            tr->returnsRows = true;
+        }
+        select(*st.select);
+        return;
+    }
+    case Statement::Kind::Insert:
+        put(u"INSERT INTO ");
+        ident(st.table);
+        if (!st.columns.empty()) {
+            put(u" (");
+            for (size_t i = 0; i < st.columns.size(); ++i) {
+                if (i)
+                    put(u", ");
+                ident(st.columns[i]);
+            }
+            put(u")");
+        }
+        if (st.select) {
+            put(u" ");
+            select(*st.select);
+        } else {
+            put(u" VALUES (");
+            list(st.values, 0);
+            put(u")");
+        }
+        return;
+    case Statement::Kind::Update:
+        update(st);
+        return;
+    case Statement::Kind::Delete:
+        remove(st);
+        return;
+    case Statement::Kind::CreateTable:
+        tr->schemaChange = SchemaChange::CreateTable;
+        tr->schemaTable = st.table;
+        createTable(st, tr);
+        return;
+    case Statement::Kind::AddColumn: {
+        const ColumnDef &col = st.columnDefs.front();
+        if (col.counter || col.primaryKey || col.unique)
+            raise(u"ALTER TABLE ... ADD of an auto-number, primary key or unique field is not supported by this provider."_s);
+        tr->schemaChange = SchemaChange::AddColumn;
+        tr->schemaTable = st.table;
+        tr->schemaColumn = col.name;
+        if (col.defaultValue)
+            tr->jetDefaults.push_back({st.table, col.name, col.defaultJetText});
+        put(u"ALTER TABLE ");
+        ident(st.table);
+        put(u" ADD COLUMN ");
+        columnDef(col, true);
+        return;
+    }
+    case Statement::Kind::DropColumn:
+        tr->schemaChange = SchemaChange::DropColumn;
+        tr->schemaTable = st.table;
+        tr->schemaColumn = st.columns.front();
+        put(u"ALTER TABLE ");
+        ident(st.table);
+        put(u" DROP COLUMN ");
+        ident(st.columns.front());
+        return;
+    case Statement::Kind::DropTable:
+        tr->schemaChange = SchemaChange::DropTable;
+        tr->schemaTable = st.table;
+        put(u"DROP TABLE ");
+        ident(st.table);
+        return;
+    case Statement::Kind::CreateIndex:
+        tr->schemaChange = SchemaChange::CreateIndex;
+        tr->schemaTable = st.table;
+        put(st.unique ? u"CREATE UNIQUE INDEX " : u"CREATE INDEX ");
+        ident(st.index);
+        put(u" ON ");
+        ident(st.table);
+        put(u" (");
+        for (size_t i = 0; i < st.columns.size(); ++i) {
+            if (i)
+                put(u", ");
+            ident(st.columns[i]);
+            if (st.descending[i])
+                put(u" DESC");
+        }
+        put(u")");
+        return;
+    case Statement::Kind::DropIndex:
+        tr->schemaChange = SchemaChange::DropIndex;
+        tr->schemaTable = st.table;
+        put(u"DROP INDEX ");
+        ident(st.index);
+        return;
+    }
+}
+
+} // namespace
+
+Translation translate(const QString &jetSql)
+{
+    Parser parser(jetSql);
+    const Statement st = parser.parse();
+    Translation tr;
+    Emitter emitter((qsizetype(1) << 20) + jetSql.size() * 32);
+    emitter.statement(st, &tr);
+    tr.sql = emitter.take();
+    tr.params = parser.params();
+    tr.identity = parser.identity();
+    return tr;
+}
+
+} // namespace ado::jet

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+/// Translation of Jet SQL (the dialect the application writes) into SQLite SQL.
+namespace ado::jet {
+
+/// A column default as the Jet DDL wrote it ("abc" with its quotes, #3/15/2021#, True, 0): the
+/// provider keeps these to report defaults in Jet's text form, SQLite's own copy being translated.
+struct JetDefault {
+    QString table;
+    QString column;
+    QString jetText;
+};
+
+/// What a DDL statement does to the schema, so the provider can keep its side tables and caches.
+enum class SchemaChange { None, CreateTable, DropTable, AddColumn, DropColumn, CreateIndex, DropIndex };
+
+struct Translation {
+    /// SQLite text. Parameters appear as ?1, ?2, ... where ?i stands for `params[i - 1]`.
+    QString sql;
+    /// The distinct parameters in order of first appearance: a named marker keeps its full text
+    /// (":DBC_ADO_Param_0", ":pFDt"), each positional "?" is an entry of its own with an empty name.
+    std::vector<QString> params;
+    /// The statement returns rows (SELECT, TRANSFORM, a union of selects).
+    bool returnsRows = false;
+    /// "SELECT @@IDENTITY": answered by the provider from the connection's last insert.
+    bool identity = false;
+
+    /// DDL only: the kind of change, the table it touches (a created, altered or dropped table, the
+    /// table of an index) and the column of ADD/DROP COLUMN; `SELECT ... INTO` reports CreateTable.
+    SchemaChange schemaChange = SchemaChange::None;
+    QString schemaTable;
+    QString schemaColumn;
+    /// CREATE TABLE and ALTER TABLE ... ADD: the Jet text of every DEFAULT clause.
+    std::vector<JetDefault> jetDefaults;
+};
+
+/// Translates one statement (a trailing ';' is allowed). Throws `ado::OleError` with Jet's own
+/// message text (for instance "Syntax error in FROM clause.") for a text it cannot translate.
+Translation translate(const QString &jetSql);
+
+} // namespace ado::jet
