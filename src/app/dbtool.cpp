@@ -1,10 +1,14 @@
+#include "core/dbtool.h"
+
 #include <QCoreApplication>
+#include <QTextStream>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::puts("gmr");
-    return 0;
+    const QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return runDbTool(QCoreApplication::arguments().mid(1), out, err);
 }

@@ -1,0 +1,182 @@
+#include "platform/ado/jet/jetprovider.h"
+
+#include "platform/ado/ado.h"
+#include "platform/ado/jet/jetcatalog.h"
+#include "platform/ado/jet/jetfunctions.h"
+#include "platform/ado/jet/jetpassword.h"
+#include "platform/ado/jet/jetsession.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ado::jet {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;    // two workstations may share the file over the network
+constexpr qsizetype kHeaderBytes = 32;
+
+class JetProvider final : public Provider
+{
+public:
+    QString name() const override { return QString::fromLatin1(kProviderName); }
+    std::unique_ptr<Session> open(const ConnectionString &connection, const QString &user,
+                                  const QString &password, int mode) override
+    {
+        return openSession(connection, user, password, mode);
+    }
+};
+
+/// Closes a connection that has not been handed to a session yet.
+struct DbCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+
+OleError cannotOpen(const QString &path)
+{
+    return OleError(u"The Microsoft Jet database engine cannot open the file '"_s + path
+                        + u"'.  It is already opened exclusively by another user, or you need permission "
+                          u"to view its data."_s,
+                    kEFail);
+}
+
+OleError unrecognized(const QString &path)
+{
+    return OleError(u"Unrecognized database format '"_s + path + u"'."_s, kEFail);
+}
+
+/// Only an SQLite file goes on to SQLite: an Access file gets its own hint, anything else is refused
+/// before SQLite could take an empty file for a new database.
+void checkHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw cannotOpen(path);
+    const QByteArray header = file.read(kHeaderBytes);
+    if (header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return;
+    const QByteArray atFour = header.mid(4, 15);
+    if (atFour == "Standard Jet DB" || atFour == "Standard ACE DB")
+        throw OleError(u"Unrecognized database format '"_s + path
+                           + u"'. The file is an Access (Jet) database; convert it to this program's format first."_s,
+                       kEFail);
+    throw unrecognized(path);
+}
+
+/// Jet's user-level security is not kept: the built-in user "Admin" with an empty password is the only account.
+void checkAccount(const ConnectionString &connection, const QString &user, const QString &password)
+{
+    const QString name = user.isEmpty() ? connection.value(u"User ID"_s) : user;
+    const QString secret = user.isEmpty() && password.isEmpty() ? connection.value(u"Password"_s) : password;
+    if ((!name.isEmpty() && name.compare(u"Admin"_s, Qt::CaseInsensitive) != 0) || !secret.isEmpty())
+        throw OleError(u"Not a valid account name or password."_s, kDbSecAuthFailed);
+}
+
+bool readOnlyMode(const ConnectionString &connection, int mode)
+{
+    if ((mode & adModeReadWrite) == adModeRead)
+        return true;
+    const QString text = connection.value(u"Mode"_s).trimmed();
+    bool numeric = false;
+    const int value = text.toInt(&numeric);
+    if (numeric)
+        return (value & adModeReadWrite) == adModeRead;
+    return text.compare(u"Read"_s, Qt::CaseInsensitive) == 0;
+}
+
+/// The stored password hash; empty when the database has none (or predates the provider's table).
+QString storedPasswordHash(sqlite3 *db, const QString &path)
+{
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, "SELECT value FROM __jet_info WHERE name = 'password'", -1, &raw, nullptr);
+    const StmtPtr stmt(raw);
+    if (rc != SQLITE_OK) {
+        if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_NOTADB)
+            throw unrecognized(path);
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            throw OleError(u"Could not use '"_s + path + u"'; file already in use."_s, kEFail);
+        return {};   // no provider table
+    }
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+        return {};
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
+    return p ? QString::fromUtf8(p) : QString();
+}
+
+} // namespace
+
+std::unique_ptr<Session> openSession(const ConnectionString &connection, const QString &user,
+                                     const QString &password, int mode)
+{
+    const QString path = connection.value(u"Data Source"_s);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile())
+        throw OleError(u"Could not find file '"_s + path + u"'."_s, kEFail);
+    checkHeader(path);
+    checkAccount(connection, user, password);
+
+    const bool readOnly = readOnlyMode(connection, mode);
+    sqlite3 *raw = nullptr;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    DbPtr db(raw);
+    if (rc != SQLITE_OK)
+        throw cannotOpen(path);
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_exec(db.get(), "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
+    // A double-quoted name that is no column must fail as Jet fails, not turn into a string.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+
+    const QString hash = storedPasswordHash(db.get(), path);
+    // A database without a password opens whatever password the caller sends.
+    if (!hash.isEmpty() && !verifyPassword(hash, connection.value(u"Jet OLEDB:Database Password"_s)))
+        throw OleError(u"Not a valid password."_s, kDbSecAuthFailed);
+
+    installJetFunctions(db.get());
+    return std::make_unique<JetSession>(db.release());
+}
+
+void registerJetProvider()
+{
+    registerProvider(std::make_shared<JetProvider>());
+}
+
+void createDatabase(const QString &path, const QString &password)
+{
+    if (QFileInfo::exists(path))
+        throw OleError(u"Database already exists."_s, kEFail);
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbPtr db(raw);
+    try {
+        if (rc != SQLITE_OK)
+            throw cannotOpen(path);
+        execSql(db.get(), "BEGIN");
+        execSql(db.get(), "CREATE TABLE __jet_info (name TEXT PRIMARY KEY, value TEXT)");
+        execSql(db.get(), "CREATE TABLE __jet_defaults (table_name TEXT NOT NULL, column_name TEXT NOT NULL, "
+                          "jet_default TEXT, PRIMARY KEY (table_name, column_name))");
+        execSql(db.get(), "INSERT INTO __jet_info (name, value) VALUES ('format', '1')");
+        if (!password.isEmpty()) {
+            const StmtPtr insert = prepareStatement(db.get(), "INSERT INTO __jet_info (name, value) VALUES ('password', ?1)");
+            const QByteArray hash = hashPassword(password).toUtf8();
+            sqlite3_bind_text(insert.get(), 1, hash.constData(), int(hash.size()), SQLITE_STATIC);
+            if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                throw OleError(QString::fromUtf8(sqlite3_errmsg(db.get())), kEFail);
+        }
+        execSql(db.get(), "COMMIT");
+    } catch (const OleError &) {
+        db.reset();
+        QFile::remove(path);
+        throw;
+    }
+}
+
+} // namespace ado::jet

@@ -1,0 +1,784 @@
+#include "platform/ado/jet/jetsession.h"
+
+#include "platform/ado/ado.h"
+#include "platform/ado/jet/jetanalysis.h"
+#include "platform/ado/jet/jetprovider.h"
+#include "platform/ado/jet/jetschema.h"
+#include "platform/ado/jet/jetsql.h"
+#include "platform/base/money.h"
+
+#define SQLITE_ENABLE_COLUMN_METADATA 1
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ado::jet {
+
+namespace {
+
+constexpr size_t kCacheSize = 64;           // the data module keeps a few dozen texts in use
+constexpr qint64 kExpressionTextSize = 255; // Jet's size of a computed text column
+constexpr size_t kInitialRowReserve = 256;
+constexpr size_t kGrowth = 4;
+constexpr qint64 kMaxCurrencyUnits = std::numeric_limits<qint64>::max() / Money::kScale;
+
+const QString kMismatch = u"Data type mismatch in criteria expression."_s;
+const QString kTooSmall = u"The field is too small to accept the amount of data you attempted to add.  "
+                          u"Try inserting or pasting less data."_s;
+
+/// How cells of a column are read: one decision per column, none per cell.
+enum class CellKind { Long, Double, Currency, Date, Bool, Text, Blob, Raw };
+
+CellKind cellKindOf(JetType type)
+{
+    switch (type) {
+    case JetType::Counter: case JetType::Long: return CellKind::Long;
+    case JetType::Double: return CellKind::Double;
+    case JetType::Currency: return CellKind::Currency;
+    case JetType::DateTime: return CellKind::Date;
+    case JetType::YesNo: return CellKind::Bool;
+    case JetType::Text: case JetType::Memo: return CellKind::Text;
+    case JetType::Binary: return CellKind::Blob;
+    case JetType::Unknown: break;
+    }
+    return CellKind::Raw;
+}
+
+bool isNumericJet(JetType type)
+{
+    switch (type) {
+    case JetType::Long: case JetType::Double: case JetType::Currency: case JetType::DateTime: case JetType::YesNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+OleVariant fromInt(qint64 v)
+{
+    if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max())
+        return OleVariant::fromI4(qint32(v));
+    return OleVariant::fromI8(v);
+}
+
+QString textCell(sqlite3_stmt *s, int c)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+    return QString::fromUtf8(p, sqlite3_column_bytes(s, c));
+}
+
+/// A stored value of the wrong storage class (written by another tool) converts when it can, else Null.
+OleVariant readCell(sqlite3_stmt *s, int c, CellKind kind)
+{
+    const int storage = sqlite3_column_type(s, c);
+    if (storage == SQLITE_NULL)
+        return OleVariant::null();
+    switch (kind) {
+    case CellKind::Text:
+        return OleVariant::fromString(textCell(s, c));
+    case CellKind::Long:
+        if (storage == SQLITE_INTEGER)
+            return fromInt(sqlite3_column_int64(s, c));
+        if (storage == SQLITE_FLOAT)
+            return fromInt(qint64(std::nearbyint(sqlite3_column_double(s, c))));
+        if (storage == SQLITE_TEXT)
+            if (const auto n = parseNumber(textCell(s, c)))
+                return fromInt(qint64(std::nearbyint(*n)));
+        return OleVariant::null();
+    case CellKind::Double:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return OleVariant::fromR8(sqlite3_column_double(s, c));
+        if (storage == SQLITE_TEXT)
+            if (const auto n = parseNumber(textCell(s, c)))
+                return OleVariant::fromR8(*n);
+        return OleVariant::null();
+    case CellKind::Currency:
+        if (storage == SQLITE_INTEGER && std::llabs(sqlite3_column_int64(s, c)) <= kMaxCurrencyUnits)
+            return OleVariant::fromCurrency(Money::fromUnits(sqlite3_column_int64(s, c)));
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
+            return OleVariant::fromCurrency(Money::fromDouble(sqlite3_column_double(s, c)));
+        if (storage == SQLITE_TEXT)
+            if (const auto m = Money::parse(textCell(s, c)))
+                return OleVariant::fromCurrency(*m);
+        return OleVariant::null();
+    case CellKind::Date:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return OleVariant::fromDate(sqlite3_column_double(s, c));
+        if (storage == SQLITE_TEXT)
+            if (const auto d = parseDate(textCell(s, c)))
+                return OleVariant::fromDate(*d);
+        return OleVariant::null();
+    case CellKind::Bool:
+        if (storage == SQLITE_INTEGER)
+            return OleVariant::fromBool(sqlite3_column_int64(s, c) != 0);
+        if (storage == SQLITE_FLOAT)
+            return OleVariant::fromBool(sqlite3_column_double(s, c) != 0);
+        if (storage == SQLITE_TEXT)
+            if (const auto b = parseBool(textCell(s, c)))
+                return OleVariant::fromBool(*b);
+        return OleVariant::null();
+    case CellKind::Blob: {
+        const auto *p = static_cast<const char *>(storage == SQLITE_BLOB ? sqlite3_column_blob(s, c)
+                                                                         : sqlite3_column_text(s, c));
+        return OleVariant::fromBytes(QByteArray(p, sqlite3_column_bytes(s, c)));
+    }
+    case CellKind::Raw:
+        switch (storage) {
+        case SQLITE_INTEGER: return OleVariant::fromI8(sqlite3_column_int64(s, c));
+        case SQLITE_FLOAT: return OleVariant::fromR8(sqlite3_column_double(s, c));
+        case SQLITE_TEXT: return OleVariant::fromString(textCell(s, c));
+        default: {
+            const auto *p = static_cast<const char *>(sqlite3_column_blob(s, c));
+            return OleVariant::fromBytes(QByteArray(p, sqlite3_column_bytes(s, c)));
+        }
+        }
+    }
+    return OleVariant::null();
+}
+
+/// Settles a computed column's type from its values: text wins, then binary, then real, then integer.
+void settleExpressionColumn(Rowset &rs, qsizetype column)
+{
+    const qsizetype n = rs.columnCount();
+    bool hasInt = false, hasReal = false, hasText = false, hasBlob = false, wide = false, longText = false;
+    for (size_t i = size_t(column); i < rs.cells.size(); i += size_t(n)) {
+        const OleVariant &v = rs.cells[i];
+        switch (v.type()) {
+        case vtI8: {
+            hasInt = true;
+            const qint64 x = v.intValue();
+            wide = wide || x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max();
+            break;
+        }
+        case vtR8: hasReal = true; break;
+        case vtBstr: hasText = true; longText = longText || v.stringValue().size() > kExpressionTextSize; break;
+        case vtNull: break;
+        default: hasBlob = true; break;
+        }
+    }
+    ColumnInfo &info = rs.columns[size_t(column)];
+    auto convert = [&](auto fn) {
+        for (size_t i = size_t(column); i < rs.cells.size(); i += size_t(n))
+            if (!rs.cells[i].isNull())
+                rs.cells[i] = fn(rs.cells[i]);
+    };
+    if (hasText || (!hasBlob && !hasReal && !hasInt)) {
+        info.type = longText ? adLongVarWChar : adVarWChar;
+        info.definedSize = longText ? definedSizeOf({JetType::Memo, 0}) : kExpressionTextSize;
+        if (longText)
+            info.flags |= dbColumnFlagIsLong;
+        convert([](const OleVariant &v) {
+            return v.isText() ? v : OleVariant::fromString(v.isBytes() ? QString::fromUtf8(v.bytesValue()) : v.toString());
+        });
+    } else if (hasBlob) {
+        info.type = adLongVarBinary;
+        info.definedSize = definedSizeOf({JetType::Binary, 0});
+        info.flags |= dbColumnFlagIsLong;
+        convert([](const OleVariant &v) {
+            return v.isBytes() ? v : OleVariant::fromBytes(v.toString().toUtf8());
+        });
+    } else if (hasReal || wide) {
+        info.type = adDouble;
+        info.definedSize = 8;
+        info.precision = precisionOf(JetType::Double);
+        info.flags |= dbColumnFlagIsFixedLength;
+        convert([](const OleVariant &v) { return OleVariant::fromR8(v.toDouble()); });
+    } else {
+        info.type = adInteger;
+        info.definedSize = 4;
+        info.precision = precisionOf(JetType::Long);
+        info.flags |= dbColumnFlagIsFixedLength;
+        convert([](const OleVariant &v) { return OleVariant::fromI4(qint32(v.intValue())); });
+    }
+}
+
+ColumnInfo expressionColumn(const QString &name)
+{
+    ColumnInfo info;
+    info.name = name;
+    info.flags = dbColumnFlagWriteUnknown | dbColumnFlagIsNullable | dbColumnFlagMaybeNull;
+    info.properties = {{u"BASECOLUMNNAME"_s, OleVariant::null()},
+                       {u"BASETABLENAME"_s, OleVariant::null()},
+                       {u"ISAUTOINCREMENT"_s, OleVariant::fromBool(false)},
+                       {u"KEYCOLUMN"_s, OleVariant::fromBool(false)}};
+    return info;
+}
+
+void describeAs(ColumnInfo &info, const ColumnType &type)
+{
+    info.type = adoTypeOf(type.type);
+    info.definedSize = definedSizeOf(type);
+    info.precision = precisionOf(type.type);
+    if (type.type == JetType::Currency)
+        info.numericScale = 4;
+    if (isFixedLength(type.type))
+        info.flags |= dbColumnFlagIsFixedLength;
+    if (isLong(type.type))
+        info.flags |= dbColumnFlagIsLong;
+}
+
+/// Binds a value by its own kind (the target column is unknown or the value is already coerced).
+void bindValue(sqlite3_stmt *stmt, int index, const OleVariant &v)
+{
+    switch (v.type()) {
+    case vtNull:
+        sqlite3_bind_null(stmt, index);
+        return;
+    case vtBool:
+        sqlite3_bind_int64(stmt, index, v.boolValue() ? -1 : 0);
+        return;
+    case vtCy:
+        sqlite3_bind_double(stmt, index, v.moneyValue().toDouble());
+        return;
+    case vtR4: case vtR8: case vtDecimal: case vtDate:
+        sqlite3_bind_double(stmt, index, v.realValue());
+        return;
+    case vtBstr: {
+        const QString &s = v.stringValue();
+        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    default:
+        break;
+    }
+    if (v.isInteger()) {
+        sqlite3_bind_int64(stmt, index, v.intValue());
+        return;
+    }
+    if (v.isBytes()) {
+        const QByteArray &b = v.bytesValue();
+        sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    throw OleError(kMismatch, kDbCantConvertValue);
+}
+
+bool isUnbound(const OleVariant &v)
+{
+    return v.isEmpty() || (v.type() == vtError && v.intValue() == OleVariant::kParamNotFound);
+}
+
+const ParamValue *findParam(const std::vector<ParamValue> &params, const QString &name, size_t position)
+{
+    if (!name.isEmpty()) {
+        for (const ParamValue &p : params)
+            if (p.name == name)
+                return &p;
+        for (const ParamValue &p : params)
+            if (!p.name.isEmpty() && p.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &p;
+        // ADO keeps names with or without the marker's colon
+        const QStringView bare = QStringView(name).mid(name.startsWith(u':') ? 1 : 0);
+        for (const ParamValue &p : params) {
+            const QStringView other = QStringView(p.name).mid(p.name.startsWith(u':') ? 1 : 0);
+            if (!other.isEmpty() && other.compare(bare, Qt::CaseInsensitive) == 0)
+                return &p;
+        }
+    }
+    return position < params.size() ? &params[position] : nullptr;
+}
+
+/// Resets a statement and drops its bindings on every exit.
+class ResetGuard final
+{
+public:
+    explicit ResetGuard(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    ResetGuard(const ResetGuard &) = delete;
+    ResetGuard &operator=(const ResetGuard &) = delete;
+    ~ResetGuard()
+    {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
+
+private:
+    sqlite3_stmt *m_stmt;
+};
+
+OleError mapSqliteError(int rc, const QString &message)
+{
+    const int primary = rc & 0xff;
+    if (message.startsWith(u"no such table: "_s)) {
+        QString name = message.mid(15);
+        if (name.startsWith(u"main."_s))
+            name = name.mid(5);
+        return OleError(u"The Microsoft Jet database engine cannot find the input table or query '"_s + name
+                            + u"'.  Make sure it exists and that its name is spelled correctly."_s,
+                        kDbNoTable);
+    }
+    // Jet takes an unknown name for a parameter without a value
+    if (message.startsWith(u"no such column: "_s))
+        return OleError(u"No value given for one or more required parameters."_s, kDbParamNotOptional);
+    if (message.startsWith(u"NOT NULL constraint failed: "_s))
+        return OleError(u"You must enter a value in the '"_s + message.mid(28) + u"' field."_s,
+                        kDbIntegrityViolation);
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return OleError(u"The changes you requested to the table were not successful because they would create "
+                        u"duplicate values in the index, primary key, or relationship.  Change the data in the "
+                        u"field or fields that contain duplicate data, remove the index, or redefine the index "
+                        u"to permit duplicate entries and try again."_s,
+                        kDbIntegrityViolation);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return OleError(u"Could not update; currently locked."_s, kEFail);
+    if (primary == SQLITE_READONLY)
+        return OleError(u"Cannot update.  Database or object is read-only."_s, kEFail);
+    return OleError(message, kDbErrorsInCommand);
+}
+
+bool sameValue(sqlite3_value *a, sqlite3_value *b)
+{
+    if (!a || !b || sqlite3_value_type(a) != sqlite3_value_type(b))
+        return false;
+    const void *pa = sqlite3_value_blob(a);
+    const void *pb = sqlite3_value_blob(b);
+    const int size = sqlite3_value_bytes(a);
+    return size == sqlite3_value_bytes(b) && (size == 0 || std::memcmp(pa, pb, size_t(size)) == 0);
+}
+
+bool isBlank(const char *tail)
+{
+    for (; tail && *tail; ++tail)
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return false;
+    return true;
+}
+
+} // namespace
+
+struct JetSession::WriteCheck {
+    QByteArray table;
+    std::vector<ColumnType> types;
+};
+
+struct JetSession::Prepared {
+    QString text;
+    Translation translation;
+    StatementShape shape;
+    StmtPtr stmt;
+    std::vector<ColumnType> paramTypes;   // by ?N - 1; Unknown where no column takes the whole value
+    WriteCheck writeCheck;                // INSERT/UPDATE: the target table's columns
+    bool planned = false;
+    std::vector<CellKind> kinds;
+    std::vector<ColumnInfo> columns;
+    size_t lastRowCount = 0;              // the next run reserves for as many rows
+};
+
+JetSession::JetSession(sqlite3 *db) : m_db(db)
+{
+    sqlite3_preupdate_hook(m_db, &JetSession::preupdateHook, this);
+}
+
+JetSession::~JetSession()
+{
+    clearCaches();
+    sqlite3_preupdate_hook(m_db, nullptr, nullptr);
+    if (m_transactionLevel > 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+}
+
+QString JetSession::providerName() const { return QString::fromLatin1(kProviderName); }
+
+QString JetSession::dbmsVersion() const { return u"04.00.0000"_s; }
+
+void JetSession::throwSqlite(int rc) const
+{
+    throw mapSqliteError(sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc,
+                         QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+const std::vector<TableColumn> &JetSession::columnsOf(const QString &table)
+{
+    const QString key = table.toLower();
+    auto it = m_tables.find(key);
+    if (it == m_tables.end())
+        it = m_tables.insert(key, tableColumns(m_db, table));
+    return *it;
+}
+
+JetSession::Prepared &JetSession::prepared(const QString &text)
+{
+    if (const auto found = m_byText.constFind(text); found != m_byText.cend()) {
+        m_lru.splice(m_lru.begin(), m_lru, *found);
+        return *m_lru.front();
+    }
+    auto entry = std::make_unique<Prepared>();
+    entry->text = text;
+    entry->translation = translate(text);
+    if (!entry->translation.identity) {
+        const QByteArray sql = entry->translation.sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &stmt, &tail);
+        entry->stmt.reset(stmt);
+        if (rc != SQLITE_OK)
+            throwSqlite(rc);
+        if (!stmt)
+            throw OleError(u"Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
+                           u"'UPDATE'."_s, kDbErrorsInCommand);
+        if (!isBlank(tail))
+            throw OleError(u"Characters found after end of SQL statement."_s, kDbErrorsInCommand);
+        entry->shape = analyseStatement(entry->translation.sql);
+        entry->paramTypes.resize(entry->translation.params.size());
+        const bool write = entry->shape.kind == StatementKind::Insert || entry->shape.kind == StatementKind::Update;
+        if (write && !entry->shape.table.isEmpty()) {
+            const auto &columns = columnsOf(entry->shape.table);
+            entry->writeCheck.table = entry->shape.table.toUtf8();
+            for (const TableColumn &c : columns)
+                entry->writeCheck.types.push_back(c.type);
+            for (const ParamTarget &t : entry->shape.targets) {
+                const auto c = std::find_if(columns.begin(), columns.end(), [&](const TableColumn &col) {
+                    return col.name.compare(t.column, Qt::CaseInsensitive) == 0;
+                });
+                if (c != columns.end() && t.param >= 1 && size_t(t.param) <= entry->paramTypes.size())
+                    entry->paramTypes[size_t(t.param - 1)] = c->type;
+            }
+        }
+    }
+    m_lru.push_front(std::move(entry));
+    m_byText.insert(text, m_lru.begin());
+    if (m_lru.size() > kCacheSize) {
+        m_byText.remove(m_lru.back()->text);
+        m_lru.pop_back();
+    }
+    return *m_lru.front();
+}
+
+void JetSession::bindParameters(Prepared &entry, const std::vector<ParamValue> &params)
+{
+    sqlite3_stmt *stmt = entry.stmt.get();
+    const int slotCount = sqlite3_bind_parameter_count(stmt);
+    const auto &names = entry.translation.params;
+    for (size_t i = 0; i < names.size() && int(i) < slotCount; ++i) {
+        const ParamValue *p = findParam(params, names[i], i);
+        if (!p || isUnbound(p->value))
+            throw OleError(u"No value given for one or more required parameters."_s, kDbParamNotOptional);
+        const ColumnType &target = entry.paramTypes[i];
+        if (target.type == JetType::Unknown)
+            bindValue(stmt, int(i + 1), p->value);
+        else
+            bindValue(stmt, int(i + 1), coerceForColumn(p->value, target));
+    }
+}
+
+void JetSession::buildColumnPlan(Prepared &entry)
+{
+    sqlite3_stmt *stmt = entry.stmt.get();
+    const int n = sqlite3_column_count(stmt);
+    entry.kinds.clear();
+    entry.columns.clear();
+    const auto &items = entry.shape.selectItems;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char *origin = sqlite3_column_origin_name(stmt, i);
+        const char *table = sqlite3_column_table_name(stmt, i);
+        ColumnInfo info = expressionColumn(name);
+        if (origin && table) {
+            const char *decl = nullptr;
+            int notNull = 0, primaryKey = 0, autoInc = 0;
+            sqlite3_table_column_metadata(m_db, sqlite3_column_database_name(stmt, i), table, origin, &decl,
+                                          nullptr, &notNull, &primaryKey, &autoInc);
+            const ColumnType type = columnTypeOfDecl(QByteArrayView(decl ? decl : ""), autoInc != 0);
+            const bool counter = type.type == JetType::Counter;
+            info.flags = (counter ? 0u : quint32(dbColumnFlagWrite))
+                         | (notNull || counter ? 0u : quint32(dbColumnFlagIsNullable | dbColumnFlagMaybeNull));
+            describeAs(info, type);
+            info.properties = {{u"BASECOLUMNNAME"_s, OleVariant::fromString(QString::fromUtf8(origin))},
+                               {u"BASETABLENAME"_s, OleVariant::fromString(QString::fromUtf8(table))},
+                               {u"ISAUTOINCREMENT"_s, OleVariant::fromBool(autoInc != 0)},
+                               {u"KEYCOLUMN"_s, OleVariant::fromBool(primaryKey != 0)}};
+            entry.kinds.push_back(cellKindOf(type.type));
+            entry.columns.push_back(std::move(info));
+            continue;
+        }
+        // A computed column over a currency or date column keeps that type, as Jet reports it.
+        QString item;
+        if (items.size() == size_t(n))
+            item = items[size_t(i)];
+        else
+            for (const QString &candidate : items)
+                if (candidate.endsWith(name, Qt::CaseInsensitive) || candidate.endsWith(u'[' + name + u']', Qt::CaseInsensitive)
+                    || candidate.endsWith(u'"' + name + u'"', Qt::CaseInsensitive))
+                    item = candidate;
+        JetType hint = JetType::Unknown;
+        if (!item.isEmpty()) {
+            baseColumnOfExpression(item, [&](const QString &tableName, const QString &column) {
+                auto lookIn = [&](const QString &t) {
+                    for (const TableColumn &c : columnsOf(t))
+                        if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+                            hint = c.type.type;
+                            return true;
+                        }
+                    return false;
+                };
+                if (!tableName.isEmpty() && lookIn(tableName))
+                    return true;
+                for (const QString &identifier : std::as_const(entry.shape.identifiers))
+                    if (identifier.compare(column, Qt::CaseInsensitive) != 0 && lookIn(identifier))
+                        return true;
+                return false;
+            });
+        }
+        if (hint == JetType::Currency || hint == JetType::DateTime) {
+            describeAs(info, {hint, 0});
+            entry.kinds.push_back(cellKindOf(hint));
+        } else {
+            entry.kinds.push_back(CellKind::Raw);
+        }
+        entry.columns.push_back(std::move(info));
+    }
+    entry.planned = true;
+}
+
+std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRecords)
+{
+    if (!entry.planned)
+        buildColumnPlan(entry);
+    sqlite3_stmt *stmt = entry.stmt.get();
+    auto rowset = std::make_shared<Rowset>();
+    rowset->columns = entry.columns;
+    const int n = int(entry.kinds.size());
+    const CellKind *kinds = entry.kinds.data();
+    auto &cells = rowset->cells;
+    cells.reserve(size_t(n) * std::max(kInitialRowReserve, entry.lastRowCount + 1));
+    qint64 rows = 0;
+    int rc = SQLITE_ROW;
+    while ((maxRecords <= 0 || rows < maxRecords) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (cells.size() + size_t(n) > cells.capacity())
+            cells.reserve(cells.capacity() * kGrowth);   // fewer moves of every cell than doubling
+        for (int c = 0; c < n; ++c)
+            cells.push_back(readCell(stmt, c, kinds[c]));
+        ++rows;
+    }
+    entry.lastRowCount = size_t(rows);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throwSqlite(rc);
+    for (int c = 0; c < n; ++c)
+        if (kinds[c] == CellKind::Raw)
+            settleExpressionColumn(*rowset, c);
+    return rowset;
+}
+
+qint64 JetSession::runWrite(Prepared &entry)
+{
+    sqlite3_stmt *stmt = entry.stmt.get();
+    const bool checked = !entry.writeCheck.types.empty();
+    // The statement runs inside a savepoint so a value that Jet would refuse (seen by the pre-update
+    // hook after SQLite's own conversion) undoes the whole statement.
+    if (checked)
+        execSql(m_db, "SAVEPOINT jet_write");
+    m_writeError.clear();
+    m_writeCheck = checked ? &entry.writeCheck : nullptr;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    m_writeCheck = nullptr;
+    const qint64 changes = sqlite3_changes64(m_db);
+    if (rc == SQLITE_DONE && m_writeError.isEmpty()) {
+        if (checked && sqlite3_exec(m_db, "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const OleError error = mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+            sqlite3_exec(m_db, "ROLLBACK TO jet_write; RELEASE jet_write", nullptr, nullptr, nullptr);
+            throw error;
+        }
+        return changes;
+    }
+    const OleError error = !m_writeError.isEmpty()
+                               ? OleError(m_writeError, m_writeError == kMismatch ? kDbCantConvertValue : kEFail)
+                               : mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    sqlite3_reset(stmt);
+    if (checked)
+        sqlite3_exec(m_db, "ROLLBACK TO jet_write; RELEASE jet_write", nullptr, nullptr, nullptr);
+    throw error;
+}
+
+void JetSession::preupdateHook(void *self, sqlite3 *db, int op, const char *dbName, const char *table, qint64, qint64)
+{
+    auto *session = static_cast<JetSession *>(self);
+    const WriteCheck *check = session->m_writeCheck;
+    if (!check || !session->m_writeError.isEmpty() || (op != SQLITE_INSERT && op != SQLITE_UPDATE)
+        || sqlite3_stricmp(dbName, "main") != 0 || sqlite3_stricmp(table, check->table.constData()) != 0)
+        return;
+    const int count = std::min(sqlite3_preupdate_count(db), int(check->types.size()));
+    for (int i = 0; i < count; ++i) {
+        const ColumnType &type = check->types[size_t(i)];
+        if (!isNumericJet(type.type) && type.type != JetType::Text)
+            continue;
+        sqlite3_value *value = nullptr;
+        if (sqlite3_preupdate_new(db, i, &value) != SQLITE_OK || !value)
+            continue;
+        const int storage = sqlite3_value_type(value);
+        if (storage != SQLITE_TEXT && storage != SQLITE_BLOB)
+            continue;
+        // An update leaves alone what another tool stored in a column it does not touch.
+        sqlite3_value *old = nullptr;
+        if (op == SQLITE_UPDATE && sqlite3_preupdate_old(db, i, &old) == SQLITE_OK && sameValue(old, value))
+            continue;
+        if (isNumericJet(type.type) && (storage == SQLITE_TEXT || storage == SQLITE_BLOB)) {
+            session->m_writeError = kMismatch;
+            return;
+        }
+        if (type.type == JetType::Text && storage == SQLITE_TEXT) {
+            sqlite3_value_text16(value);
+            if (sqlite3_value_bytes16(value) / 2 > type.textLength) {
+                session->m_writeError = kTooSmall;
+                return;
+            }
+        }
+    }
+}
+
+void JetSession::clearCaches()
+{
+    m_byText.clear();
+    m_lru.clear();
+    m_tables.clear();
+}
+
+void JetSession::afterDdl(const Prepared &entry)
+{
+    const Translation &tr = entry.translation;
+    const QString table = tr.schemaTable.isEmpty() ? entry.shape.table : tr.schemaTable;
+    const bool drop = tr.schemaChange == SchemaChange::DropTable
+                      || (tr.schemaChange == SchemaChange::None && entry.shape.kind == StatementKind::Drop);
+    if (!drop && tr.schemaChange != SchemaChange::DropColumn && tr.jetDefaults.empty())
+        return;
+    // The side table keeps Jet's text of each default; our own writes must not move @@IDENTITY.
+    const sqlite3_int64 identity = sqlite3_last_insert_rowid(m_db);
+    execSql(m_db, "CREATE TABLE IF NOT EXISTS __jet_defaults (table_name TEXT NOT NULL, column_name TEXT NOT NULL, "
+                  "jet_default TEXT, PRIMARY KEY (table_name, column_name))");
+    auto run = [&](const char *sql, const QString &a, const QString &b, const QString &c) {
+        const StmtPtr stmt = prepareStatement(m_db, sql);
+        const QByteArray values[] = {a.toUtf8(), b.toUtf8(), c.toUtf8()};
+        for (int i = 0; i < sqlite3_bind_parameter_count(stmt.get()); ++i)
+            sqlite3_bind_text(stmt.get(), i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+        if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+            throwSqlite(sqlite3_errcode(m_db));
+    };
+    if (drop && !table.isEmpty())
+        run("DELETE FROM __jet_defaults WHERE table_name = ?1 COLLATE NOCASE", table, {}, {});
+    if (tr.schemaChange == SchemaChange::DropColumn)
+        run("DELETE FROM __jet_defaults WHERE table_name = ?1 COLLATE NOCASE AND column_name = ?2 COLLATE NOCASE",
+            table, tr.schemaColumn, {});
+    for (const JetDefault &d : tr.jetDefaults)
+        run("INSERT OR REPLACE INTO __jet_defaults (table_name, column_name, jet_default) VALUES (?1, ?2, ?3)",
+            d.table, d.column, d.jetText);
+    sqlite3_set_last_insert_rowid(m_db, identity);
+}
+
+std::vector<StatementResult> JetSession::execute(const QString &text, std::vector<ParamValue> &params,
+                                                 qint64 maxRecords)
+{
+    Prepared &entry = prepared(text);
+    if (entry.translation.identity) {
+        auto rowset = std::make_shared<Rowset>();
+        ColumnInfo info = expressionColumn(u"Expr1000"_s);
+        describeAs(info, {JetType::Long, 0});
+        rowset->columns.push_back(std::move(info));
+        rowset->cells.push_back(fromInt(sqlite3_last_insert_rowid(m_db)));
+        return {StatementResult{std::move(rowset), -1}};
+    }
+    const StatementKind kind = entry.shape.kind;
+    const bool ddl = kind == StatementKind::Create || kind == StatementKind::Drop || kind == StatementKind::Alter
+                     || entry.translation.schemaChange != SchemaChange::None;
+    StatementResult result;
+    {
+        const ResetGuard reset(entry.stmt.get());
+        bindParameters(entry, params);
+        if (entry.translation.returnsRows || sqlite3_column_count(entry.stmt.get()) > 0) {
+            result.rowset = readRows(entry, maxRecords);
+        } else if (kind == StatementKind::Insert || kind == StatementKind::Update) {
+            result.rowsAffected = runWrite(entry);
+        } else {
+            int rc;
+            while ((rc = sqlite3_step(entry.stmt.get())) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                throwSqlite(rc);
+            if (kind == StatementKind::Delete)
+                result.rowsAffected = sqlite3_changes64(m_db);
+        }
+    }
+    if (ddl) {
+        // Every cached plan may be stale now; the DDL's own entry lives on for its bookkeeping.
+        const std::unique_ptr<Prepared> done = std::move(*m_byText.value(text));
+        clearCaches();
+        afterDdl(*done);
+    }
+    return {std::move(result)};
+}
+
+std::vector<StatementResult> JetSession::callProcedure(const QString &name, std::vector<ParamValue> &, qint64)
+{
+    throw mapSqliteError(SQLITE_ERROR, u"no such table: "_s + name);
+}
+
+std::vector<ParamInfo> JetSession::describeParameters(const QString &text, int)
+{
+    std::vector<ParamInfo> out;
+    for (const QString &name : translate(text).params) {
+        ParamInfo info;
+        info.name = name;
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+void JetSession::beginTransaction(int)
+{
+    if (m_transactionLevel >= kMaxTransactionLevel)
+        throw OleError(u"Transactions nested too deeply: Jet allows five levels."_s, kEFail);
+    const QByteArray sql = m_transactionLevel == 0 ? QByteArray("BEGIN")
+                                                   : "SAVEPOINT jet_tx" + QByteArray::number(m_transactionLevel);
+    if (const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        throwSqlite(rc);
+    ++m_transactionLevel;
+}
+
+void JetSession::commit()
+{
+    if (m_transactionLevel == 0)
+        throw OleError(u"No transaction is active."_s, kEFail);
+    const QByteArray sql = m_transactionLevel == 1 ? QByteArray("COMMIT")
+                                                   : "RELEASE jet_tx" + QByteArray::number(m_transactionLevel - 1);
+    if (const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        throwSqlite(rc);
+    --m_transactionLevel;
+}
+
+void JetSession::rollback()
+{
+    if (m_transactionLevel == 0)
+        throw OleError(u"No transaction is active."_s, kEFail);
+    const QByteArray level = QByteArray::number(m_transactionLevel - 1);
+    const QByteArray sql = m_transactionLevel == 1 ? QByteArray("ROLLBACK")
+                                                   : "ROLLBACK TO jet_tx" + level + "; RELEASE jet_tx" + level;
+    const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+    --m_transactionLevel;
+    clearCaches();   // a rolled-back DDL may have changed the catalogue
+    if (rc != SQLITE_OK)
+        throwSqlite(rc);
+}
+
+QString JetSession::defaultDatabase() const { return m_defaultDatabase; }
+
+void JetSession::setDefaultDatabase(const QString &name) { m_defaultDatabase = name; }
+
+std::vector<SchemaInfo> JetSession::supportedSchemas() const { return jetSchemas(); }
+
+std::shared_ptr<const Rowset> JetSession::openSchema(const QUuid &schema, const std::vector<OleVariant> &restrictions)
+{
+    return jetSchemaRowset(m_db, schema, restrictions);
+}
+
+} // namespace ado::jet

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/ado/jet/jetcatalog.h"
+#include "platform/ado/provider.h"
+
+#include <QHash>
+#include <QString>
+
+#include <list>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace ado::jet {
+
+/// An open Jet data source over one SQLite connection. Jet SQL is translated, prepared once and kept
+/// in a small LRU of statements; values follow Jet's conventions (see jettypes.h).
+class JetSession final : public Session
+{
+public:
+    /// Takes ownership of `db`, already opened, checked and with the Jet functions installed.
+    explicit JetSession(sqlite3 *db);
+    JetSession(const JetSession &) = delete;
+    JetSession &operator=(const JetSession &) = delete;
+    ~JetSession() override;
+
+    QString providerName() const override;
+    QString dbmsVersion() const override;
+    std::vector<StatementResult> execute(const QString &text, std::vector<ParamValue> &params,
+                                         qint64 maxRecords) override;
+    std::vector<StatementResult> callProcedure(const QString &name, std::vector<ParamValue> &params,
+                                               qint64 maxRecords) override;
+    std::vector<ParamInfo> describeParameters(const QString &text, int commandType) override;
+    void beginTransaction(int isolationLevel) override;
+    void commit() override;
+    void rollback() override;
+    QString defaultDatabase() const override;
+    void setDefaultDatabase(const QString &name) override;
+    std::vector<SchemaInfo> supportedSchemas() const override;
+    std::shared_ptr<const Rowset> openSchema(const QUuid &schema,
+                                             const std::vector<OleVariant> &restrictions) override;
+
+    /// Jet's deepest transaction nesting.
+    static constexpr int kMaxTransactionLevel = 5;
+
+private:
+    struct Prepared;
+    struct WriteCheck;
+
+    Prepared &prepared(const QString &text);
+    void bindParameters(Prepared &entry, const std::vector<ParamValue> &params);
+    std::shared_ptr<const Rowset> readRows(Prepared &entry, qint64 maxRecords);
+    qint64 runWrite(Prepared &entry);
+    void buildColumnPlan(Prepared &entry);
+    const std::vector<TableColumn> &columnsOf(const QString &table);
+    void afterDdl(const Prepared &entry);
+    void clearCaches();
+    [[noreturn]] void throwSqlite(int rc) const;
+    static void preupdateHook(void *self, sqlite3 *db, int op, const char *dbName, const char *table,
+                              qint64 oldKey, qint64 newKey);
+
+    sqlite3 *m_db;
+    std::list<std::unique_ptr<Prepared>> m_lru;                 // most recent first
+    QHash<QString, std::list<std::unique_ptr<Prepared>>::iterator> m_byText;
+    QHash<QString, std::vector<TableColumn>> m_tables;          // by lower-cased name
+    const WriteCheck *m_writeCheck = nullptr;                   // set while a write runs
+    QString m_writeError;
+    int m_transactionLevel = 0;
+    QString m_defaultDatabase;
+};
+
+/// Opens the database a connection string names ("Data Source", "Jet OLEDB:Database Password",
+/// "Mode"; other keys are accepted and ignored). `mode` adModeRead opens read-only. Throws `OleError`
+/// with Jet's texts: a missing file, a file that is no database of this program, a wrong password.
+std::unique_ptr<Session> openSession(const ConnectionString &connection, const QString &user,
+                                     const QString &password, int mode);
+
+} // namespace ado::jet

@@ -1,0 +1,582 @@
+#include "platform/ado/jet/jetprovider.h"
+
+#include "platform/ado/ado.h"
+#include "platform/ado/jet/jetsession.h"
+#include "platform/base/oledate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace ado;
+
+namespace {
+
+const QString kDataTable = u"CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, L INTEGER, D DOUBLE, "
+                           u"C CURRENCY, Dt DATETIME, B YESNO, S VARCHAR(10), M LONGTEXT, Bin LONGBLOB, "
+                           u"R INTEGER NOT NULL DEFAULT 0)"_s;
+
+/// Runs plain SQLite SQL on a file, as another tool would.
+void rawExec(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+ConnectionString connection(const QString &path, const QString &password = {})
+{
+    ConnectionString cs;
+    cs.set(u"Provider"_s, QString::fromLatin1(jet::kProviderName));
+    cs.set(u"Data Source"_s, path);
+    cs.set(u"Persist Security Info"_s, u"False"_s);
+    cs.set(u"Jet OLEDB:Database Password"_s, password);
+    return cs;
+}
+
+std::unique_ptr<Session> openDb(const QString &path, const QString &password = {}, int mode = adModeUnknown)
+{
+    return jet::openSession(connection(path, password), {}, {}, mode);
+}
+
+/// The error a call raises, as "text|code"-comparable parts; empty text when it raised nothing.
+struct Failure {
+    QString text;
+    qint32 code = 0;
+};
+Failure failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const OleError &e) {
+        return {e.message(), e.code()};
+    }
+    return {};
+}
+
+ParamValue param(const QString &name, OleVariant value)
+{
+    ParamValue p;
+    p.name = name;
+    p.value = std::move(value);
+    return p;
+}
+
+std::shared_ptr<const Rowset> query(Session &s, const QString &sql, std::vector<ParamValue> params = {},
+                                    qint64 maxRecords = 0)
+{
+    auto results = s.execute(sql, params, maxRecords);
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results.front().rowset) << sql.toStdString();
+    return results.front().rowset;
+}
+
+qint64 run(Session &s, const QString &sql, std::vector<ParamValue> params = {})
+{
+    auto results = s.execute(sql, params, 0);
+    return results.empty() ? -2 : results.front().rowsAffected;
+}
+
+const OleVariant *property(const ColumnInfo &c, const QString &name)
+{
+    for (const auto &[key, value] : c.properties)
+        if (key == name)
+            return &value;
+    return nullptr;
+}
+
+qsizetype columnIndex(const Rowset &rs, const QString &name)
+{
+    for (qsizetype i = 0; i < rs.columnCount(); ++i)
+        if (rs.columns[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    ADD_FAILURE() << "no column " << name.toStdString();
+    return 0;
+}
+
+class JetProviderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(u"gmr.mdb"_s);
+        jet::createDatabase(path);
+        rawExec(path, kDataTable);
+        session = openDb(path);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<Session> session;
+};
+
+// --- opening -------------------------------------------------------------------------------------
+
+TEST(JetOpen, FailsWithJetTexts)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(u"none.mdb"_s);
+    const QString text = dir.filePath(u"notes.mdb"_s);
+    const QString empty = dir.filePath(u"empty.mdb"_s);
+    const QString jetFile = dir.filePath(u"old.mdb"_s);
+    const QString aceFile = dir.filePath(u"new.accdb"_s);
+    auto write = [](const QString &p, const QByteArray &bytes) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(text, "just some text that is long enough to be read as a header\n");
+    write(empty, {});
+    write(jetFile, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(200, '\0'));
+    write(aceFile, QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20) + QByteArray(200, '\0'));
+    const QString accessHint = u"'. The file is an Access (Jet) database; convert it to this program's format first."_s;
+    struct Case { const char *name; QString path; QString text; };
+    const Case cases[] = {
+        {"missing file", missing, u"Could not find file '"_s + missing + u"'."_s},
+        {"text file", text, u"Unrecognized database format '"_s + text + u"'."_s},
+        {"empty file is no new database", empty, u"Unrecognized database format '"_s + empty + u"'."_s},
+        {"Jet file", jetFile, u"Unrecognized database format '"_s + jetFile + accessHint},
+        {"ACE file", aceFile, u"Unrecognized database format '"_s + aceFile + accessHint},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf([&] { openDb(c.path); }).text, c.text);
+    }
+    EXPECT_EQ(QFile(empty).size(), 0);
+}
+
+TEST(JetOpen, DatabasePasswordIsChecked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"p.mdb"_s);
+    const QString password = u"p;a'ss\"w=rd ё"_s;   // needs quoting in a connection string
+    jet::createDatabase(path, password);
+
+    const QString text = connection(path, password).toString();
+    EXPECT_NO_THROW(jet::openSession(ConnectionString::parse(text), {}, {}, adModeUnknown));
+    for (const QString &wrong : {u""_s, u"p;a'ss"_s, u"P;A'SS\"W=RD Ё"_s}) {
+        SCOPED_TRACE(wrong.toStdString());
+        const Failure f = failureOf([&] { openDb(path, wrong); });
+        EXPECT_EQ(f.text, u"Not a valid password."_s);
+        EXPECT_EQ(f.code, kDbSecAuthFailed);
+    }
+
+    // Only a salted Argon2id hash is kept, never the password.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("$argon2id$"));
+    EXPECT_FALSE(bytes.contains(password.toUtf8()));
+}
+
+TEST(JetOpen, UnprotectedDatabaseAndAccounts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"open.mdb"_s);
+    jet::createDatabase(path);
+    EXPECT_NO_THROW(openDb(path, u"whatever the settings hold"_s));
+    EXPECT_NO_THROW(jet::openSession(connection(path), u"Admin"_s, {}, adModeUnknown));
+    const Failure f = failureOf([&] { jet::openSession(connection(path), u"Guest"_s, {}, adModeUnknown); });
+    EXPECT_EQ(f.text, u"Not a valid account name or password."_s);
+    EXPECT_EQ(failureOf([&] { jet::createDatabase(path); }).text, u"Database already exists."_s);
+}
+
+TEST(JetOpen, ProviderAnswersThroughTheObjectModel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"m.mdb"_s);
+    jet::createDatabase(path, u"pw"_s);
+    jet::registerJetProvider();
+    const auto conn = Connection::create();
+    conn->open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + path
+               + u";Persist Security Info=False;Jet OLEDB:Database Password=pw;"_s);
+    EXPECT_EQ(conn->provider(), u"Microsoft.Jet.OLEDB.4.0"_s);
+    EXPECT_EQ(conn->version(), u"04.00.0000"_s);
+}
+
+TEST_F(JetProviderTest, ReadModeRefusesWrites)
+{
+    const auto reader = openDb(path, {}, adModeRead);
+    const Failure f = failureOf([&] { run(*reader, u"INSERT INTO T (L) VALUES (1)"_s); });
+    EXPECT_EQ(f.text, u"Cannot update.  Database or object is read-only."_s);
+    EXPECT_EQ(query(*reader, u"SELECT L FROM T"_s)->rowCount(), 0);
+}
+
+// --- types and values ----------------------------------------------------------------------------
+
+TEST_F(JetProviderTest, EveryJetTypeRoundTrips)
+{
+    const double when = oledate::fromDateTime(QDateTime(QDate(2021, 3, 15), QTime(14, 5, 30)));
+    const QString memo = QString(5000, u'ж');
+    const QByteArray blob("\x00\xff\x01zero\x00", 8);
+    EXPECT_EQ(run(*session, u"INSERT INTO T (L, D, C, Dt, B, S, M, Bin, R) VALUES (:L, :D, :C, :Dt, :B, :S, :M, :Bin, :R)"_s,
+                  {param(u":L"_s, OleVariant::fromI4(-42)), param(u":D"_s, OleVariant::fromR8(1.25)),
+                   param(u":C"_s, OleVariant::fromCurrency(Money::fromRaw(123456))),
+                   param(u":Dt"_s, OleVariant::fromDate(when)), param(u":B"_s, OleVariant::fromBool(true)),
+                   param(u":S"_s, OleVariant::fromString(u"Привет"_s)), param(u":M"_s, OleVariant::fromString(memo)),
+                   param(u":Bin"_s, OleVariant::fromBytes(blob)), param(u":R"_s, OleVariant::fromI4(7))}),
+              1);
+    const auto rs = query(*session, u"SELECT * FROM T"_s);
+    ASSERT_EQ(rs->rowCount(), 1);
+    struct Case { const char *column; DataType type; qint64 size; OleVariant value; bool nullable; bool longData; };
+    const Case cases[] = {
+        {"ID", adInteger, 4, OleVariant::fromI4(1), true, false},
+        {"L", adInteger, 4, OleVariant::fromI4(-42), true, false},
+        {"D", adDouble, 8, OleVariant::fromR8(1.25), true, false},
+        {"C", adCurrency, 8, OleVariant::fromCurrency(Money::fromRaw(123456)), true, false},
+        {"Dt", adDate, 8, OleVariant::fromDate(when), true, false},
+        {"B", adBoolean, 2, OleVariant::fromBool(true), true, false},
+        {"S", adVarWChar, 10, OleVariant::fromString(u"Привет"_s), true, false},
+        {"M", adLongVarWChar, 536870910, OleVariant::fromString(memo), true, true},
+        {"Bin", adLongVarBinary, 1073741823, OleVariant::fromBytes(blob), true, true},
+        {"R", adInteger, 4, OleVariant::fromI4(7), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const qsizetype i = columnIndex(*rs, QString::fromLatin1(c.column));
+        const ColumnInfo &info = rs->columns[size_t(i)];
+        EXPECT_EQ(info.type, c.type);
+        EXPECT_EQ(info.definedSize, c.size);
+        EXPECT_EQ(rs->cell(0, i), c.value);
+        const bool counter = QByteArrayView(c.column) == "ID";
+        EXPECT_EQ((info.flags & dbColumnFlagWrite) != 0, !counter);
+        EXPECT_EQ((info.flags & dbColumnFlagIsNullable) != 0, c.nullable && !counter);
+        EXPECT_EQ((info.flags & dbColumnFlagIsLong) != 0, c.longData);
+        ASSERT_TRUE(property(info, u"ISAUTOINCREMENT"_s));
+        EXPECT_EQ(property(info, u"ISAUTOINCREMENT"_s)->boolValue(), counter);
+        EXPECT_EQ(property(info, u"KEYCOLUMN"_s)->boolValue(), counter);
+        EXPECT_EQ(*property(info, u"BASECOLUMNNAME"_s), OleVariant::fromString(QString::fromLatin1(c.column)));
+        EXPECT_EQ(*property(info, u"BASETABLENAME"_s), OleVariant::fromString(u"T"_s));
+    }
+}
+
+TEST_F(JetProviderTest, StoredFormsFollowJet)
+{
+    run(*session, u"INSERT INTO T (B, C) VALUES (:B, :C)"_s,
+        {param(u":B"_s, OleVariant::fromBool(true)), param(u":C"_s, OleVariant::fromR8(0.1 + 0.2))});
+    run(*session, u"INSERT INTO T (B, C) VALUES (:B, :C)"_s,
+        {param(u":B"_s, OleVariant::fromBool(false)), param(u":C"_s, OleVariant::fromR8(2.00005))});
+    // Yes/No is stored -1/0 and currency keeps four decimals, seen from plain SQLite.
+    rawExec(path, u"CREATE TABLE Check_ AS SELECT B, C FROM T"_s);
+    const auto rs = query(*session, u"SELECT B, C FROM Check_ ORDER BY B"_s);
+    ASSERT_EQ(rs->rowCount(), 2);
+    EXPECT_EQ(rs->cell(0, 0).toDouble(), -1);
+    EXPECT_EQ(rs->cell(1, 0).toDouble(), 0);
+    const auto typed = query(*session, u"SELECT C FROM T ORDER BY ID"_s);
+    EXPECT_EQ(typed->cell(0, 0), OleVariant::fromCurrency(Money::fromRaw(3000)));
+    EXPECT_EQ(typed->cell(1, 0), OleVariant::fromCurrency(Money::fromRaw(20000)));   // half to even
+}
+
+TEST_F(JetProviderTest, ForeignStorageClassesConvertOrGiveNull)
+{
+    rawExec(path, u"INSERT INTO T (L, D, C, Dt, B, S) VALUES ('12', 'x', '1,5', '2021-03-15', 'yes', 42)"_s);
+    rawExec(path, u"INSERT INTO T (L, D, B) VALUES ('abc', X'00', 'maybe')"_s);
+    const auto rs = query(*session, u"SELECT L, D, C, Dt, B, S FROM T ORDER BY ID"_s);
+    ASSERT_EQ(rs->rowCount(), 2);
+    EXPECT_EQ(rs->cell(0, 0), OleVariant::fromI4(12));
+    EXPECT_TRUE(rs->cell(0, 1).isNull());
+    EXPECT_EQ(rs->cell(0, 2), OleVariant::fromCurrency(Money::fromRaw(15000)));
+    EXPECT_EQ(rs->cell(0, 3), OleVariant::fromDate(oledate::fromDate(QDate(2021, 3, 15))));
+    EXPECT_EQ(rs->cell(0, 4), OleVariant::fromBool(true));
+    EXPECT_EQ(rs->cell(0, 5), OleVariant::fromString(u"42"_s));
+    for (int c : {0, 1, 4})
+        EXPECT_TRUE(rs->cell(1, c).isNull()) << c;
+}
+
+TEST_F(JetProviderTest, ValuesAreCoercedByTheTargetColumn)
+{
+    const QString mismatch = u"Data type mismatch in criteria expression."_s;
+    const QString tooSmall = u"The field is too small to accept the amount of data you attempted to add.  "
+                             u"Try inserting or pasting less data."_s;
+    struct Case { const char *name; const char *column; OleVariant in; OleVariant stored; QString error; };
+    const Case cases[] = {
+        {"text to long", "L", OleVariant::fromString(u" 12 "_s), OleVariant::fromI4(12), {}},
+        {"real to long rounds half even", "L", OleVariant::fromR8(2.5), OleVariant::fromI4(2), {}},
+        {"comma decimal to double", "D", OleVariant::fromString(u"1,5"_s), OleVariant::fromR8(1.5), {}},
+        {"text to currency", "C", OleVariant::fromString(u"12,3456"_s), OleVariant::fromCurrency(Money::fromRaw(123456)), {}},
+        {"text to yes/no", "B", OleVariant::fromString(u"True"_s), OleVariant::fromBool(true), {}},
+        {"number to yes/no", "B", OleVariant::fromI4(5), OleVariant::fromBool(true), {}},
+        {"ISO text to date", "Dt", OleVariant::fromString(u"2021-03-15 14:05"_s),
+         OleVariant::fromDate(oledate::fromDateTime(QDateTime(QDate(2021, 3, 15), QTime(14, 5)))), {}},
+        {"number to text", "S", OleVariant::fromR8(1.5), OleVariant::fromString(u"1.5"_s), {}},
+        {"Boolean to text", "S", OleVariant::fromBool(true), OleVariant::fromString(u"-1"_s), {}},
+        {"letters to long", "L", OleVariant::fromString(u"abc"_s), {}, mismatch},
+        {"letters to currency", "C", OleVariant::fromString(u"12 руб"_s), {}, mismatch},
+        {"letters to yes/no", "B", OleVariant::fromString(u"maybe"_s), {}, mismatch},
+        {"letters to date", "Dt", OleVariant::fromString(u"soon"_s), {}, mismatch},
+        {"binary to long", "L", OleVariant::fromBytes("\x01"), {}, mismatch},
+        {"text past its size", "S", OleVariant::fromString(u"12345678901"_s), {}, tooSmall},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString column = QString::fromLatin1(c.column);
+        run(*session, u"DELETE FROM T"_s);
+        for (const QString &sql : {u"INSERT INTO T ("_s + column + u") VALUES (?)"_s,
+                                   u"UPDATE T SET "_s + column + u" = ? WHERE ID = :id"_s}) {
+            SCOPED_TRACE(sql.toStdString());
+            if (sql.startsWith(u"UPDATE"_s))
+                run(*session, u"INSERT INTO T (R) VALUES (0)"_s);
+            const qint64 id = query(*session, u"SELECT @@IDENTITY"_s)->cell(0, 0).toInt64();
+            const Failure f = failureOf([&] {
+                run(*session, sql, {param({}, c.in), param(u"id"_s, OleVariant::fromI8(id))});
+            });
+            EXPECT_EQ(f.text, c.error);
+            if (c.error == mismatch) {
+                EXPECT_EQ(f.code, kDbCantConvertValue);
+            }
+            if (!c.error.isEmpty())
+                continue;
+            const auto rs = query(*session, u"SELECT "_s + column + u" FROM T ORDER BY ID DESC"_s);
+            ASSERT_GE(rs->rowCount(), 1);
+            EXPECT_EQ(rs->cell(0, 0), c.stored);
+        }
+    }
+}
+
+TEST_F(JetProviderTest, LiteralOfTheWrongTypeIsRefusedAndNothingStays)
+{
+    run(*session, u"INSERT INTO T (L) VALUES (1)"_s);
+    const Failure insert = failureOf([&] { run(*session, u"INSERT INTO T (L) VALUES ('abc')"_s); });
+    EXPECT_EQ(insert.text, u"Data type mismatch in criteria expression."_s);
+    const Failure update = failureOf([&] { run(*session, u"UPDATE T SET D = 'x'"_s); });
+    EXPECT_EQ(update.text, u"Data type mismatch in criteria expression."_s);
+    const auto rs = query(*session, u"SELECT L, D FROM T"_s);
+    ASSERT_EQ(rs->rowCount(), 1);
+    EXPECT_EQ(rs->cell(0, 0), OleVariant::fromI4(1));
+    EXPECT_TRUE(rs->cell(0, 1).isNull());
+}
+
+TEST_F(JetProviderTest, RequiredColumnAndUnknownNames)
+{
+    const Failure required = failureOf([&] {
+        run(*session, u"INSERT INTO T (L, R) VALUES (1, :r)"_s, {param(u":r"_s, OleVariant::null())});
+    });
+    EXPECT_EQ(required.text, u"You must enter a value in the 'T.R' field."_s);
+    EXPECT_EQ(required.code, kDbIntegrityViolation);
+
+    const Failure table = failureOf([&] { query(*session, u"SELECT * FROM Nowhere"_s); });
+    EXPECT_EQ(table.text, u"The Microsoft Jet database engine cannot find the input table or query 'Nowhere'.  "
+                          u"Make sure it exists and that its name is spelled correctly."_s);
+    EXPECT_EQ(table.code, kDbNoTable);
+    const Failure column = failureOf([&] { query(*session, u"SELECT Nothing FROM T"_s); });
+    EXPECT_EQ(column.text, u"No value given for one or more required parameters."_s);
+}
+
+TEST_F(JetProviderTest, IdentityIsPerConnection)
+{
+    const auto other = openDb(path);
+    EXPECT_EQ(query(*session, u"SELECT @@IDENTITY"_s)->cell(0, 0).toInt64(), 0);
+    run(*session, u"INSERT INTO T (L) VALUES (1)"_s);
+    run(*other, u"INSERT INTO T (L) VALUES (2)"_s);
+    run(*other, u"INSERT INTO T (L) VALUES (3)"_s);
+    const auto mine = query(*session, u"SELECT @@IDENTITY"_s);
+    ASSERT_EQ(mine->rowCount(), 1);
+    ASSERT_EQ(mine->columnCount(), 1);
+    EXPECT_EQ(mine->columns[0].type, adInteger);
+    EXPECT_EQ(mine->cell(0, 0), OleVariant::fromI4(1));
+    EXPECT_EQ(query(*other, u"SELECT @@IDENTITY"_s)->cell(0, 0), OleVariant::fromI4(3));
+    // A deleted key is never handed out again.
+    run(*session, u"DELETE FROM T"_s);
+    run(*session, u"INSERT INTO T (L) VALUES (4)"_s);
+    EXPECT_EQ(query(*session, u"SELECT @@IDENTITY"_s)->cell(0, 0), OleVariant::fromI4(4));
+}
+
+// --- execution -----------------------------------------------------------------------------------
+
+TEST_F(JetProviderTest, ParametersBindByNameThenPosition)
+{
+    for (int i = 1; i <= 3; ++i)
+        run(*session, u"INSERT INTO T (L, S) VALUES (?, ?)"_s,
+            {param({}, OleVariant::fromI4(i)), param({}, OleVariant::fromString(u"s"_s + QString::number(i)))});
+    struct Case { const char *name; QString sql; std::vector<ParamValue> params; qsizetype rows; };
+    const Case cases[] = {
+        {"repeated name, one value", u"SELECT L FROM T WHERE L = :DBC_ADO_Param_0 OR L + 1 = :DBC_ADO_Param_0"_s,
+         {param(u":DBC_ADO_Param_0"_s, OleVariant::fromI4(2))}, 2},
+        {"names out of order", u"SELECT L FROM T WHERE L >= :lo AND L <= :hi"_s,
+         {param(u":hi"_s, OleVariant::fromI4(2)), param(u":lo"_s, OleVariant::fromI4(2))}, 1},
+        {"name without colon, other case", u"SELECT L FROM T WHERE S = :pS"_s,
+         {param(u"ps"_s, OleVariant::fromString(u"s3"_s))}, 1},
+        {"unnamed values by position", u"SELECT L FROM T WHERE L > :a AND L < :b"_s,
+         {param({}, OleVariant::fromI4(1)), param({}, OleVariant::fromI4(3))}, 1},
+        {"positional markers", u"SELECT L FROM T WHERE L > ? AND S <> ?"_s,
+         {param({}, OleVariant::fromI4(0)), param({}, OleVariant::fromString(u"s1"_s))}, 2},
+        {"Null compares as nothing", u"SELECT L FROM T WHERE L = :p"_s, {param(u":p"_s, OleVariant::null())}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(query(*session, c.sql, c.params)->rowCount(), c.rows);
+    }
+    const QString missing = u"No value given for one or more required parameters."_s;
+    const std::vector<std::vector<ParamValue>> unbound = {
+        {}, {param(u":a"_s, OleVariant::fromI4(1))}, {param(u":a"_s, OleVariant::fromI4(1)), param(u":b"_s, OleVariant())},
+    };
+    for (const auto &params : unbound) {
+        const Failure f = failureOf([&] { query(*session, u"SELECT L FROM T WHERE L > :a AND L < :b"_s, params); });
+        EXPECT_EQ(f.text, missing);
+        EXPECT_EQ(f.code, kDbParamNotOptional);
+    }
+    const auto described = session->describeParameters(u"SELECT L FROM T WHERE L = :x OR D = :x OR S = ?"_s, adCmdText);
+    ASSERT_EQ(described.size(), 2u);
+    EXPECT_EQ(described[0].name, u":x"_s);
+    EXPECT_EQ(described[1].name, u""_s);
+    EXPECT_EQ(described[0].type, adVariant);
+    EXPECT_EQ(described[0].flags, quint32(dbParamFlagsIsInput));
+}
+
+TEST_F(JetProviderTest, RowsAffectedAndMaxRecords)
+{
+    for (int i = 0; i < 5; ++i)
+        run(*session, u"INSERT INTO T (L) VALUES (?)"_s, {param({}, OleVariant::fromI4(i))});
+    EXPECT_EQ(run(*session, u"UPDATE T SET D = 1 WHERE L >= 2"_s), 3);
+    EXPECT_EQ(run(*session, u"DELETE FROM T WHERE L = 0"_s), 1);
+    EXPECT_EQ(run(*session, u"SELECT * FROM T"_s), -1);
+    EXPECT_EQ(query(*session, u"SELECT L FROM T ORDER BY L"_s, {}, 2)->rowCount(), 2);
+}
+
+TEST_F(JetProviderTest, ComputedColumnsGetTheirTypeFromValuesAndBaseColumns)
+{
+    run(*session, u"INSERT INTO T (L, C, Dt) VALUES (1, 2.5, 44000.5)"_s);
+    run(*session, u"INSERT INTO T (L, C, Dt) VALUES (2, 0.25, 44001)"_s);
+    const auto rs = query(*session, u"SELECT Count(*) AS N, Sum(C) AS SC, Max(Dt) AS MD, Sum(L) * 1.5 AS X, "
+                                     u"'a' & Max(L) AS Tx, Nz(Min(C), 0) AS MC FROM T"_s);
+    ASSERT_EQ(rs->rowCount(), 1);
+    struct Case { const char *column; DataType type; OleVariant value; };
+    const Case cases[] = {
+        {"N", adInteger, OleVariant::fromI4(2)},
+        {"SC", adCurrency, OleVariant::fromCurrency(Money::fromRaw(27500))},
+        {"MD", adDate, OleVariant::fromDate(44001)},
+        {"X", adDouble, OleVariant::fromR8(4.5)},
+        {"Tx", adVarWChar, OleVariant::fromString(u"a2"_s)},
+        {"MC", adCurrency, OleVariant::fromCurrency(Money::fromRaw(2500))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const qsizetype i = columnIndex(*rs, QString::fromLatin1(c.column));
+        EXPECT_EQ(rs->columns[size_t(i)].type, c.type);
+        EXPECT_EQ(rs->cell(0, i), c.value);
+        EXPECT_NE(rs->columns[size_t(i)].flags & dbColumnFlagWriteUnknown, 0u);
+        EXPECT_EQ(rs->columns[size_t(i)].flags & dbColumnFlagWrite, 0u);
+        EXPECT_TRUE(property(rs->columns[size_t(i)], u"BASECOLUMNNAME"_s)->isNull());
+    }
+}
+
+TEST_F(JetProviderTest, TransactionsNestAndRollBack)
+{
+    session->beginTransaction(adXactReadCommitted);
+    run(*session, u"INSERT INTO T (L) VALUES (1)"_s);
+    session->beginTransaction(adXactReadCommitted);
+    run(*session, u"INSERT INTO T (L) VALUES (2)"_s);
+    session->rollback();
+    session->commit();
+    session->beginTransaction(adXactReadCommitted);
+    run(*session, u"INSERT INTO T (L) VALUES (3)"_s);
+    session->rollback();
+    const auto rs = query(*openDb(path), u"SELECT L FROM T"_s);
+    ASSERT_EQ(rs->rowCount(), 1);
+    EXPECT_EQ(rs->cell(0, 0), OleVariant::fromI4(1));
+
+    EXPECT_EQ(failureOf([&] { session->commit(); }).text, u"No transaction is active."_s);
+    for (int i = 0; i < jet::JetSession::kMaxTransactionLevel; ++i)
+        session->beginTransaction(adXactReadCommitted);
+    EXPECT_FALSE(failureOf([&] { session->beginTransaction(adXactReadCommitted); }).text.isEmpty());
+    for (int i = 0; i < jet::JetSession::kMaxTransactionLevel; ++i)
+        session->rollback();
+}
+
+// --- schema --------------------------------------------------------------------------------------
+
+struct SchemaCase {
+    const char *name;
+    Schema schema;
+    std::vector<OleVariant> restrictions;
+    QString column;
+    QStringList values;
+};
+
+TEST_F(JetProviderTest, SchemaRowsetsHonourRestrictionsAsValues)
+{
+    rawExec(path, u"CREATE TABLE \"O'Brien\" (X INTEGER NOT NULL, Y VARCHAR(20), PRIMARY KEY (X, Y))"_s);
+    rawExec(path, u"CREATE UNIQUE INDEX ByS ON T (S DESC, L)"_s);
+    const OleVariant any;
+    auto s = [](const QString &v) { return OleVariant::fromString(v); };
+    const SchemaCase cases[] = {
+        {"all tables", adSchemaTables, {}, u"TABLE_NAME"_s, {u"__jet_defaults"_s, u"__jet_info"_s, u"sqlite_sequence"_s, u"O'Brien"_s, u"T"_s}},
+        {"user tables", adSchemaTables, {any, any, any, s(u"TABLE"_s)}, u"TABLE_NAME"_s, {u"O'Brien"_s, u"T"_s}},
+        {"table types", adSchemaTables, {any, any, s(u"__JET_INFO"_s)}, u"TABLE_TYPE"_s, {u"SYSTEM TABLE"_s}},
+        {"name with a quote", adSchemaTables, {any, any, s(u"o'brien"_s)}, u"TABLE_NAME"_s, {u"O'Brien"_s}},
+        {"injection is a name", adSchemaTables, {any, any, s(u"x' OR '1'='1"_s)}, u"TABLE_NAME"_s, {}},
+        {"catalog restricts all away", adSchemaTables, {s(u"db"_s)}, u"TABLE_NAME"_s, {}},
+        {"columns in order", adSchemaColumns, {any, any, s(u"O'Brien"_s)}, u"COLUMN_NAME"_s, {u"X"_s, u"Y"_s}},
+        {"one column", adSchemaColumns, {any, any, s(u"t"_s), s(u"dt"_s)}, u"COLUMN_NAME"_s, {u"Dt"_s}},
+        {"primary key", adSchemaPrimaryKeys, {any, any, s(u"O'Brien"_s)}, u"COLUMN_NAME"_s, {u"X"_s, u"Y"_s}},
+        {"counter key", adSchemaPrimaryKeys, {any, any, s(u"T"_s)}, u"PK_NAME"_s, {u"PrimaryKey"_s}},
+        {"indexes", adSchemaIndexes, {any, any, any, any, s(u"T"_s)}, u"INDEX_NAME"_s, {u"ByS"_s, u"ByS"_s, u"PrimaryKey"_s}},
+        {"index by name", adSchemaIndexes, {any, any, s(u"bys"_s)}, u"COLUMN_NAME"_s, {u"S"_s, u"L"_s}},
+        {"foreign keys", adSchemaForeignKeys, {}, u"FK_NAME"_s, {}},
+        {"procedures", adSchemaProcedures, {}, u"PROCEDURE_NAME"_s, {}},
+        {"currency type", adSchemaProviderTypes, {OleVariant::fromI4(adCurrency)}, u"TYPE_NAME"_s, {u"Currency"_s}},
+    };
+    for (const SchemaCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rs = session->openSchema(schemaGuid(c.schema), c.restrictions);
+        ASSERT_TRUE(rs);
+        const qsizetype column = columnIndex(*rs, c.column);
+        QStringList got;
+        for (qsizetype r = 0; r < rs->rowCount(); ++r)
+            got << rs->cell(r, column).toString();
+        EXPECT_EQ(got, c.values);
+    }
+    const auto supported = session->supportedSchemas();
+    EXPECT_EQ(supported.size(), 7u);
+    EXPECT_FALSE(failureOf([&] { session->openSchema(schemaGuid(adSchemaViews), {}); }).text.isEmpty());
+}
+
+TEST_F(JetProviderTest, ColumnsRowsetDescribesJetTypesAndDefaults)
+{
+    run(*session, u"CREATE TABLE Dflt (K COUNTER PRIMARY KEY, Nm TEXT(40) DEFAULT \"abc\", Flag YESNO DEFAULT True, "
+                  u"Amt CURRENCY DEFAULT 0, Dt DATETIME DEFAULT #3/15/2021#)"_s);
+    const auto rs = session->openSchema(schemaGuid(adSchemaColumns), {OleVariant(), OleVariant(), OleVariant::fromString(u"Dflt"_s)});
+    ASSERT_EQ(rs->rowCount(), 5);
+    struct Case { const char *column; DataType type; OleVariant maxLength; bool nullable; OleVariant dflt; };
+    const Case cases[] = {
+        {"K", adInteger, OleVariant::null(), false, OleVariant::null()},
+        {"Nm", adVarWChar, OleVariant::fromUI4(40), true, OleVariant::fromString(u"\"abc\""_s)},
+        {"Flag", adBoolean, OleVariant::null(), true, OleVariant::fromString(u"True"_s)},
+        {"Amt", adCurrency, OleVariant::null(), true, OleVariant::fromString(u"0"_s)},
+        {"Dt", adDate, OleVariant::null(), true, OleVariant::fromString(u"#3/15/2021#"_s)},
+    };
+    const qsizetype name = columnIndex(*rs, u"COLUMN_NAME"_s);
+    for (qsizetype r = 0; r < rs->rowCount(); ++r) {
+        const Case &c = cases[r];
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(rs->cell(r, name).toString(), QString::fromLatin1(c.column));
+        EXPECT_EQ(rs->cell(r, columnIndex(*rs, u"DATA_TYPE"_s)).toInt64(), c.type);
+        EXPECT_EQ(rs->cell(r, columnIndex(*rs, u"ORDINAL_POSITION"_s)).toInt64(), r + 1);
+        EXPECT_EQ(rs->cell(r, columnIndex(*rs, u"CHARACTER_MAXIMUM_LENGTH"_s)), c.maxLength);
+        EXPECT_EQ(rs->cell(r, columnIndex(*rs, u"IS_NULLABLE"_s)).boolValue(), c.nullable);
+        EXPECT_EQ(rs->cell(r, columnIndex(*rs, u"COLUMN_DEFAULT"_s)), c.dflt);
+        EXPECT_EQ(rs->cell(r, columnIndex(*rs, u"COLUMN_HASDEFAULT"_s)).boolValue(), !c.dflt.isNull());
+    }
+    // The defaults also apply, and a dropped table leaves no default behind.
+    run(*session, u"INSERT INTO Dflt (Amt) VALUES (1)"_s);
+    const auto row = query(*session, u"SELECT Nm, Flag, Dt FROM Dflt"_s);
+    EXPECT_EQ(row->cell(0, 0), OleVariant::fromString(u"abc"_s));
+    EXPECT_EQ(row->cell(0, 1), OleVariant::fromBool(true));
+    EXPECT_EQ(row->cell(0, 2), OleVariant::fromDate(oledate::fromDate(QDate(2021, 3, 15))));
+    run(*session, u"DROP TABLE Dflt"_s);
+    run(*session, u"CREATE TABLE Dflt (Nm TEXT(40))"_s);
+    const auto after = session->openSchema(schemaGuid(adSchemaColumns), {OleVariant(), OleVariant(), OleVariant::fromString(u"Dflt"_s)});
+    EXPECT_TRUE(after->cell(0, columnIndex(*after, u"COLUMN_DEFAULT"_s)).isNull());
+}
+
+} // namespace
