@@ -91,7 +91,7 @@ TEST(ConnectionStringText, ValuesRoundTripThroughToString)
 {
     const QString values[] = {
         u"plain"_s, u"a;b"_s, u" leading"_s, u"trailing "_s, u"\"starts with quote"_s, u"'single"_s,
-        u"both \" and ' ;"_s, QString(), u"Пароль;1"_s, u"x=y"_s,
+        u"both \" and ' ;"_s, QString(), u"Пароль;1"_s, u"x=y"_s, u"==starts with equals"_s,
     };
     for (const QString &v : values) {
         SCOPED_TRACE(v.toStdString());
