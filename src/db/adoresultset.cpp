@@ -1,0 +1,663 @@
+#include "db/adoresultset.h"
+
+#include "db/adodriver.h"
+#include "db/adoutils.h"
+#include "platform/ado/ado.h"
+#include "platform/base/oledate.h"
+#include "platform/dbc/abstractblob.h"
+#include "platform/dbc/abstractclob.h"
+#include "platform/dbc/consettings.h"
+#include "platform/dbc/dbcutils.h"
+#include "platform/dbc/ezsqlexception.h"
+#include "platform/dbc/variantmanager.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace db {
+
+namespace {
+
+// ADO value kinds the getters tell apart.
+enum class Kind { I8, U8, I16, U16, I32, U32, I64, U64, F32, F64, Cur, Bool, Date, Guid, Chr, WChr, VChr, WTxt, Bin, Other };
+
+Kind kindOf(int adoType)
+{
+    switch (adoType) {
+    case ado::adTinyInt: return Kind::I8;
+    case ado::adUnsignedTinyInt: return Kind::U8;
+    case ado::adSmallInt: return Kind::I16;
+    case ado::adUnsignedSmallInt: return Kind::U16;
+    case ado::adInteger:
+    case ado::adError: return Kind::I32;
+    case ado::adUnsignedInt: return Kind::U32;
+    case ado::adBigInt: return Kind::I64;
+    case ado::adUnsignedBigInt: return Kind::U64;
+    case ado::adSingle: return Kind::F32;
+    case ado::adDouble: return Kind::F64;
+    case ado::adCurrency: return Kind::Cur;
+    case ado::adBoolean: return Kind::Bool;
+    case ado::adDate:
+    case ado::adDBDate:
+    case ado::adDBTime:
+    case ado::adDBTimeStamp: return Kind::Date;
+    case ado::adGUID: return Kind::Guid;
+    case ado::adChar: return Kind::Chr;
+    case ado::adWChar: return Kind::WChr;
+    case ado::adVarChar:
+    case ado::adLongVarChar: return Kind::VChr;
+    case ado::adBSTR:
+    case ado::adVarWChar:
+    case ado::adLongVarWChar: return Kind::WTxt;
+    case ado::adBinary:
+    case ado::adVarBinary:
+    case ado::adLongVarBinary: return Kind::Bin;
+    default: return Kind::Other;
+    }
+}
+
+bool isInteger(Kind k)
+{
+    return k == Kind::I8 || k == Kind::U8 || k == Kind::I16 || k == Kind::U16 || k == Kind::I32 || k == Kind::U32
+        || k == Kind::I64 || k == Kind::U64;
+}
+
+bool isText(Kind k)
+{
+    return k == Kind::Chr || k == Kind::WChr || k == Kind::VChr || k == Kind::WTxt;
+}
+
+// The integer payload at the kind's width: signed kinds sign-extended, unsigned ones zero-extended
+// (U64 keeps its bits).
+qint64 intPayload(Kind k, const OleVariant &v)
+{
+    const qint64 raw = v.isInteger() || v.type() == vtBool || v.type() == vtCy || v.type() == vtError
+        ? v.intValue()
+        : v.toInt64();
+    switch (k) {
+    case Kind::I8: return qint8(raw);
+    case Kind::U8: return quint8(raw);
+    case Kind::I16: return qint16(raw);
+    case Kind::U16: return quint16(raw);
+    case Kind::I32: return qint32(raw);
+    case Kind::U32: return quint32(raw);
+    default: return raw;
+    }
+}
+
+double realPayload(const OleVariant &v)
+{
+    return v.isReal() || v.type() == vtDate ? v.realValue() : v.toDouble();
+}
+
+qint64 currencyPayload(const OleVariant &v)
+{
+    return v.type() == vtCy ? v.intValue() : v.toMoney().raw();
+}
+
+bool boolPayload(const OleVariant &v)
+{
+    return v.type() == vtBool ? v.boolValue() : v.toBool();
+}
+
+QString trimRight(QString text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    text.truncate(n);
+    return text;
+}
+
+// The text rule of booleans: T, TRUE, Y, YES in any case, else a non-zero integer.
+std::optional<qint64> parseInt(const QString &text);
+
+bool textToBool(const QString &text, bool allowTrailingBlanks)
+{
+    const QString t = allowTrailingBlanks ? trimRight(text) : text;
+    const QString up = t.toUpper();
+    if (up == u"T"_s || up == u"TRUE"_s || up == u"Y"_s || up == u"YES"_s)
+        return true;
+    const auto n = parseInt(t);
+    return n && *n != 0;
+}
+
+// Leading blanks and a sign allowed, nothing after the digits.
+std::optional<qint64> parseInt(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == u' ')
+        ++i;
+    const QString rest = text.mid(i);
+    if (rest.isEmpty() || rest.back() == u' ')
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = rest.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+std::optional<quint64> parseUInt(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == u' ')
+        ++i;
+    const QString rest = text.mid(i);
+    if (rest.isEmpty() || rest.back() == u' ' || rest.front() == u'-')
+        return std::nullopt;
+    bool ok = false;
+    const quint64 v = rest.toULongLong(&ok, 10);
+    return ok ? std::optional<quint64>(v) : std::nullopt;
+}
+
+// '.' is the only decimal separator, whatever the locale.
+std::optional<double> parseFloat(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == u' ')
+        ++i;
+    const QString rest = text.mid(i);
+    if (rest.isEmpty() || rest.back() == u' ' || rest.contains(u','))
+        return std::nullopt;
+    bool ok = false;
+    const double v = rest.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+qint64 truncateToInt64(double value)
+{
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (std::isnan(value) || value >= kLimit || value < -kLimit)
+        throw dbc::EZSQLException(u"Invalid floating point operation"_s);
+    return qint64(std::trunc(value));
+}
+
+dbc::Variant toDbcVariant(const OleVariant &v)
+{
+    switch (int(v.type())) {
+    case vtEmpty:
+    case vtNull: return {};
+    case vtBool: return dbc::Variant::fromBool(v.boolValue());
+    case vtUI8: return dbc::Variant::fromUInt(quint64(v.intValue()));
+    case vtI1:
+    case vtUI1:
+    case vtI2:
+    case vtUI2:
+    case vtI4:
+    case vtUI4:
+    case vtI8:
+    case vtError: return dbc::Variant::fromInt(v.intValue());
+    case vtR4:
+    case vtR8: return dbc::Variant::fromDouble(v.realValue());
+    case vtDecimal: return dbc::Variant::fromBigDecimal(v.realValue());
+    case vtCy: return dbc::Variant::fromCurrency(v.moneyValue());
+    case vtDate: return dbc::Variant::fromDateTime(v.realValue());
+    case vtBstr: return dbc::Variant::fromUnicodeString(v.stringValue());
+    default: break;
+    }
+    if (v.isBytes())
+        return dbc::Variant::fromBytes(v.bytesValue());
+    throw dbc::EZSQLException(u"Unsupported variant type"_s);
+}
+
+// Runs a general variant conversion; a failing one gives the getter's error result.
+template<typename T, typename F>
+T guarded(F &&convert, T onError)
+{
+    try {
+        return convert();
+    } catch (const dbc::DbError &) {
+        return onError;
+    }
+}
+
+// One read of a column: its value, kind and, for texts and bytes, the payload cut to ActualSize.
+struct Cell
+{
+    const OleVariant *value = nullptr;
+    Kind kind = Kind::Other;
+    qint64 actualSize = 0;
+
+    QString text() const
+    {
+        const QString full = value->isText() ? value->stringValue() : value->toString();
+        const qint64 chars = kind == Kind::WChr || kind == Kind::WTxt ? actualSize / 2 : actualSize;
+        return chars < full.size() ? full.left(qsizetype(chars)) : full;
+    }
+    QByteArray bytes() const
+    {
+        const QByteArray b = value->isBytes() ? value->bytesValue() : QByteArray();
+        return actualSize < b.size() ? b.left(qsizetype(actualSize)) : b;
+    }
+};
+
+} // namespace
+
+TAdoResultSet::TAdoResultSet(const std::shared_ptr<dbc::TAbstractStatement> &statement, const QString &sql,
+                             std::shared_ptr<ado::Recordset> recordset, std::shared_ptr<dbc::TConSettings> settings)
+    : TAbstractResultSet(statement, sql, std::move(settings)), m_recordset(std::move(recordset))
+{
+    Open();
+}
+
+TAdoResultSet::~TAdoResultSet() = default;
+
+void TAdoResultSet::Open()
+{
+    if (!m_recordset || m_recordset->state() == ado::adStateClosed)
+        throw dbc::EZSQLException(u"Cannot retrieve Resultset data"_s);
+
+    auto &columns = ColumnsInfo();
+    columns.clear();
+    const ado::Fields &fields = m_recordset->fields();
+    const int count = fields.count();
+    const bool hasAutoIncrement = count > 0 && fields.item(0).properties().find(u"ISAUTOINCREMENT"_s) != nullptr;
+    const int charWidth = GetConSettings()->ClientCodePage.CharWidth;
+
+    for (int i = 0; i < count; ++i) {
+        const ado::Field &field = fields.item(i);
+        const int adoType = field.type();
+        dbc::TColumnInfo info;
+        info.ColumnLabel = field.name();
+        info.ColumnName = info.ColumnLabel;
+        info.ColumnType = ConvertAdoToSqlType(adoType, GetConSettings());
+
+        qint64 size = field.definedSize();
+        info.ColumnDisplaySize = adoType == ado::adGUID ? 38 : qint32(size);
+        if (info.ColumnType == dbc::TSQLType::stBoolean)
+            info.DefaultValue = u"FALSE"_s;
+        else if (info.ColumnType == dbc::TSQLType::stString)
+            size *= charWidth;
+        info.Precision = size < 0 ? 0 : qint32(size);
+        info.Currency = adoType == ado::adCurrency;
+        info.Signed = adoType == ado::adSmallInt || adoType == ado::adInteger || adoType == ado::adSingle
+            || adoType == ado::adDouble || adoType == ado::adCurrency || adoType == ado::adDecimal
+            || adoType == ado::adTinyInt || adoType == ado::adBigInt || adoType == ado::adNumeric;
+
+        const ado::Properties &props = field.properties();
+        if (hasAutoIncrement) {
+            if (const ado::Property *p = props.find(u"ISAUTOINCREMENT"_s))
+                info.AutoIncrement = !p->value.isEmptyOrNull() && p->value.toBool();
+        }
+        const quint32 flags = m_recordset->columnFlags(i);
+        const bool write = (flags & (ado::dbColumnFlagWrite | ado::dbColumnFlagWriteUnknown)) != 0;
+        const ado::Property *base = props.find(u"BASECOLUMNNAME"_s);
+        // A computed column has no base column.
+        const bool hasBase = base && !base->value.isEmptyOrNull();
+        info.Writable = write && hasBase && !info.AutoIncrement;
+        info.ReadOnly = !write || info.AutoIncrement;
+        info.Searchable = (flags & ado::dbColumnFlagIsLong) == 0;
+        if (!info.Searchable) {
+            if (info.ColumnType == dbc::TSQLType::stString)
+                info.ColumnType = dbc::TSQLType::stAsciiStream;
+            else if (info.ColumnType == dbc::TSQLType::stUnicodeString)
+                info.ColumnType = dbc::TSQLType::stUnicodeStream;
+        }
+        columns.push_back(std::move(info));
+    }
+    m_firstFetch = true;
+    SetClosed(false);
+}
+
+bool TAdoResultSet::Next()
+{
+    if (!m_recordset || (m_recordset->bof() && m_recordset->eof()))
+        return false;
+    if (m_recordset->bof())
+        m_recordset->moveFirst();
+    else if (!m_recordset->eof() && !m_firstFetch)
+        m_recordset->moveNext();
+    m_firstFetch = false;
+    return !m_recordset->eof();
+}
+
+bool TAdoResultSet::MoveAbsolute(int row)
+{
+    if (!m_recordset || (m_recordset->bof() && m_recordset->eof()))
+        return false;
+    if (m_recordset->eof() || m_recordset->bof())
+        m_recordset->moveFirst();
+    if (row >= 1)
+        m_recordset->move(row - 1, ado::adBookmarkFirst);
+    else
+        m_recordset->move(row + 1, ado::adBookmarkLast);
+    return !m_recordset->eof() && !m_recordset->bof();
+}
+
+int TAdoResultSet::GetRow() const
+{
+    if (!m_recordset)
+        return -1;
+    const qint64 position = m_recordset->absolutePosition();
+    return position < 1 ? -1 : int(position);
+}
+
+void TAdoResultSet::Close()
+{
+    if (m_recordset) {
+        if (m_recordset->state() != ado::adStateClosed)
+            m_recordset->close();
+        m_recordset.reset();
+    }
+    TAbstractResultSet::Close();
+}
+
+namespace {
+
+// Reads column `column` (1-based); null when the value is Empty or Null.
+std::optional<Cell> readCell(ado::Recordset &rs, int column)
+{
+    const ado::Field &field = rs.fields().item(column - 1);
+    const OleVariant &v = field.value();
+    if (v.isEmptyOrNull())
+        return std::nullopt;
+    Cell cell;
+    cell.value = &v;
+    cell.kind = kindOf(field.type());
+    if (isText(cell.kind) || cell.kind == Kind::Bin)
+        cell.actualSize = field.actualSize();
+    return cell;
+}
+
+ado::Recordset &recordsetOf(const std::shared_ptr<ado::Recordset> &rs)
+{
+    if (!rs)
+        throw dbc::EZSQLException(u"Cannot retrieve Resultset data"_s);
+    return *rs;
+}
+
+} // namespace
+
+bool TAdoResultSet::IsNull(int column)
+{
+    return recordsetOf(m_recordset).fields().item(column - 1).value().isEmptyOrNull();
+}
+
+// Text of a value for the text getters; `narrow` trims adChar texts as the narrow getters do.
+// Unset `ok` means the general conversion failed (the buffer getter then stays empty).
+static QString textOfCell(const Cell &c, const dbc::TVariantManager &vm, bool narrow, bool &ok)
+{
+    ok = true;
+    const OleVariant &v = *c.value;
+    if (isInteger(c.kind))
+        return QString::number(intPayload(c.kind, v));
+    switch (c.kind) {
+    case Kind::F32:
+    case Kind::F64: return dbc::utils::FloatToSQLStr(realPayload(v));
+    case Kind::Cur: {
+        QString s = Money::fromRaw(currencyPayload(v)).toString();
+        return s.replace(u'.', DecimalSeparator());
+    }
+    case Kind::Bool: return boolPayload(v) ? u"True"_s : u"False"_s;
+    case Kind::Guid: return v.isText() ? v.stringValue() : v.toString();
+    case Kind::Chr: return narrow ? trimRight(c.text()) : c.text();
+    case Kind::WChr: return trimRight(c.text());
+    case Kind::VChr:
+    case Kind::WTxt: return c.text();
+    default: break;
+    }
+    try {
+        return vm.GetAsUnicodeString(toDbcVariant(v));
+    } catch (const dbc::DbError &) {
+        ok = false;
+        return {};
+    }
+}
+
+QString TAdoResultSet::GetUnicodeString(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return {};
+    bool ok = true;
+    return textOfCell(*c, *GetVariantManager(), false, ok);
+}
+
+const QChar *TAdoResultSet::GetPWideChar(int column, qsizetype &length)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    length = 0;
+    m_wideBuffer.clear();
+    if (!c)
+        return nullptr;
+    bool ok = true;
+    m_wideBuffer = textOfCell(*c, *GetVariantManager(), false, ok);
+    length = m_wideBuffer.size();
+    return m_wideBuffer.constData();
+}
+
+QByteArray TAdoResultSet::GetString(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return {};
+    bool ok = true;
+    return textOfCell(*c, *GetVariantManager(), true, ok).toUtf8();
+}
+
+QByteArray TAdoResultSet::GetAnsiString(int column)
+{
+    return GetString(column);
+}
+
+QByteArray TAdoResultSet::GetUTF8String(int column)
+{
+    return GetString(column);
+}
+
+QByteArray TAdoResultSet::GetRawByteString(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return {};
+    bool ok = true;
+    return textOfCell(*c, *GetVariantManager(), true, ok).toLocal8Bit();
+}
+
+bool TAdoResultSet::GetBoolean(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return false;
+    const OleVariant &v = *c->value;
+    if (isInteger(c->kind))
+        return intPayload(c->kind, v) != 0;
+    switch (c->kind) {
+    case Kind::Cur: return currencyPayload(v) != 0;
+    case Kind::F32:
+    case Kind::F64: return realPayload(v) != 0.0;  // NaN != 0 too
+    case Kind::Bool: return boolPayload(v);
+    case Kind::Guid: return false;
+    case Kind::Chr:
+    case Kind::WChr: return textToBool(c->text(), true);
+    case Kind::VChr: return textToBool(c->text(), false);
+    default: break;
+    }
+    const int adoType = recordsetOf(m_recordset).fields().item(column - 1).type();
+    if (adoType == ado::adVarWChar || adoType == ado::adLongVarWChar)
+        return textToBool(c->text(), false);
+    return guarded<bool>([&] { return GetVariantManager()->GetAsBoolean(toDbcVariant(v)); }, false);
+}
+
+// The 64-bit integer behind the integer getters, before it is cut to the getter's width.
+static qint64 integerOfCell(const Cell &c, const dbc::TVariantManager &vm, bool unsignedText)
+{
+    const OleVariant &v = *c.value;
+    if (isInteger(c.kind))
+        return intPayload(c.kind, v);
+    switch (c.kind) {
+    case Kind::Bool: return boolPayload(v) ? -1 : 0;
+    case Kind::F32:
+    case Kind::F64: return truncateToInt64(realPayload(v));
+    case Kind::Cur: return currencyPayload(v) / Money::kScale;
+    case Kind::Chr:
+    case Kind::WChr:
+    case Kind::VChr:
+    case Kind::WTxt: {
+        const QString text = c.kind == Kind::Chr || c.kind == Kind::WChr ? trimRight(c.text()) : c.text();
+        if (unsignedText)
+            return qint64(parseUInt(text).value_or(0));
+        return parseInt(text).value_or(0);
+    }
+    default: break;
+    }
+    const dbc::Variant dv = guarded<dbc::Variant>([&] { return toDbcVariant(v); }, dbc::Variant());
+    if (unsignedText)
+        return guarded<qint64>([&] { return qint64(vm.GetAsUInteger(dv)); }, 0);
+    return guarded<qint64>([&] { return vm.GetAsInteger(dv); }, 0);
+}
+
+quint8 TAdoResultSet::GetByte(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    return c ? quint8(integerOfCell(*c, *GetVariantManager(), false)) : 0;
+}
+
+qint16 TAdoResultSet::GetSmall(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    return c ? qint16(integerOfCell(*c, *GetVariantManager(), false)) : 0;
+}
+
+qint32 TAdoResultSet::GetInt(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    return c ? qint32(integerOfCell(*c, *GetVariantManager(), false)) : 0;
+}
+
+quint64 TAdoResultSet::GetULong(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    return c ? quint64(integerOfCell(*c, *GetVariantManager(), true)) : 0;
+}
+
+qint64 TAdoResultSet::GetLong(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    return c ? integerOfCell(*c, *GetVariantManager(), false) : 0;
+}
+
+static double floatOfCell(const Cell &c, const dbc::TVariantManager &vm, bool bigDecimal)
+{
+    const OleVariant &v = *c.value;
+    if (isInteger(c.kind))
+        return double(intPayload(c.kind, v));
+    switch (c.kind) {
+    case Kind::F32:
+    case Kind::F64:
+    case Kind::Date: return realPayload(v);
+    case Kind::Cur: return double(currencyPayload(v)) / double(Money::kScale);
+    case Kind::Bool: return boolPayload(v) ? -1.0 : 0.0;
+    case Kind::Chr:
+    case Kind::WChr: return parseFloat(trimRight(c.text())).value_or(0.0);
+    case Kind::VChr:
+    case Kind::WTxt: return parseFloat(c.text()).value_or(0.0);
+    default: break;
+    }
+    return guarded<double>(
+        [&] {
+            const dbc::Variant dv = toDbcVariant(v);
+            return bigDecimal ? vm.GetAsBigDecimal(dv) : vm.GetAsDouble(dv);
+        },
+        0.0);
+}
+
+float TAdoResultSet::GetFloat(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    return c ? float(floatOfCell(*c, *GetVariantManager(), false)) : 0.0f;
+}
+
+double TAdoResultSet::GetDouble(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    return c ? floatOfCell(*c, *GetVariantManager(), false) : 0.0;
+}
+
+double TAdoResultSet::GetBigDecimal(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    return c ? floatOfCell(*c, *GetVariantManager(), true) : 0.0;
+}
+
+QByteArray TAdoResultSet::GetBytes(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return {};
+    if (c->kind == Kind::Guid) {
+        const QUuid guid(c->value->isText() ? c->value->stringValue() : c->value->toString());
+        return dbc::utils::GUIDToBytes(guid);
+    }
+    if (c->kind == Kind::Bin)
+        return c->bytes();
+    return guarded<QByteArray>([&] { return GetVariantManager()->GetAsBytes(toDbcVariant(*c->value)); }, {});
+}
+
+double TAdoResultSet::GetDate(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return 0.0;
+    return guarded<double>([&] { return GetVariantManager()->GetAsDateTime(toDbcVariant(*c->value)); }, 0.0);
+}
+
+double TAdoResultSet::GetTime(int column)
+{
+    return GetDate(column);
+}
+
+double TAdoResultSet::GetTimestamp(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return 0.0;
+    if (c->value->isText()) {
+        const QDateTime dt = QDateTime::fromString(c->value->stringValue(), GetConSettings()->TimestampReadFormat);
+        return dt.isValid() ? oledate::fromDateTime(dt) : 0.0;
+    }
+    return guarded<double>([&] { return GetVariantManager()->GetAsDateTime(toDbcVariant(*c->value)); }, 0.0);
+}
+
+dbc::IBlobPtr TAdoResultSet::GetBlob(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return nullptr;
+    switch (c->kind) {
+    case Kind::Guid:
+        return std::make_shared<dbc::TAbstractCLob>(c->value->isText() ? c->value->stringValue()
+                                                                      : c->value->toString());
+    case Kind::Chr:
+    case Kind::WChr: return std::make_shared<dbc::TAbstractCLob>(trimRight(c->text()));
+    case Kind::VChr:
+    case Kind::WTxt: return std::make_shared<dbc::TAbstractCLob>(c->text());
+    case Kind::Bin: return std::make_shared<dbc::TAbstractBlob>(c->bytes());
+    default: return nullptr;
+    }
+}
+
+} // namespace db
