@@ -1,0 +1,309 @@
+#pragma once
+
+#include "platform/base/dberror.h"
+#include "platform/dataset/dsdefs.h"
+#include "platform/dataset/event.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/record.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace dataset {
+
+class TDataSource;
+class TFilterExpression;
+
+/// A position that survives scrolling, filtering and sorting (not a refresh, which re-reads the rows).
+struct TBookmark
+{
+    std::weak_ptr<TRecord> Record;
+    bool IsNull() const { return Record.expired(); }
+};
+
+/// Column description handed to `DefineDataFields` by the dataset kinds.
+struct TFieldDef
+{
+    QString Name;
+    TFieldType Type = TFieldType::ftString;
+    int Size = 0;
+    bool AutoIncrement = false;
+};
+
+/// The common base of every dataset: a cursor over rows with a state, fields, events, filters, client-side
+/// sorting, locate, bookmarks and the notifications bound controls get through data sources.
+///
+/// Errors are DbError (driver errors unchanged). A before-event handler vetoes by throwing `Abort`, which
+/// passes to the caller with the dataset unchanged. A failed post or delete leaves the dataset in its state
+/// (edit or insert for a post) and is told by the result (`Post`/`Delete` return false) and by
+/// `LastPostFailed`/`LastDeleteFailed`, also when a subclass swallowed the error in its
+/// `InternalPost`/`InternalDelete`.
+///
+/// Rows are read whole at opening; lookup and calculated values are computed per row when first read and
+/// kept until the row, the dataset or a lookup dataset changes. Main thread only.
+class TDataSet
+{
+public:
+    explicit TDataSet(QString name = {});
+    virtual ~TDataSet();
+    TDataSet(const TDataSet &) = delete;
+    TDataSet &operator=(const TDataSet &) = delete;
+
+    /// Component name, used in messages ("qrLst").
+    const QString &Name() const { return m_name; }
+    void SetName(const QString &name) { m_name = name; }
+
+    // Fields. Fields defined in code are kept across opening and closing; data fields defined in code take
+    // their column by name (their type wins, so a double column can be read as money), the other columns
+    // get fields created at opening. Definition needs an inactive dataset.
+    TField &AddField(const QString &name, TFieldType type, int size = 0);
+    TField &AddCalcField(const QString &name, TFieldType type, int size = 0);
+    TField &AddLookupField(const QString &name, TFieldType type, const QString &keyFields, TDataSet *lookupDataSet,
+                           const QString &lookupKeyFields, const QString &lookupResultField, int size = 0);
+    int FieldCount() const { return int(m_fields.size()); }
+    TField &Fields(int index) const { return *m_fields.at(size_t(index)); }
+    /// Letter case ignored; null when there is none.
+    TField *FindField(const QString &name) const;
+    /// Throws DbError "<name>: Field '<field>' not found".
+    TField &FieldByName(const QString &name) const;
+
+    // State.
+    void Open();
+    void Close();
+    bool Active() const { return m_baseState != TDataSetState::dsInactive; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+    TDataSetState State() const { return m_state; }
+    bool Modified() const { return m_modified; }
+    virtual bool CanModify() const { return !m_readOnly; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
+
+    void Edit();
+    void Insert();
+    void Append();
+    /// True when the record was written. False when nothing was being edited, when BeforePost cancelled
+    /// the edit, or when the write failed and a subclass swallowed the error (`LastPostFailed`). A write
+    /// error of the base passes as DbError with the dataset still in edit or insert state.
+    bool Post();
+    void Cancel();
+    /// True when the row was deleted; false after a failure a subclass swallowed (`LastDeleteFailed`).
+    /// Throws DbError on an empty dataset.
+    bool Delete();
+    /// Re-reads the rows and stays on the same row (by its auto-increment key, else by its number).
+    void Refresh();
+    /// Posts a modified edit or insert, cancels an unmodified one.
+    void CheckBrowseMode();
+    /// Asks the bound controls to write their pending values.
+    void UpdateRecord();
+    bool LastPostFailed() const { return m_lastPostFailed; }
+    bool LastDeleteFailed() const { return m_lastDeleteFailed; }
+
+    // Navigation.
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    /// Moves by up to `distance` rows; the number moved.
+    int MoveBy(int distance);
+    /// 1-based position; 0 when empty or closed.
+    int RecNo() const;
+    void SetRecNo(int recNo);
+    /// Rows the cursor can reach (after the filter); a row being inserted counts.
+    int RecordCount() const;
+    bool IsEmpty() const;
+    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_eof; }
+
+    TBookmark GetBookmark() const;
+    /// Throws DbError "Record not found" when the row is gone or filtered out.
+    void GotoBookmark(const TBookmark &bookmark);
+    bool BookmarkValid(const TBookmark &bookmark) const;
+    /// -1, 0 or 1 by position; a null bookmark sorts first.
+    int CompareBookmarks(const TBookmark &a, const TBookmark &b) const;
+
+    /// Moves to the first row whose fields ("A;B") equal `values` (one value, or a QVariantList with one per
+    /// field); texts compare case-insensitively and as prefixes on request. False, without moving, when none.
+    bool Locate(const QString &fields, const QVariant &values, TLocateOptions options = {});
+    /// The result field(s) of the first row matching like `Locate`, without moving; Null when none. Several
+    /// result fields give a QVariantList.
+    QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
+
+    // Filtering: the filter text and OnFilterRecord together, while Filtered. Changing either re-filters
+    // the rows in memory and moves to the first row; nothing is read again.
+    const QString &Filter() const { return m_filterText; }
+    /// Throws DbError when the text does not parse or names an unknown field.
+    void SetFilter(const QString &text);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool value);
+    bool FilterCaseInsensitive() const { return m_filterCaseInsensitive; }
+    void SetFilterCaseInsensitive(bool value);
+    /// Applies the filter again (after OnFilterRecord's conditions changed), keeping the row when it passes.
+    void Refilter();
+
+    // Client-side order: "N DESC", "Dt DESC;Nm" (ASC optional, "," also separates). Texts in Russian
+    // alphabetical order without letter case, Null first. Empty: the order the rows were read in.
+    const QString &SortedFields() const { return m_sortedFields; }
+    /// Throws DbError on an unknown field (checked when active).
+    void SetSortedFields(const QString &fields);
+    const QString &IndexFieldNames() const { return SortedFields(); }
+    void SetIndexFieldNames(const QString &fields) { SetSortedFields(fields); }
+
+    /// Nested: controls hear nothing until the last EnableControls, which sends one DataSetChanged.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    /// Changes whenever the stored rows change (open, close, post, delete, refresh).
+    quint64 Generation() const { return m_generation; }
+
+    /// Lets a grid read the fields of another visible row without moving the cursor or firing events.
+    class TRecordScope
+    {
+    public:
+        /// `recNo` is 1-based; out of range reads Null.
+        TRecordScope(TDataSet &dataSet, int recNo);
+        ~TRecordScope();
+        TRecordScope(const TRecordScope &) = delete;
+        TRecordScope &operator=(const TRecordScope &) = delete;
+
+    private:
+        TDataSet &m_dataSet;
+        TRecord *m_saved;
+    };
+
+    Event<TDataSet &> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    Event<TDataSet &> BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    Event<TDataSet &> BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    Event<TDataSet &> BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    Event<TDataSet &> BeforeRefresh, AfterRefresh;
+    Event<TDataSet &> OnNewRecord, OnCalcFields;
+    /// (dataset, accept): the row being filtered is the active record.
+    Event<TDataSet &, bool &> OnFilterRecord;
+    /// (dataset, error, action): daFail raises the error, daAbort aborts silently, daRetry tries again.
+    Event<TDataSet &, const dbc::DbError &, TDataAction &> OnPostError, OnDeleteError;
+
+protected:
+    /// Defines the data fields and fills the rows (`DefineDataFields`, `Rows`).
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() {}
+    /// Checks required fields, writes the edit buffer through `WriteRecord` and stores it. Marks the post
+    /// failed when it throws. A subclass may wrap it and handle the error (cancel, refresh).
+    virtual void InternalPost();
+    /// Deletes the current row through `RemoveRecord`; marks the delete failed when it throws.
+    virtual void InternalDelete();
+    /// Re-reads the rows.
+    virtual void InternalRefresh() {}
+    /// Fills a new row's defaults before OnNewRecord.
+    virtual void InternalInitRecord(TRecord &record) { (void)record; }
+    /// Writes a row to the store: `stored` is the row as stored (null for an insert); generated values
+    /// go into `buffer`.
+    virtual void WriteRecord(const TRecord *stored, TRecord &buffer) { (void)stored; (void)buffer; }
+    /// Removes row `index` of `Rows()` from the store.
+    virtual void RemoveRecord(int index) { (void)index; }
+
+    /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
+    /// whose column is missing.
+    void DefineDataFields(const std::vector<TFieldDef> &defs);
+    /// A new row with every value Null.
+    TRecordPtr NewRecord() const;
+    std::vector<TRecordPtr> &Rows() { return m_rows; }
+    /// Index of a stored row in `Rows()`, -1 when absent.
+    int RowIndexOf(const TRecord *record) const;
+    /// Throws DbError "Cannot perform this operation on a closed dataset".
+    void CheckActive() const;
+    /// The data fields in column order.
+    std::vector<TField *> DataFields() const;
+    /// Notifies the data sources (held back while controls are disabled).
+    void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    struct TempRecord;
+    struct SortKey
+    {
+        TField *Field;
+        bool Descending;
+    };
+
+    bool editing() const;
+    void setState(TDataSetState state);
+    TRecord *activeRecord() const;
+    TRecord *currentStored() const;
+    TRecordPtr currentPtr() const;
+    QVariant fieldValue(const TField &field) const;
+    QVariant recordValue(TRecord &record, const TField &field);
+    void setFieldValue(TField &field, QVariant value);
+    void setLookupValue(TField &field, const QVariant &value);
+    quint64 calcStamp() const;
+    void ensureCalc(TRecord &record);
+    void computeCalc(TRecord &record);
+    void recalcEditRecord();
+    const TRecord *findByKey(const QString &keyFields, const QVariantList &values);
+    void checkCanModify() const;
+    void checkRequiredFields() const;
+    void insertRecord(bool append);
+    void discardEdit();
+    void closeRows();
+    void rebuildView(const TRecord *keep);
+    void sortView();
+    bool accepts(TRecord &record);
+    void bindFilter();
+    void parseSort();
+    void scrolled(int oldCursor);
+    std::vector<TField *> fieldList(const QString &names) const;
+    static QVariantList valueList(const QVariant &values, size_t count);
+    int findRecord(const std::vector<TField *> &fields, const QVariantList &values, TLocateOptions options);
+    int viewIndexOf(const TRecord *record) const;
+    void moveCursor(int target, bool fireEvents);
+    template<typename Op>
+    void runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op);
+
+    QString m_name;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    int m_dataCount = 0;
+    int m_calcCount = 0;
+    std::vector<TRecordPtr> m_rows;     // stored rows, in store order
+    std::vector<TRecordPtr> m_view;     // reachable rows: filtered and sorted
+    int m_cur = -1;                     // index into m_view
+    TRecordPtr m_editRecord;            // edit buffer, or the row being inserted
+    TRecord *m_editOrigin = nullptr;    // the stored row being edited
+    int m_insertFrom = -1;              // cursor before an insert, for Cancel
+    TRecord *m_tempRecord = nullptr;    // row being calculated, filtered or shown by a TRecordScope
+    TRecord m_nullRecord;               // what a TRecordScope out of range shows
+    TDataSetState m_state = TDataSetState::dsInactive;
+    TDataSetState m_baseState = TDataSetState::dsInactive;  // the state outside calc and filter passes
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_modified = false;
+    bool m_readOnly = false;
+    bool m_lastPostFailed = false;
+    bool m_lastDeleteFailed = false;
+    quint64 m_generation = 1;
+    quint64 m_calcEpoch = 1;
+    QString m_filterText;
+    std::unique_ptr<TFilterExpression> m_filterExpr;
+    bool m_filtered = false;
+    bool m_filterCaseInsensitive = false;
+    QString m_sortedFields;
+    std::vector<SortKey> m_sortKeys;
+    int m_disableCount = 0;
+    bool m_pendingChange = false;
+    TDataSetState m_stateAtDisable = TDataSetState::dsInactive;
+    std::vector<TDataSource *> m_dataSources;
+
+    struct KeyIndex
+    {
+        QString Fields;
+        quint64 Generation = 0;
+        std::unordered_map<QString, const TRecord *> Map;
+    };
+    std::vector<KeyIndex> m_keyIndexes;  // lookups into this dataset, built lazily
+};
+
+} // namespace dataset

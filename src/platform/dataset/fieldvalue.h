@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/base/money.h"
+#include "platform/dataset/dsdefs.h"
+#include "platform/dbc/variant.h"
+
+#include <QMetaType>
+#include <QVariant>
+
+Q_DECLARE_METATYPE(Money)
+
+namespace dbc {
+class TVariantManager;
+}
+
+/// Values of fields and parameters are QVariant:
+/// - Null is an invalid QVariant (`QVariant()`); any valid QVariant is a value, an empty text included;
+/// - integers are `int` (`qlonglong` for large integers), floats `double`, money `Money` (convertible to
+///   and from double and text through QVariant), texts and memos `QString`, Booleans `bool`, blobs
+///   `QByteArray`, date-times `QDateTime` in local time without a zone (an OLE date underneath).
+namespace dataset {
+
+/// Registers the Money conversions with QVariant; cheap after the first call.
+void registerValueTypes();
+
+/// The value of a driver variant as a field of `type` keeps it.
+QVariant fromDbc(const dbc::Variant &value, TFieldType type, const dbc::TVariantManager &vm);
+/// A field value as a driver variant (Null stays Null).
+dbc::Variant toDbc(const QVariant &value);
+/// The field type a column of that SQL type gets.
+TFieldType fieldTypeOf(dbc::TSQLType type);
+
+bool isTextType(TFieldType type);
+bool isNumericType(TFieldType type);
+
+/// The value in the storage kind of `type`. Throws DbError when it cannot be converted.
+QVariant coerceValue(const QVariant &value, TFieldType type);
+
+/// Ordering of two values for sorting, locating and filtering: Null first, numbers of any kind (money and
+/// Booleans included) numerically, texts in Russian alphabetical order (Ё right after Е), dates by time.
+/// A text against a number compares as a number when it reads as one.
+int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive = true);
+/// Russian alphabetical order: letter case ignored when asked; Ё sorts right after Е.
+int compareText(const QString &a, const QString &b, bool caseInsensitive);
+/// Exact sameness for change tracking: both Null, or the same kind and value.
+bool sameValue(const QVariant &a, const QVariant &b);
+/// A hashable text of a value for key indexes: equal numbers of any kind give the same text.
+QString keyText(const QVariant &value);
+
+} // namespace dataset

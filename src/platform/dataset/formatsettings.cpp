@@ -1,0 +1,331 @@
+#include "platform/dataset/formatsettings.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace dataset {
+
+namespace {
+
+TFormatSettings &settingsRecord()
+{
+    static TFormatSettings s;
+    return s;
+}
+
+// One section of a number pattern, split into its parts.
+struct NumberPattern
+{
+    QString prefix;
+    QString suffix;
+    int minInt = 0;      // integer digits always shown
+    int minDec = 0;      // decimals always shown
+    int maxDec = 0;      // decimals at most
+    bool grouped = false;
+    bool valid = false;  // has at least one digit placeholder
+};
+
+QStringList splitSections(const QString &pattern)
+{
+    QStringList out{QString()};
+    QChar quote;
+    for (const QChar c : pattern) {
+        if (!quote.isNull()) {
+            out.last() += c;
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            out.last() += c;
+        } else if (c == u';') {
+            out.append(QString());
+        } else {
+            out.last() += c;
+        }
+    }
+    return out;
+}
+
+NumberPattern parseSection(const QString &s)
+{
+    NumberPattern p;
+    bool seenDigit = false;
+    bool afterPoint = false;
+    bool seenZeroInt = false;
+    QString literal;
+    QChar quote;
+    int intPlaceholders = 0;
+    for (const QChar c : s) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                literal += c;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'0' || c == u'#') {
+            if (!seenDigit) {
+                p.prefix = literal;
+                seenDigit = true;
+            }
+            literal.clear();
+            if (afterPoint) {
+                ++p.maxDec;
+                if (c == u'0')
+                    p.minDec = p.maxDec;
+            } else {
+                ++intPlaceholders;
+                if (c == u'0')
+                    seenZeroInt = true;
+                if (seenZeroInt)
+                    ++p.minInt;
+            }
+        } else if (c == u'.' && !afterPoint) {
+            if (!seenDigit) {
+                p.prefix = literal;
+                seenDigit = true;
+            }
+            literal.clear();
+            afterPoint = true;
+        } else if (c == u',' && !afterPoint) {
+            p.grouped = true;
+        } else {
+            literal += c;
+        }
+    }
+    p.suffix = literal;
+    p.valid = seenDigit;
+    return p;
+}
+
+// `digits` is the absolute value in fixed notation with '.' and exactly p.maxDec decimals.
+QString applyPattern(const NumberPattern &p, const QString &digits)
+{
+    const TFormatSettings &fs = settingsRecord();
+    const qsizetype point = digits.indexOf(u'.');
+    QString intPart = point < 0 ? digits : digits.left(point);
+    QString decPart = point < 0 ? QString() : digits.mid(point + 1);
+    while (decPart.size() > p.minDec && decPart.endsWith(u'0'))
+        decPart.chop(1);
+    while (intPart.startsWith(u'0'))
+        intPart.remove(0, 1);
+    while (intPart.size() < p.minInt)
+        intPart.prepend(u'0');
+    if (p.grouped && !fs.ThousandSeparator.isNull()) {
+        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
+            intPart.insert(i, fs.ThousandSeparator);
+    }
+    QString out = p.prefix + intPart;
+    if (!decPart.isEmpty())
+        out += fs.DecimalSeparator + decPart;
+    return out + p.suffix;
+}
+
+QString shortestNumber(double value)
+{
+    QString s = QString::number(value, 'g', 15);
+    return s.replace(u'.', settingsRecord().DecimalSeparator);
+}
+
+template<typename ToDigits>
+QString formatNumber(const QString &pattern, bool negative, bool zero, ToDigits toDigits)
+{
+    const QStringList sections = splitSections(pattern);
+    NumberPattern p = parseSection(sections.at(0));
+    bool sign = negative;
+    if (negative && sections.size() > 1 && !sections.at(1).isEmpty()) {
+        p = parseSection(sections.at(1));
+        sign = false;
+    }
+    if (zero && sections.size() > 2 && !sections.at(2).isEmpty())
+        p = parseSection(sections.at(2));
+    if (!p.valid)
+        return p.prefix + p.suffix;
+    const QString digits = toDigits(p.maxDec);
+    // A value that rounds to zero shows no sign.
+    const bool allZero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'0' || c == u'.'; });
+    return (sign && !allZero ? u"-"_s : QString()) + applyPattern(p, digits);
+}
+
+QString twoDigits(int v) { return QString::number(v).rightJustified(2, u'0'); }
+
+} // namespace
+
+const TFormatSettings &formatSettings()
+{
+    return settingsRecord();
+}
+
+void setFormatSettings(const TFormatSettings &settings)
+{
+    settingsRecord() = settings;
+}
+
+QString formatFloat(const QString &pattern, double value)
+{
+    if (pattern.isEmpty())
+        return shortestNumber(value);
+    return formatNumber(pattern, value < 0, value == 0, [&](int decimals) {
+        return QString::number(std::fabs(value), 'f', decimals);
+    });
+}
+
+QString formatMoney(const QString &pattern, Money value)
+{
+    if (pattern.isEmpty())
+        return value.toString().replace(u'.', settingsRecord().DecimalSeparator);
+    const bool negative = value.raw() < 0;
+    return formatNumber(pattern, negative, value.raw() == 0, [&](int decimals) {
+        return (negative ? -value : value).toString(std::min(decimals, 4));
+    });
+}
+
+QString formatDateTime(const QString &pattern, const QDateTime &value)
+{
+    const TFormatSettings &fs = settingsRecord();
+    if (!value.isValid())
+        return {};
+    if (pattern.isEmpty()) {
+        const bool midnight = value.time() == QTime(0, 0);
+        return formatDateTime(midnight ? fs.ShortDateFormat : fs.ShortDateFormat + u' ' + fs.LongTimeFormat, value);
+    }
+    const QDate d = value.date();
+    const QTime t = value.time();
+    QString out;
+    bool lastWasHour = false;
+    qsizetype i = 0;
+    const auto run = [&](QChar c) {
+        qsizetype n = 0;
+        while (i + n < pattern.size() && pattern.at(i + n).toLower() == c)
+            ++n;
+        return n;
+    };
+    while (i < pattern.size()) {
+        const QChar c = pattern.at(i);
+        const QChar lc = c.toLower();
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = pattern.indexOf(c, i + 1);
+            out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
+            i = end < 0 ? pattern.size() : end + 1;
+            continue;
+        }
+        qsizetype n = 1;
+        if (lc == u'y') {
+            n = run(u'y');
+            out += n <= 2 ? twoDigits(d.year() % 100) : QString::number(d.year());
+        } else if (lc == u'm') {
+            n = run(u'm');
+            if (lastWasHour)
+                out += n >= 2 ? twoDigits(t.minute()) : QString::number(t.minute());
+            else
+                out += n >= 2 ? twoDigits(d.month()) : QString::number(d.month());
+        } else if (lc == u'd') {
+            n = run(u'd');
+            out += n >= 2 ? twoDigits(d.day()) : QString::number(d.day());
+        } else if (lc == u'h') {
+            n = run(u'h');
+            out += n >= 2 ? twoDigits(t.hour()) : QString::number(t.hour());
+        } else if (lc == u'n') {
+            n = run(u'n');
+            out += n >= 2 ? twoDigits(t.minute()) : QString::number(t.minute());
+        } else if (lc == u's') {
+            n = run(u's');
+            out += n >= 2 ? twoDigits(t.second()) : QString::number(t.second());
+        } else if (lc == u'z') {
+            n = run(u'z');
+            out += QString::number(t.msec()).rightJustified(3, u'0');
+        } else if (c == u'/') {
+            out += fs.DateSeparator;
+        } else if (c == u':') {
+            out += fs.TimeSeparator;
+        } else {
+            out += c;
+        }
+        if (lc == u'h')
+            lastWasHour = true;
+        else if (lc.isLetter())
+            lastWasHour = false;
+        i += n;
+    }
+    return out;
+}
+
+std::optional<double> parseFloat(const QString &text)
+{
+    QString s = text.trimmed();
+    const QChar th = settingsRecord().ThousandSeparator;
+    s.remove(u' ');
+    s.remove(QChar(0x00A0));
+    if (!th.isNull() && th != u'.' && th != u',' && th != settingsRecord().DecimalSeparator)
+        s.remove(th);
+    s.replace(u',', u'.');
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> parseInteger(const QString &text)
+{
+    QString s = text.trimmed();
+    s.remove(u' ');
+    s.remove(QChar(0x00A0));
+    if (s.startsWith(u'+'))
+        s.remove(0, 1);
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<Money> parseMoney(const QString &text)
+{
+    QString s = text;
+    const QChar th = settingsRecord().ThousandSeparator;
+    if (!th.isNull() && th != u'.' && th != u',')
+        s.remove(th);
+    s.remove(QChar(0x00A0));
+    return Money::parse(s);
+}
+
+std::optional<QDateTime> parseDateTime(const QString &text)
+{
+    static const QRegularExpression dmy(
+        uR"(^\s*(\d{1,2})[./-](\d{1,2})[./-](\d{2}|\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"_s);
+    static const QRegularExpression iso(
+        uR"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"_s);
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    QRegularExpressionMatch m = iso.match(text);
+    if (m.hasMatch()) {
+        year = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        day = m.captured(3).toInt();
+    } else {
+        m = dmy.match(text);
+        if (!m.hasMatch())
+            return std::nullopt;
+        day = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        year = m.captured(3).toInt();
+        if (m.captured(3).size() == 2)
+            year += year < 50 ? 2000 : 1900;
+    }
+    const QDate date(year, month, day);
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+} // namespace dataset

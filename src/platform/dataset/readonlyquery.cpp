@@ -1,0 +1,7 @@
+#include "platform/dataset/readonlyquery.h"
+
+namespace dataset {
+
+TReadOnlyQuery::TReadOnlyQuery(QString name) : TQuery(std::move(name)) {}
+
+} // namespace dataset

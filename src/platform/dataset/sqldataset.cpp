@@ -1,0 +1,355 @@
+#include "platform/dataset/sqldataset.h"
+
+#include "platform/dataset/connection.h"
+#include "platform/dataset/datalink.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/fieldvalue.h"
+#include "platform/dbc/abstractconnection.h"
+#include "platform/dbc/abstractpreparedstatement.h"
+#include "platform/dbc/cachedresultset.h"
+#include "platform/dbc/genericcachedresolver.h"
+#include "platform/dbc/sqlstrings.h"
+#include "platform/dbc/updatesql.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace dataset {
+
+namespace {
+
+// Leaves the result set off its insert row and drops an edit it did not apply, when a write fails.
+class ResultSetUndo
+{
+public:
+    explicit ResultSetUndo(dbc::TAbstractCachedResultSet &rs) : m_rs(rs) {}
+    ~ResultSetUndo()
+    {
+        if (m_armed) {
+            m_rs.CancelRowUpdates();
+            m_rs.MoveToCurrentRow();
+        }
+    }
+    ResultSetUndo(const ResultSetUndo &) = delete;
+    ResultSetUndo &operator=(const ResultSetUndo &) = delete;
+    void dismiss() { m_armed = false; }
+
+private:
+    dbc::TAbstractCachedResultSet &m_rs;
+    bool m_armed = true;
+};
+
+} // namespace
+
+class TSqlDataSet::MasterLink final : public TDataLink
+{
+public:
+    explicit MasterLink(TSqlDataSet &detail) : m_detail(detail) {}
+
+protected:
+    void ActiveChanged() override { m_detail.masterChanged(); }
+    void CheckBrowseMode() override
+    {
+        if (m_detail.Active())
+            m_detail.CheckBrowseMode();
+    }
+    void DataSetChanged() override { m_detail.masterChanged(); }
+    void DataSetScrolled(int) override { m_detail.masterChanged(); }
+    void RecordChanged(TField *field) override
+    {
+        if (!field || m_detail.Params().FindParam(field->FieldName()))
+            m_detail.masterChanged();
+    }
+
+private:
+    TSqlDataSet &m_detail;
+};
+
+TSqlDataSet::TSqlDataSet(QString name) : TDataSet(std::move(name)) {}
+
+TSqlDataSet::~TSqlDataSet()
+{
+    m_masterLink.reset();
+    m_resultSet.reset();
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void TSqlDataSet::SetConnection(TConnection *connection)
+{
+    if (m_connection == connection)
+        return;
+    Close();
+    if (m_connection)
+        m_connection->detach(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->attach(this);
+}
+
+void TSqlDataSet::syncParams()
+{
+    const QString text = SqlText();
+    if (text == m_paramsText && m_params.Count() > 0)
+        return;
+    dbc::TSQLStrings sql;
+    sql.SetText(text);
+    m_params.SetNames(sql.GetParamNames());
+    m_paramsText = text;
+}
+
+TParams &TSqlDataSet::Params()
+{
+    syncParams();
+    return m_params;
+}
+
+TParam &TSqlDataSet::ParamByName(const QString &name)
+{
+    return Params().ParamByName(name);
+}
+
+TDataSource *TSqlDataSet::DataSource() const
+{
+    return m_masterLink ? m_masterLink->DataSource() : nullptr;
+}
+
+void TSqlDataSet::SetDataSource(TDataSource *master)
+{
+    if (master && master->DataSet() == this)
+        throw dbc::DbError(u"%1: Circular datalinks are not allowed"_s.arg(Name()));
+    if (!master) {
+        m_masterLink.reset();
+        return;
+    }
+    if (!m_masterLink)
+        m_masterLink = std::make_unique<MasterLink>(*this);
+    m_masterLink->SetDataSource(master);
+}
+
+void TSqlDataSet::SetUpdateObject(std::shared_ptr<dbc::TUpdateSQL> updateObject)
+{
+    m_updateObject = std::move(updateObject);
+    if (m_resultSet) {
+        if (m_updateObject)
+            m_resultSet->SetResolver(m_updateObject);
+        else if (m_resultSet->GetNativeResolver())
+            m_resultSet->SetResolver(m_resultSet->GetNativeResolver());
+    }
+}
+
+void TSqlDataSet::takeMasterParams()
+{
+    TDataSet *master = DataSource() && DataSource()->Enabled() ? DataSource()->DataSet() : nullptr;
+    if (!master)
+        return;
+    for (int i = 0; i < m_params.Count(); ++i) {
+        TParam &p = m_params.Items(i);
+        if (TField *f = master->FindField(p.Name))
+            p.Value = master->Active() ? f->Value() : QVariant();
+    }
+}
+
+void TSqlDataSet::masterChanged()
+{
+    if (!Active() || m_reopening)
+        return;
+    syncParams();
+    TDataSet *master = DataSource() ? DataSource()->DataSet() : nullptr;
+    if (!master)
+        return;
+    bool changed = false;
+    for (int i = 0; i < m_params.Count() && !changed; ++i) {
+        const TParam &p = m_params.Items(i);
+        if (TField *f = master->FindField(p.Name))
+            changed = !sameValue(p.Value, master->Active() ? f->Value() : QVariant());
+    }
+    if (!changed)
+        return;
+    struct Reopening
+    {
+        TSqlDataSet &ds;
+        explicit Reopening(TSqlDataSet &d) : ds(d)
+        {
+            ds.m_reopening = true;
+            ds.DisableControls();
+        }
+        ~Reopening()
+        {
+            ds.m_reopening = false;
+            ds.EnableControls();
+        }
+    } const guard(*this);
+    Close();
+    Open();
+}
+
+std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::execute()
+{
+    if (!m_connection)
+        throw dbc::DbError(u"%1: Database connection is not set"_s.arg(Name()));
+    m_connection->Connect();
+    const auto &conn = m_connection->DbcConnection();
+    syncParams();
+    takeMasterParams();
+    dbc::TSQLStrings sql(conn->GetTokenizer());
+    sql.SetText(SqlText());
+    if (sql.IsEmpty())
+        throw dbc::DbError(u"%1: SQL text is empty"_s.arg(Name()));
+    const dbc::TSQLStatement &st = sql.GetStatement(0);
+    st.ParamsInfo->Params.clear();
+    for (int i = 0; i < m_params.Count(); ++i) {
+        const TParam &p = m_params.Items(i);
+        dbc::TSQLParamInfoItem item;
+        item.Name = p.Name;
+        item.DataType = p.DataType;
+        item.Value = toDbc(p.Value);
+        item.IsNull = p.IsNull();
+        st.ParamsInfo->Params.push_back(std::move(item));
+    }
+    const TConnection::TBusy busy(*m_connection);
+    auto stmt = conn->PrepareStatementWithParams(st.SQL, {}, st.ParamsInfo);
+    for (qsizetype i = 0; i < st.MarkerNames.size(); ++i) {
+        const TParam *p = m_params.FindParam(st.MarkerNames.at(i));
+        stmt->SetValue(int(i) + 1, p ? toDbc(p->Value) : dbc::Variant());
+    }
+    auto rs = stmt->ExecuteQueryPrepared();
+    auto cached = std::dynamic_pointer_cast<dbc::TAbstractCachedResultSet>(rs);
+    if (!cached) {
+        auto resolver = std::make_shared<dbc::TGenericCachedResolver>(stmt, rs->GetMetadata());
+        cached = std::make_shared<dbc::TCachedResultSet>(rs, st.SQL, resolver, conn->GetConSettings());
+    }
+    if (m_updateObject)
+        cached->SetResolver(m_updateObject);
+    return cached;
+}
+
+void TSqlDataSet::InternalOpen()
+{
+    m_resultSet = execute();
+    std::vector<TFieldDef> defs;
+    for (const dbc::TColumnInfo &c : m_resultSet->GetColumnsInfo()) {
+        TFieldDef d;
+        d.Name = c.ColumnLabel.isEmpty() ? c.ColumnName : c.ColumnLabel;
+        d.Type = fieldTypeOf(c.ColumnType);
+        d.Size = d.Type == TFieldType::ftString ? (c.Precision > 0 ? c.Precision : 255) : 0;
+        d.AutoIncrement = c.AutoIncrement;
+        defs.push_back(std::move(d));
+    }
+    DefineDataFields(defs);
+    fetchRows();
+}
+
+void TSqlDataSet::fetchRows()
+{
+    auto &rows = Rows();
+    rows.clear();
+    const auto fields = DataFields();
+    const dbc::TVariantManager &vm = *m_resultSet->GetVariantManager();
+    std::vector<TFieldType> types;
+    for (TField *f : fields)
+        types.push_back(f->DataType());
+    while (m_resultSet->Next()) {
+        TRecordPtr r = NewRecord();
+        for (size_t i = 0; i < types.size(); ++i)
+            r->Data[i] = fromDbc(m_resultSet->GetValue(int(i) + 1), types[i], vm);
+        rows.push_back(std::move(r));
+    }
+}
+
+void TSqlDataSet::InternalClose()
+{
+    if (m_resultSet)
+        m_resultSet->Close();
+    m_resultSet.reset();
+}
+
+void TSqlDataSet::InternalRefresh()
+{
+    auto fresh = execute();
+    if (m_resultSet)
+        m_resultSet->Close();
+    m_resultSet = std::move(fresh);
+    if (size_t(m_resultSet->GetColumnCount()) != DataFields().size())
+        throw dbc::DbError(u"%1: The columns changed; close and open the dataset"_s.arg(Name()));
+    fetchRows();
+}
+
+void TSqlDataSet::InternalInitRecord(TRecord &record)
+{
+    // Column defaults the driver knows, as the new row shows them before OnNewRecord.
+    auto &rs = *m_resultSet;
+    rs.MoveToInsertRow();
+    ResultSetUndo undo(rs);
+    rs.CalculateRowDefaults();
+    const auto fields = DataFields();
+    const dbc::TVariantManager &vm = *rs.GetVariantManager();
+    for (size_t i = 0; i < fields.size(); ++i)
+        record.Data[i] = fromDbc(rs.GetValue(int(i) + 1), fields[i]->DataType(), vm);
+}
+
+void TSqlDataSet::WriteRecord(const TRecord *stored, TRecord &buffer)
+{
+    auto &rs = *m_resultSet;
+    const auto fields = DataFields();
+    const TConnection::TBusy busy(*m_connection);
+    if (stored) {
+        const int index = RowIndexOf(stored);
+        if (index < 0 || !rs.MoveAbsolute(index + 1))
+            throw dbc::DbError(u"%1: Record not found"_s.arg(Name()));
+        ResultSetUndo undo(rs);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (!sameValue(stored->Data[i], buffer.Data[i]))
+                rs.UpdateValue(int(i) + 1, toDbc(buffer.Data[i]));
+        }
+        rs.UpdateRow();
+        undo.dismiss();
+    } else {
+        rs.MoveToInsertRow();
+        ResultSetUndo undo(rs);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (buffer.Data[i].isValid())
+                rs.UpdateValue(int(i) + 1, toDbc(buffer.Data[i]));
+        }
+        rs.InsertRow();
+        undo.dismiss();
+    }
+    // Generated keys and values the update object read back.
+    const dbc::TVariantManager &vm = *rs.GetVariantManager();
+    for (size_t i = 0; i < fields.size(); ++i)
+        buffer.Data[i] = fromDbc(rs.GetValue(int(i) + 1), fields[i]->DataType(), vm);
+}
+
+void TSqlDataSet::RemoveRecord(int index)
+{
+    auto &rs = *m_resultSet;
+    const TConnection::TBusy busy(*m_connection);
+    if (!rs.MoveAbsolute(index + 1))
+        throw dbc::DbError(u"%1: Record not found"_s.arg(Name()));
+    rs.DeleteRow();
+}
+
+int TSqlDataSet::ExecuteText()
+{
+    if (!m_connection)
+        throw dbc::DbError(u"%1: Database connection is not set"_s.arg(Name()));
+    m_connection->Connect();
+    const auto &conn = m_connection->DbcConnection();
+    syncParams();
+    takeMasterParams();
+    dbc::TSQLStrings sql(conn->GetTokenizer());
+    sql.SetText(SqlText());
+    int count = 0;
+    const TConnection::TBusy busy(*m_connection);
+    for (int s = 0; s < sql.GetStatementCount(); ++s) {
+        const dbc::TSQLStatement &st = sql.GetStatement(s);
+        auto stmt = conn->PrepareStatementWithParams(st.SQL, {}, st.ParamsInfo);
+        for (qsizetype i = 0; i < st.MarkerNames.size(); ++i) {
+            const TParam *p = m_params.FindParam(st.MarkerNames.at(i));
+            stmt->SetValue(int(i) + 1, p ? toDbc(p->Value) : dbc::Variant());
+        }
+        count += stmt->ExecuteUpdatePrepared();
+    }
+    return count;
+}
+
+} // namespace dataset

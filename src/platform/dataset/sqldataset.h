@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/params.h"
+
+#include <memory>
+
+namespace dbc {
+class TAbstractCachedResultSet;
+class TUpdateSQL;
+}
+
+namespace dataset {
+
+class TConnection;
+class TDataSource;
+
+/// The base of the datasets that read through a connection: SQL text with ":name" parameters, a master
+/// data source whose current row gives parameters of the same name (the dataset re-opens when those values
+/// change: a master scroll, or the master's new row posted), an optional update object for the writes
+/// (insert, modify, delete texts with OLD_/NEW_ parameters), and posts and deletes written at once through
+/// the driver's cached result set.
+class TSqlDataSet : public TDataSet
+{
+public:
+    explicit TSqlDataSet(QString name = {});
+    ~TSqlDataSet() override;
+
+    TConnection *Connection() const { return m_connection; }
+    void SetConnection(TConnection *connection);
+
+    /// The parameters of the current text.
+    TParams &Params();
+    /// Throws DbError "Parameter '<name>' not found".
+    TParam &ParamByName(const QString &name);
+
+    /// Master data source for the parameters (not owned).
+    TDataSource *DataSource() const;
+    void SetDataSource(TDataSource *master);
+
+    const std::shared_ptr<dbc::TUpdateSQL> &UpdateObject() const { return m_updateObject; }
+    void SetUpdateObject(std::shared_ptr<dbc::TUpdateSQL> updateObject);
+
+protected:
+    /// The statement text the dataset runs.
+    virtual QString SqlText() const = 0;
+
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalRefresh() override;
+    void InternalInitRecord(TRecord &record) override;
+    void WriteRecord(const TRecord *stored, TRecord &buffer) override;
+    void RemoveRecord(int index) override;
+
+    /// Runs the text as a statement without a result; the number of rows it touched.
+    int ExecuteText();
+
+private:
+    class MasterLink;
+    friend class MasterLink;
+
+    void syncParams();
+    void takeMasterParams();
+    void masterChanged();
+    void fetchRows();
+    std::shared_ptr<dbc::TAbstractCachedResultSet> execute();
+
+    TConnection *m_connection = nullptr;
+    TParams m_params;
+    QString m_paramsText;
+    std::unique_ptr<MasterLink> m_masterLink;
+    std::shared_ptr<dbc::TUpdateSQL> m_updateObject;
+    std::shared_ptr<dbc::TAbstractCachedResultSet> m_resultSet;
+    bool m_reopening = false;
+};
+
+} // namespace dataset

@@ -1,0 +1,105 @@
+#include "db/adodriver.h"
+#include "platform/ado/jet/jetprovider.h"
+#include "platform/dataset/connection.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/table.h"
+#include "support/fixturedb.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using dataset::TDataSetState;
+using dataset::TFieldType;
+
+namespace {
+
+// The datasets over a real database made by the schema code, through the ADO driver and the Jet provider.
+class JetDataSets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_db.insert(u"DvcTp"_s, {{u"DvcTpID"_s, 1}, {u"DvcTpNm"_s, "Кольцо"}});
+        m_db.insert(u"DvcTp"_s, {{u"DvcTpID"_s, 2}, {u"DvcTpNm"_s, "Серьги"}});
+        m_db.item(ItemRow{.id = 1, .n = u"25-0001"_s, .clntNm = u"Иванов"_s, .dvcTp = 2});
+        m_db.item(ItemRow{.id = 2, .n = u"25-0002"_s, .clntNm = u"Петров"_s, .dvcTp = 1});
+        ado::jet::registerJetProvider();
+        db::registerAdoDriver();
+        DB.Protocol = u"ado"_s;
+        DB.Database = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + m_db.path()
+                      + u";Persist Security Info=False;Jet OLEDB:Database Password=;"_s;
+        DB.Properties = {u"codepage=CP_ADO"_s, u"controls_cp=CP_UTF8"_s, u"AutoEncodeStrings=ON"_s, u"ismdb=yes"_s};
+        DB.SetAutoCommit(false);
+        tbDvcTp.SetConnection(&DB);
+        tbDvcTp.SetTableName(u"DvcTp"_s);
+        qrLst.SetConnection(&DB);
+        qrLst.SQL = QStringList{u"SELECT Dvc.* "_s, u"FROM Dvc "_s, QString(), u"ORDER BY Dvc.N DESC;"_s};
+    }
+    void TearDown() override { DB.Disconnect(); }
+
+    FixtureDb m_db;
+    dataset::TConnection DB;
+    dataset::TTable tbDvcTp{u"tbDvcTp"_s};
+    dataset::TQuery qrLst{u"qrLst"_s};
+};
+
+} // namespace
+
+TEST_F(JetDataSets, ListWithLookupEditInsertAndDelete)
+{
+    auto &lu = qrLst.AddLookupField(u"luDvcTp"_s, TFieldType::ftString, u"DvcTp"_s, &tbDvcTp, u"DvcTpID"_s,
+                                    u"DvcTpNm"_s);
+    tbDvcTp.Open();
+    qrLst.Open();
+    ASSERT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);  // newest number first
+    EXPECT_EQ(lu.AsString(), u"Кольцо"_s);
+
+    qrLst.Edit();
+    qrLst.FieldByName(u"ClntNm"_s).SetAsString(u"Сидоров"_s);
+    EXPECT_TRUE(qrLst.Post());
+    EXPECT_EQ(m_db.scalar(u"SELECT ClntNm FROM Dvc WHERE DvcID = 2"_s), OleVariant::fromString(u"Сидоров"_s));
+
+    qrLst.Append();
+    qrLst.FieldByName(u"RecTp"_s).SetAsInteger(1);
+    qrLst.FieldByName(u"LSts"_s).SetAsInteger(1);
+    qrLst.FieldByName(u"N"_s).SetAsString(u"25-0003"_s);
+    EXPECT_TRUE(qrLst.Post());
+    const int id = qrLst.FieldByName(u"DvcID"_s).AsInteger();
+    EXPECT_GT(id, 2);
+    EXPECT_EQ(m_db.scalar(u"SELECT N FROM Dvc WHERE DvcID = "_s + QString::number(id)),
+              OleVariant::fromString(u"25-0003"_s));
+
+    EXPECT_TRUE(qrLst.Delete());
+    EXPECT_EQ(m_db.scalar(u"SELECT Count(*) FROM Dvc"_s).toInt64(), 2);
+}
+
+TEST_F(JetDataSets, RejectedPostStaysInInsertWithTheProvidersText)
+{
+    qrLst.Open();
+    qrLst.Append();
+    qrLst.FieldByName(u"N"_s).SetAsString(u"x"_s);  // LSts is NOT NULL in the schema
+    EXPECT_THROW(qrLst.Post(), dbc::DbError);
+    EXPECT_TRUE(qrLst.LastPostFailed());
+    EXPECT_EQ(qrLst.State(), TDataSetState::dsInsert);
+    qrLst.Cancel();
+    EXPECT_EQ(qrLst.RecordCount(), 2);
+}
+
+TEST_F(JetDataSets, DetailFollowsTheMaster)
+{
+    m_db.insert(u"DocADt"_s, {{u"DocID"_s, 1}});
+    m_db.insert(u"DocADt"_s, {{u"DocID"_s, 1}});
+    m_db.insert(u"DocADt"_s, {{u"DocID"_s, 2}});
+    dataset::TDataSource dsLst(&qrLst);
+    dataset::TQuery qrDvc_ADt(u"qrDvc_ADt"_s);
+    qrDvc_ADt.SetConnection(&DB);
+    qrDvc_ADt.SQL = QStringList{u"SELECT * FROM DocADt WHERE (DocID = :DvcID);"_s};
+    qrDvc_ADt.SetDataSource(&dsLst);
+    qrLst.Open();
+    qrDvc_ADt.Open();
+    EXPECT_EQ(qrDvc_ADt.RecordCount(), 1);  // item 2 comes first
+    qrLst.Next();
+    EXPECT_EQ(qrDvc_ADt.RecordCount(), 2);
+}
