@@ -89,7 +89,8 @@ public:
     int precision() const;
     int numericScale() const;
     quint32 columnFlags() const;
-    /// Value of the current row; throws when the recordset is at BOF or EOF or closed.
+    /// Value of the current row; throws when the recordset is at BOF or EOF or closed. The reference
+    /// stays valid until the recordset moves to another row or closes: copy the value to keep it longer.
     const OleVariant &value() const;
     const Properties &properties() const;
 
@@ -275,7 +276,8 @@ public:
     /// closed when that result has no rows. This recordset is closed afterwards.
     std::shared_ptr<Recordset> nextRecordset(qint64 *rowsAffected = nullptr);
 
-    /// Value of column `column` in the current row (Field::value goes through here).
+    /// Value of column `column` in the current row (Field::value goes through here); valid until the
+    /// recordset moves to another row or closes.
     const OleVariant &currentValue(int column) const;
     const ColumnInfo &columnInfo(int column) const;
 
@@ -307,6 +309,11 @@ private:
     qint64 m_rowCount = 0;                   // rows in view: the rowset's, capped by MaxRecords
     qsizetype m_columnCount = 0;
     bool m_attached = false;                 // holds results, possibly a closed one with more pending
+    // Cells are decoded on first read; the values of one row are kept for the references handed out.
+    mutable std::vector<OleVariant> m_decoded;
+    mutable std::vector<quint64> m_decodedAt;  // m_decodeStamp when each column of m_decoded was filled
+    mutable quint64 m_decodeStamp = 0;
+    mutable qsizetype m_decodedRow = -1;       // physical row of m_decoded
 };
 
 class Connection final : public std::enable_shared_from_this<Connection>

@@ -3,9 +3,12 @@
 #include "platform/ado/adodefs.h"
 #include "platform/base/olevariant.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,17 +31,118 @@ struct ColumnInfo {
     std::vector<std::pair<QString, OleVariant>> properties;
 };
 
-/// A materialised result: column descriptions and row-major cells.
-struct Rowset {
+/// A materialised result: column descriptions and the cells of its rows, row-major. Cells are kept
+/// compact (16 bytes each; texts and binary data in a byte arena) in blocks that never move and are
+/// recycled between rowsets, and are decoded into an OleVariant only when read: a big result costs
+/// neither a heap block per text, nor copies as it grows, nor fresh memory on every re-read.
+/// Builders set `columns` first, then append the cells of each row in column order.
+class Rowset final
+{
+public:
+    Rowset() = default;
+    Rowset(const Rowset &other);
+    Rowset &operator=(const Rowset &other);
+    Rowset(Rowset &&other) noexcept;
+    Rowset &operator=(Rowset &&other) noexcept;
+    ~Rowset();
+
     std::vector<ColumnInfo> columns;
-    std::vector<OleVariant> cells;
 
     qsizetype columnCount() const { return qsizetype(columns.size()); }
-    qsizetype rowCount() const { return columns.empty() ? 0 : qsizetype(cells.size() / columns.size()); }
-    const OleVariant &cell(qsizetype row, qsizetype column) const
+    qsizetype rowCount() const { return columns.empty() ? 0 : m_cellCount / qsizetype(columns.size()); }
+
+    void appendEmpty() { nextCell() = {vtEmpty, Tag::Empty, 0, {}}; }
+    void appendNull() { nextCell() = {vtNull, Tag::Null, 0, {}}; }
+    /// An integer kind, vtBool (-1/0), vtCy (ten-thousandths) or vtError (the SCODE).
+    void appendInt(qint64 v, VarType type = vtI8) { nextCell() = {type, Tag::Int, 0, {.i = v}}; }
+    /// vtR8, vtR4, vtDecimal or vtDate.
+    void appendReal(double v, VarType type = vtR8) { nextCell() = {type, Tag::Real, 0, {.d = v}}; }
+    void appendText(QStringView text) { nextCell() = storeText(text); }
+    /// A text given as UTF-8 (as SQLite hands it out); decoded to UTF-16 when read.
+    void appendUtf8(const char *data, qsizetype size)
     {
-        return cells[size_t(row * columnCount() + column)];
+        nextCell() = {vtBstr, Tag::Utf8, quint32(size), {.p = store(data, size)}};
     }
+    void appendBytes(QByteArrayView bytes) { nextCell() = storeBytes(bytes); }
+    void appendVariant(const OleVariant &v) { nextCell() = encode(v); }
+    /// Appends row `row` of `other`, which has as many columns.
+    void appendRow(const Rowset &other, qsizetype row);
+
+    /// The decoded value of a cell.
+    OleVariant cell(qsizetype row, qsizetype column) const { return decode(at(row, column)); }
+    /// The type a cell decodes to, without decoding it.
+    VarType cellType(qsizetype row, qsizetype column) const { return at(row, column).type; }
+    /// Replaces a cell (a replaced text or binary value leaves its bytes in the arena).
+    void setCell(qsizetype row, qsizetype column, const OleVariant &v) { at(row, column) = encode(v); }
+
+private:
+    enum class Tag : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other };
+    struct Cell {
+        VarType type;
+        Tag tag;
+        quint32 size;           // bytes of a text or binary value
+        union {
+            qint64 i;           // integers, and the index into m_others of a value without compact form
+            double d;
+            const char *p;      // a text or binary value in the arena
+        } payload;
+    };
+    static_assert(sizeof(Cell) == 16);
+    static constexpr int kCellBlockShift = 16;      // 64 K cells, 1 MiB a block
+    static constexpr qsizetype kCellsPerBlock = qsizetype(1) << kCellBlockShift;
+    static constexpr qsizetype kArenaBlockBytes = qsizetype(1) << 20;
+    static constexpr qsizetype kMaxValueBytes = 0xFFFFFFFF;
+    alignas(char16_t) static constexpr char kNoBytes[sizeof(char16_t)] = {};
+
+    Cell &nextCell()
+    {
+        if (m_cellEnd == m_cellLimit)
+            addCellBlock();
+        ++m_cellCount;
+        return *m_cellEnd++;
+    }
+    const Cell &at(qsizetype row, qsizetype column) const
+    {
+        Q_ASSERT(row >= 0 && row < rowCount() && column >= 0 && column < columnCount());
+        const qsizetype i = row * qsizetype(columns.size()) + column;
+        return m_cellBlocks[size_t(i >> kCellBlockShift)][i & (kCellsPerBlock - 1)];
+    }
+    Cell &at(qsizetype row, qsizetype column)
+    {
+        return const_cast<Cell &>(std::as_const(*this).at(row, column));
+    }
+    /// Copies `size` bytes into the arena (aligned for UTF-16 when asked); the bytes never move.
+    const char *store(const char *data, qsizetype size, bool align2 = false)
+    {
+        Q_ASSERT(size >= 0 && size <= kMaxValueBytes);
+        if (size == 0)
+            return kNoBytes;   // never null: an empty text must not read back as a null QString
+        if (align2 && (reinterpret_cast<quintptr>(m_arenaEnd) & 1))
+            ++m_arenaEnd;
+        if (m_arenaLimit - m_arenaEnd < size)
+            return storeOutOfBlock(data, size);
+        char *at = m_arenaEnd;
+        std::memcpy(at, data, size_t(size));
+        m_arenaEnd += size;
+        return at;
+    }
+    void addCellBlock();
+    const char *storeOutOfBlock(const char *data, qsizetype size);
+    Cell storeText(QStringView text);
+    Cell storeBytes(QByteArrayView bytes);
+    Cell encode(const OleVariant &v);
+    OleVariant decode(const Cell &c) const;
+    void release();
+
+    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
+    Cell *m_cellEnd = nullptr;
+    Cell *m_cellLimit = nullptr;
+    qsizetype m_cellCount = 0;
+    std::vector<std::unique_ptr<char[]>> m_arenaBlocks;
+    std::vector<std::unique_ptr<char[]>> m_bigValues;  // values too big to share an arena block
+    char *m_arenaEnd = nullptr;
+    char *m_arenaLimit = nullptr;
+    std::vector<OleVariant> m_others;                   // arrays
 };
 
 /// What one statement of a text gave: a rowset (null for a statement without rows) and the rows it

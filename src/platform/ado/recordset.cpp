@@ -362,12 +362,18 @@ void Recordset::setSort(const QString &sort)
         // Always from the natural order, so equal keys keep the order the provider gave.
         m_order.resize(size_t(m_rowCount));
         std::iota(m_order.begin(), m_order.end(), qsizetype(0));
-        const Rowset &rs = *m_rowset;
+        // Each key column is decoded once, not twice per comparison.
+        std::vector<std::vector<OleVariant>> keyValues(keys.size());
+        for (size_t k = 0; k < keys.size(); ++k) {
+            keyValues[k].reserve(size_t(m_rowCount));
+            for (qsizetype row = 0; row < m_rowCount; ++row)
+                keyValues[k].push_back(m_rowset->cell(row, keys[k].column));
+        }
         std::stable_sort(m_order.begin(), m_order.end(), [&](qsizetype x, qsizetype y) {
-            for (const SortKey &k : keys) {
-                const int c = compareValues(rs.cell(x, k.column), rs.cell(y, k.column));
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const int c = compareValues(keyValues[k][size_t(x)], keyValues[k][size_t(y)]);
                 if (c != 0)
-                    return k.descending ? c > 0 : c < 0;
+                    return keys[k].descending ? c > 0 : c < 0;
             }
             return false;
         });
@@ -409,7 +415,17 @@ const OleVariant &Recordset::currentValue(int column) const
         detail::raise(kAdErrNoCurrentRecord, kSource);
     if (column < 0 || column >= m_columnCount)
         detail::raise(kAdErrItemNotFound, kSource);
-    return m_rowset->cells[size_t(physicalRow(m_pos) * m_columnCount + column)];
+    const qsizetype row = physicalRow(m_pos);
+    if (row != m_decodedRow) {
+        m_decodedRow = row;
+        ++m_decodeStamp;
+    }
+    const size_t i = size_t(column);
+    if (m_decodedAt[i] != m_decodeStamp) {
+        m_decoded[i] = m_rowset->cell(row, column);
+        m_decodedAt[i] = m_decodeStamp;
+    }
+    return m_decoded[i];
 }
 
 const ColumnInfo &Recordset::columnInfo(int column) const
@@ -440,6 +456,8 @@ void Recordset::attach(std::vector<StatementResult> results, std::shared_ptr<Con
     if (m_maxRecords > 0)
         m_rowCount = std::min(m_rowCount, m_maxRecords);
     m_pos = 0;
+    m_decoded.resize(size_t(m_columnCount));
+    m_decodedAt.assign(size_t(m_columnCount), 0);
     buildFields();
 }
 
@@ -479,6 +497,9 @@ void Recordset::reset()
     m_rowCount = 0;
     m_columnCount = 0;
     m_attached = false;
+    m_decoded.clear();
+    m_decodedAt.clear();
+    m_decodedRow = -1;
 }
 
 } // namespace ado

@@ -43,7 +43,8 @@ std::shared_ptr<const Rowset> capped(std::shared_ptr<const Rowset> rowset, qint6
         return rowset;
     auto copy = std::make_shared<Rowset>();
     copy->columns = rowset->columns;
-    copy->cells.assign(rowset->cells.begin(), rowset->cells.begin() + maxRecords * rowset->columnCount());
+    for (qsizetype r = 0; r < maxRecords; ++r)
+        copy->appendRow(*rowset, r);
     return copy;
 }
 
@@ -319,10 +320,8 @@ private:
         for (qsizetype r = 0; r < all.rowCount(); ++r) {
             const bool keep = std::all_of(tests.begin(), tests.end(),
                                           [&](const auto &t) { return sameValue(all.cell(r, t.first), t.second); });
-            if (keep) {
-                const auto first = all.cells.begin() + r * all.columnCount();
-                out->cells.insert(out->cells.end(), first, first + all.columnCount());
-            }
+            if (keep)
+                out->appendRow(all, r);
         }
         return out;
     }

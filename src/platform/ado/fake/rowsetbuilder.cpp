@@ -36,7 +36,7 @@ qint64 derivedSize(DataType t)
 
 RowsetBuilder &RowsetBuilder::column(const QString &name, DataType type, qint64 definedSize, quint32 flags)
 {
-    Q_ASSERT(m_rowset.cells.empty());
+    Q_ASSERT(m_rowset.rowCount() == 0);
     ColumnInfo c;
     c.name = name;
     c.type = type;
@@ -72,14 +72,15 @@ RowsetBuilder &RowsetBuilder::row(std::initializer_list<Cell> cells)
 {
     Q_ASSERT(qsizetype(cells.size()) == m_rowset.columnCount());
     for (const Cell &c : cells)
-        m_rowset.cells.push_back(c.value());
+        m_rowset.appendVariant(c.value());
     return *this;
 }
 
 RowsetBuilder &RowsetBuilder::row(const std::vector<OleVariant> &cells)
 {
     Q_ASSERT(qsizetype(cells.size()) == m_rowset.columnCount());
-    m_rowset.cells.insert(m_rowset.cells.end(), cells.begin(), cells.end());
+    for (const OleVariant &v : cells)
+        m_rowset.appendVariant(v);
     return *this;
 }
 

@@ -55,11 +55,11 @@ public:
         }
     }
 
-    void row(std::vector<OleVariant> cells)
+    void row(const std::vector<OleVariant> &cells)
     {
         Q_ASSERT(cells.size() == m_rowset->columns.size());
-        for (OleVariant &v : cells)
-            m_rowset->cells.push_back(std::move(v));
+        for (const OleVariant &v : cells)
+            m_rowset->appendVariant(v);
     }
     std::shared_ptr<const Rowset> done() { return std::move(m_rowset); }
 

@@ -26,8 +26,6 @@ namespace {
 
 constexpr size_t kCacheSize = 64;           // the data module keeps a few dozen texts in use
 constexpr qint64 kExpressionTextSize = 255; // Jet's size of a computed text column
-constexpr size_t kInitialRowReserve = 256;
-constexpr size_t kGrowth = 4;
 constexpr qint64 kMaxCurrencyUnits = std::numeric_limits<qint64>::max() / Money::kScale;
 
 const QString kMismatch = u"Data type mismatch in criteria expression."_s;
@@ -62,141 +60,154 @@ bool isNumericJet(JetType type)
     }
 }
 
-OleVariant fromInt(qint64 v)
-{
-    if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max())
-        return OleVariant::fromI4(qint32(v));
-    return OleVariant::fromI8(v);
-}
-
 QString textCell(sqlite3_stmt *s, int c)
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
     return QString::fromUtf8(p, sqlite3_column_bytes(s, c));
 }
 
-/// A stored value of the wrong storage class (written by another tool) converts when it can, else Null.
-OleVariant readCell(sqlite3_stmt *s, int c, CellKind kind)
+void appendLong(Rowset &rs, qint64 v)
+{
+    const bool narrow = v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    rs.appendInt(v, narrow ? vtI4 : vtI8);
+}
+
+void appendUtf8Cell(Rowset &rs, sqlite3_stmt *s, int c)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+    rs.appendUtf8(p, sqlite3_column_bytes(s, c));
+}
+
+void appendBlobCell(Rowset &rs, sqlite3_stmt *s, int c, int storage)
+{
+    const auto *p = static_cast<const char *>(storage == SQLITE_BLOB ? sqlite3_column_blob(s, c)
+                                                                     : sqlite3_column_text(s, c));
+    rs.appendBytes(QByteArrayView(p, sqlite3_column_bytes(s, c)));
+}
+
+/// Appends cell `c` of the current row. A stored value of the wrong storage class (written by another
+/// tool) converts when it can, else reads as Null.
+void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
 {
     const int storage = sqlite3_column_type(s, c);
-    if (storage == SQLITE_NULL)
-        return OleVariant::null();
+    if (storage == SQLITE_NULL) {
+        rs.appendNull();
+        return;
+    }
     switch (kind) {
     case CellKind::Text:
-        return OleVariant::fromString(textCell(s, c));
+        return appendUtf8Cell(rs, s, c);
     case CellKind::Long:
         if (storage == SQLITE_INTEGER)
-            return fromInt(sqlite3_column_int64(s, c));
+            return appendLong(rs, sqlite3_column_int64(s, c));
         if (storage == SQLITE_FLOAT)
-            return fromInt(qint64(std::nearbyint(sqlite3_column_double(s, c))));
+            return appendLong(rs, qint64(std::nearbyint(sqlite3_column_double(s, c))));
         if (storage == SQLITE_TEXT)
             if (const auto n = parseNumber(textCell(s, c)))
-                return fromInt(qint64(std::nearbyint(*n)));
-        return OleVariant::null();
+                return appendLong(rs, qint64(std::nearbyint(*n)));
+        break;
     case CellKind::Double:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return OleVariant::fromR8(sqlite3_column_double(s, c));
+            return rs.appendReal(sqlite3_column_double(s, c), vtR8);
         if (storage == SQLITE_TEXT)
             if (const auto n = parseNumber(textCell(s, c)))
-                return OleVariant::fromR8(*n);
-        return OleVariant::null();
+                return rs.appendReal(*n, vtR8);
+        break;
     case CellKind::Currency:
         if (storage == SQLITE_INTEGER && std::llabs(sqlite3_column_int64(s, c)) <= kMaxCurrencyUnits)
-            return OleVariant::fromCurrency(Money::fromUnits(sqlite3_column_int64(s, c)));
+            return rs.appendInt(Money::fromUnits(sqlite3_column_int64(s, c)).raw(), vtCy);
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
-            return OleVariant::fromCurrency(Money::fromDouble(sqlite3_column_double(s, c)));
+            return rs.appendInt(Money::fromDouble(sqlite3_column_double(s, c)).raw(), vtCy);
         if (storage == SQLITE_TEXT)
             if (const auto m = Money::parse(textCell(s, c)))
-                return OleVariant::fromCurrency(*m);
-        return OleVariant::null();
+                return rs.appendInt(m->raw(), vtCy);
+        break;
     case CellKind::Date:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return OleVariant::fromDate(sqlite3_column_double(s, c));
+            return rs.appendReal(sqlite3_column_double(s, c), vtDate);
         if (storage == SQLITE_TEXT)
             if (const auto d = parseDate(textCell(s, c)))
-                return OleVariant::fromDate(*d);
-        return OleVariant::null();
+                return rs.appendReal(*d, vtDate);
+        break;
     case CellKind::Bool:
         if (storage == SQLITE_INTEGER)
-            return OleVariant::fromBool(sqlite3_column_int64(s, c) != 0);
+            return rs.appendInt(sqlite3_column_int64(s, c) != 0 ? -1 : 0, vtBool);
         if (storage == SQLITE_FLOAT)
-            return OleVariant::fromBool(sqlite3_column_double(s, c) != 0);
+            return rs.appendInt(sqlite3_column_double(s, c) != 0 ? -1 : 0, vtBool);
         if (storage == SQLITE_TEXT)
             if (const auto b = parseBool(textCell(s, c)))
-                return OleVariant::fromBool(*b);
-        return OleVariant::null();
-    case CellKind::Blob: {
-        const auto *p = static_cast<const char *>(storage == SQLITE_BLOB ? sqlite3_column_blob(s, c)
-                                                                         : sqlite3_column_text(s, c));
-        return OleVariant::fromBytes(QByteArray(p, sqlite3_column_bytes(s, c)));
-    }
+                return rs.appendInt(*b ? -1 : 0, vtBool);
+        break;
+    case CellKind::Blob:
+        return appendBlobCell(rs, s, c, storage);
     case CellKind::Raw:
         switch (storage) {
-        case SQLITE_INTEGER: return OleVariant::fromI8(sqlite3_column_int64(s, c));
-        case SQLITE_FLOAT: return OleVariant::fromR8(sqlite3_column_double(s, c));
-        case SQLITE_TEXT: return OleVariant::fromString(textCell(s, c));
-        default: {
-            const auto *p = static_cast<const char *>(sqlite3_column_blob(s, c));
-            return OleVariant::fromBytes(QByteArray(p, sqlite3_column_bytes(s, c)));
-        }
+        case SQLITE_INTEGER: return rs.appendInt(sqlite3_column_int64(s, c), vtI8);
+        case SQLITE_FLOAT: return rs.appendReal(sqlite3_column_double(s, c), vtR8);
+        case SQLITE_TEXT: return appendUtf8Cell(rs, s, c);
+        default: return appendBlobCell(rs, s, c, storage);
         }
     }
-    return OleVariant::null();
+    rs.appendNull();
 }
 
 /// Settles a computed column's type from its values: text wins, then binary, then real, then integer.
 void settleExpressionColumn(Rowset &rs, qsizetype column)
 {
-    const qsizetype n = rs.columnCount();
+    const qsizetype rows = rs.rowCount();
     bool hasInt = false, hasReal = false, hasText = false, hasBlob = false, wide = false, longText = false;
-    for (size_t i = size_t(column); i < rs.cells.size(); i += size_t(n)) {
-        const OleVariant &v = rs.cells[i];
-        switch (v.type()) {
+    for (qsizetype r = 0; r < rows; ++r) {
+        switch (rs.cellType(r, column)) {
         case vtI8: {
             hasInt = true;
-            const qint64 x = v.intValue();
+            const qint64 x = rs.cell(r, column).intValue();
             wide = wide || x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max();
             break;
         }
         case vtR8: hasReal = true; break;
-        case vtBstr: hasText = true; longText = longText || v.stringValue().size() > kExpressionTextSize; break;
+        case vtBstr:
+            hasText = true;
+            longText = longText || rs.cell(r, column).stringValue().size() > kExpressionTextSize;
+            break;
         case vtNull: break;
         default: hasBlob = true; break;
         }
     }
     ColumnInfo &info = rs.columns[size_t(column)];
-    auto convert = [&](auto fn) {
-        for (size_t i = size_t(column); i < rs.cells.size(); i += size_t(n))
-            if (!rs.cells[i].isNull())
-                rs.cells[i] = fn(rs.cells[i]);
+    // Only cells of another kind are rewritten: a replaced text or blob would leave its bytes behind.
+    auto convert = [&](VarType keep, auto fn) {
+        for (qsizetype r = 0; r < rows; ++r) {
+            const VarType type = rs.cellType(r, column);
+            if (type != vtNull && type != keep)
+                rs.setCell(r, column, fn(rs.cell(r, column)));
+        }
     };
     if (hasText || (!hasBlob && !hasReal && !hasInt)) {
         info.type = longText ? adLongVarWChar : adVarWChar;
         info.definedSize = longText ? definedSizeOf({JetType::Memo, 0}) : kExpressionTextSize;
         if (longText)
             info.flags |= dbColumnFlagIsLong;
-        convert([](const OleVariant &v) {
-            return v.isText() ? v : OleVariant::fromString(v.isBytes() ? QString::fromUtf8(v.bytesValue()) : v.toString());
+        convert(vtBstr, [](const OleVariant &v) {
+            return OleVariant::fromString(v.isBytes() ? QString::fromUtf8(v.bytesValue()) : v.toString());
         });
     } else if (hasBlob) {
         info.type = adLongVarBinary;
         info.definedSize = definedSizeOf({JetType::Binary, 0});
         info.flags |= dbColumnFlagIsLong;
-        convert([](const OleVariant &v) {
-            return v.isBytes() ? v : OleVariant::fromBytes(v.toString().toUtf8());
-        });
+        convert(VarType(vtArray | vtUI1),
+                [](const OleVariant &v) { return OleVariant::fromBytes(v.toString().toUtf8()); });
     } else if (hasReal || wide) {
         info.type = adDouble;
         info.definedSize = 8;
         info.precision = precisionOf(JetType::Double);
         info.flags |= dbColumnFlagIsFixedLength;
-        convert([](const OleVariant &v) { return OleVariant::fromR8(v.toDouble()); });
+        convert(vtR8, [](const OleVariant &v) { return OleVariant::fromR8(v.toDouble()); });
     } else {
         info.type = adInteger;
         info.definedSize = 4;
         info.precision = precisionOf(JetType::Long);
         info.flags |= dbColumnFlagIsFixedLength;
-        convert([](const OleVariant &v) { return OleVariant::fromI4(qint32(v.intValue())); });
+        convert(vtI4, [](const OleVariant &v) { return OleVariant::fromI4(qint32(v.intValue())); });
     }
 }
 
@@ -370,7 +381,6 @@ struct JetSession::Prepared {
     bool planned = false;
     std::vector<CellKind> kinds;
     std::vector<ColumnInfo> columns;
-    size_t lastRowCount = 0;              // the next run reserves for as many rows
 };
 
 JetSession::JetSession(sqlite3 *db) : m_db(db)
@@ -550,18 +560,13 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRe
     rowset->columns = entry.columns;
     const int n = int(entry.kinds.size());
     const CellKind *kinds = entry.kinds.data();
-    auto &cells = rowset->cells;
-    cells.reserve(size_t(n) * std::max(kInitialRowReserve, entry.lastRowCount + 1));
     qint64 rows = 0;
     int rc = SQLITE_ROW;
     while ((maxRecords <= 0 || rows < maxRecords) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (cells.size() + size_t(n) > cells.capacity())
-            cells.reserve(cells.capacity() * kGrowth);   // fewer moves of every cell than doubling
         for (int c = 0; c < n; ++c)
-            cells.push_back(readCell(stmt, c, kinds[c]));
+            readCell(*rowset, stmt, c, kinds[c]);
         ++rows;
     }
-    entry.lastRowCount = size_t(rows);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         throwSqlite(rc);
     for (int c = 0; c < n; ++c)
@@ -685,7 +690,7 @@ std::vector<StatementResult> JetSession::execute(const QString &text, std::vecto
         ColumnInfo info = expressionColumn(u"Expr1000"_s);
         describeAs(info, {JetType::Long, 0});
         rowset->columns.push_back(std::move(info));
-        rowset->cells.push_back(fromInt(sqlite3_last_insert_rowid(m_db)));
+        appendLong(*rowset, sqlite3_last_insert_rowid(m_db));
         return {StatementResult{std::move(rowset), -1}};
     }
     const StatementKind kind = entry.shape.kind;
