@@ -54,9 +54,14 @@ void TSQLStrings::Rebuild()
         current = TSQLStatement{};
         hasContent = false;
     };
+    int depth = 0; // a ";" that closes a bracketed sub-select does not end the statement
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TToken &t = tokens[i];
-        if (t.Type == TTokenType::ttSymbol && t.Value == u";"_s) {
+        if (t.Type == TTokenType::ttSymbol && t.Value == u"("_s)
+            ++depth;
+        else if (t.Type == TTokenType::ttSymbol && t.Value == u")"_s && depth > 0)
+            --depth;
+        if (t.Type == TTokenType::ttSymbol && t.Value == u";"_s && depth == 0) {
             finish();
             continue;
         }

@@ -470,6 +470,24 @@ TEST_F(JetProviderTest, ComputedColumnsGetTheirTypeFromValuesAndBaseColumns)
     }
 }
 
+TEST_F(JetProviderTest, StarColumnsKeepTheirNamesAcrossParenthesisedJoins)
+{
+    run(*session, u"CREATE TABLE A (AID COUNTER PRIMARY KEY, L LONG, Nm TEXT(50))"_s);
+    run(*session, u"CREATE TABLE B (BID COUNTER PRIMARY KEY, A LONG, L LONG, Nm TEXT(50))"_s);
+    run(*session, u"INSERT INTO B (A, L, Nm) VALUES (1, 7, 'b')"_s);
+    const auto star = query(*session, u"SELECT B.* FROM A RIGHT JOIN (T RIGHT JOIN B ON T.ID = B.L) ON A.AID = B.A"_s);
+    QStringList names;
+    for (const ColumnInfo &c : star->columns)
+        names << c.name;
+    EXPECT_EQ(names, (QStringList{u"BID"_s, u"A"_s, u"L"_s, u"Nm"_s}));
+    // Where two result columns would share a name, each is named after its table.
+    const auto both = query(*session, u"SELECT A.*, B.* FROM A RIGHT JOIN B ON A.AID = B.A"_s);
+    names.clear();
+    for (const ColumnInfo &c : both->columns)
+        names << c.name;
+    EXPECT_EQ(names, (QStringList{u"AID"_s, u"A.L"_s, u"A.Nm"_s, u"BID"_s, u"A"_s, u"B.L"_s, u"B.Nm"_s}));
+}
+
 TEST_F(JetProviderTest, TransactionsNestAndRollBack)
 {
     session->beginTransaction(adXactReadCommitted);

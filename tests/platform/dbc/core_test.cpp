@@ -241,6 +241,14 @@ TEST(SQLStrings, SplitsStatementsAndKnowsBracketNamesWithTheAdoTokenizer)
     EXPECT_EQ(s.GetParamNames(), (QStringList{u"X"_s, u"OLD_id"_s, u"Y"_s}));
 }
 
+TEST(SQLStrings, SemicolonClosingASubSelectStaysInTheStatement)
+{
+    TSQLStrings s(std::make_unique<TAdoSQLTokenizer>());
+    s.SetText(u"SELECT a, (SELECT First(b) AS r FROM T WHERE c=:C;\n) AS x FROM U;\n"_s);
+    ASSERT_EQ(s.GetStatementCount(), 1);
+    EXPECT_EQ(s.GetStatement(0).SQL, u"SELECT a, (SELECT First(b) AS r FROM T WHERE c=?;\n) AS x FROM U"_s);
+}
+
 TEST(Connection, RecordTakingFactoriesAreUnsupportedByDefault)
 {
     struct Bare final : TAbstractConnection

@@ -7,6 +7,8 @@
 #include "platform/ado/jet/jetsql.h"
 #include "platform/base/money.h"
 
+#include <QRegularExpression>
+
 #define SQLITE_ENABLE_COLUMN_METADATA 1
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
@@ -482,6 +484,38 @@ void JetSession::bindParameters(Prepared &entry, const std::vector<ParamValue> &
     }
 }
 
+namespace {
+
+// SQLite renames a "T.*" column that repeats a name elsewhere in a parenthesised join ("Dvc:1"); Jet keeps
+// the column's own name, and "T.C" only where two result columns would otherwise share it.
+QStringList resultColumnNames(sqlite3_stmt *stmt)
+{
+    static const QRegularExpression renamed(u"^(.*):\\d+$"_s);
+    const int n = sqlite3_column_count(stmt);
+    QStringList names;
+    for (int i = 0; i < n; ++i) {
+        QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char *origin = sqlite3_column_origin_name(stmt, i);
+        const QRegularExpressionMatch m = renamed.match(name);
+        if (m.hasMatch() && origin && m.captured(1) == QString::fromUtf8(origin))
+            name = m.captured(1);
+        names.append(name);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (names.count(names[i]) < 2)
+            continue;
+        const QString clash = names[i];
+        for (int j = i; j < n; ++j) {
+            const char *table = sqlite3_column_table_name(stmt, j);
+            if (names[j] == clash && table)
+                names[j] = QString::fromUtf8(table) + u'.' + clash;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
 void JetSession::buildColumnPlan(Prepared &entry)
 {
     sqlite3_stmt *stmt = entry.stmt.get();
@@ -489,8 +523,9 @@ void JetSession::buildColumnPlan(Prepared &entry)
     entry.kinds.clear();
     entry.columns.clear();
     const auto &items = entry.shape.selectItems;
+    const QStringList names = resultColumnNames(stmt);
     for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const QString &name = names[i];
         const char *origin = sqlite3_column_origin_name(stmt, i);
         const char *table = sqlite3_column_table_name(stmt, i);
         ColumnInfo info = expressionColumn(name);
