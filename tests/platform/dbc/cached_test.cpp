@@ -297,7 +297,7 @@ TEST(ResultSetMetadata, TakesTheTableOfSingleTableSelectsOnly)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto cols = std::make_shared<TColumnsInfo>(
-            TColumnsInfo{memdb::Column(u"DvcID"_s, TSQLType::stLong), memdb::Column(u"Amt"_s, TSQLType::stDouble)});
+            TColumnsInfo{testdb::Column(u"DvcID"_s, TSQLType::stLong), testdb::Column(u"Amt"_s, TSQLType::stDouble)});
         TAbstractResultSetMetadata md(cols, c.sql, fx.conn);
         EXPECT_EQ(md.GetTableName(1), c.table);
         EXPECT_EQ(md.GetTableName(2), QString());  // the catalogue does not list it: a computed column
@@ -309,7 +309,7 @@ TEST(GenericResolver, ResultWithoutTableCannotBeUpdated)
     MemFixture fx;
     fx.AddRow(1, u"ring"_s, 2);
     const auto rs = fx.Open(u"SELECT Nm FROM Dvc"_s);
-    auto cols = std::make_shared<TColumnsInfo>(TColumnsInfo{memdb::Column(u"Nm"_s, TSQLType::stUnicodeString)});
+    auto cols = std::make_shared<TColumnsInfo>(TColumnsInfo{testdb::Column(u"Nm"_s, TSQLType::stUnicodeString)});
     TGenericCachedResolver resolver(fx.conn->CreatePreparedStatement(u"x"_s, {}),
                                     std::make_shared<TAbstractResultSetMetadata>(cols, u"SELECT 1"_s, fx.conn));
     TRowBuffer buf = rs->MakeAccessor(nullptr).NewRow();

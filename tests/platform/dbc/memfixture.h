@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memdriver.h"
+#include "support/memdriver.h"
 
 #include "platform/dbc/abstractcachedresultset.h"
 #include "platform/dbc/drivermanager.h"
@@ -12,18 +12,18 @@
 // the default "7", Flg boolean) and an open connection to it.
 struct MemFixture
 {
-    std::shared_ptr<memdb::Database> db = std::make_shared<memdb::Database>();
-    std::shared_ptr<memdb::MemDriver> driver = std::make_shared<memdb::MemDriver>(db);
+    std::shared_ptr<testdb::Database> db = std::make_shared<testdb::Database>();
+    std::shared_ptr<testdb::MemDriver> driver = std::make_shared<testdb::MemDriver>(db);
     std::shared_ptr<dbc::TAbstractConnection> conn;
 
     explicit MemFixture(QStringList urlProperties = {})
     {
         using dbc::TSQLType;
         db->AddTable(QStringLiteral("Dvc"),
-                     {memdb::Column(QStringLiteral("DvcID"), TSQLType::stLong, true),
-                      memdb::Column(QStringLiteral("Nm"), TSQLType::stUnicodeString),
-                      memdb::Column(QStringLiteral("Qnt"), TSQLType::stInteger, false, QStringLiteral("7")),
-                      memdb::Column(QStringLiteral("Flg"), TSQLType::stBoolean)},
+                     {testdb::Column(QStringLiteral("DvcID"), TSQLType::stLong, true),
+                      testdb::Column(QStringLiteral("Nm"), TSQLType::stUnicodeString),
+                      testdb::Column(QStringLiteral("Qnt"), TSQLType::stInteger, false, QStringLiteral("7")),
+                      testdb::Column(QStringLiteral("Flg"), TSQLType::stBoolean)},
                      {QStringLiteral("DvcID")});
         dbc::DriverManager().RegisterDriver(driver);
         dbc::TURL url;
