@@ -628,36 +628,88 @@ double TAdoResultSet::GetTime(int column)
     return GetDate(column);
 }
 
+static double timestampOfCell(const Cell &c, const dbc::TVariantManager &vm, const dbc::TConSettings &settings)
+{
+    if (c.value->isText()) {
+        const QDateTime dt = QDateTime::fromString(c.value->stringValue(), settings.TimestampReadFormat);
+        return dt.isValid() ? oledate::fromDateTime(dt) : 0.0;
+    }
+    return guarded<double>([&] { return vm.GetAsDateTime(toDbcVariant(*c.value)); }, 0.0);
+}
+
 double TAdoResultSet::GetTimestamp(int column)
 {
     const auto c = readCell(recordsetOf(m_recordset), column);
     SetLastWasNull(!c);
-    if (!c)
-        return 0.0;
-    if (c->value->isText()) {
-        const QDateTime dt = QDateTime::fromString(c->value->stringValue(), GetConSettings()->TimestampReadFormat);
-        return dt.isValid() ? oledate::fromDateTime(dt) : 0.0;
+    return c ? timestampOfCell(*c, *GetVariantManager(), *GetConSettings()) : 0.0;
+}
+
+static dbc::IBlobPtr blobOfCell(const Cell &c)
+{
+    switch (c.kind) {
+    case Kind::Guid:
+        return std::make_shared<dbc::TAbstractCLob>(c.value->isText() ? c.value->stringValue()
+                                                                     : c.value->toString());
+    case Kind::Chr:
+    case Kind::WChr: return std::make_shared<dbc::TAbstractCLob>(trimRight(c.text()));
+    case Kind::VChr:
+    case Kind::WTxt: return std::make_shared<dbc::TAbstractCLob>(c.text());
+    case Kind::Bin: return std::make_shared<dbc::TAbstractBlob>(c.bytes());
+    default: return nullptr;
     }
-    return guarded<double>([&] { return GetVariantManager()->GetAsDateTime(toDbcVariant(*c->value)); }, 0.0);
 }
 
 dbc::IBlobPtr TAdoResultSet::GetBlob(int column)
 {
     const auto c = readCell(recordsetOf(m_recordset), column);
     SetLastWasNull(!c);
-    if (!c)
-        return nullptr;
-    switch (c->kind) {
-    case Kind::Guid:
-        return std::make_shared<dbc::TAbstractCLob>(c->value->isText() ? c->value->stringValue()
-                                                                      : c->value->toString());
-    case Kind::Chr:
-    case Kind::WChr: return std::make_shared<dbc::TAbstractCLob>(trimRight(c->text()));
-    case Kind::VChr:
-    case Kind::WTxt: return std::make_shared<dbc::TAbstractCLob>(c->text());
-    case Kind::Bin: return std::make_shared<dbc::TAbstractBlob>(c->bytes());
-    default: return nullptr;
+    return c ? blobOfCell(*c) : nullptr;
+}
+
+dbc::Variant TAdoResultSet::GetValue(int column)
+{
+    // One read of the cell for the column types a Jet result has; the same conversions as the getters the
+    // base would call after its own Null check.
+    using ST = dbc::TSQLType;
+    if (column < 1 || column > GetColumnCount())
+        throw dbc::EZSQLException(u"Column index out of range: "_s + QString::number(column));
+    const ST type = GetColumnsInfo()[size_t(column - 1)].ColumnType;
+    switch (type) {
+    case ST::stSmall:
+    case ST::stInteger:
+    case ST::stLong:
+    case ST::stFloat:
+    case ST::stDouble:
+    case ST::stCurrency:
+    case ST::stString:
+    case ST::stUnicodeString:
+    case ST::stTimestamp:
+    case ST::stAsciiStream:
+    case ST::stUnicodeStream:
+    case ST::stBinaryStream: break;
+    default: return TAbstractResultSet::GetValue(column);
     }
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return {};
+    const dbc::TVariantManager &vm = *GetVariantManager();
+    bool ok = true;
+    switch (type) {
+    case ST::stSmall: return dbc::Variant::fromInt(qint16(integerOfCell(*c, vm, false)));
+    case ST::stInteger: return dbc::Variant::fromInt(qint32(integerOfCell(*c, vm, false)));
+    case ST::stLong: return dbc::Variant::fromInt(integerOfCell(*c, vm, false));
+    case ST::stFloat: return dbc::Variant::fromDouble(double(float(floatOfCell(*c, vm, false))));
+    case ST::stDouble: return dbc::Variant::fromDouble(floatOfCell(*c, vm, false));
+    case ST::stCurrency: return dbc::Variant::fromCurrency(Money::fromDouble(floatOfCell(*c, vm, true)));
+    case ST::stString: return dbc::Variant::fromString(textOfCell(*c, vm, true, ok).toUtf8());
+    case ST::stUnicodeString: return dbc::Variant::fromUnicodeString(textOfCell(*c, vm, false, ok));
+    case ST::stTimestamp: return dbc::Variant::fromDateTime(timestampOfCell(*c, vm, *GetConSettings()));
+    default: break;
+    }
+    if (auto blob = blobOfCell(*c))
+        return dbc::Variant::fromBlob(std::move(blob));
+    return {};
 }
 
 } // namespace db

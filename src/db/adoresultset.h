@@ -64,6 +64,8 @@ public:
     double GetTimestamp(int column) override;
     /// Null for Null and for kinds that have no large-object form.
     dbc::IBlobPtr GetBlob(int column) override;
+    /// As the base, reading the cell once.
+    dbc::Variant GetValue(int column) override;
 
     const std::shared_ptr<ado::Recordset> &GetRecordset() const { return m_recordset; }
 

@@ -46,6 +46,19 @@ QStringList splitNames(const QString &names)
     return out;
 }
 
+// Layout stamps are unique across datasets, so a cache keyed by one cannot mistake another dataset's fields.
+quint64 nextLayout()
+{
+    static quint64 last = 0;
+    return ++last;
+}
+
+void appendRecordKey(QString &key, const QVariant &value)
+{
+    appendKeyText(key, value);
+    key += u'\x1f';
+}
+
 bool matches(const QVariant &fieldValue, const QVariant &wanted, TLocateOptions options)
 {
     if (!wanted.isValid())
@@ -85,7 +98,7 @@ struct TDataSet::TempRecord
     TDataSetState savedState;
 };
 
-TDataSet::TDataSet(QString name) : m_name(std::move(name))
+TDataSet::TDataSet(QString name) : m_name(std::move(name)), m_layout(nextLayout())
 {
     registerValueTypes();
 }
@@ -107,6 +120,7 @@ TField &TDataSet::AddField(const QString &name, TFieldType type, int size)
     auto f = std::make_unique<TField>(*this, name, type, TFieldKind::fkData, size);
     f->m_slot = -1;
     m_fields.push_back(std::move(f));
+    layoutChanged();
     return *m_fields.back();
 }
 
@@ -117,6 +131,7 @@ TField &TDataSet::AddCalcField(const QString &name, TFieldType type, int size)
     auto f = std::make_unique<TField>(*this, name, type, TFieldKind::fkCalculated, size);
     f->m_slot = m_calcCount++;
     m_fields.push_back(std::move(f));
+    layoutChanged();
     return *m_fields.back();
 }
 
@@ -133,16 +148,29 @@ TField &TDataSet::AddLookupField(const QString &name, TFieldType type, const QSt
     f->LookupKeyFields = lookupKeyFields;
     f->LookupResultField = lookupResultField;
     m_fields.push_back(std::move(f));
+    layoutChanged();
     return *m_fields.back();
 }
 
 TField *TDataSet::FindField(const QString &name) const
 {
-    for (const auto &f : m_fields) {
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
+    // Handlers look fields up by name for every row; the answers hold while the field list stays the same.
+    if (m_namesLayout != m_layout) {
+        m_names.clear();
+        m_namesLayout = m_layout;
     }
-    return nullptr;
+    if (const auto it = m_names.constFind(name); it != m_names.cend())
+        return *it;
+    TField *found = nullptr;
+    for (const auto &f : m_fields) {
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
+            found = f.get();
+            break;
+        }
+    }
+    if (m_names.size() < kMaxCachedNames)
+        m_names.insert(name, found);
+    return found;
 }
 
 TField &TDataSet::FieldByName(const QString &name) const
@@ -222,16 +250,22 @@ void TDataSet::DefineDataFields(const std::vector<TFieldDef> &defs)
     });
     m_fields = std::move(kept);
     m_dataCount = int(defs.size());
+    layoutChanged();
     if (m_state == TDataSetState::dsInactive)
         DataEvent(TDataEvent::deLayoutChange);
 }
 
 TRecordPtr TDataSet::NewRecord() const
 {
+    // Calc stays empty until the row's lookup and calculated values are first computed.
     auto r = std::make_shared<TRecord>();
     r->Data.resize(size_t(m_dataCount));
-    r->Calc.resize(size_t(m_calcCount));
     return r;
+}
+
+void TDataSet::layoutChanged()
+{
+    m_layout = nextLayout();
 }
 
 int TDataSet::RowIndexOf(const TRecord *record) const
@@ -298,12 +332,41 @@ QVariant TDataSet::recordValue(TRecord &record, const TField &field)
 
 quint64 TDataSet::calcStamp() const
 {
+    if (m_lookupFieldsLayout != m_layout) {
+        m_lookupFields.clear();
+        for (const auto &f : m_fields) {
+            if (f->m_kind == TFieldKind::fkLookup)
+                m_lookupFields.push_back(f.get());
+        }
+        m_lookupFieldsLayout = m_layout;
+    }
     quint64 stamp = m_calcEpoch;
-    for (const auto &f : m_fields) {
-        if (f->m_kind == TFieldKind::fkLookup && f->LookupDataSet)
+    for (const TField *f : m_lookupFields) {
+        if (f->LookupDataSet)
             stamp += f->LookupDataSet->m_generation;
     }
     return stamp;
+}
+
+const std::vector<TField *> &TDataSet::lookupKeys(TField &field) const
+{
+    if (field.m_lookupKeysLayout != m_layout || field.m_lookupKeysOf != field.KeyFields) {
+        field.m_lookupKeys = fieldList(field.KeyFields);
+        field.m_lookupKeysOf = field.KeyFields;
+        field.m_lookupKeysLayout = m_layout;
+    }
+    return field.m_lookupKeys;
+}
+
+TField *TDataSet::lookupResult(TField &field) const
+{
+    const TDataSet &lds = *field.LookupDataSet;
+    if (field.m_lookupResultLayout != lds.m_layout || field.m_lookupResultOf != field.LookupResultField) {
+        field.m_lookupResult = lds.FindField(field.LookupResultField);
+        field.m_lookupResultOf = field.LookupResultField;
+        field.m_lookupResultLayout = lds.m_layout;
+    }
+    return field.m_lookupResult;
 }
 
 void TDataSet::ensureCalc(TRecord &record)
@@ -319,22 +382,24 @@ void TDataSet::computeCalc(TRecord &record)
     if (m_calcCount == 0)
         return;
     const TempRecord scope(*this, &record, TDataSetState::dsCalcFields);
+    QString key;
     for (const auto &f : m_fields) {
         if (f->m_kind != TFieldKind::fkLookup)
             continue;
         TDataSet *lds = f->LookupDataSet;
         if (!lds || !lds->Active() || f->KeyFields.isEmpty())
             continue;
-        QVariantList keys;
+        key.truncate(0);
         bool hasNull = false;
-        for (TField *k : fieldList(f->KeyFields)) {
-            keys.append(k->Value());
-            hasNull = hasNull || !keys.last().isValid();
+        for (TField *k : lookupKeys(*f)) {
+            const QVariant value = k->Value();
+            hasNull = hasNull || !value.isValid();
+            appendRecordKey(key, value);
         }
         if (hasNull)
             continue;
-        const TRecord *hit = lds->findByKey(f->LookupKeyFields, keys);
-        TField *result = hit ? lds->FindField(f->LookupResultField) : nullptr;
+        const TRecord *hit = lds->findByKey(f->LookupKeyFields, key);
+        TField *result = hit ? lookupResult(*f) : nullptr;
         if (result)
             record.Calc[size_t(f->m_slot)] = lds->recordValue(const_cast<TRecord &>(*hit), *result);
     }
@@ -347,7 +412,7 @@ void TDataSet::recalcEditRecord()
         computeCalc(*m_editRecord);
 }
 
-const TRecord *TDataSet::findByKey(const QString &keyFields, const QVariantList &values)
+const TRecord *TDataSet::findByKey(const QString &keyFields, const QString &key)
 {
     KeyIndex *index = nullptr;
     for (auto &k : m_keyIndexes) {
@@ -358,26 +423,19 @@ const TRecord *TDataSet::findByKey(const QString &keyFields, const QVariantList 
         m_keyIndexes.push_back({keyFields, 0, {}});
         index = &m_keyIndexes.back();
     }
-    const auto keyOf = [](const QVariantList &vals) {
-        QString key;
-        for (const QVariant &v : vals)
-            key += keyText(v) + u'\x1f';
-        return key;
-    };
     if (index->Generation != m_generation) {
         const auto fields = fieldList(keyFields);
         index->Map.clear();
         index->Map.reserve(m_rows.size());
-        QVariantList vals;
         for (const auto &r : m_rows) {
-            vals.clear();
+            QString rowKey;
             for (TField *f : fields)
-                vals.append(recordValue(*r, *f));
-            index->Map.emplace(keyOf(vals), r.get());
+                appendRecordKey(rowKey, recordValue(*r, *f));
+            index->Map.emplace(std::move(rowKey), r.get());
         }
         index->Generation = m_generation;
     }
-    const auto it = index->Map.find(keyOf(values));
+    const auto it = index->Map.find(key);
     return it == index->Map.end() ? nullptr : it->second;
 }
 
@@ -387,6 +445,8 @@ void TDataSet::setFieldValue(TField &field, QVariant value)
         || (field.m_kind == TFieldKind::fkLookup && m_state == TDataSetState::dsCalcFields)) {
         if (m_state != TDataSetState::dsCalcFields || !m_tempRecord)
             throw dbc::DbError(u"Field '%1' cannot be modified"_s.arg(field.DisplayName()));
+        if (m_tempRecord->Calc.size() < size_t(m_calcCount))
+            m_tempRecord->Calc.resize(size_t(m_calcCount));
         m_tempRecord->Calc[size_t(field.m_slot)] = coerceValue(value, field.m_type);
         return;
     }
@@ -907,6 +967,14 @@ bool TDataSet::IsEmpty() const
 TBookmark TDataSet::GetBookmark() const
 {
     return {currentPtr()};
+}
+
+TBookmark TDataSet::BookmarkAt(int recNo) const
+{
+    const int at = recNo - 1;
+    if (at < 0 || at >= int(m_view.size()))
+        return {};
+    return {m_view[size_t(at)]};
 }
 
 void TDataSet::GotoBookmark(const TBookmark &bookmark)

@@ -6,6 +6,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/record.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -120,6 +121,8 @@ public:
     bool Eof() const { return m_eof; }
 
     TBookmark GetBookmark() const;
+    /// The bookmark of row `recNo` (1-based, as RecNo) without moving; null out of range.
+    TBookmark BookmarkAt(int recNo) const;
     /// Throws DbError "Record not found" when the row is gone or filtered out.
     void GotoBookmark(const TBookmark &bookmark);
     bool BookmarkValid(const TBookmark &bookmark) const;
@@ -244,7 +247,11 @@ private:
     void ensureCalc(TRecord &record);
     void computeCalc(TRecord &record);
     void recalcEditRecord();
-    const TRecord *findByKey(const QString &keyFields, const QVariantList &values);
+    void layoutChanged();
+    const std::vector<TField *> &lookupKeys(TField &field) const;
+    TField *lookupResult(TField &field) const;
+    /// The stored row whose `keyFields` give `key` (the values' `appendKeyText`, each followed by 0x1f).
+    const TRecord *findByKey(const QString &keyFields, const QString &key);
     void checkCanModify() const;
     void checkRequiredFields() const;
     void insertRecord(bool append);
@@ -266,6 +273,12 @@ private:
 
     QString m_name;
     std::vector<std::unique_ptr<TField>> m_fields;
+    quint64 m_layout = 0;               // unique among all datasets; new whenever m_fields changes
+    mutable std::vector<TField *> m_lookupFields;
+    mutable quint64 m_lookupFieldsLayout = 0;
+    static constexpr qsizetype kMaxCachedNames = 256;  // names asked of FindField, misses included
+    mutable QHash<QString, TField *> m_names;
+    mutable quint64 m_namesLayout = 0;
     int m_dataCount = 0;
     int m_calcCount = 0;
     std::vector<TRecordPtr> m_rows;     // stored rows, in store order

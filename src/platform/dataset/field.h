@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 namespace dataset {
 
 class TDataSet;
@@ -135,6 +137,15 @@ private:
     QString m_displayFormat;
     QString m_editFormat;
     QString m_displayValues;
+
+    // The lookup definition resolved to fields, kept while its texts and the field lists it was resolved
+    // against (by their layout stamps) stay the same.
+    std::vector<TField *> m_lookupKeys;
+    QString m_lookupKeysOf;
+    quint64 m_lookupKeysLayout = 0;
+    TField *m_lookupResult = nullptr;
+    QString m_lookupResultOf;
+    quint64 m_lookupResultLayout = 0;
 };
 
 } // namespace dataset

@@ -9,7 +9,9 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -415,19 +417,41 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 QString keyText(const QVariant &value)
 {
-    if (!value.isValid())
-        return u"\x01"_s;
+    QString out;
+    appendKeyText(out, value);
+    return out;
+}
+
+void appendKeyText(QString &out, const QVariant &value)
+{
+    const auto appendInteger = [&out](qint64 n) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+        out += u'n';
+        out += QLatin1StringView(digits, end - digits);
+    };
+    if (!value.isValid()) {
+        out += u'\x01';
+        return;
+    }
     if (isNumberVariant(value)) {
-        if (isIntegerVariant(value))
-            return u"n"_s + QString::number(value.toLongLong());
+        if (isIntegerVariant(value)) {
+            appendInteger(value.toLongLong());
+            return;
+        }
         const double d = numberOf(value);
         if (d == std::floor(d) && std::fabs(d) < 9e15)
-            return u"n"_s + QString::number(qint64(d));
-        return u"n"_s + QString::number(d, 'g', 17);
+            appendInteger(qint64(d));
+        else
+            out += u"n"_s + QString::number(d, 'g', 17);
+        return;
     }
-    if (value.typeId() == QMetaType::QDateTime)
-        return u"d"_s + QString::number(oledate::fromDateTime(value.toDateTime()), 'g', 17);
-    return u"s"_s + value.toString();
+    if (value.typeId() == QMetaType::QDateTime) {
+        out += u"d"_s + QString::number(oledate::fromDateTime(value.toDateTime()), 'g', 17);
+        return;
+    }
+    out += u's';
+    out += value.toString();
 }
 
 } // namespace dataset

@@ -46,5 +46,7 @@ int compareText(const QString &a, const QString &b, bool caseInsensitive);
 bool sameValue(const QVariant &a, const QVariant &b);
 /// A hashable text of a value for key indexes: equal numbers of any kind give the same text.
 QString keyText(const QVariant &value);
+/// Appends `keyText(value)` to `out` (no temporary text for integers, the common key).
+void appendKeyText(QString &out, const QVariant &value);
 
 } // namespace dataset

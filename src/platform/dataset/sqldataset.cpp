@@ -10,6 +10,10 @@
 #include "platform/dbc/genericcachedresolver.h"
 #include "platform/dbc/sqlstrings.h"
 #include "platform/dbc/updatesql.h"
+#include "platform/dbc/variantmanager.h"
+#include "platform/base/oledate.h"
+
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,6 +40,31 @@ public:
 private:
     dbc::TAbstractCachedResultSet &m_rs;
     bool m_armed = true;
+};
+
+bool isDateTimeType(TFieldType type)
+{
+    return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime
+        || type == TFieldType::ftTimeStamp;
+}
+
+// A local QDateTime costs a time-zone look-up in the C library (a file check each time); the rows of one
+// result repeat their dates (days without a time) many times over.
+class DateTimeCache
+{
+public:
+    QVariant get(double ole)
+    {
+        if (const auto it = m_values.find(ole); it != m_values.end())
+            return it->second;
+        if (m_values.size() >= kMaxEntries)
+            m_values.clear();
+        return m_values.emplace(ole, QVariant(oledate::toDateTime(ole))).first->second;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 4096;  // bounds the memory when every value is different
+    std::unordered_map<double, QVariant> m_values;
 };
 
 } // namespace
@@ -244,14 +273,19 @@ void TSqlDataSet::fetchRows()
     auto &rows = Rows();
     rows.clear();
     const auto fields = DataFields();
-    const dbc::TVariantManager &vm = *m_resultSet->GetVariantManager();
+    auto &rs = *m_resultSet;
+    const dbc::TVariantManager &vm = *rs.GetVariantManager();
     std::vector<TFieldType> types;
     for (TField *f : fields)
         types.push_back(f->DataType());
-    while (m_resultSet->Next()) {
+    DateTimeCache dates;
+    while (rs.Next()) {
         TRecordPtr r = NewRecord();
-        for (size_t i = 0; i < types.size(); ++i)
-            r->Data[i] = fromDbc(m_resultSet->GetValue(int(i) + 1), types[i], vm);
+        for (size_t i = 0; i < types.size(); ++i) {
+            const dbc::Variant &v = rs.PeekValue(int(i) + 1);
+            r->Data[i] = isDateTimeType(types[i]) && !v.isNull() ? dates.get(vm.GetAsDateTime(v))
+                                                                : fromDbc(v, types[i], vm);
+        }
         rows.push_back(std::move(r));
     }
 }

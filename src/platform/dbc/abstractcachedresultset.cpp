@@ -97,8 +97,9 @@ TRowBuffer *TAbstractCachedResultSet::CurrentBuffer()
         return &m_insertRow;
     if (m_editPending)
         return &m_editRow;
-    const auto row = CurrentRow();
-    return row.get();
+    // No shared_ptr copy: this runs once per cell read.
+    const int row = GetRow();
+    return row >= 1 && row <= int(m_rows.size()) ? m_rows[size_t(row - 1)].get() : nullptr;
 }
 
 const Variant &TAbstractCachedResultSet::Cell(int column)

@@ -54,6 +54,9 @@ public:
     IBlobPtr GetBlob(int column) override;
     Money GetCurrency(int column) override;
     Variant GetValue(int column) override;
+    /// The current row's value without a copy, for readers of many rows; valid until the cursor moves or
+    /// the row changes. Throws as GetValue.
+    const Variant &PeekValue(int column) { return Cell(column); }
 
     // Editing; each throws EZSQLException when the result set is read-only or no row is current.
     void UpdateValue(int column, const Variant &value);

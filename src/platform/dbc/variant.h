@@ -45,14 +45,18 @@ public:
     static Variant fromBytes(QByteArray v) { return Variant(TVariantType::vtBytes, std::move(v)); }
     static Variant fromGUID(const QUuid &v) { return Variant(TVariantType::vtGUID, v); }
     static Variant fromDateTime(double ole) { return Variant(TVariantType::vtDateTime, ole); }
-    static Variant fromBlob(IBlobPtr v) { return Variant(TVariantType::vtInterface, std::shared_ptr<void>(v), std::move(v)); }
-    static Variant fromInterface(std::shared_ptr<void> v) { return Variant(TVariantType::vtInterface, std::move(v), nullptr); }
+    static Variant fromBlob(IBlobPtr v) { return Variant(TVariantType::vtInterface, std::move(v)); }
+    static Variant fromInterface(std::shared_ptr<void> v) { return Variant(TVariantType::vtInterface, std::move(v)); }
     static Variant fromPointer(void *v) { return Variant(TVariantType::vtPointer, v); }
 
     TVariantType type() const { return m_type; }
     bool isNull() const { return m_type == TVariantType::vtNull; }
     bool isText() const { return m_type == TVariantType::vtString || m_type == TVariantType::vtUnicodeString; }
-    bool isBlob() const { return m_blob != nullptr; }
+    bool isBlob() const
+    {
+        const auto *blob = std::get_if<IBlobPtr>(&m_payload);
+        return blob && *blob;
+    }
 
     /// Raw payloads, valid for the matching kind only (checked by assertion).
     bool boolean() const { return get<bool>(); }
@@ -63,21 +67,23 @@ public:
     const QByteArray &bytes() const { return get<QByteArray>(); }   ///< vtString, vtBytes
     const QString &unicodeString() const { return get<QString>(); }
     QUuid guid() const { return get<QUuid>(); }
-    const IBlobPtr &blob() const { return m_blob; }
-    const std::shared_ptr<void> &object() const { return get<std::shared_ptr<void>>(); }
+    /// The large object; null for every other kind.
+    const IBlobPtr &blob() const;
+    /// vtInterface: the object held, a large object included.
+    std::shared_ptr<void> object() const;
     void *pointer() const { return get<void *>(); }
 
     /// Same kind and payload; large objects and other objects compare by identity.
     bool operator==(const Variant &other) const;
 
 private:
+    // A large object is a payload of its own kind (not a second member): cached rows hold many variants,
+    // and a small variant keeps a row of a wide table in one small allocation.
     using Payload = std::variant<std::monostate, bool, qint64, quint64, double, Money, QByteArray, QString,
-                                 QUuid, std::shared_ptr<void>, void *>;
+                                 QUuid, std::shared_ptr<void>, IBlobPtr, void *>;
 
     template<typename T>
     Variant(TVariantType t, T v) : m_payload(std::in_place_type<T>, std::move(v)), m_type(t) {}
-    Variant(TVariantType t, std::shared_ptr<void> v, IBlobPtr blob)
-        : m_payload(std::in_place_type<std::shared_ptr<void>>, std::move(v)), m_blob(std::move(blob)), m_type(t) {}
 
     template<typename T>
     const T &get() const
@@ -87,7 +93,6 @@ private:
     }
 
     Payload m_payload;
-    IBlobPtr m_blob;
     TVariantType m_type = TVariantType::vtNull;
 };
 

@@ -1,0 +1,354 @@
+// The item list as the main window reads it (the list query with five lookup fields and a calculated one,
+// through the dataset components, the ADO driver and the Jet provider) against a hand-written SQLite loop
+// over the same rows that resolves the lookups from hash maps built before the loop.
+#include "core/schema.h"
+#include "db/adodriver.h"
+#include "platform/base/oledate.h"
+#include "platform/dataset/connection.h"
+#include "platform/dataset/memtable.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using dataset::TFieldType;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kRuns = 3;
+constexpr int kScreenRows = 40;  // rows a maximised list shows at once
+
+/// The sqlite3 handle of the bench, closed on every way out.
+class RawDb final
+{
+public:
+    explicit RawDb(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    RawDb(const RawDb &) = delete;
+    RawDb &operator=(const RawDb &) = delete;
+    ~RawDb() { sqlite3_close(m_db); }
+
+    sqlite3 *handle() const { return m_db; }
+    void exec(const char *sql) const
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+class Statement final
+{
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    sqlite3_stmt *get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+void bindText(sqlite3_stmt *stmt, int index, const QByteArray &utf8)
+{
+    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+/// Reference rows (the statuses come with the schema) and the items: dates as OLE days, money as reals,
+/// texts in Russian, a few Nulls, every lookup key pointing at an existing row.
+void fill(const RawDb &db)
+{
+    db.exec("BEGIN");
+    db.exec("INSERT INTO DvcTp (DvcTpID, DvcTpNm) VALUES (1, 'Кольцо'), (2, 'Серьги'), (3, 'Цепь'), "
+            "(4, 'Брошь'), (5, 'Браслет')");
+    db.exec("INSERT INTO Brnd (BrndID, BrndNm) VALUES (1, 'Без марки'), (2, 'Алмаз-Холдинг'), (3, 'Адамас'), "
+            "(4, 'Эстет')");
+    db.exec("INSERT INTO ServTp (ServTpID, Nm, Code, Loss, TaxSys, TaxTp) VALUES "
+            "(1, 'Ремонт', '01', 0, 1, 1), (2, 'Изготовление', '02', 0.5, 1, 1), (3, 'Чистка', '03', 0, 1, 1)");
+    const Statement insert(db.handle(),
+                           "INSERT INTO Dvc (Dt, N, ClntNm, ClntTel, ClntAdr, DvcNm, DmgNm, Nts, LSts, DvcTp, ODt, "
+                           "ServTp, RecTp, UIN, PrcIn, PrtQnt, Brnd) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                           "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
+    const double firstDay = oledate::fromDate(QDate(2020, 1, 1));
+    const QByteArray names[] = {"Иванов Пётр", "Петрова Анна", "Сидоров Илья", "Кузнецова Мария"};
+    const QByteArray items[] = {"Кольцо обручальное", "Серьги с фианитом", "Цепь плетение бисмарк", "Брошь"};
+    sqlite3_stmt *s = insert.get();
+    for (int i = 0; i < kRows; ++i) {
+        sqlite3_reset(s);
+        const double day = firstDay + i / 50;
+        sqlite3_bind_double(s, 1, day);
+        bindText(s, 2, QByteArray::number(20 + i / 20000) + '-' + QByteArray::number(i).rightJustified(5, '0'));
+        bindText(s, 3, names[i % 4]);
+        bindText(s, 4, "+7 900 " + QByteArray::number(1000000 + i));
+        bindText(s, 5, "г. Москва, ул. Ленина, д. " + QByteArray::number(i % 200));
+        bindText(s, 6, items[i % 4]);
+        bindText(s, 7, "Царапины на шинке, требуется полировка и проверка закрепки камней");
+        if (i % 3 == 0)
+            sqlite3_bind_null(s, 8);
+        else
+            bindText(s, 8, "Клиент просил позвонить");
+        sqlite3_bind_int(s, 9, 1 + i % 4);
+        sqlite3_bind_int(s, 10, 1 + i % 5);
+        if (i % 2 == 0)
+            sqlite3_bind_null(s, 11);
+        else
+            sqlite3_bind_double(s, 11, day + 7);
+        sqlite3_bind_int(s, 12, 1 + i % 3);
+        sqlite3_bind_int(s, 13, 1 + i % 4);
+        bindText(s, 14, QByteArray::number(1000000000000000LL + i));
+        sqlite3_bind_double(s, 15, double(i % 100000) / 4.0);
+        sqlite3_bind_int(s, 16, i % 10);
+        sqlite3_bind_int(s, 17, 1 + i % 4);
+        if (sqlite3_step(s) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    }
+    db.exec("COMMIT");
+}
+
+/// What a reader saw, so that neither loop can be optimised away and both are seen to read the same.
+struct Tally {
+    qint64 rows = 0;
+    qint64 textChars = 0;
+    double numbers = 0;
+};
+
+void count(Tally &t, const QVariant &v)
+{
+    if (!v.isValid())
+        return;
+    if (v.typeId() == QMetaType::QString)
+        t.textChars += v.toString().size();
+    else if (v.typeId() != QMetaType::QDateTime)
+        t.numbers += v.toDouble();
+}
+
+/// The data module's list with its reference tables, as the main window has it after start-up.
+struct ListModule
+{
+    dataset::TConnection DB;
+    dataset::TTable tbDvcTp{u"tbDvcTp"_s};
+    dataset::TTable tbBrnd{u"tbBrnd"_s};
+    dataset::TTable tbSts{u"tbSts"_s};
+    dataset::TTable tbServTp{u"tbServTp"_s};
+    dataset::TMemTable tbRecTp{u"tbRecTp"_s};
+    dataset::TQuery qrLst{u"qrLst"_s};
+    qint64 calcCount = 0;
+
+    explicit ListModule(const QString &path)
+    {
+        db::registerAdoDriver();
+        DB.Protocol = u"ado"_s;
+        DB.Database = connectionString(path, {});
+        DB.Properties = {u"codepage=CP_ADO"_s, u"controls_cp=CP_UTF8"_s, u"AutoEncodeStrings=ON"_s};
+        const std::pair<dataset::TTable *, QString> tables[] = {
+            {&tbDvcTp, u"DvcTp"_s}, {&tbBrnd, u"Brnd"_s}, {&tbSts, u"Sts"_s}, {&tbServTp, u"ServTp"_s}};
+        for (const auto &[table, name] : tables) {
+            table->SetConnection(&DB);
+            table->SetTableName(name);
+            table->Open();
+        }
+        tbRecTp.AddField(u"RecTpID"_s, TFieldType::ftInteger);
+        tbRecTp.AddField(u"RecTpNm"_s, TFieldType::ftString, 255);
+        tbRecTp.CreateDataSet();
+        const QString recTypes[] = {u"Квитанция"_s, u"Карточка изделия"_s, u"Оприходование партии"_s,
+                                    u"Списание из партии"_s};
+        for (int i = 0; i < 4; ++i)
+            tbRecTp.AppendRecord({i + 1, recTypes[i]});
+
+        qrLst.SetConnection(&DB);
+        qrLst.SQL = QStringList{
+            u"SELECT Dvc.* "_s,
+            u"FROM Dvc "_s,
+            u"WHERE (IIf([ClntNm] Is Null,'',[ClntNm]) ALike :pClntNm) AND (IIf([ClntTel] Is Null,'',[ClntTel]) "
+            "ALike :pClntTel) AND (IIf([N] Is Null,'',[N]) ALike :pN) AND (IIf([ServTp] Is Null,0,[ServTp]) "
+            "ALike :pServTp) AND (IIf([UIN] Is Null,'',[UIN]) ALike :pUIN) AND ((Dvc.Dt)>=:pFDt OR (:pFDt Is "
+            "Null)) AND ((Dvc.Dt)<=:pLDt OR (:pLDt Is Null)) "_s,
+            QString(),
+            u"ORDER BY Dvc.N DESC;"_s};
+        for (const QString &p : {u"pClntNm"_s, u"pClntTel"_s, u"pN"_s, u"pServTp"_s, u"pUIN"_s})
+            qrLst.ParamByName(p).Value = u"%"_s;
+        qrLst.ParamByName(u"pFDt"_s).Clear();
+        qrLst.ParamByName(u"pLDt"_s).Clear();
+        qrLst.AddLookupField(u"luDvcTp"_s, TFieldType::ftString, u"DvcTp"_s, &tbDvcTp, u"DvcTpID"_s, u"DvcTpNm"_s);
+        qrLst.AddLookupField(u"luBrnd"_s, TFieldType::ftString, u"Brnd"_s, &tbBrnd, u"BrndID"_s, u"BrndNm"_s);
+        qrLst.AddLookupField(u"luSts"_s, TFieldType::ftString, u"LSts"_s, &tbSts, u"StsID"_s, u"StsNm"_s);
+        qrLst.AddLookupField(u"luServTp"_s, TFieldType::ftString, u"ServTp"_s, &tbServTp, u"ServTpID"_s, u"Nm"_s);
+        qrLst.AddLookupField(u"luRecTp"_s, TFieldType::ftString, u"RecTp"_s, &tbRecTp, u"RecTpID"_s,
+                             u"RecTpNm"_s);
+        qrLst.AddCalcField(u"clcTitle"_s, TFieldType::ftString, 255);
+        qrLst.OnCalcFields = [this](dataset::TDataSet &ds) {
+            ++calcCount;
+            ds.FieldByName(u"clcTitle"_s)
+                .SetAsString(ds.FieldByName(u"N"_s).AsString() + u' ' + ds.FieldByName(u"DvcNm"_s).AsString());
+        };
+    }
+    ~ListModule() { DB.Disconnect(); }
+    ListModule(const ListModule &) = delete;
+    ListModule &operator=(const ListModule &) = delete;
+
+    /// Opens the list and reads every field of up to `rows` rows.
+    Tally read(int rows)
+    {
+        Tally t;
+        qrLst.Close();
+        calcCount = 0;
+        qrLst.Open();
+        const int n = qrLst.FieldCount();
+        for (qrLst.First(); !qrLst.Eof() && t.rows < rows; qrLst.Next()) {
+            ++t.rows;
+            for (int i = 0; i < n; ++i)
+                count(t, qrLst.Fields(i).Value());
+        }
+        return t;
+    }
+};
+
+QString columnText(sqlite3_stmt *s, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, column)),
+                             sqlite3_column_bytes(s, column));
+}
+
+QHash<qint64, QString> referenceMap(const RawDb &db, const char *sql)
+{
+    QHash<qint64, QString> map;
+    const Statement select(db.handle(), sql);
+    while (sqlite3_step(select.get()) == SQLITE_ROW)
+        map.insert(sqlite3_column_int64(select.get(), 0), columnText(select.get(), 1));
+    return map;
+}
+
+/// The loop a programmer would write by hand: native values, lookups from maps filled before the loop.
+Tally readBare(const RawDb &db, int rows)
+{
+    Tally t;
+    const QHash<qint64, QString> dvcTp = referenceMap(db, "SELECT DvcTpID, DvcTpNm FROM DvcTp");
+    const QHash<qint64, QString> brnd = referenceMap(db, "SELECT BrndID, BrndNm FROM Brnd");
+    const QHash<qint64, QString> sts = referenceMap(db, "SELECT StsID, StsNm FROM Sts");
+    const QHash<qint64, QString> servTp = referenceMap(db, "SELECT ServTpID, Nm FROM ServTp");
+    const QHash<qint64, QString> recTp = {{1, u"Квитанция"_s}, {2, u"Карточка изделия"_s},
+                                          {3, u"Оприходование партии"_s}, {4, u"Списание из партии"_s}};
+    const Statement select(db.handle(), "SELECT * FROM Dvc ORDER BY N DESC");
+    sqlite3_stmt *s = select.get();
+    const int n = sqlite3_column_count(s);
+    const auto columnOf = [&](const char *name) {
+        for (int i = 0; i < n; ++i) {
+            if (qstrcmp(sqlite3_column_name(s, i), name) == 0)
+                return size_t(i);
+        }
+        throw std::runtime_error(name);
+    };
+    const QHash<qint64, QString> *maps[] = {&dvcTp, &brnd, &sts, &servTp, &recTp};
+    const size_t keyColumns[] = {columnOf("DvcTp"), columnOf("Brnd"), columnOf("LSts"), columnOf("ServTp"),
+                                 columnOf("RecTp")};
+    const size_t nColumn = columnOf("N");
+    const size_t nameColumn = columnOf("DvcNm");
+    std::vector<QVariant> values(static_cast<size_t>(n));
+    while (t.rows < rows && sqlite3_step(s) == SQLITE_ROW) {
+        ++t.rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(s, i)) {
+            case SQLITE_TEXT: values[size_t(i)] = columnText(s, i); break;
+            case SQLITE_FLOAT: values[size_t(i)] = sqlite3_column_double(s, i); break;
+            case SQLITE_INTEGER: values[size_t(i)] = sqlite3_column_int64(s, i); break;
+            default: values[size_t(i)] = QVariant(); break;
+            }
+            count(t, values[size_t(i)]);
+        }
+        for (size_t k = 0; k < std::size(maps); ++k) {
+            const QVariant &key = values[keyColumns[k]];
+            if (key.isValid()) {
+                const auto it = maps[k]->constFind(key.toLongLong());
+                count(t, it == maps[k]->cend() ? QVariant() : QVariant(*it));
+            }
+        }
+        count(t, values[nColumn].toString() + u' ' + values[nameColumn].toString());
+    }
+    return t;
+}
+
+/// Best of `kRuns` wall times in milliseconds.
+double bestMs(const std::function<Tally()> &read, Tally &seen)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        seen = read();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+bool agree(const char *name, const Tally &ours, const Tally &baseline)
+{
+    if (ours.rows == baseline.rows && ours.textChars == baseline.textChars)
+        return true;
+    std::fprintf(stderr, "%s: readers disagree (%lld/%lld rows, %lld/%lld characters)\n", name, ours.rows,
+                 baseline.rows, ours.textChars, baseline.textChars);
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QCoreApplication app(argc, argv);
+    try {
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(u"gmr.mdb"_s);
+        createDatabaseFile(path, {});
+        const RawDb raw(path);
+        fill(raw);
+        ListModule dm(path);
+
+        Tally ours;
+        Tally baseline;
+        const double oursMs = bestMs([&] { return dm.read(kRows); }, ours);
+        const double baseMs = bestMs([&] { return readBare(raw, kRows); }, baseline);
+        if (ours.rows != kRows || !agree("dataset_walk", ours, baseline))
+            return 1;
+        std::printf("BENCH dataset_walk: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);
+
+        // The list materialises every row at opening (client cursor), so the first screen is measured against
+        // the hand-written loop over all rows; lookups and calculations must stay limited to the rows read.
+        Tally screen;
+        const double screenMs = bestMs([&] { return dm.read(kScreenRows); }, screen);
+        if (screen.rows != kScreenRows || dm.calcCount > kScreenRows) {
+            std::fprintf(stderr, "dataset_open_first_screen: %lld rows read, %lld rows calculated\n", screen.rows,
+                         dm.calcCount);
+            return 1;
+        }
+        std::printf("BENCH dataset_open_first_screen_vs_full_loop: ratio %.2f (%.1f ms vs %.1f ms)\n",
+                    screenMs / baseMs, screenMs, baseMs);
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "dataset_walk: %s\n", e.what());
+        return 1;
+    }
+}
