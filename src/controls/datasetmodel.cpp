@@ -1,0 +1,289 @@
+#include "controls/datasetmodel.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/field.h"
+#include "platform/gui/boundary.h"
+
+namespace controls {
+
+namespace {
+
+bool isNumeric(dataset::TFieldType type)
+{
+    using T = dataset::TFieldType;
+    switch (type) {
+    case T::ftSmallint:
+    case T::ftInteger:
+    case T::ftWord:
+    case T::ftLargeint:
+    case T::ftAutoInc:
+    case T::ftFloat:
+    case T::ftCurrency:
+    case T::ftBCD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+class DataSetModel::Link final : public dataset::TDataLink
+{
+public:
+    explicit Link(DataSetModel &model) : m_model(model) {}
+
+protected:
+    void ActiveChanged() override { m_model.RebindColumns(); }
+    void LayoutChanged() override { m_model.RebindColumns(); }
+    void DataSetChanged() override { m_model.datasetChanged(); }
+    void DataSetScrolled(int distance) override
+    {
+        (void)distance;
+        if (m_model.OnScrolled)
+            m_model.OnScrolled();
+    }
+    void RecordChanged(dataset::TField *field) override
+    {
+        (void)field;
+        m_model.recordChanged();
+    }
+    void EditingChanged() override
+    {
+        if (m_model.OnEditingChanged)
+            m_model.OnEditingChanged();
+    }
+    void UpdateData() override
+    {
+        if (m_model.OnUpdateData)
+            m_model.OnUpdateData();
+    }
+
+private:
+    DataSetModel &m_model;
+};
+
+DataSetModel::DataSetModel(QObject *parent)
+    : QAbstractTableModel(parent), m_linkOwner(std::make_unique<Link>(*this)), m_link(*m_linkOwner)
+{
+}
+
+DataSetModel::~DataSetModel()
+{
+    OnScrolled = nullptr;
+    OnChanged = nullptr;
+    OnEditingChanged = nullptr;
+    OnUpdateData = nullptr;
+    m_dying = true;
+    m_link.SetDataSource(nullptr);
+}
+
+void DataSetModel::SetDataSource(dataset::TDataSource *source)
+{
+    if (m_link.DataSource() == source)
+        return;
+    m_link.SetDataSource(source);
+    RebindColumns();
+}
+
+dataset::TDataSet *DataSetModel::DataSet() const
+{
+    return m_link.Active() ? m_link.DataSet() : nullptr;
+}
+
+DBGridColumn &DataSetModel::AddColumn(std::unique_ptr<DBGridColumn> column)
+{
+    const int at = int(m_columns.size());
+    beginInsertColumns({}, at, at);
+    m_columns.push_back(std::move(column));
+    dataset::TDataSet *ds = DataSet();
+    m_columns.back()->Field = ds && !m_columns.back()->FieldName.isEmpty()
+                                  ? ds->FindField(m_columns.back()->FieldName)
+                                  : nullptr;
+    endInsertColumns();
+    return *m_columns.back();
+}
+
+void DataSetModel::ClearColumns()
+{
+    if (m_columns.empty())
+        return;
+    beginRemoveColumns({}, 0, int(m_columns.size()) - 1);
+    m_columns.clear();
+    endRemoveColumns();
+}
+
+void DataSetModel::AddDefaultColumns()
+{
+    dataset::TDataSet *ds = m_link.DataSet();
+    if (!ds)
+        return;
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        const dataset::TField &f = ds->Fields(i);
+        if (!f.Visible())
+            continue;
+        auto c = std::make_unique<DBGridColumn>();
+        c->FieldName = f.FieldName();
+        AddColumn(std::move(c));
+    }
+}
+
+void DataSetModel::RebindColumns()
+{
+    if (m_dying)
+        return;
+    beginResetModel();
+    dataset::TDataSet *ds = DataSet();
+    for (const auto &c : m_columns)
+        c->Field = ds && !c->FieldName.isEmpty() ? ds->FindField(c->FieldName) : nullptr;
+    m_rows = ds ? ds->RecordCount() : 0;
+    endResetModel();
+    if (OnChanged)
+        OnChanged();
+}
+
+void DataSetModel::SetEditable(bool value)
+{
+    m_editable = value;
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!ds || !index.isValid() || index.row() >= m_rows)
+        return {};
+    const DBGridColumn &c = *m_columns[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::CheckStateRole: {
+        if (!c.Field)
+            return {};
+        const dataset::TDataSet::TRecordScope row(*ds, index.row() + 1);
+        const bool boolean = c.Field->DataType() == dataset::TFieldType::ftBoolean;
+        if (role == Qt::CheckStateRole)
+            return boolean ? QVariant(c.Field->AsBoolean() ? Qt::Checked : Qt::Unchecked) : QVariant();
+        if (boolean)
+            return {};
+        return role == Qt::DisplayRole ? c.Field->DisplayText() : c.Field->Text();
+    }
+    case Qt::TextAlignmentRole:
+        if (c.Alignment)
+            return QVariant::fromValue(c.Alignment);
+        if (c.Field && isNumeric(c.Field->DataType()))
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return c.Color.isValid() ? QVariant(c.Color) : QVariant();
+    case Qt::ForegroundRole:
+        return c.FontColor.isValid() ? QVariant(c.FontColor) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < int(m_columns.size())) {
+        const DBGridColumn &c = *m_columns[size_t(section)];
+        if (role == Qt::DisplayRole)
+            return c.ShownTitle();
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(c.TitleAlignment);
+        return {};
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return QString();  // the indicator is drawn, not written
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (CanEditCell(index)) {
+        const DBGridColumn &c = *m_columns[size_t(index.column())];
+        f |= c.Field->DataType() == dataset::TFieldType::ftBoolean ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool DataSetModel::CanEditCell(const QModelIndex &index) const
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!m_editable || !ds || !index.isValid() || index.column() >= int(m_columns.size()))
+        return false;
+    const DBGridColumn &c = *m_columns[size_t(index.column())];
+    return c.Field && !c.ReadOnly && !m_link.ReadOnly() && c.Field->CanModify() && ds->CanModify();
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!ds || !CanEditCell(index) || (role != Qt::EditRole && role != Qt::CheckStateRole))
+        return false;
+    dataset::TField *field = m_columns[size_t(index.column())]->Field;
+    return gui::atBoundary(m_boxParent, [&] {
+        if (ds->RecNo() != index.row() + 1)
+            ds->SetRecNo(index.row() + 1);
+        if (role == Qt::CheckStateRole) {
+            const bool ticked = value.toInt() == Qt::Checked;
+            if (!m_link.Edit())
+                return;
+            field->SetAsBoolean(ticked);
+            return;
+        }
+        const QString text = value.toString();
+        const bool editing = ds->State() == dataset::TDataSetState::dsEdit
+                             || ds->State() == dataset::TDataSetState::dsInsert;
+        if (!editing && text == field->Text())
+            return;
+        if (!m_link.Edit())
+            return;
+        if (field->FieldKind() == dataset::TFieldKind::fkLookup)
+            field->SetValue(text.isEmpty() ? QVariant() : QVariant(text));  // writes the key fields
+        else
+            field->SetText(text);
+    });
+}
+
+void DataSetModel::datasetChanged()
+{
+    if (m_dying)
+        return;
+    dataset::TDataSet *ds = DataSet();
+    const int rows = ds ? ds->RecordCount() : 0;
+    if (rows != m_rows) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    } else if (m_rows > 0 && !m_columns.empty()) {
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+    }
+    if (OnChanged)
+        OnChanged();
+}
+
+void DataSetModel::recordChanged()
+{
+    if (m_dying)
+        return;
+    dataset::TDataSet *ds = DataSet();
+    const int row = ds ? ds->RecNo() - 1 : -1;
+    if (row >= 0 && row < m_rows && !m_columns.empty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+} // namespace controls

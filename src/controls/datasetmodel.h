@@ -1,0 +1,87 @@
+#pragma once
+
+#include "controls/dbgridcolumn.h"
+#include "platform/dataset/datalink.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dataset {
+class TDataSet;
+class TDataSource;
+}
+
+namespace controls {
+
+/// A table model over the rows a dataset can reach, one model column per grid column. Rows are read by
+/// number through a record scope, so painting and scrolling never move the dataset's cursor or fire its
+/// events. The row count follows the dataset's notifications only, so a dataset whose controls are
+/// disabled is not read anew until it enables them.
+class DataSetModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit DataSetModel(QObject *parent = nullptr);
+    ~DataSetModel() override;
+
+    dataset::TDataSource *DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(dataset::TDataSource *source);
+    /// The dataset while the link is active; null otherwise.
+    dataset::TDataSet *DataSet() const;
+    bool Active() const { return m_link.Active(); }
+    dataset::TDataLink &DataLink() { return m_link; }
+
+    int ColumnCount() const { return int(m_columns.size()); }
+    DBGridColumn &Column(int index) const { return *m_columns.at(size_t(index)); }
+    /// Appends a column (the model takes it) bound to `fieldName`; returns it.
+    DBGridColumn &AddColumn(std::unique_ptr<DBGridColumn> column);
+    void ClearColumns();
+    /// Columns for every visible field of the dataset.
+    void AddDefaultColumns();
+    /// Binds the columns to the dataset's fields again and tells the view.
+    void RebindColumns();
+
+    /// Whether the view may edit (the grid's editing option).
+    void SetEditable(bool value);
+    /// Parent of the error boxes a refused value shows.
+    void SetBoxParent(QWidget *parent) { m_boxParent = parent; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// Writes an edited cell of the current row (the dataset goes into edit state); false, after the error
+    /// box, when the field refuses the value.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    /// Whether a cell may be changed now: column and field writable, dataset modifiable, editing allowed.
+    bool CanEditCell(const QModelIndex &index) const;
+
+    /// Called by the link; the grid follows the dataset through them.
+    std::function<void()> OnScrolled;
+    std::function<void()> OnChanged;        ///< rows, order or state changed
+    std::function<void()> OnEditingChanged;
+    std::function<void()> OnUpdateData;     ///< write the open editor's text
+
+private:
+    class Link;
+    void datasetChanged();
+    void recordChanged();
+
+    std::vector<std::unique_ptr<DBGridColumn>> m_columns;
+    std::unique_ptr<Link> m_linkOwner;
+    dataset::TDataLink &m_link;
+    QPointer<QWidget> m_boxParent;
+    int m_rows = 0;
+    bool m_editable = true;
+    bool m_dying = false;
+};
+
+} // namespace controls

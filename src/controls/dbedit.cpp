@@ -1,0 +1,118 @@
+#include "controls/dbedit.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/gui/boundary.h"
+
+#include <QKeyEvent>
+
+namespace controls {
+
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
+{
+    m_link.OnDataChange = [this] { showValue(); };
+    m_link.OnEditingChange = [this] { updateReadOnly(); };
+    m_link.OnActiveChange = [this] { updateReadOnly(); };
+    m_link.OnUpdateData = [this] { m_link.Field()->SetText(text()); };
+    m_link.OnFocusControl = [this] { setFocus(); };
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
+    updateReadOnly();
+}
+
+void DBEdit::SetDataSource(dataset::TDataSource *source)
+{
+    m_link.SetDataSource(source);
+    updateReadOnly();
+    showValue();
+}
+
+void DBEdit::SetReadOnly(bool value)
+{
+    m_link.SetReadOnly(value);
+    updateReadOnly();
+}
+
+void DBEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
+        m_link.Reset();
+        selectAll();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (commit() && m_postOnEnter) {
+            gui::atBoundary(this, [&] {
+                dataset::TDataSet *ds = m_link.DataSet();
+                if (ds && ds->Active() && m_link.Editing())
+                    ds->Post();
+            });
+        }
+        selectAll();
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DBEdit::focusInEvent(QFocusEvent *event)
+{
+    if (!m_link.Modified())
+        showValue();  // the edit text, not the display text
+    QLineEdit::focusInEvent(event);
+}
+
+void DBEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Another window taking the focus (a box, a popup) is not the end of editing.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (!commit())
+        setFocus();
+    else if (!m_link.Modified())
+        showValue();
+}
+
+void DBEdit::showValue()
+{
+    const dataset::TField *field = m_link.Field();
+    QString value;
+    if (field)
+        value = hasFocus() ? field->Text() : field->DisplayText();
+    const int maxLen = field && field->DataType() == dataset::TFieldType::ftString && field->Size() > 0
+                           ? field->Size()
+                           : 32767;  // QLineEdit's own default
+    setMaxLength(maxLen);
+    if (text() != value)
+        setText(value);
+}
+
+void DBEdit::userEdited(const QString &text)
+{
+    const int pos = cursorPosition();
+    if (!m_link.Edit()) {
+        showValue();
+        return;
+    }
+    // Going into edit state refreshes the control from the field; the typing wins.
+    if (this->text() != text) {
+        setText(text);
+        setCursorPosition(pos);
+    }
+    m_link.Modified(true);
+}
+
+void DBEdit::updateReadOnly()
+{
+    QLineEdit::setReadOnly(!m_link.CanModify());
+}
+
+bool DBEdit::commit()
+{
+    if (!m_link.Modified())
+        return true;
+    return gui::atBoundary(this, [&] { m_link.UpdateRecord(); });
+}
+
+} // namespace controls

@@ -1,0 +1,835 @@
+#include "controls/dbgrid.h"
+
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/field.h"
+#include "platform/gui/boundary.h"
+#include "platform/gui/messageboxes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace controls {
+
+namespace {
+
+constexpr int kIndicatorWidth = 12;
+const char kDirty[] = "gmrDirty";   // editor property: the user changed its text
+
+bool isDirty(const QWidget *editor)
+{
+    return editor && editor->property(kDirty).toBool();
+}
+
+bool isEditingState(const dataset::TDataSet *ds)
+{
+    return ds && (ds->State() == dataset::TDataSetState::dsEdit || ds->State() == dataset::TDataSetState::dsInsert);
+}
+
+/// A line edit with an ellipsis button, for columns whose values are picked elsewhere.
+class ButtonEdit final : public QWidget
+{
+public:
+    explicit ButtonEdit(QWidget *parent) : QWidget(parent), edit(new QLineEdit(this)), button(new QToolButton(this))
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        edit->setFrame(false);
+        button->setText(u"..."_s);
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        setFocusProxy(edit);
+    }
+
+    QLineEdit *edit;
+    QToolButton *button;
+};
+
+QString editorText(const QWidget *editor)
+{
+    if (const auto *e = qobject_cast<const QLineEdit *>(editor))
+        return e->text();
+    if (const auto *c = qobject_cast<const QComboBox *>(editor))
+        return c->currentText();
+    if (const auto *b = dynamic_cast<const ButtonEdit *>(editor))
+        return b->edit->text();
+    return {};
+}
+
+void setEditorText(QWidget *editor, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(editor))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(editor)) {
+        c->setCurrentIndex(c->findText(text));
+        if (c->isEditable())
+            c->setCurrentText(text);  // a pick list also takes values it does not offer
+    } else if (auto *b = dynamic_cast<ButtonEdit *>(editor))
+        b->edit->setText(text);
+}
+
+} // namespace
+
+// ---- delegate ----
+
+class GridDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit GridDelegate(DBGrid &grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        (void)option;
+        const DBGridColumn &c = m_grid.Column(index.column());
+        const dataset::TField *f = c.Field;
+        if (!f)
+            return nullptr;
+        QWidget *editor = nullptr;
+        if (f->FieldKind() == dataset::TFieldKind::fkLookup && c.ButtonStyle == ColumnButtonStyle::cbsAuto) {
+            auto *combo = new QComboBox(parent);
+            if (dataset::TDataSet *list = f->LookupDataSet; list && list->Active()) {
+                if (const dataset::TField *shown = list->FindField(f->LookupResultField)) {
+                    for (int rec = 1, n = list->RecordCount(); rec <= n; ++rec) {
+                        const dataset::TDataSet::TRecordScope row(*list, rec);
+                        combo->addItem(shown->DisplayText());
+                    }
+                }
+            }
+            QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.editorEdited(combo); });
+            editor = combo;
+        } else if (!c.PickList.isEmpty() && c.ButtonStyle == ColumnButtonStyle::cbsAuto) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(c.PickList);
+            QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.editorEdited(combo); });
+            QObject::connect(combo, &QComboBox::editTextChanged, &m_grid, [this, combo] {
+                if (combo->lineEdit() && combo->lineEdit()->isModified())
+                    m_grid.editorEdited(combo);
+            });
+            editor = combo;
+        } else if (c.ButtonStyle == ColumnButtonStyle::cbsEllipsis) {
+            auto *b = new ButtonEdit(parent);
+            QObject::connect(b->edit, &QLineEdit::textEdited, &m_grid, [this, b] { m_grid.editorEdited(b); });
+            QObject::connect(b->button, &QToolButton::clicked, &m_grid, [this] { m_grid.editButtonClick(); });
+            b->edit->installEventFilter(const_cast<GridDelegate *>(this));
+            editor = b;
+        } else {
+            auto *e = new QLineEdit(parent);
+            e->setFrame(false);
+            if (f->DataType() == dataset::TFieldType::ftString && f->Size() > 0)
+                e->setMaxLength(f->Size());
+            QObject::connect(e, &QLineEdit::textEdited, &m_grid, [this, e] { m_grid.editorEdited(e); });
+            editor = e;
+        }
+        m_grid.editorMade(editor, index);
+        return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (m_grid.m_editor == editor)
+            m_grid.m_editor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (isDirty(editor))
+            return;  // the user's typing outlives a refresh of the row
+        setEditorText(editor, index.data(Qt::EditRole).toString());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (!isDirty(editor))
+            return;
+        if (model->setData(index, editorText(editor), Qt::EditRole))
+            editor->setProperty(kDirty, false);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        m_grid.PrepareCell(opt, index);
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        m_grid.DrawColumnCell(*painter, opt, index);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            QWidget *editor = m_grid.m_editor;
+            const bool combo = qobject_cast<QComboBox *>(editor) != nullptr;
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (key->modifiers() & Qt::ControlModifier) {
+                    m_grid.editButtonClick();
+                    return true;
+                }
+                [[fallthrough]];
+            case Qt::Key_Escape:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                m_grid.keyPressEvent(key);
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                if (combo)
+                    break;
+                m_grid.keyPressEvent(key);
+                return true;
+            default:
+                break;
+            }
+            (void)object;
+            return false;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // Focus leaving for a box or another window keeps the editor; the grid writes it when the
+            // row is left, the dataset posts, or the editor is closed.
+            return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    DBGrid &m_grid;
+};
+
+// ---- headers ----
+
+class GridHeader final : public QHeaderView
+{
+public:
+    GridHeader(Qt::Orientation orientation, DBGrid &grid) : QHeaderView(orientation, &grid), m_grid(grid) {}
+
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        if (orientation() == Qt::Vertical)
+            s.setWidth(kIndicatorWidth);
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        if (orientation() == Qt::Vertical)
+            m_grid.DrawIndicator(*painter, rect, logicalIndex);
+        else
+            m_grid.DrawTitle(*painter, rect, logicalIndex);
+    }
+
+private:
+    DBGrid &m_grid;
+};
+
+// ---- grid ----
+
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent),
+      m_model(new DataSetModel(this)),
+      m_delegate(new GridDelegate(*this)),
+      m_indicator(new GridHeader(Qt::Vertical, *this)),
+      m_titles(new GridHeader(Qt::Horizontal, *this))
+{
+    m_model->SetBoxParent(this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setVerticalHeader(m_indicator);
+    setHorizontalHeader(m_titles);
+    m_indicator->setSectionResizeMode(QHeaderView::Fixed);
+    m_indicator->setDefaultSectionSize(fontMetrics().height() + 4);  // a line of text and its margins
+    m_indicator->setHighlightSections(false);
+    m_titles->setHighlightSections(false);
+    m_titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+
+    m_model->OnScrolled = [this] { syncFromDataSet(); };
+    m_model->OnChanged = [this] {
+        applyColumns();
+        syncFromDataSet();
+        updateIndicator();
+    };
+    m_model->OnEditingChanged = [this] { updateIndicator(); };
+    m_model->OnUpdateData = [this] {
+        if (!m_editor || !isDirty(m_editor) || !m_editIndex.isValid())
+            return;
+        // Inside a post: a refused value stops the post, so the field is written without a box here.
+        dataset::TField *f = Column(m_editIndex.column()).Field;
+        if (!f)
+            return;
+        const QString text = editorText(m_editor);
+        if (f->FieldKind() == dataset::TFieldKind::fkLookup)
+            f->SetValue(text.isEmpty() ? QVariant() : QVariant(text));
+        else
+            f->SetText(text);
+        m_editor->setProperty(kDirty, false);
+    };
+
+    connect(m_titles, &QHeaderView::sectionClicked, this, [this](int section) {
+        if ((m_options & dgTitleClick) && OnTitleClick)
+            gui::atBoundary(this, [&] { OnTitleClick(*this, section); });
+    });
+    connect(m_titles, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (!m_applying && section < ColumnCount() && size > 0)
+            Column(section).Width = size;
+    });
+    connect(m_titles, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        if (OnColumnMoved)
+            gui::atBoundary(this, [&] { OnColumnMoved(*this, from, to); });
+    });
+
+    SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
+               | dgConfirmDelete | dgCancelOnExit);
+}
+
+DBGrid::~DBGrid()
+{
+    // The model outlives the view's own parts; it must not call back into a grid being torn down.
+    m_model->OnScrolled = nullptr;
+    m_model->OnChanged = nullptr;
+    m_model->OnEditingChanged = nullptr;
+    m_model->OnUpdateData = nullptr;
+}
+
+void DBGrid::SetDataSource(dataset::TDataSource *source)
+{
+    HideEditor();
+    m_selectedRows.clear();
+    m_model->SetDataSource(source);
+}
+
+DBGridColumn &DBGrid::AddColumn(const QString &fieldName, const QString &title, int width)
+{
+    auto c = CreateColumn();
+    c->FieldName = fieldName;
+    c->Title = title;
+    c->Width = width;
+    DBGridColumn &added = m_model->AddColumn(std::move(c));
+    applyColumns();
+    return added;
+}
+
+void DBGrid::ColumnsChanged()
+{
+    m_model->RebindColumns();
+}
+
+int DBGrid::SelectedIndex() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : firstVisibleColumn();
+}
+
+void DBGrid::SetSelectedIndex(int column)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    const int row = currentIndex().isValid() ? currentIndex().row() : (DataSet() ? DataSet()->RecNo() - 1 : -1);
+    if (row < 0) {
+        return;
+    }
+    const QScopedValueRollback syncing(m_syncing, true);
+    selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::ClearAndSelect);
+}
+
+dataset::TField *DBGrid::SelectedField() const
+{
+    const int c = SelectedIndex();
+    return c >= 0 && c < ColumnCount() ? Column(c).Field : nullptr;
+}
+
+void DBGrid::SetOptions(DBGridOptions options)
+{
+    m_options = options;
+    const bool rowSelect = options & dgRowSelect;
+    m_model->SetEditable((options & dgEditing) && !rowSelect && !m_readOnly);
+    setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    EditTriggers triggers = NoEditTriggers;
+    if ((options & dgEditing) && !rowSelect) {
+        triggers = DoubleClicked | EditKeyPressed | AnyKeyPressed;
+        if (options & dgAlwaysShowEditor)
+            triggers |= CurrentChanged | SelectedClicked;
+    }
+    setEditTriggers(triggers);
+    m_titles->setVisible(options & dgTitles);
+    m_indicator->setVisible(options & dgIndicator);
+    m_titles->setSectionResizeMode((options & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    m_titles->setSectionsMovable(options & dgColumnMove);
+    m_titles->setSectionsClickable(options & dgTitleClick);
+    setShowGrid(options & (dgColLines | dgRowLines));
+    setTabKeyNavigation(options & dgTabs);
+    verticalScrollBar()->setTracking(options & dgThumbTracking);
+    if (!(options & dgMultiSelect))
+        m_selectedRows.clear();
+    viewport()->update();
+}
+
+void DBGrid::SetReadOnly(bool value)
+{
+    m_readOnly = value;
+    SetOptions(m_options);
+}
+
+void DBGrid::SetEditorMode(bool on)
+{
+    if (!on) {
+        if (CommitEditor())
+            HideEditor();
+        return;
+    }
+    if (!m_editor)
+        edit(currentIndex(), EditKeyPressed, nullptr);
+}
+
+void DBGrid::HideEditor()
+{
+    if (!m_editor)
+        return;
+    QWidget *editor = m_editor;
+    const bool hadFocus = editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget());
+    editor->setProperty(kDirty, false);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_editor = nullptr;
+    if (hadFocus && isVisible())
+        setFocus();
+}
+
+bool DBGrid::IsRowSelected(int recNo) const
+{
+    const dataset::TDataSet *ds = DataSet();
+    if (!ds || m_selectedRows.empty())
+        return false;
+    const auto row = ds->BookmarkAt(recNo).Record.lock();
+    if (!row)
+        return false;
+    for (const auto &b : m_selectedRows) {
+        if (b.Record.lock() == row)
+            return true;
+    }
+    return false;
+}
+
+void DBGrid::SetCurrentRowSelected(bool selected)
+{
+    const dataset::TDataSet *ds = DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    const auto row = ds->GetBookmark().Record.lock();
+    std::erase_if(m_selectedRows, [&](const dataset::TBookmark &b) { return b.IsNull() || b.Record.lock() == row; });
+    if (selected)
+        m_selectedRows.push_back(ds->GetBookmark());
+    viewport()->update();
+    m_indicator->viewport()->update();
+}
+
+void DBGrid::ClearSelectedRows()
+{
+    m_selectedRows.clear();
+    viewport()->update();
+    m_indicator->viewport()->update();
+}
+
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!ds || !(m_options & dgEditing) || (m_options & dgRowSelect) || m_readOnly)
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    bool handled = false;
+    if (DataSet())
+        gui::atBoundary(this, [&] { handled = handleKey(event); });
+    if (handled) {
+        event->accept();
+        return;
+    }
+    if (!DataSet() || !m_editor || !m_editor->isAncestorOf(QApplication::focusWidget()))
+        QTableView::keyPressEvent(event);
+}
+
+bool DBGrid::handleKey(QKeyEvent *event)
+{
+    dataset::TDataSet *ds = DataSet();
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (mods != Qt::ControlModifier)
+            return false;
+        if (CanDelete() && !ds->IsEmpty()) {
+            HideEditor();
+            deleteRecord();
+        }
+        return true;
+    case Qt::Key_Insert:
+        if (mods != Qt::NoModifier)
+            return false;
+        if (CanInsert()) {
+            if (!CommitEditor())
+                return true;
+            HideEditor();
+            ds->Insert();
+        }
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        if (mods & (Qt::ShiftModifier | Qt::AltModifier))
+            return false;
+        if (!CommitEditor())
+            return true;
+        HideEditor();
+        const bool inserting = ds->State() == dataset::TDataSetState::dsInsert;
+        const bool lastRow = ds->RecNo() == ds->RecordCount();
+        if (event->key() == Qt::Key_Down) {
+            if (lastRow && inserting && !ds->Modified())
+                return true;  // an untouched new row is not followed by another
+            if (lastRow && !(mods & Qt::ControlModifier) && CanInsert()
+                && !(inserting && !ds->Modified()))
+                ds->Append();
+            else
+                ds->Next();
+        } else if (event->key() == Qt::Key_Up) {
+            if (inserting && !ds->Modified() && lastRow)
+                ds->Cancel();
+            else
+                ds->Prior();
+        } else {
+            const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
+            ds->MoveBy(event->key() == Qt::Key_PageDown ? page : -page);
+        }
+        return true;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (mods != Qt::ControlModifier)
+            return false;
+        if (!CommitEditor())
+            return true;
+        HideEditor();
+        event->key() == Qt::Key_Home ? ds->First() : ds->Last();
+        return true;
+    case Qt::Key_Escape:
+        if (m_editor && isDirty(m_editor)) {
+            HideEditor();  // the typing goes; the record's edit stays for the next Escape
+            return true;
+        }
+        HideEditor();
+        if (isEditingState(ds)) {
+            ds->Cancel();
+            return true;
+        }
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_editor) {
+            if (CommitEditor())
+                HideEditor();
+        } else if ((m_options & dgEditing) && !(m_options & dgRowSelect)) {
+            edit(currentIndex(), EditKeyPressed, event);
+        }
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!(m_options & dgTabs))
+            return false;
+        if (!CommitEditor())
+            return true;
+        HideEditor();
+        moveColumn(event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
+        return true;
+    case Qt::Key_F2:
+        SetEditorMode(!m_editor);
+        return true;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (ds->IsEmpty() && !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))
+        && (m_options & dgEditing) && !(m_options & dgRowSelect)) {
+        // Typing into an empty grid starts a new row and goes on in its first cell.
+        if (CanInsert()) {
+            ds->Append();
+            edit(currentIndex(), AnyKeyPressed, event);
+        }
+        return true;
+    }
+    return false;
+}
+
+void DBGrid::deleteRecord()
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!(m_options & dgConfirmDelete) || gui::boxes().confirm(this, u"Удалить запись?"_s))
+        ds->Delete();
+}
+
+void DBGrid::moveColumn(int step)
+{
+    const QHeaderView *h = horizontalHeader();
+    int visual = h->visualIndex(SelectedIndex());
+    for (;;) {
+        visual += step;
+        if (visual < 0 || visual >= h->count())
+            return;
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical)) {
+            SetSelectedIndex(logical);
+            return;
+        }
+    }
+}
+
+void DBGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    dataset::TDataSet *ds = DataSet();
+    if (!(m_options & dgMultiSelect) || !ds || !at.isValid()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const int anchor = ds->RecNo();
+    QTableView::mousePressEvent(event);
+    if (ds->RecNo() != at.row() + 1)
+        return;  // the row could not be reached (a refused post)
+    if (event->modifiers() & Qt::ShiftModifier)
+        SelectRange(anchor, at.row() + 1);
+    else if (event->modifiers() & Qt::ControlModifier)
+        ToggleCurrentRowSelected();
+    else
+        ClearSelectedRows();
+}
+
+void DBGrid::SelectRange(int fromRecNo, int toRecNo)
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!ds)
+        return;
+    const int step = toRecNo >= fromRecNo ? 1 : -1;
+    for (int rec = fromRecNo;; rec += step) {
+        if (!IsRowSelected(rec))
+            m_selectedRows.push_back(ds->BookmarkAt(rec));
+        if (rec == toRecNo)
+            break;
+    }
+    viewport()->update();
+    m_indicator->viewport()->update();
+}
+
+void DBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    if (!(m_options & dgCancelOnExit) || m_editor || !isActiveWindow())
+        return;
+    // Leaving the grid drops a new row nobody typed into.
+    dataset::TDataSet *ds = DataSet();
+    if (ds && ds->State() == dataset::TDataSetState::dsInsert && !ds->Modified())
+        gui::atBoundary(this, [&] { ds->Cancel(); });
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    dataset::TDataSet *ds = DataSet();
+    if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo() - 1)
+        return;
+    gui::atBoundary(this, [&] { ds->SetRecNo(current.row() + 1); });
+    if (ds->RecNo() - 1 != current.row())
+        syncFromDataSet();
+    updateIndicator();
+}
+
+void DBGrid::PrepareCell(QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool focused = hasFocus() || (m_editor && m_editor->isAncestorOf(QApplication::focusWidget()));
+    if (!focused && !(m_options & dgAlwaysShowSelection))
+        option.state &= ~QStyle::State_Selected;
+    if ((m_options & dgMultiSelect) && IsRowSelected(index.row() + 1))
+        option.state |= QStyle::State_Selected;
+}
+
+void DBGrid::DrawColumnCell(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!OnDrawColumnCell || !ds)
+        return;
+    const dataset::TDataSet::TRecordScope row(*ds, index.row() + 1);
+    painter.save();
+    gui::atBoundary(this, [&] {
+        OnDrawColumnCell(*this, painter, option.rect, index.column(), option.state & QStyle::State_Selected);
+    });
+    painter.restore();
+}
+
+void DBGrid::DrawIndicator(QPainter &painter, const QRect &rect, int row) const
+{
+    const dataset::TDataSet *ds = DataSet();
+    if (!ds || row != ds->RecNo() - 1)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.setBrush(palette().color(QPalette::ButtonText));
+    const QPointF c = QRectF(rect).center();
+    switch (ds->State()) {
+    case dataset::TDataSetState::dsInsert:
+        painter.drawText(rect, Qt::AlignCenter, u"*"_s);
+        break;
+    case dataset::TDataSetState::dsEdit:
+        painter.drawText(rect, Qt::AlignCenter, u"I"_s);
+        break;
+    default: {
+        QPainterPath arrow;
+        arrow.moveTo(c.x() - 2, c.y() - 4);
+        arrow.lineTo(c.x() + 2, c.y());
+        arrow.lineTo(c.x() - 2, c.y() + 4);
+        arrow.closeSubpath();
+        painter.drawPath(arrow);
+        break;
+    }
+    }
+    painter.restore();
+}
+
+void DBGrid::DrawTitle(QPainter &painter, const QRect &rect, int column) const
+{
+    (void)painter;
+    (void)rect;
+    (void)column;
+}
+
+bool DBGrid::CanInsert() const
+{
+    const dataset::TDataSet *ds = DataSet();
+    return ds && (m_options & dgEditing) && !(m_options & dgDisableInsert) && !m_readOnly && ds->CanModify()
+           && !m_model->DataLink().ReadOnly();
+}
+
+bool DBGrid::CanDelete() const
+{
+    const dataset::TDataSet *ds = DataSet();
+    return ds && !(m_options & dgDisableDelete) && !m_readOnly && ds->CanModify()
+           && !m_model->DataLink().ReadOnly();
+}
+
+bool DBGrid::CommitEditor()
+{
+    if (!m_editor || !isDirty(m_editor) || !m_editIndex.isValid())
+        return true;
+    m_delegate->setModelData(m_editor, m_model, m_editIndex);
+    return !isDirty(m_editor);
+}
+
+void DBGrid::syncFromDataSet()
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!ds || ds->ControlsDisabled())
+        return;
+    const int row = ds->RecNo() - 1;
+    const QScopedValueRollback syncing(m_syncing, true);
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+    } else if (currentIndex().row() != row || !currentIndex().isValid()) {
+        const int col = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
+        if (col >= 0) {
+            if (m_editor && m_editIndex.row() != row)
+                HideEditor();
+            const QModelIndex target = m_model->index(row, col);
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
+                                                          | ((m_options & dgRowSelect) ? QItemSelectionModel::Rows
+                                                                                       : QItemSelectionModel::NoUpdate));
+            scrollTo(target);
+        }
+    }
+    updateIndicator();
+}
+
+void DBGrid::applyColumns()
+{
+    const QScopedValueRollback applying(m_applying, true);
+    for (int i = 0; i < ColumnCount(); ++i) {
+        const DBGridColumn &c = Column(i);
+        setColumnHidden(i, !c.Visible);
+        if (c.Width > 0 && columnWidth(i) != c.Width)
+            setColumnWidth(i, c.Width);
+    }
+}
+
+void DBGrid::editorMade(QWidget *editor, const QModelIndex &index)
+{
+    m_editor = editor;
+    m_editIndex = index;
+    editor->setProperty(kDirty, false);
+    EditorCreated(editor);
+}
+
+void DBGrid::editorEdited(QWidget *editor)
+{
+    if (isDirty(editor))
+        return;
+    // The first change puts the record into edit state; refused (read-only), the text is put back.
+    bool editing = false;
+    const QString typed = editorText(editor);
+    gui::atBoundary(this, [&] { editing = m_model->DataLink().Edit(); });
+    if (!editing) {
+        setEditorText(editor, m_editIndex.data(Qt::EditRole).toString());
+        return;
+    }
+    editor->setProperty(kDirty, true);
+    if (editorText(editor) != typed)
+        setEditorText(editor, typed);
+}
+
+void DBGrid::editButtonClick()
+{
+    if (OnEditButtonClick)
+        gui::atBoundary(this, [&] { OnEditButtonClick(*this); });
+}
+
+int DBGrid::firstVisibleColumn() const
+{
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (!isColumnHidden(i))
+            return i;
+    }
+    return ColumnCount() > 0 ? 0 : -1;
+}
+
+void DBGrid::updateIndicator()
+{
+    m_indicator->viewport()->update();
+    viewport()->update();
+}
+
+} // namespace controls

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "controls/datasetmodel.h"
+#include "controls/dbgridcolumn.h"
+#include "platform/dataset/dataset.h"
+
+#include <QFlags>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QStyleOptionViewItem;
+
+namespace dataset {
+class TDataSource;
+}
+
+namespace controls {
+
+class GridDelegate;
+class GridHeader;
+
+/// Options of a data grid, named as the windows name them.
+enum DBGridOption : unsigned {
+    dgEditing = 1u << 0,
+    dgAlwaysShowEditor = 1u << 1,
+    dgTitles = 1u << 2,
+    dgIndicator = 1u << 3,
+    dgColumnResize = 1u << 4,
+    dgColumnMove = 1u << 5,
+    dgColLines = 1u << 6,
+    dgRowLines = 1u << 7,
+    dgTabs = 1u << 8,
+    dgRowSelect = 1u << 9,
+    dgAlwaysShowSelection = 1u << 10,
+    dgConfirmDelete = 1u << 11,
+    dgCancelOnExit = 1u << 12,
+    dgMultiSelect = 1u << 13,
+    dgTitleClick = 1u << 14,
+    dgDisableDelete = 1u << 15,
+    dgDisableInsert = 1u << 16,
+    dgHeaderPushedLook = 1u << 17,
+    dgRowHighlight = 1u << 18,
+    dgThumbTracking = 1u << 19,
+};
+Q_DECLARE_FLAGS(DBGridOptions, DBGridOption)
+
+/// A grid over the rows of a dataset. Its current row and the dataset's cursor follow each other; cells
+/// are edited in place (text, drop-down for lookup fields and pick lists, ellipsis button, check box for
+/// Boolean fields) and written into the current record, which the dataset posts when the row is left.
+/// Keys: Insert inserts, Down on the last row appends, Ctrl+Del deletes (asking first with
+/// dgConfirmDelete), Escape drops the cell's typing and then the record's edit, Enter opens or closes the
+/// editor, Tab moves between cells with dgTabs. Database errors show in a box and stop at the grid.
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
+
+    dataset::TDataSource *DataSource() const { return m_model->DataSource(); }
+    void SetDataSource(dataset::TDataSource *source);
+    /// The dataset while the link is active; null otherwise.
+    dataset::TDataSet *DataSet() const { return m_model->DataSet(); }
+    DataSetModel &Model() const { return *m_model; }
+
+    // Columns. After changing a column's width, visibility or read-only flag call `ColumnsChanged`.
+    int ColumnCount() const { return m_model->ColumnCount(); }
+    DBGridColumn &Column(int index) const { return m_model->Column(index); }
+    DBGridColumn &AddColumn(const QString &fieldName, const QString &title = {}, int width = 64);
+    void ClearColumns() { m_model->ClearColumns(); }
+    void ColumnsChanged();
+    /// The current column.
+    int SelectedIndex() const;
+    void SetSelectedIndex(int column);
+    dataset::TField *SelectedField() const;
+
+    DBGridOptions Options() const { return m_options; }
+    virtual void SetOptions(DBGridOptions options);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value);
+
+    /// The open cell editor, if any.
+    QWidget *InplaceEditor() const { return m_editor; }
+    bool EditorMode() const { return m_editor != nullptr; }
+    /// Opens the editor on the current cell (when the cell may be edited) or closes it (writing its text).
+    void SetEditorMode(bool on);
+    /// Closes the editor without writing its text.
+    void HideEditor();
+
+    // Rows selected with dgMultiSelect, as bookmarks in the order they were selected.
+    const std::vector<dataset::TBookmark> &SelectedRows() const { return m_selectedRows; }
+    /// Whether row `recNo` (1-based) is in the selected-rows list.
+    bool IsRowSelected(int recNo) const;
+    /// Adds or removes the current row.
+    void SetCurrentRowSelected(bool selected);
+    void ToggleCurrentRowSelected() { SetCurrentRowSelected(!IsRowSelected(DataSet() ? DataSet()->RecNo() : 0)); }
+    void ClearSelectedRows();
+
+    /// (grid, painter, cell, column, selected): drawn after the grid's own drawing; the fields read the
+    /// row being drawn.
+    std::function<void(DBGrid &, QPainter &, const QRect &, int, bool)> OnDrawColumnCell;
+    /// (grid, column) on a click on a title with dgTitleClick.
+    std::function<void(DBGrid &, int)> OnTitleClick;
+    /// The ellipsis button of the cell editor (or Ctrl+Enter in it).
+    std::function<void(DBGrid &)> OnEditButtonClick;
+    /// (grid, from, to): a column was dragged; visual positions.
+    std::function<void(DBGrid &, int, int)> OnColumnMoved;
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+    /// The editor has just been made for the current cell.
+    virtual void EditorCreated(QWidget *editor) { (void)editor; }
+    /// Colours of a cell before it is drawn; `selected` as the grid reports it.
+    virtual void PrepareCell(QStyleOptionViewItem &option, const QModelIndex &index) const;
+    /// Drawing after the default one; runs OnDrawColumnCell.
+    virtual void DrawColumnCell(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+    /// The indicator cell of row `row` (0-based).
+    virtual void DrawIndicator(QPainter &painter, const QRect &rect, int row) const;
+    /// Drawing on a title cell after its text.
+    virtual void DrawTitle(QPainter &painter, const QRect &rect, int column) const;
+    /// True when the grid may insert rows: editing, dgDisableInsert off, dataset modifiable.
+    bool CanInsert() const;
+    bool CanDelete() const;
+    /// Writes the editor's pending text; false (after the box) when the field refused it.
+    bool CommitEditor();
+    /// Adds the rows from `fromRecNo` to `toRecNo` (either direction) to the selected-rows list.
+    void SelectRange(int fromRecNo, int toRecNo);
+    /// A new, empty column of the kind this grid keeps.
+    virtual std::unique_ptr<DBGridColumn> CreateColumn() const { return std::make_unique<DBGridColumn>(); }
+
+private:
+    friend class GridDelegate;
+    friend class GridHeader;
+
+    bool handleKey(QKeyEvent *event);
+    void deleteRecord();
+    void moveColumn(int step);
+    void syncFromDataSet();
+    void applyColumns();
+    void editorMade(QWidget *editor, const QModelIndex &index);
+    void editorEdited(QWidget *editor);
+    void editButtonClick();
+    int firstVisibleColumn() const;
+    void updateIndicator();
+
+    DataSetModel *m_model;
+    GridDelegate *m_delegate;
+    GridHeader *m_indicator;
+    GridHeader *m_titles;
+    DBGridOptions m_options;
+    bool m_readOnly = false;
+    bool m_syncing = false;
+    bool m_applying = false;
+    QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editIndex;
+    std::vector<dataset::TBookmark> m_selectedRows;
+};
+
+} // namespace controls
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(controls::DBGridOptions)

@@ -1,0 +1,122 @@
+#include "controls/dblookupcombobox.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/field.h"
+#include "platform/gui/boundary.h"
+
+#include <QKeyEvent>
+
+namespace controls {
+
+DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent)
+{
+    m_link.OnDataChange = [this] { showValue(); };
+    m_link.OnActiveChange = [this] { reload(); updateEnabled(); };
+    m_link.OnEditingChange = [this] { updateEnabled(); };
+    m_link.OnUpdateData = [this] {
+        if (dataset::TField *target = source().target)
+            target->SetValue(currentData());
+    };
+    m_link.OnFocusControl = [this] { setFocus(); };
+    connect(this, &QComboBox::activated, this, &DBLookupComboBox::userChose);
+}
+
+void DBLookupComboBox::SetDataSource(dataset::TDataSource *source)
+{
+    m_link.SetDataSource(source);
+    reload();
+    updateEnabled();
+}
+
+void DBLookupComboBox::SetReadOnly(bool value)
+{
+    m_link.SetReadOnly(value);
+    updateEnabled();
+}
+
+void DBLookupComboBox::reload()
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    const Source s = source();
+    if (s.list && s.list->Active()) {
+        const dataset::TField *key = s.list->FindField(s.key);
+        const dataset::TField *shown = s.list->FindField(s.result);
+        if (key && shown) {
+            for (int rec = 1, n = s.list->RecordCount(); rec <= n; ++rec) {
+                const dataset::TDataSet::TRecordScope row(*s.list, rec);
+                addItem(shown->DisplayText(), key->Value());
+            }
+        }
+    }
+    showValue();
+}
+
+void DBLookupComboBox::showPopup()
+{
+    if (!m_link.Modified())
+        reload();
+    QComboBox::showPopup();
+}
+
+void DBLookupComboBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
+        m_link.Reset();
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+DBLookupComboBox::Source DBLookupComboBox::source() const
+{
+    Source s;
+    dataset::TField *field = m_link.Field();
+    if (field && field->FieldKind() == dataset::TFieldKind::fkLookup && !m_listSource) {
+        s.list = field->LookupDataSet;
+        s.key = field->LookupKeyFields;
+        s.result = field->LookupResultField;
+        // Several key fields cannot be written from one list value.
+        if (!field->KeyFields.contains(u';'))
+            s.target = field->DataSet().FindField(field->KeyFields);
+    } else {
+        s.list = m_listSource ? m_listSource->DataSet() : nullptr;
+        s.key = m_keyField;
+        s.result = m_listField;
+        s.target = field;
+    }
+    return s;
+}
+
+void DBLookupComboBox::showValue()
+{
+    const Source s = source();
+    const QVariant key = s.target ? s.target->Value() : QVariant();
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(key.isValid() ? findData(key) : -1);
+}
+
+void DBLookupComboBox::userChose(int index)
+{
+    const QVariant chosen = itemData(index);
+    if (!m_link.Edit() || !source().target) {
+        showValue();
+        return;
+    }
+    {
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(findData(chosen));
+    }
+    m_link.Modified(true);
+    if (!gui::atBoundary(this, [&] { m_link.UpdateRecord(); }))
+        m_link.Reset();
+}
+
+void DBLookupComboBox::updateEnabled()
+{
+    setEnabled(m_link.Active() && m_link.CanModify() && source().target);
+}
+
+} // namespace controls

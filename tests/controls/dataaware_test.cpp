@@ -1,0 +1,184 @@
+#include "controls/dbcheckbox.h"
+#include "controls/dbedit.h"
+#include "controls/dblookupcombobox.h"
+#include "controls/dbmemo.h"
+#include "controls/dbtext.h"
+#include "controls/ctlfixture.h"
+#include "support/guifakes.h"
+#include "support/widgettest.h"
+
+#include <QtTest/QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using dataset::TDataSetState;
+
+namespace {
+
+class DataAware : public CtlFixture
+{
+protected:
+    controls::DBEdit *edit(const QString &field)
+    {
+        auto *e = new controls::DBEdit(&window);
+        e->SetDataSource(&dsItm);
+        e->SetDataField(field);
+        window.show();
+        return e;
+    }
+    test::GuiFakes fakes;
+};
+
+} // namespace
+
+TEST_F(DataAware, EditShowsFieldAndFollowsScroll)
+{
+    auto *e = edit(u"Nm"_s);
+    EXPECT_EQ(e->text(), u"Изделие 1"_s);
+    tbItm.Next();
+    EXPECT_EQ(e->text(), u"Изделие 2"_s);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(DataAware, TypingEditsAndEnterWritesThenPostOnEnterPosts)
+{
+    auto *e = edit(u"Nm"_s);
+    test::focusTo(e);
+    e->selectAll();
+    test::typeText(e, u"Браслет"_s);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(nm(), u"Изделие 1"_s) << "written only when editing ends";
+    test::pressKey(e, Qt::Key_Return);
+    EXPECT_EQ(nm(), u"Браслет"_s);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit) << "the form did not ask Enter to post";
+
+    e->SetPostOnEnterPress(true);
+    e->selectAll();
+    test::typeText(e, u"Кулон"_s);
+    test::pressKey(e, Qt::Key_Return);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(nm(), u"Кулон"_s);
+}
+
+TEST_F(DataAware, EscapeRestoresFieldValue)
+{
+    auto *e = edit(u"Nm"_s);
+    test::focusTo(e);
+    e->selectAll();
+    test::typeText(e, u"Брошь"_s);
+    test::pressKey(e, Qt::Key_Escape);
+    EXPECT_EQ(e->text(), u"Изделие 1"_s);
+    EXPECT_FALSE(e->Modified());
+    tbItm.Post();  // the edit state stays; posting writes nothing typed
+    EXPECT_EQ(nm(), u"Изделие 1"_s);
+}
+
+TEST_F(DataAware, PendingTextIsWrittenBeforePostAndScroll)
+{
+    auto *e = edit(u"Nm"_s);
+    test::focusTo(e);
+    e->selectAll();
+    test::typeText(e, u"Серебро"_s);
+    tbItm.Next();  // a scroll posts the edit, with the typed text in it
+    tbItm.First();
+    EXPECT_EQ(nm(), u"Серебро"_s);
+    EXPECT_EQ(e->text(), u"Серебро"_s);
+}
+
+TEST_F(DataAware, ReadOnlyFieldOrDataSetRefusesTyping)
+{
+    struct Case { const char *name; bool fieldRO; bool dsRO; bool linkRO; };
+    const Case cases[] = {{"field read-only", true, false, false},
+                          {"dataset read-only", false, true, false},
+                          {"control read-only", false, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tbItm.FieldByName(u"Nm"_s).SetReadOnly(c.fieldRO);
+        tbItm.SetReadOnly(c.dsRO);
+        auto *e = edit(u"Nm"_s);
+        e->SetReadOnly(c.linkRO);
+        EXPECT_TRUE(e->isReadOnly());
+        test::focusTo(e);
+        test::typeText(e, u"x"_s);
+        EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(nm(), u"Изделие 1"_s);
+        delete e;
+        tbItm.FieldByName(u"Nm"_s).SetReadOnly(false);
+        tbItm.SetReadOnly(false);
+    }
+}
+
+TEST_F(DataAware, BadNumberShowsErrorAndKeepsText)
+{
+    auto *e = edit(u"Qnt"_s);
+    test::focusTo(e);
+    e->selectAll();
+    test::typeText(e, u"abc"_s);
+    test::pressKey(e, Qt::Key_Return);
+    ASSERT_EQ(fakes.boxes.shown().size(), 1u);
+    EXPECT_EQ(e->text(), u"abc"_s);
+    EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 1);
+    test::pressKey(e, Qt::Key_Escape);
+    EXPECT_EQ(e->text(), u"1"_s);
+}
+
+TEST_F(DataAware, MemoTextAndCheckBox)
+{
+    auto *memo = new controls::DBMemo(&window);
+    memo->SetDataSource(&dsItm);
+    memo->SetDataField(u"Nm"_s);
+    auto *flg = new controls::DBCheckBox(&window);
+    flg->SetDataSource(&dsItm);
+    flg->SetDataField(u"Flg"_s);
+    auto *label = new controls::DBText(&window);
+    label->SetDataSource(&dsItm);
+    label->SetDataField(u"Nm"_s);
+    window.show();
+
+    EXPECT_TRUE(flg->isChecked());
+    flg->click();
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit);
+    EXPECT_FALSE(tbItm.FieldByName(u"Flg"_s).AsBoolean());
+
+    test::focusTo(memo);
+    memo->selectAll();
+    test::typeText(memo, u"Строка"_s);
+    test::pressKey(memo, Qt::Key_Escape);
+    EXPECT_EQ(memo->toPlainText(), u"Изделие 1"_s);
+    memo->selectAll();
+    test::typeText(memo, u"Новое"_s);
+    ASSERT_TRUE(tbItm.Post());
+    EXPECT_EQ(nm(), u"Новое"_s);
+    EXPECT_EQ(label->text(), u"Новое"_s);
+    EXPECT_FALSE(tbItm.FieldByName(u"Flg"_s).AsBoolean());
+}
+
+TEST_F(DataAware, LookupComboWritesKeyField)
+{
+    struct Case { const char *name; bool viaLookupField; };
+    for (const Case c : {Case{"bound to the lookup field", true}, Case{"bound to the key with a list", false}}) {
+        SCOPED_TRACE(c.name);
+        tbItm.First();
+        auto *box = new controls::DBLookupComboBox(&window);
+        box->SetDataSource(&dsItm);
+        if (c.viaLookupField) {
+            box->SetDataField(u"luTp"_s);
+        } else {
+            box->SetListSource(&dsTp);
+            box->SetKeyField(u"TpID"_s);
+            box->SetListField(u"TpNm"_s);
+            box->SetDataField(u"TpID"_s);
+        }
+        window.show();
+        ASSERT_EQ(box->count(), 3);
+        EXPECT_EQ(box->currentText(), u"Кольцо"_s);
+        const int tpRecNo = tbTp.RecNo();
+        QTest::keyClick(box, Qt::Key_Down);  // chooses the next entry
+        EXPECT_EQ(box->currentText(), u"Серьги"_s);
+        EXPECT_EQ(tbItm.FieldByName(u"TpID"_s).AsInteger(), 2);
+        EXPECT_EQ(tbItm.FieldByName(u"luTp"_s).AsString(), u"Серьги"_s);
+        EXPECT_EQ(tbTp.RecNo(), tpRecNo) << "filling the list does not move the lookup table";
+        tbItm.Cancel();
+        EXPECT_EQ(box->currentText(), u"Кольцо"_s);
+        delete box;
+    }
+}

@@ -1,0 +1,266 @@
+#include "controls/ctlfixture.h"
+#include "controls/dbgrid.h"
+#include "support/guifakes.h"
+#include "support/widgettest.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using controls::DBGrid;
+using dataset::TDataSetState;
+
+namespace {
+
+class Grid : public CtlFixture
+{
+protected:
+    void SetUp() override
+    {
+        grid = new DBGrid(&window);
+        grid->setObjectName(u"dbg"_s);
+        grid->resize(480, 280);
+        grid->AddColumn(u"Nm"_s, u"Наименование"_s, 120);
+        grid->AddColumn(u"Qnt"_s, u"Кол-во"_s, 60);
+        grid->AddColumn(u"luTp"_s, u"Тип"_s, 100);
+        grid->AddColumn(u"Flg"_s, u"Флаг"_s, 40);
+        grid->SetDataSource(&dsItm);
+        test::focusTo(grid);
+    }
+
+    /// Types as the keyboard does: each key goes to the widget with the focus (the editor once it opened).
+    void type(const QString &text)
+    {
+        for (const QChar ch : text) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+            test::typeText(target, QString(ch));
+        }
+    }
+
+    QPoint cellCenter(int row, int column) const
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+
+    test::GuiFakes fakes;
+    DBGrid *grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(Grid, CurrentRowFollowsDataSetBothWays)
+{
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    tbItm.Last();
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(1, 1));
+    EXPECT_EQ(tbItm.RecNo(), 2);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    test::pressKey(grid, Qt::Key_Up);
+    EXPECT_EQ(tbItm.RecNo(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+TEST_F(Grid, PaintingAndScrollingDoNotMoveTheCursor)
+{
+    tbItm.EmptyTable();
+    fillItems(200);
+    tbItm.SetRecNo(5);
+    int scrolls = 0;
+    tbItm.AfterScroll = [&](dataset::TDataSet &) { ++scrolls; };
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    const QImage shot = grid->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(tbItm.RecNo(), 5);
+    EXPECT_EQ(grid->model()->index(199, 0).data().toString(), u"Изделие 200"_s);
+    EXPECT_EQ(grid->model()->index(199, 2).data().toString(), u"Серьги"_s) << "lookup read for the row shown";
+}
+
+TEST_F(Grid, TypingInCellEditsRowAndLeavingRowPosts)
+{
+    grid->SetSelectedIndex(0);
+    type(u"Брошь"_s);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit);
+    test::pressKey(grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(nm(), u"Брошь"_s);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit) << "Enter alone does not post";
+    test::pressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+    tbItm.First();
+    EXPECT_EQ(nm(), u"Брошь"_s);
+}
+
+TEST_F(Grid, PendingCellTextIsWrittenWhenTheDataSetPosts)
+{
+    grid->SetSelectedIndex(1);
+    type(u"42"_s);
+    ASSERT_TRUE(tbItm.Post());
+    EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 42);
+}
+
+TEST_F(Grid, EscapeDropsTypingThenCancelsTheEdit)
+{
+    grid->SetSelectedIndex(0);
+    type(u"Цепочка"_s);
+    test::pressKey(grid->InplaceEditor(), Qt::Key_Escape);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit);
+    test::pressKey(grid, Qt::Key_Escape);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(nm(), u"Изделие 1"_s);
+}
+
+TEST_F(Grid, LookupColumnWritesTheKeyField)
+{
+    grid->SetSelectedIndex(2);
+    test::pressKey(grid, Qt::Key_F2);
+    auto *combo = qobject_cast<QComboBox *>(grid->InplaceEditor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentText(), u"Кольцо"_s);
+    QTest::keyClick(combo, Qt::Key_Down);
+    test::pressKey(combo, Qt::Key_Return);
+    EXPECT_EQ(tbItm.FieldByName(u"TpID"_s).AsInteger(), 2);
+    EXPECT_EQ(grid->model()->index(0, 2).data().toString(), u"Серьги"_s);
+}
+
+TEST_F(Grid, PickListAndEllipsisEditors)
+{
+    grid->Column(0).PickList = QStringList{u"Кольцо обручальное"_s, u"Печатка"_s};
+    grid->Column(1).ButtonStyle = controls::ColumnButtonStyle::cbsEllipsis;
+    int clicks = 0;
+    grid->OnEditButtonClick = [&](DBGrid &g) {
+        ++clicks;
+        g.SelectedField()->SetAsInteger(7);
+    };
+    grid->SetSelectedIndex(0);
+    test::pressKey(grid, Qt::Key_F2);
+    auto *pick = qobject_cast<QComboBox *>(grid->InplaceEditor());
+    ASSERT_NE(pick, nullptr);
+    QTest::keyClick(pick, Qt::Key_Down);  // first entry of the pick list
+    test::pressKey(pick, Qt::Key_Tab);
+    EXPECT_EQ(nm(), u"Кольцо обручальное"_s);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+
+    test::pressKey(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    auto *button = grid->InplaceEditor()->findChild<QToolButton *>();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 7);
+}
+
+TEST_F(Grid, SpaceTogglesBooleanCell)
+{
+    grid->SetSelectedIndex(3);
+    EXPECT_TRUE(tbItm.FieldByName(u"Flg"_s).AsBoolean());
+    test::pressKey(grid, Qt::Key_Space);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit);
+    EXPECT_FALSE(tbItm.FieldByName(u"Flg"_s).AsBoolean());
+}
+
+TEST_F(Grid, InsertAndDownOnLastRowAppendOnlyWhenAllowed)
+{
+    test::pressKey(grid, Qt::Key_Insert);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsInsert);
+    EXPECT_EQ(tbItm.RecNo(), 1) << "Insert puts the new row before the current one";
+    test::pressKey(grid, Qt::Key_Escape);
+    EXPECT_EQ(tbItm.RecordCount(), 3);
+
+    tbItm.Last();
+    test::pressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsInsert);
+    EXPECT_EQ(tbItm.RecordCount(), 4);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    test::pressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(tbItm.RecordCount(), 4) << "an untouched new row gets no second one";
+    test::pressKey(grid, Qt::Key_Up);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(tbItm.RecordCount(), 3);
+
+    grid->SetOptions(grid->Options() | controls::dgDisableInsert);
+    tbItm.Last();
+    test::pressKey(grid, Qt::Key_Down);
+    test::pressKey(grid, Qt::Key_Insert);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(tbItm.RecordCount(), 3);
+}
+
+TEST_F(Grid, CtrlDeleteAsksAndDeletes)
+{
+    struct Case { const char *name; controls::DBGridOptions add, remove; int answers; gui::Button answer; int left; };
+    const Case cases[] = {
+        {"confirmed", {}, {}, 1, gui::Button::Yes, 2},
+        {"refused", {}, {}, 1, gui::Button::No, 3},
+        {"no confirmation asked", {}, controls::dgConfirmDelete, 0, gui::Button::None, 2},
+        {"deleting disabled", controls::dgDisableDelete, {}, 0, gui::Button::None, 3},
+    };
+    const controls::DBGridOptions initial = grid->Options();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tbItm.EmptyTable();
+        fillItems(3);
+        fakes.boxes.clear();
+        grid->SetOptions((initial | c.add) & ~c.remove);
+        if (c.answers)
+            fakes.boxes.answer(c.answer);
+        test::pressKey(grid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(tbItm.RecordCount(), c.left);
+        EXPECT_EQ(fakes.boxes.texts(), c.answers ? QStringList{u"Удалить запись?"_s} : QStringList{});
+        EXPECT_EQ(grid->model()->rowCount(), c.left);
+    }
+}
+
+TEST_F(Grid, DisableControlsSuspendsTheGrid)
+{
+    tbItm.DisableControls();
+    tbItm.Last();
+    tbItm.AppendRecord({4, u"Новое"_s, 1, 1, false});
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    tbItm.EnableControls();
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->currentIndex().row(), tbItm.RecNo() - 1);
+}
+
+TEST_F(Grid, MultiSelectKeepsBookmarksAcrossSorting)
+{
+    grid->SetOptions(grid->Options() | controls::dgMultiSelect | controls::dgRowSelect);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCenter(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCenter(2, 0));
+    ASSERT_EQ(grid->SelectedRows().size(), 2u);
+    tbItm.SetSortedFields(u"ID DESC"_s);  // rows 1 and 3 swap places
+    EXPECT_TRUE(grid->IsRowSelected(1));
+    EXPECT_FALSE(grid->IsRowSelected(2));
+    EXPECT_TRUE(grid->IsRowSelected(3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCenter(0, 0));
+    EXPECT_EQ(grid->SelectedRows().size(), 1u);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(1, 0));
+    EXPECT_TRUE(grid->SelectedRows().empty()) << "a plain click starts a new selection";
+}
+
+TEST_F(Grid, TitleClickAndDrawHooks)
+{
+    grid->SetOptions(grid->Options() | controls::dgTitleClick);
+    int titled = -1;
+    grid->OnTitleClick = [&](DBGrid &, int column) { titled = column; };
+    QStringList drawn;
+    grid->OnDrawColumnCell = [&](DBGrid &, QPainter &, const QRect &, int column, bool) {
+        if (column == 0)
+            drawn << nm();  // the fields read the row being drawn
+    };
+    const QHeaderView *h = grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(titled, 1);
+    (void)grid->grab();
+    EXPECT_TRUE(drawn.contains(u"Изделие 3"_s));
+    EXPECT_EQ(tbItm.RecNo(), 1);
+}
