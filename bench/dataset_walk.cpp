@@ -1,6 +1,7 @@
 // The item list as the main window reads it (the list query with five lookup fields and a calculated one,
 // through the dataset components, the ADO driver and the Jet provider) against a hand-written SQLite loop
 // over the same rows that resolves the lookups from hash maps built before the loop.
+#include "benchdb.h"
 #include "core/schema.h"
 #include "db/adodriver.h"
 #include "platform/base/oledate.h"
@@ -29,55 +30,14 @@ using dataset::TFieldType;
 
 namespace {
 
+using bench::RawDb;
+using bench::Statement;
+using bench::bindText;
+
 constexpr int kRows = 100000;
 constexpr int kRuns = 3;
 constexpr int kScreenRows = 40;  // rows a maximised list shows at once
 
-/// The sqlite3 handle of the bench, closed on every way out.
-class RawDb final
-{
-public:
-    explicit RawDb(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-    RawDb(const RawDb &) = delete;
-    RawDb &operator=(const RawDb &) = delete;
-    ~RawDb() { sqlite3_close(m_db); }
-
-    sqlite3 *handle() const { return m_db; }
-    void exec(const char *sql) const
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-class Statement final
-{
-public:
-    Statement(sqlite3 *db, const char *sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    sqlite3_stmt *get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
-void bindText(sqlite3_stmt *stmt, int index, const QByteArray &utf8)
-{
-    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
 
 /// Reference rows (the statuses come with the schema) and the items: dates as OLE days, money as reals,
 /// texts in Russian, a few Nulls, every lookup key pointing at an existing row.

@@ -1,7 +1,7 @@
 // Reading a whole item table through the ADO recordset against a bare SQLite loop over the same rows.
 #include "core/schema.h"
 #include "platform/ado/ado.h"
-#include "platform/base/oledate.h"
+#include "benchdb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,104 +19,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+using namespace bench;
+
 constexpr int kRows = 100000;
-constexpr int kRuns = 3;
 
-/// The sqlite3 handle of the bench, closed on every way out.
-class RawDb final
-{
-public:
-    explicit RawDb(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-    RawDb(const RawDb &) = delete;
-    RawDb &operator=(const RawDb &) = delete;
-    ~RawDb() { sqlite3_close(m_db); }
-
-    sqlite3 *handle() const { return m_db; }
-    void exec(const char *sql) const
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-class Statement final
-{
-public:
-    Statement(sqlite3 *db, const char *sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    sqlite3_stmt *get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
-void bindText(sqlite3_stmt *stmt, int index, const QByteArray &utf8)
-{
-    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-/// Rows as the program stores them: dates as OLE days, money as reals, texts in Russian, a few Nulls.
-void fill(const RawDb &db)
-{
-    db.exec("BEGIN");
-    const Statement insert(db.handle(),
-                           "INSERT INTO Dvc (Dt, N, ClntNm, ClntTel, ClntAdr, DvcNm, DmgNm, Nts, LSts, DvcTp, ODt, "
-                           "ServTp, RecTp, UIN, PrcIn, PrtQnt) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-                           "?12, ?13, ?14, ?15, ?16)");
-    const double firstDay = oledate::fromDate(QDate(2020, 1, 1));
-    const QByteArray names[] = {"Иванов Пётр", "Петрова Анна", "Сидоров Илья", "Кузнецова Мария"};
-    const QByteArray items[] = {"Кольцо обручальное", "Серьги с фианитом", "Цепь плетение бисмарк", "Брошь"};
-    sqlite3_stmt *s = insert.get();
-    for (int i = 0; i < kRows; ++i) {
-        sqlite3_reset(s);
-        const double day = firstDay + i / 50;
-        sqlite3_bind_double(s, 1, day);
-        bindText(s, 2, QByteArray::number(20 + i / 20000) + '-' + QByteArray::number(i).rightJustified(5, '0'));
-        bindText(s, 3, names[i % 4]);
-        bindText(s, 4, "+7 900 " + QByteArray::number(1000000 + i));
-        bindText(s, 5, "г. Москва, ул. Ленина, д. " + QByteArray::number(i % 200));
-        bindText(s, 6, items[i % 4]);
-        bindText(s, 7, "Царапины на шинке, требуется полировка и проверка закрепки камней");
-        if (i % 3 == 0)
-            sqlite3_bind_null(s, 8);
-        else
-            bindText(s, 8, "Клиент просил позвонить");
-        sqlite3_bind_int(s, 9, 1 + i % 4);
-        sqlite3_bind_int(s, 10, 1 + i % 5);
-        if (i % 2 == 0)
-            sqlite3_bind_null(s, 11);
-        else
-            sqlite3_bind_double(s, 11, day + 7);
-        sqlite3_bind_int(s, 12, 1 + i % 3);
-        sqlite3_bind_int(s, 13, 1 + i % 4);
-        bindText(s, 14, QByteArray::number(1000000000000000LL + i));
-        sqlite3_bind_double(s, 15, double(i % 100000) / 4.0);
-        sqlite3_bind_int(s, 16, i % 10);
-        if (sqlite3_step(s) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(db.handle()));
-    }
-    db.exec("COMMIT");
-}
-
-/// What a reader saw, so that neither loop can be optimised away and both are seen to read the same.
-struct Tally {
-    qint64 rows = 0;
-    qint64 textChars = 0;
-    double numbers = 0;
-};
 
 Tally readRecordset(const std::shared_ptr<ado::Connection> &conn)
 {
@@ -162,18 +68,6 @@ Tally readBare(const RawDb &db)
     return t;
 }
 
-/// Best of `kRuns` wall times in milliseconds.
-double bestMs(const std::function<Tally()> &read, Tally &seen)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        seen = read();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
 
 } // namespace
 
@@ -185,7 +79,7 @@ int main(int argc, char **argv)
         const QString path = dir.filePath(u"gmr.mdb"_s);
         createDatabaseFile(path, {});
         const RawDb raw(path);
-        fill(raw);
+        fillItems(raw, kRows);
         const auto conn = openDatabase(path, {});
 
         Tally ours;
