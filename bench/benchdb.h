@@ -64,14 +64,15 @@ inline void bindText(sqlite3_stmt *stmt, int index, const QByteArray &utf8)
     sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-/// Rows as the program stores them: dates as OLE days, money as reals, texts in Russian, a few Nulls.
+/// Rows as the program stores them: dates as OLE days, money as reals, texts in Russian, a few Nulls;
+/// type, maker, status and service keys 1-5, 1-4, 1-4 and 1-3.
 inline void fillItems(const RawDb &db, int rows)
 {
     db.exec("BEGIN");
     const Statement insert(db.handle(),
                            "INSERT INTO Dvc (Dt, N, ClntNm, ClntTel, ClntAdr, DvcNm, DmgNm, Nts, LSts, DvcTp, ODt, "
-                           "ServTp, RecTp, UIN, PrcIn, PrtQnt) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-                           "?12, ?13, ?14, ?15, ?16)");
+                           "ServTp, RecTp, UIN, PrcIn, PrtQnt, Brnd) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                           "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
     const double firstDay = oledate::fromDate(QDate(2020, 1, 1));
     const QByteArray names[] = {"Иванов Пётр", "Петрова Анна", "Сидоров Илья", "Кузнецова Мария"};
     const QByteArray items[] = {"Кольцо обручальное", "Серьги с фианитом", "Цепь плетение бисмарк", "Брошь"};
@@ -101,6 +102,7 @@ inline void fillItems(const RawDb &db, int rows)
         bindText(s, 14, QByteArray::number(1000000000000000LL + i));
         sqlite3_bind_double(s, 15, double(i % 100000) / 4.0);
         sqlite3_bind_int(s, 16, i % 10);
+        sqlite3_bind_int(s, 17, 1 + i % 4);
         if (sqlite3_step(s) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(db.handle()));
     }

@@ -32,10 +32,11 @@ namespace {
 
 using bench::RawDb;
 using bench::Statement;
-using bench::bindText;
+using bench::Tally;
+using bench::bestMs;
+using bench::fillItems;
 
 constexpr int kRows = 100000;
-constexpr int kRuns = 3;
 constexpr int kScreenRows = 40;  // rows a maximised list shows at once
 
 
@@ -43,60 +44,16 @@ constexpr int kScreenRows = 40;  // rows a maximised list shows at once
 /// texts in Russian, a few Nulls, every lookup key pointing at an existing row.
 void fill(const RawDb &db)
 {
-    db.exec("BEGIN");
     db.exec("INSERT INTO DvcTp (DvcTpID, DvcTpNm) VALUES (1, 'Кольцо'), (2, 'Серьги'), (3, 'Цепь'), "
             "(4, 'Брошь'), (5, 'Браслет')");
     db.exec("INSERT INTO Brnd (BrndID, BrndNm) VALUES (1, 'Без марки'), (2, 'Алмаз-Холдинг'), (3, 'Адамас'), "
             "(4, 'Эстет')");
     db.exec("INSERT INTO ServTp (ServTpID, Nm, Code, Loss, TaxSys, TaxTp) VALUES "
             "(1, 'Ремонт', '01', 0, 1, 1), (2, 'Изготовление', '02', 0.5, 1, 1), (3, 'Чистка', '03', 0, 1, 1)");
-    const Statement insert(db.handle(),
-                           "INSERT INTO Dvc (Dt, N, ClntNm, ClntTel, ClntAdr, DvcNm, DmgNm, Nts, LSts, DvcTp, ODt, "
-                           "ServTp, RecTp, UIN, PrcIn, PrtQnt, Brnd) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                           "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
-    const double firstDay = oledate::fromDate(QDate(2020, 1, 1));
-    const QByteArray names[] = {"Иванов Пётр", "Петрова Анна", "Сидоров Илья", "Кузнецова Мария"};
-    const QByteArray items[] = {"Кольцо обручальное", "Серьги с фианитом", "Цепь плетение бисмарк", "Брошь"};
-    sqlite3_stmt *s = insert.get();
-    for (int i = 0; i < kRows; ++i) {
-        sqlite3_reset(s);
-        const double day = firstDay + i / 50;
-        sqlite3_bind_double(s, 1, day);
-        bindText(s, 2, QByteArray::number(20 + i / 20000) + '-' + QByteArray::number(i).rightJustified(5, '0'));
-        bindText(s, 3, names[i % 4]);
-        bindText(s, 4, "+7 900 " + QByteArray::number(1000000 + i));
-        bindText(s, 5, "г. Москва, ул. Ленина, д. " + QByteArray::number(i % 200));
-        bindText(s, 6, items[i % 4]);
-        bindText(s, 7, "Царапины на шинке, требуется полировка и проверка закрепки камней");
-        if (i % 3 == 0)
-            sqlite3_bind_null(s, 8);
-        else
-            bindText(s, 8, "Клиент просил позвонить");
-        sqlite3_bind_int(s, 9, 1 + i % 4);
-        sqlite3_bind_int(s, 10, 1 + i % 5);
-        if (i % 2 == 0)
-            sqlite3_bind_null(s, 11);
-        else
-            sqlite3_bind_double(s, 11, day + 7);
-        sqlite3_bind_int(s, 12, 1 + i % 3);
-        sqlite3_bind_int(s, 13, 1 + i % 4);
-        bindText(s, 14, QByteArray::number(1000000000000000LL + i));
-        sqlite3_bind_double(s, 15, double(i % 100000) / 4.0);
-        sqlite3_bind_int(s, 16, i % 10);
-        sqlite3_bind_int(s, 17, 1 + i % 4);
-        if (sqlite3_step(s) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(db.handle()));
-    }
-    db.exec("COMMIT");
+    fillItems(db, kRows);
 }
 
 /// What a reader saw, so that neither loop can be optimised away and both are seen to read the same.
-struct Tally {
-    qint64 rows = 0;
-    qint64 textChars = 0;
-    double numbers = 0;
-};
-
 void count(Tally &t, const QVariant &v)
 {
     if (!v.isValid())
@@ -250,19 +207,6 @@ Tally readBare(const RawDb &db, int rows)
         count(t, values[nColumn].toString() + u' ' + values[nameColumn].toString());
     }
     return t;
-}
-
-/// Best of `kRuns` wall times in milliseconds.
-double bestMs(const std::function<Tally()> &read, Tally &seen)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        seen = read();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 bool agree(const char *name, const Tally &ours, const Tally &baseline)
