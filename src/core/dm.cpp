@@ -173,6 +173,7 @@ TDM::TDM()
     setupTables();
     setupQueries();
     setupFields();
+    setupEvents();
     DataModuleCreate();
 }
 
@@ -218,8 +219,6 @@ void TDM::setupTables()
     tbSelf.SetFilter(u"slf=1"_s);
     tbSelf.SetFiltered(true);
     tbSelf.SetSortedFields(u"Nm"_s);
-    tbSelf.BeforeInsert = [this](TDataSet &ds) { tbSelfBeforeDelete(ds); };
-    tbSelf.BeforeDelete = [this](TDataSet &ds) { tbSelfBeforeDelete(ds); };
 }
 
 void TDM::setupQueries()
@@ -274,9 +273,6 @@ void TDM::setupQueries()
     refresh.last() = u"WHERE (((GrpDocRec.GrpDocRecID)=:NEW_GrpDocRecID));"_s;
     usGrpDocRec->RefreshSQL = lines(refresh);
     qrGrpDocRec.SetUpdateObject(usGrpDocRec);
-
-    qrCshAll.BeforeOpen = [this](TDataSet &ds) { qrCshAllBeforeOpen(ds); };
-    qrCshAll.AfterClose = [this](TDataSet &ds) { qrCshAllAfterClose(ds); };
 }
 
 void TDM::setupFields()
@@ -297,6 +293,9 @@ void TDM::setupFields()
     tbRecTp.AddField(u"RecTpID"_s, TFieldType::ftInteger);
     tbRecTp.AddField(u"RecTpNm"_s, TFieldType::ftString, kTextSize);
 
+    // Fields with change events are defined here, so their handlers are in place before the first opening.
+    qrLst.AddField(u"LSts"_s, TFieldType::ftInteger);
+    qrLst.AddField(u"ODt"_s, TFieldType::ftDateTime);
     lookup(qrLst, u"luDvcTp"_s, u"DvcTp"_s, tbDvcTp, u"DvcTpID"_s, u"DvcTpNm"_s);
     lookup(qrLst, u"luBrnd"_s, u"Brnd"_s, tbBrnd, u"BrndID"_s, u"BrndNm"_s);
     lookup(qrLst, u"luSts"_s, u"LSts"_s, tbSts, u"StsID"_s, u"StsNm"_s);
@@ -316,6 +315,8 @@ void TDM::setupFields()
 
     qrDvc_TMCMv.AddField(u"IBQnt"_s, TFieldType::ftFloat).SetEditFormat(u",#0.000"_s);
     qrDvc_TMCMv.AddField(u"BQnt"_s, TFieldType::ftFloat).SetEditFormat(u",#0.000"_s);
+    for (const QString &name : {u"IQnt"_s, u"Qnt"_s, u"InArt"_s, u"Rmd"_s, u"Loss"_s})
+        qrDvc_TMCMv.AddField(name, TFieldType::ftFloat);
     qrDvc_TMCMv.AddField(u"PrcIn"_s, TFieldType::ftFloat).SetDisplayFormat(moneyFormat());
     qrDvc_TMCMv.AddField(u"PrcOut"_s, TFieldType::ftFloat).SetDisplayFormat(moneyFormat());
     qrDvc_TMCMv.AddCalcField(u"clcAmnt"_s, TFieldType::ftCurrency);
@@ -324,6 +325,7 @@ void TDM::setupFields()
     qrDvc_TMCMv.AddCalcField(u"clcLoss"_s, TFieldType::ftFloat);
     qrDvc_TMCMv.AddCalcField(u"clcTMCCls"_s, TFieldType::ftInteger);
 
+    qrDvc_Wrk.AddField(u"Wrk"_s, TFieldType::ftInteger);
     qrDvc_Wrk.AddField(u"Foto"_s, TFieldType::ftBoolean).SetRequired(true);
     lookup(qrDvc_Wrk, u"luWrk"_s, u"Wrk"_s, tbWrk, u"WrkID"_s, u"WrkNm"_s);
     lookup(qrDvc_Wrk, u"luArt"_s, u"Wrk"_s, tbWrk, u"WrkID"_s, u"WrkArt"_s);
@@ -491,25 +493,6 @@ void TDM::ChkTMCCls()
         tbTMC.FieldByName(u"UpID"_s).SetAsInteger(0);
         tbTMC.Post();
     }
-}
-
-void TDM::tbSelfBeforeDelete(TDataSet &DataSet)
-{
-    // The workshop's own requisites are edited, never added or removed.
-    (void)DataSet;
-    throw dataset::Abort();
-}
-
-void TDM::qrCshAllBeforeOpen(TDataSet &DataSet)
-{
-    (void)DataSet;
-    qrCshAll_Dvc.Open();
-}
-
-void TDM::qrCshAllAfterClose(TDataSet &DataSet)
-{
-    (void)DataSet;
-    qrCshAll_Dvc.Close();
 }
 
 TDM &DM()

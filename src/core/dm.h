@@ -2,19 +2,25 @@
 
 #include "core/hzquery.h"
 #include "core/hztable.h"
+#include "core/itemrules.h"
+#include "core/mainlink.h"
 #include "platform/dataset/connection.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/readonlyquery.h"
+
+#include "platform/base/money.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
-class Money;
-
+namespace dataset {
+class TField;
+}
 namespace dbc {
 class TUpdateSQL;
 }
@@ -61,6 +67,72 @@ public:
 
     /// Appends the material class root folders that `tbTMC` lacks.
     void ChkTMCCls();
+
+    // ---- item rules ----
+
+    /// Registers the main window (not owned; null: none, the data module then works on its own).
+    void SetMainLink(TMainLink *link);
+    TMainLink &MainLink() const { return *m_mainLink; }
+    /// Registers the tree reference-book window (not owned; null: none).
+    void SetTreeHBLink(TTreeHBLink *link) { m_treeHBLink = link; }
+
+    /// Who asks for the status rules.
+    enum class TStsSender { StsField, StsBox, RecTpBox, Other };
+
+    /// The next receipt number from the shared counter, which it advances; two computers never get the
+    /// same counter value. Throws dbc::DbError when the database cannot be reached.
+    QString GetNextDocN();
+    /// Takes the value of the receipt counter `Cfg.DocCntr` of row `CfgID` (Null reads 1) and stores the
+    /// next one, atomically against other connections to the file. Throws dbc::DbError.
+    static qint64 TakeDocCounter(dataset::TConnection &connection, const QVariant &CfgID);
+    /// `Dvc.RecTp` of the current `qrLst` row; 0 when the list is closed or empty or the value is Null.
+    int GetRecTp() const;
+    /// Applies what the current status means for the record type: the issue date and the material lines.
+    void ApplyStsRules(TStsSender sender);
+    /// Sets the status of the current item (the rules run through the field's change event); ids outside
+    /// 1 to 6 are ignored.
+    void SetSts(int sts);
+    /// Writes the quantity and/or price into every work line that differs; clears `WrkPrcDirty`.
+    void SetWrkQntPrc(std::optional<Money> qnt, std::optional<Money> prc);
+    /// `balanceMatOut` over a material line's field values (Null reads 0); writes the four back.
+    static void BalanceMatOut(int mode, const QVariant &IBQnt, QVariant &Loss, QVariant &BQnt, QVariant &InArt,
+                              QVariant &Rmd);
+    static Money CalcLoss(const QVariant &IBQnt, const QVariant &BQnt, const QVariant &InArt,
+                          const QVariant &Loss);
+
+    /// What a quantity of a material is in grams (`ToBaseQnt`).
+    struct TBaseQnt {
+        bool Found = false;  ///< the material is in `tbTMC`
+        int Cls = clsNone;   ///< its class (unset when not found)
+        QString BUntNm;      ///< "грамм"; "?" when not found
+        double BQnt = 0;     ///< grams; -1 when it does not convert; 0 when not found
+        QString QntText;     ///< grams as "#0.00 грамм"; "?" when not found
+        QString UntNm;       ///< the material's unit name; "?" when not found
+    };
+    /// Reads `tbTMC` through its key index: the cursor stays, the filter plays no part.
+    TBaseQnt ToBaseQnt(const QVariant &TMC, const QVariant &Qnt);
+    /// Units of `BQnt` grams of the material: -1 when it does not convert; 0 when it is not found.
+    double FromBaseQnt(const QVariant &TMC, double BQnt);
+    /// Writes `ToBaseQnt`'s results into the given fields (any may be null).
+    void FillQntFields(const QVariant &TMC, const QVariant &Qnt, dataset::TField *ClsFld, dataset::TField *BUntFld,
+                       dataset::TField *BQntFld, dataset::TField *QntTxtFld, dataset::TField *UntFld);
+    /// The material's class (`TTMCCls`), inherited from its folders.
+    int TMCCls(int TMC);
+
+    /// Purchase and sale price of a material for an item type, else its own; 0 when unknown.
+    void GetTMCPrc(int TMC, const QVariant &DvcTp, Money &PrcIn, Money &PrcOut);
+    /// The price of a work: with the weight-based work price, the item type's price per gram (else the
+    /// default); otherwise the work's own price.
+    Money GetWrkPrc(int Wrk, int DvcTp);
+    static Money TaxOfAmnt(Money amount, double rate) { return taxOfAmnt(amount, rate); }
+    /// The tax rate of a service type in percent; 0 when unknown.
+    double GetServTaxRate(int ServTp);
+    static int GetCshLnkKind(const QVariant &Dvc, const QVariant &TMCMv, const QVariant &DvcWrk)
+    {
+        return cshLnkKind(Dvc, TMCMv, DvcWrk);
+    }
+    /// Saves the open card through the main window, then the cash desk and group documents.
+    void PostAll();
 
     /// The scrambled database password setting (see `DecodeStr`); by default [DB] Pwd of `LocalIni`.
     std::function<QString()> PasswordSetting;
@@ -137,17 +209,60 @@ public:
     dataset::TDataSource dsFRTaxSys{&tbFRTaxSys};
     dataset::TDataSource dsFRTaxTp{&tbFRTaxTp};
 
-    // Event handlers the data module wires itself.
+    // Event handlers; the data module wires them to its datasets.
     void tbSelfBeforeDelete(dataset::TDataSet &DataSet);
+    void tbClntAfterInsert(dataset::TDataSet &DataSet);
+    void tbPrcTMCAfterInsert(dataset::TDataSet &DataSet);
+    void tbPrcTMCCalcFields(dataset::TDataSet &DataSet);
+    void tbUsrAfterInsert(dataset::TDataSet &DataSet);
+    void tbUsrBeforePost(dataset::TDataSet &DataSet);
+    void tbUsrBeforeDelete(dataset::TDataSet &DataSet);
+    void qrLstAfterInsert(dataset::TDataSet &DataSet);
+    void qrLstBeforePost(dataset::TDataSet &DataSet);
+    void qrLstAfterPost(dataset::TDataSet &DataSet);
+    void qrLst_LStsChange(dataset::TField &Sender);
+    void qrLst_ODtChange(dataset::TField &Sender);
+    void qrDvc_TMCMvBeforeInsert(dataset::TDataSet &DataSet);
+    void qrDvc_TMCMvAfterPost(dataset::TDataSet &DataSet);
+    void qrDvc_TMCMvCalcFields(dataset::TDataSet &DataSet);
+    void qrDvc_TMCMvMatOutFieldChange(dataset::TField &Sender);
+    void qrDvc_TMCMvIBQntChange(dataset::TField &Sender);
+    void qrDvc_TMCMvIQntChange(dataset::TField &Sender);
+    void qrDvc_TMCMvQntChange(dataset::TField &Sender);
+    void qrDvc_WrkBeforeInsert(dataset::TDataSet &DataSet);
+    void qrDvc_WrkAfterDelete(dataset::TDataSet &DataSet);
+    void qrDvc_WrkCalcFields(dataset::TDataSet &DataSet);
+    void qrDvc_WrkFotoChange(dataset::TField &Sender);
+    void qrDvc_WrkWrkChange(dataset::TField &Sender);
+    void qrDvc_CshBeforeInsert(dataset::TDataSet &DataSet);
+    void qrDvc_CshBeforePost(dataset::TDataSet &DataSet);
+    void qrDvc_CshAfterInsert(dataset::TDataSet &DataSet);
+    void qrDvc_CshCalcFields(dataset::TDataSet &DataSet);
     void qrCshAllBeforeOpen(dataset::TDataSet &DataSet);
     void qrCshAllAfterClose(dataset::TDataSet &DataSet);
+    void qrCshAllAfterInsert(dataset::TDataSet &DataSet);
+    void qrCshAllBeforePost(dataset::TDataSet &DataSet);
+    void qrCshAllCalcFields(dataset::TDataSet &DataSet);
+    void qrGrpDocAfterInsert(dataset::TDataSet &DataSet);
+    void qrGrpDocAfterScroll(dataset::TDataSet &DataSet);
+    /// Also called by the main window with no dataset.
+    void qrGrpDocBeforeScroll(dataset::TDataSet *DataSet);
+    void qrGrpDocAfterDelete(dataset::TDataSet &DataSet);
 
 private:
+    void setupEvents();
+    /// Edits and posts every material line through `change` (the status rules' line pass).
+    void processMatLines(const std::function<void()> &change);
+    qint64 takeDocCounter();
     void setupConnection();
     void setupTables();
     void setupQueries();
     void setupFields();
     void failOpen(const QString &text, bool versionMismatch);
+
+    TMainLink m_noMainLink;
+    TMainLink *m_mainLink = &m_noMainLink;
+    TTreeHBLink *m_treeHBLink = nullptr;
 };
 
 /// The program's data module; installed by its owner at start-up.

@@ -1,8 +1,10 @@
 #include "core/treelookup.h"
 
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 
 using namespace Qt::Literals::StringLiterals;
+using dataset::TField;
 
 namespace {
 
@@ -13,36 +15,6 @@ int toKey(const QVariant &value)
 {
     return value.isValid() ? value.toInt() : 0;
 }
-
-/// The walk's frame: controls quiet, filter off, and on every exit the filter flag and the record back.
-class WalkScope final
-{
-public:
-    WalkScope(dataset::TDataSet &dataSet, const QString &keyField)
-        : m_dataSet(dataSet), m_keyField(keyField)
-    {
-        m_dataSet.DisableControls();
-        m_key = toKey(m_dataSet.FieldByName(keyField).Value());
-        m_filtered = m_dataSet.Filtered();
-        if (m_filtered)
-            m_dataSet.SetFiltered(false);
-    }
-    ~WalkScope()
-    {
-        if (m_filtered)
-            m_dataSet.SetFiltered(true);
-        m_dataSet.Locate(m_keyField, m_key);
-        m_dataSet.EnableControls();
-    }
-    WalkScope(const WalkScope &) = delete;
-    WalkScope &operator=(const WalkScope &) = delete;
-
-private:
-    dataset::TDataSet &m_dataSet;
-    const QString &m_keyField;
-    int m_key = 0;
-    bool m_filtered = false;
-};
 
 bool isEmptyValue(const QVariant &value)
 {
@@ -58,18 +30,19 @@ bool isEmptyValue(const QVariant &value)
 QString GetFullNm(int ID, dataset::TDataSet &DataSet, const QString &NameField, const QString &KeyField,
                   const QString &UpField)
 {
-    const WalkScope scope(DataSet, KeyField);
-    QString result = u"?"_s;
-    if (!DataSet.Locate(KeyField, ID))
-        return result;
-    const QVariant name = DataSet.FieldByName(NameField).Value();
-    if (name.isValid())
-        result = name.toString();
-    int next = toKey(DataSet.FieldByName(UpField).Value());
-    for (int level = 1; next != 0 && level <= kMaxLevels && DataSet.Locate(KeyField, next); ++level) {
-        const QVariant upName = DataSet.FieldByName(NameField).Value();
-        result = (upName.isValid() ? upName.toString() : u"?"_s) + u"->"_s + result;
-        next = toKey(DataSet.FieldByName(UpField).Value());
+    const dataset::TDataSet::TRecordScope record(DataSet, KeyField, ID);
+    if (!record.Found())
+        return u"?"_s;
+    const TField &name = DataSet.FieldByName(NameField);
+    const TField &up = DataSet.FieldByName(UpField);
+    QString result = name.IsNull() ? u"?"_s : name.AsString();
+    int next = toKey(up.Value());
+    for (int level = 1; next != 0 && level <= kMaxLevels; ++level) {
+        const dataset::TDataSet::TRecordScope parent(DataSet, KeyField, next);
+        if (!parent.Found())
+            break;
+        result = (name.IsNull() ? u"?"_s : name.AsString()) + u"->"_s + result;
+        next = toKey(up.Value());
     }
     return result;
 }
@@ -77,15 +50,23 @@ QString GetFullNm(int ID, dataset::TDataSet &DataSet, const QString &NameField, 
 QVariant GetInheritedVal(int ID, dataset::TDataSet &DataSet, const QString &FieldName, const QString &KeyField,
                          const QString &UpField)
 {
-    const WalkScope scope(DataSet, KeyField);
-    if (!DataSet.Locate(KeyField, ID))
-        return {};
-    int next = toKey(DataSet.FieldByName(UpField).Value());
-    for (int count = 0; next != 0 && count <= kMaxLevels && DataSet.Locate(KeyField, next); ++count) {
-        const QVariant value = DataSet.FieldByName(FieldName).Value();
+    const TField &field = DataSet.FieldByName(FieldName);
+    const TField &up = DataSet.FieldByName(UpField);
+    int next = 0;
+    {
+        const dataset::TDataSet::TRecordScope record(DataSet, KeyField, ID);
+        if (!record.Found())
+            return {};
+        next = toKey(up.Value());
+    }
+    for (int count = 0; next != 0 && count <= kMaxLevels; ++count) {
+        const dataset::TDataSet::TRecordScope parent(DataSet, KeyField, next);
+        if (!parent.Found())
+            break;
+        const QVariant value = field.Value();
         if (!isEmptyValue(value))
             return value;
-        next = toKey(DataSet.FieldByName(UpField).Value());
+        next = toKey(up.Value());
     }
     return {};
 }

@@ -8,11 +8,10 @@ class TDataSet;
 }
 
 // Walks up the parent chain of a record of a self-referencing tree table held whole in an open dataset
-// (key column, parent column with 0 for the top level). Both leave the dataset on the record it was on,
-// with the filter flag it had and its controls enabled as before; they may be called from the dataset's
-// own events. A missing record or ancestor ends the walk; a cycle is cut after 100 ancestors. Throws what
-// the dataset throws (an unknown field name).
-
+// (key column, parent column with 0 for the top level). Records are found through the dataset's key index:
+// the cursor does not move and the filter plays no part, so both may run from any event, also while a
+// window shows the dataset filtered or edits it. A missing record or ancestor ends the walk; a cycle is cut
+// after 100 ancestors. Throws what the dataset throws (an unknown field name).
 /// The names of the record and its ancestors, outermost first, joined by "->"; "?" for a missing record
 /// or a Null name.
 QString GetFullNm(int ID, dataset::TDataSet &DataSet, const QString &NameField, const QString &KeyField,

@@ -1257,6 +1257,28 @@ TDataSet::TRecordScope::TRecordScope(TDataSet &dataSet, int recNo) : m_dataSet(d
     dataSet.m_tempRecord = r;
 }
 
+TDataSet::TRecordScope::TRecordScope(TDataSet &dataSet, const QString &keyFields, const QVariant &keyValues)
+    : m_dataSet(dataSet), m_saved(dataSet.m_tempRecord)
+{
+    TRecord *r = &dataSet.m_nullRecord;
+    if (dataSet.Active()) {
+        const auto keys = dataSet.fieldList(keyFields);
+        const QVariantList values = valueList(keyValues, keys.size());
+        if (keys.empty() || size_t(values.size()) != keys.size())
+            throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(dataSet.m_name));
+        QString key;
+        for (const QVariant &value : values)
+            appendRecordKey(key, value);
+        if (const TRecord *hit = dataSet.findByKey(keyFields, key)) {
+            r = const_cast<TRecord *>(hit);
+            if (r == dataSet.m_editOrigin && dataSet.m_editRecord)
+                r = dataSet.m_editRecord.get();
+            m_found = true;
+        }
+    }
+    dataSet.m_tempRecord = r;
+}
+
 TDataSet::TRecordScope::~TRecordScope()
 {
     m_dataSet.m_tempRecord = m_saved;

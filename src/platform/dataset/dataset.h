@@ -170,13 +170,20 @@ public:
     public:
         /// `recNo` is 1-based; out of range reads Null.
         TRecordScope(TDataSet &dataSet, int recNo);
+        /// The first stored row whose fields ("A;B") equal `keyValues`, whatever the filter, found through a
+        /// kept key index (for rules reading a reference table a window may be showing filtered or editing);
+        /// the row being edited reads its pending values. Reads Null when there is none (`Found` is false).
+        TRecordScope(TDataSet &dataSet, const QString &keyFields, const QVariant &keyValues);
         ~TRecordScope();
         TRecordScope(const TRecordScope &) = delete;
         TRecordScope &operator=(const TRecordScope &) = delete;
 
+        bool Found() const { return m_found; }
+
     private:
         TDataSet &m_dataSet;
         TRecord *m_saved;
+        bool m_found = false;
     };
 
     Event<TDataSet &> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -317,6 +324,19 @@ private:
         std::unordered_map<QString, const TRecord *> Map;
     };
     std::vector<KeyIndex> m_keyIndexes;  // lookups into this dataset, built lazily
+};
+
+/// `DisableControls` for a scope, `EnableControls` on every exit: `const DisableControlsScope quiet(ds);`.
+class DisableControlsScope final
+{
+public:
+    explicit DisableControlsScope(TDataSet &dataSet) : m_dataSet(dataSet) { m_dataSet.DisableControls(); }
+    ~DisableControlsScope() { m_dataSet.EnableControls(); }
+    DisableControlsScope(const DisableControlsScope &) = delete;
+    DisableControlsScope &operator=(const DisableControlsScope &) = delete;
+
+private:
+    TDataSet &m_dataSet;
 };
 
 } // namespace dataset

@@ -1,0 +1,535 @@
+// The dataset and field events of the data module: defaults of new rows, refusals, the quantities of a
+// material line kept consistent while the user types, the display fields of the card's grids.
+#include "core/dm.h"
+
+#include "core/paths.h"
+#include "core/rectypes.h"
+#include "core/treelookup.h"
+#include "platform/base/abort.h"
+#include "platform/dataset/event.h"
+#include "platform/gui/clock.h"
+#include "platform/gui/messageboxes.h"
+
+#include <QDateTime>
+
+using namespace Qt::Literals::StringLiterals;
+using dataset::DetachEvent;
+using dataset::DisableControlsScope;
+using dataset::TDataSet;
+using dataset::TDataSetState;
+using dataset::TField;
+
+namespace {
+
+const QString kAdmin = u"Admin"_s;
+
+QDateTime today()
+{
+    return QDateTime(gui::clock().now().date(), QTime(0, 0));
+}
+
+bool editing(const TDataSet &dataSet)
+{
+    return dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert;
+}
+
+bool nullOrZero(const TField &field)
+{
+    return field.IsNull() || field.AsFloat() == 0;
+}
+
+/// Sets a field with its own change event suspended.
+void setQuietly(TField &field, const QVariant &value)
+{
+    const DetachEvent quiet(field.OnChange);
+    field.SetValue(value);
+}
+
+void initCshLine(TDataSet &ds)
+{
+    ds.FieldByName(u"Dt"_s).SetAsDateTime(gui::clock().now());
+    for (const QString &link : {u"Dvc"_s, u"TMCMv"_s, u"DvcWrk"_s})
+        ds.FieldByName(link).Clear();
+}
+
+} // namespace
+
+void TDM::setupEvents()
+{
+    const auto on = [this](void (TDM::*handler)(TDataSet &)) {
+        return [this, handler](TDataSet &ds) { (this->*handler)(ds); };
+    };
+    const auto onField = [this](TDataSet &ds, const QString &name, void (TDM::*handler)(TField &)) {
+        ds.FieldByName(name).OnChange = [this, handler](TField &f) { (this->*handler)(f); };
+    };
+
+    tbSelf.BeforeInsert = on(&TDM::tbSelfBeforeDelete);
+    tbSelf.BeforeDelete = on(&TDM::tbSelfBeforeDelete);
+    tbClnt.AfterInsert = on(&TDM::tbClntAfterInsert);
+    tbPrcTMC.AfterInsert = on(&TDM::tbPrcTMCAfterInsert);
+    tbPrcTMC.OnCalcFields = on(&TDM::tbPrcTMCCalcFields);
+    tbUsr.AfterInsert = on(&TDM::tbUsrAfterInsert);
+    tbUsr.BeforePost = on(&TDM::tbUsrBeforePost);
+    tbUsr.BeforeDelete = on(&TDM::tbUsrBeforeDelete);
+
+    qrLst.AfterInsert = on(&TDM::qrLstAfterInsert);
+    qrLst.BeforePost = on(&TDM::qrLstBeforePost);
+    qrLst.AfterPost = on(&TDM::qrLstAfterPost);
+    onField(qrLst, u"LSts"_s, &TDM::qrLst_LStsChange);
+    onField(qrLst, u"ODt"_s, &TDM::qrLst_ODtChange);
+
+    qrDvc_TMCMv.BeforeInsert = on(&TDM::qrDvc_TMCMvBeforeInsert);
+    qrDvc_TMCMv.AfterPost = on(&TDM::qrDvc_TMCMvAfterPost);
+    qrDvc_TMCMv.AfterDelete = on(&TDM::qrDvc_TMCMvAfterPost);
+    qrDvc_TMCMv.OnCalcFields = on(&TDM::qrDvc_TMCMvCalcFields);
+    for (const QString &name : {u"BQnt"_s, u"InArt"_s, u"Loss"_s, u"Rmd"_s})
+        onField(qrDvc_TMCMv, name, &TDM::qrDvc_TMCMvMatOutFieldChange);
+    onField(qrDvc_TMCMv, u"IBQnt"_s, &TDM::qrDvc_TMCMvIBQntChange);
+    onField(qrDvc_TMCMv, u"IQnt"_s, &TDM::qrDvc_TMCMvIQntChange);
+    onField(qrDvc_TMCMv, u"Qnt"_s, &TDM::qrDvc_TMCMvQntChange);
+
+    qrDvc_Wrk.BeforeInsert = on(&TDM::qrDvc_WrkBeforeInsert);
+    qrDvc_Wrk.AfterDelete = on(&TDM::qrDvc_WrkAfterDelete);
+    qrDvc_Wrk.OnCalcFields = on(&TDM::qrDvc_WrkCalcFields);
+    onField(qrDvc_Wrk, u"Foto"_s, &TDM::qrDvc_WrkFotoChange);
+    onField(qrDvc_Wrk, u"Wrk"_s, &TDM::qrDvc_WrkWrkChange);
+
+    qrDvc_Csh.BeforeInsert = on(&TDM::qrDvc_CshBeforeInsert);
+    qrDvc_Csh.BeforePost = on(&TDM::qrDvc_CshBeforePost);
+    qrDvc_Csh.AfterInsert = on(&TDM::qrDvc_CshAfterInsert);
+    qrDvc_Csh.OnCalcFields = on(&TDM::qrDvc_CshCalcFields);
+    qrCshAll.BeforeOpen = on(&TDM::qrCshAllBeforeOpen);
+    qrCshAll.AfterClose = on(&TDM::qrCshAllAfterClose);
+    qrCshAll.AfterInsert = on(&TDM::qrCshAllAfterInsert);
+    qrCshAll.BeforePost = on(&TDM::qrCshAllBeforePost);
+    qrCshAll.OnCalcFields = on(&TDM::qrCshAllCalcFields);
+
+    qrGrpDoc.AfterInsert = on(&TDM::qrGrpDocAfterInsert);
+    qrGrpDoc.AfterScroll = on(&TDM::qrGrpDocAfterScroll);
+    qrGrpDoc.BeforeScroll = [this](TDataSet &ds) { qrGrpDocBeforeScroll(&ds); };
+    qrGrpDoc.AfterDelete = on(&TDM::qrGrpDocAfterDelete);
+}
+
+// ---- reference tables ----
+
+void TDM::tbSelfBeforeDelete(TDataSet &)
+{
+    // The workshop's own requisites are edited, never added or removed.
+    throw dataset::Abort();
+}
+
+void TDM::tbClntAfterInsert(TDataSet &DataSet)
+{
+    DataSet.FieldByName(u"slf"_s).SetAsInteger(0);
+    DataSet.FieldByName(u"AddDate"_s).SetAsDateTime(today());
+}
+
+void TDM::tbPrcTMCAfterInsert(TDataSet &DataSet)
+{
+    TTreeHBArgs args;
+    args.Conn = &DB;
+    args.TableName = u"TMC"_s;
+    args.KeyField = u"TMCID"_s;
+    args.UpField = u"UpID"_s;
+    args.NameField = u"TMCNm"_s;
+    args.FolderField = u"IsFld"_s;
+    args.DataSet = &tbTMC;
+    args.FieldNames = {u"TMCArt"_s, u"TMCNm"_s, u"Dsc"_s, u"luUnt"_s, u"Ratio"_s, u"PrcIn"_s, u"PrcOut"_s};
+    args.Captions = {u"Артикул"_s,     u"Наименование"_s, u"Примечания"_s,  u"Ед. изм."_s,
+                     u"Коэффициент"_s, u"Цена покупки"_s, u"Цена продажи"_s};
+    args.InitialID = 0;
+    args.Caption = u"Справочник: <ТМЦ>"_s;
+    args.ImageFolder = AppPaths::matImgDir();
+    args.ClassField = u"ClsID"_s;
+    const int chosen = m_treeHBLink ? m_treeHBLink->ShowTreeHB(args) : 0;
+    if (chosen != 0)
+        DataSet.FieldByName(u"TMC"_s).SetAsInteger(chosen);
+    else
+        DataSet.Cancel();
+}
+
+void TDM::tbPrcTMCCalcFields(TDataSet &DataSet)
+{
+    DataSet.FieldByName(u"clcFullTMCNm"_s)
+        .SetAsString(GetFullNm(VarToID(DataSet.FieldByName(u"TMC"_s).Value()), tbTMC, u"TMCNm"_s, u"TMCID"_s,
+                               u"UpID"_s));
+}
+
+// ---- users ----
+
+void TDM::tbUsrAfterInsert(TDataSet &DataSet)
+{
+    DataSet.FieldByName(u"UsrPwd"_s).SetAsString(QString());
+}
+
+void TDM::tbUsrBeforePost(TDataSet &DataSet)
+{
+    TField &name = DataSet.FieldByName(u"UsrNm"_s);
+    if (name.AsString().isEmpty()) {
+        gui::boxes().information(nullptr, u"Сначала введите имя пользователя."_s);
+        DataSet.Cancel();
+        return;
+    }
+    if (DataSet.State() != TDataSetState::dsEdit || name.OldValue().toString() != kAdmin)
+        return;
+    TField &enabled = DataSet.FieldByName(u"Enabled"_s);
+    if (name.AsString() == kAdmin && enabled.AsBoolean())
+        return;
+    name.SetAsString(kAdmin);
+    enabled.SetAsBoolean(true);
+    gui::boxes().information(nullptr, u"Пользователя <Admin> нельзя переименовать или отключить."_s);
+}
+
+void TDM::tbUsrBeforeDelete(TDataSet &DataSet)
+{
+    if (DataSet.IsEmpty())
+        return;
+    const QString name = DataSet.FieldByName(u"UsrNm"_s).AsString();
+    if (name == kAdmin) {
+        gui::boxes().information(nullptr, u"Пользователя <%1> удалить нельзя."_s.arg(name));
+        throw dataset::Abort();
+    }
+    if (!gui::boxes().confirm(nullptr, u"Удалить <%1>?"_s.arg(name)))
+        throw dataset::Abort();
+}
+
+// ---- item list ----
+
+void TDM::qrLstAfterInsert(TDataSet &DataSet)
+{
+    DataSet.FieldByName(u"RecTp"_s).SetAsInteger(rtRcpt);
+}
+
+void TDM::qrLstBeforePost(TDataSet &DataSet)
+{
+    if (DataSet.State() == TDataSetState::dsInsert)
+        MainLink().SetNewRecCtrlsEnabled(false);
+}
+
+void TDM::qrLstAfterPost(TDataSet &DataSet)
+{
+    // Numbered after the first save, so a cancelled insert uses no number; the second post finds N set.
+    if (!DataSet.FieldByName(u"N"_s).AsString().isEmpty())
+        return;
+    DataSet.Edit();
+    DataSet.FieldByName(u"N"_s).SetAsString(GetNextDocN());
+    DataSet.Post();
+}
+
+void TDM::qrLst_LStsChange(TField &)
+{
+    ApplyStsRules(MainLink().DocStsBoxActive() ? TStsSender::StsBox : TStsSender::StsField);
+}
+
+void TDM::qrLst_ODtChange(TField &Sender)
+{
+    const int s = VarToID(qrLst.FieldByName(u"LSts"_s).Value());
+    TField &lSts = qrLst.FieldByName(u"LSts"_s);
+    const bool issued = !Sender.IsNull();
+    switch (GetRecTp()) {
+    case rtRcpt:
+        if (s >= 1 && s <= 3 && issued)
+            lSts.SetAsInteger(4);
+        else if (s == 4 && !issued)
+            lSts.SetAsInteger(1);
+        break;
+    case rtCard:
+        if (s == 1 && issued)
+            lSts.SetAsInteger(5);
+        else if ((s == 5 || s == 6) && !issued)
+            lSts.SetAsInteger(1);
+        break;
+    case rtPrtIn:
+        // A batch receipt is never issued.
+        if (issued)
+            setQuietly(Sender, QVariant());
+        break;
+    case rtPrtOut:
+        // A write-off always has a date.
+        if (!issued) {
+            const QVariant previous = Sender.OldValue();
+            setQuietly(Sender, previous.isValid() ? previous : QVariant(today()));
+        }
+        break;
+    default: break;
+    }
+}
+
+// ---- material lines ----
+
+void TDM::qrDvc_TMCMvBeforeInsert(TDataSet &)
+{
+}
+
+void TDM::qrDvc_TMCMvAfterPost(TDataSet &)
+{
+    MainLink().UpdTtl();
+    MainLink().WrkPrcDirty = true;
+}
+
+void TDM::qrDvc_TMCMvCalcFields(TDataSet &DataSet)
+{
+    const auto value = [&](const QString &name) { return DataSet.FieldByName(name).Value(); };
+    const QVariant tmc = value(u"TMC"_s);
+    const QVariant qnt = value(u"Qnt"_s);
+    DataSet.FieldByName(u"clcAmnt"_s).SetAsCurrency(VarToCurr(qnt) * VarToCurr(value(u"PrcOut"_s)).toDouble());
+    DataSet.FieldByName(u"clcFullTMCNm"_s)
+        .SetAsString(GetFullNm(VarToID(tmc), tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s));
+    FillQntFields(tmc, qnt, &DataSet.FieldByName(u"clcTMCCls"_s), &DataSet.FieldByName(u"clcBUntNm"_s), nullptr,
+                  nullptr, &DataSet.FieldByName(u"clcUntNm"_s));
+    DataSet.FieldByName(u"clcLoss"_s)
+        .SetAsFloat(CalcLoss(value(u"IBQnt"_s), value(u"BQnt"_s), value(u"InArt"_s), value(u"Loss"_s)).toDouble());
+}
+
+void TDM::qrDvc_TMCMvMatOutFieldChange(TField &Sender)
+{
+    TDataSet &ds = qrDvc_TMCMv;
+    if (!editing(ds))
+        return;
+    const bool card = GetRecTp() == rtCard;
+    const QString &name = Sender.FieldName();
+    int mode = 4;
+    if (name.compare(u"Loss"_s, Qt::CaseInsensitive) == 0)
+        mode = card ? 5 : 1;
+    else if (name.compare(u"BQnt"_s, Qt::CaseInsensitive) == 0)
+        mode = card ? 6 : 2;
+    else if (name.compare(u"InArt"_s, Qt::CaseInsensitive) == 0)
+        mode = card ? 7 : 3;
+
+    TField &loss = ds.FieldByName(u"Loss"_s);
+    TField &bQnt = ds.FieldByName(u"BQnt"_s);
+    TField &inArt = ds.FieldByName(u"InArt"_s);
+    TField &rmd = ds.FieldByName(u"Rmd"_s);
+    {
+        const DetachEvent quietLoss(loss.OnChange);
+        const DetachEvent quietBQnt(bQnt.OnChange);
+        const DetachEvent quietInArt(inArt.OnChange);
+        const DetachEvent quietRmd(rmd.OnChange);
+        QVariant vLoss = loss.Value();
+        QVariant vBQnt = bQnt.Value();
+        QVariant vInArt = inArt.Value();
+        QVariant vRmd = rmd.Value();
+        BalanceMatOut(mode, ds.FieldByName(u"IBQnt"_s).Value(), vLoss, vBQnt, vInArt, vRmd);
+        loss.SetValue(vLoss);
+        bQnt.SetValue(vBQnt);
+        inArt.SetValue(vInArt);
+        rmd.SetValue(vRmd);
+    }
+    const double q = FromBaseQnt(ds.FieldByName(u"TMC"_s).Value(), bQnt.AsFloat());
+    if (q >= 0)
+        setQuietly(ds.FieldByName(u"Qnt"_s), q);
+}
+
+void TDM::qrDvc_TMCMvIBQntChange(TField &Sender)
+{
+    TDataSet &ds = qrDvc_TMCMv;
+    if (!editing(ds))
+        return;
+    const double q = FromBaseQnt(ds.FieldByName(u"TMC"_s).Value(), Sender.AsFloat());
+    if (q >= 0)
+        setQuietly(ds.FieldByName(u"IQnt"_s), q);
+    TField &bQnt = ds.FieldByName(u"BQnt"_s);
+    if (GetRecTp() == rtRcpt && nullOrZero(bQnt))
+        bQnt.SetValue(Sender.Value());
+}
+
+void TDM::qrDvc_TMCMvIQntChange(TField &Sender)
+{
+    TDataSet &ds = qrDvc_TMCMv;
+    if (!editing(ds))
+        return;
+    const double base = ToBaseQnt(ds.FieldByName(u"TMC"_s).Value(), Sender.Value()).BQnt;
+    if (base >= 0)
+        setQuietly(ds.FieldByName(u"IBQnt"_s), base);
+    TField &qnt = ds.FieldByName(u"Qnt"_s);
+    if (GetRecTp() == rtRcpt && nullOrZero(qnt))
+        qnt.SetValue(Sender.Value());
+}
+
+void TDM::qrDvc_TMCMvQntChange(TField &Sender)
+{
+    TDataSet &ds = qrDvc_TMCMv;
+    if (!editing(ds))
+        return;
+    const double base = ToBaseQnt(ds.FieldByName(u"TMC"_s).Value(), Sender.Value()).BQnt;
+    if (base >= 0)
+        ds.FieldByName(u"BQnt"_s).SetAsFloat(base);
+}
+
+// ---- work lines ----
+
+void TDM::qrDvc_WrkBeforeInsert(TDataSet &)
+{
+}
+
+void TDM::qrDvc_WrkAfterDelete(TDataSet &)
+{
+    MainLink().UpdSkth(false);
+}
+
+void TDM::qrDvc_WrkCalcFields(TDataSet &DataSet)
+{
+    const Money prc = VarToCurr(DataSet.FieldByName(u"Prc"_s).Value());
+    const Money qnt = VarToCurr(DataSet.FieldByName(u"Qnt"_s).Value());
+    DataSet.FieldByName(u"clcAmnt"_s).SetAsCurrency(prc * qnt.toDouble());
+}
+
+void TDM::qrDvc_WrkFotoChange(TField &Sender)
+{
+    TDataSet &ds = qrDvc_Wrk;
+    TField &wrk = ds.FieldByName(u"Wrk"_s);
+    if (ds.State() == TDataSetState::dsInsert && wrk.IsNull()) {
+        ds.Cancel();
+        return;
+    }
+    const DisableControlsScope quiet(ds);
+    const DetachEvent keep(Sender.OnChange);
+    if (ds.FieldByName(u"Dvc"_s).IsNull() || wrk.IsNull() || Sender.IsNull())
+        Sender.SetAsBoolean(false);
+    ds.Post();
+    // At most one work line of an item carries the photo.
+    if (Sender.AsBoolean()) {
+        const dataset::TBookmark position = ds.GetBookmark();
+        const int current = ds.RecNo();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            if (ds.RecNo() == current || !Sender.AsBoolean())
+                continue;
+            ds.Edit();
+            Sender.SetAsBoolean(false);
+            ds.Post();
+        }
+        if (ds.BookmarkValid(position))
+            ds.GotoBookmark(position);
+    }
+    MainLink().UpdSkth(true);
+}
+
+void TDM::qrDvc_WrkWrkChange(TField &)
+{
+    if (qrDvc_Wrk.State() != TDataSetState::dsInsert && qrDvc_Wrk.FieldByName(u"Foto"_s).AsBoolean())
+        MainLink().UpdSkth(true);
+}
+
+// ---- money lines ----
+
+void TDM::qrDvc_CshBeforeInsert(TDataSet &)
+{
+}
+
+void TDM::qrDvc_CshBeforePost(TDataSet &)
+{
+}
+
+void TDM::qrDvc_CshAfterInsert(TDataSet &DataSet)
+{
+    initCshLine(DataSet);
+}
+
+void TDM::qrDvc_CshCalcFields(TDataSet &DataSet)
+{
+    const QVariant tmcMv = DataSet.FieldByName(u"TMCMv"_s).Value();
+    const QVariant dvcWrk = DataSet.FieldByName(u"DvcWrk"_s).Value();
+    QString text;
+    switch (GetCshLnkKind(DataSet.FieldByName(u"Dvc"_s).Value(), tmcMv, dvcWrk)) {
+    case 2: text = u"Эта квитанция"_s; break;
+    case 3:
+        text = u"Материал этой квитанции: "_s;
+        if (qrDvc_TMCMv.Active()) {
+            const TDataSet::TRecordScope line(qrDvc_TMCMv, u"TMCMvID"_s, tmcMv);
+            if (line.Found()) {
+                const auto shown = [this](const QString &name) { return qrDvc_TMCMv.FieldByName(name).DisplayText(); };
+                const QString unit = shown(u"clcUntNm"_s);
+                text += shown(u"clcFullTMCNm"_s) + u" ( +"_s + shown(u"IQnt"_s) + unit + u"; -"_s + shown(u"Qnt"_s)
+                    + unit + u')';
+            }
+        }
+        break;
+    case 4:
+        text = u"Работа этой квитанции: "_s;
+        if (qrDvc_Wrk.Active()) {
+            const TDataSet::TRecordScope line(qrDvc_Wrk, u"DvcWrkID"_s, dvcWrk);
+            if (line.Found()) {
+                const auto shown = [this](const QString &name) { return qrDvc_Wrk.FieldByName(name).DisplayText(); };
+                text += shown(u"luWrk"_s) + u" ("_s + shown(u"Qnt"_s) + u'x' + shown(u"Prc"_s) + u')';
+            }
+        }
+        break;
+    default: text = u"??"_s; break;
+    }
+    DataSet.FieldByName(u"clcLnk"_s).SetAsString(text);
+}
+
+void TDM::qrCshAllBeforeOpen(TDataSet &)
+{
+    qrCshAll_Dvc.Open();
+}
+
+void TDM::qrCshAllAfterClose(TDataSet &)
+{
+    qrCshAll_Dvc.Close();
+}
+
+void TDM::qrCshAllAfterInsert(TDataSet &DataSet)
+{
+    initCshLine(DataSet);
+}
+
+void TDM::qrCshAllBeforePost(TDataSet &)
+{
+}
+
+void TDM::qrCshAllCalcFields(TDataSet &DataSet)
+{
+    const QVariant dvc = DataSet.FieldByName(u"Dvc"_s).Value();
+    const QVariant tmcDvc = DataSet.FieldByName(u"TMCDvc"_s).Value();
+    const QVariant wrkDvc = DataSet.FieldByName(u"WrkDvc"_s).Value();
+    const auto receipt = [this](const QVariant &id, const QString &suffix) {
+        const TDataSet::TRecordScope item(qrCshAll_Dvc, u"DvcID"_s, id);
+        if (!item.Found())
+            return QString();
+        return u"Квитанция № %1 от %2"_s.arg(qrCshAll_Dvc.FieldByName(u"N"_s).AsString(),
+                                              qrCshAll_Dvc.FieldByName(u"Dt"_s).AsString())
+            + suffix;
+    };
+    QString text;
+    switch (GetCshLnkKind(dvc, tmcDvc, wrkDvc)) {
+    case 1: text = u"-"_s; break;
+    case 2: text = receipt(dvc, QString()); break;
+    case 3: text = receipt(tmcDvc, u", материалы"_s); break;
+    case 4: text = receipt(wrkDvc, u", работы"_s); break;
+    default: text = u"??"_s; break;
+    }
+    DataSet.FieldByName(u"clcLnk"_s).SetAsString(text);
+}
+
+// ---- group documents ----
+
+void TDM::qrGrpDocAfterInsert(TDataSet &DataSet)
+{
+    DataSet.FieldByName(u"Dt"_s).SetAsDateTime(today());
+}
+
+void TDM::qrGrpDocAfterScroll(TDataSet &)
+{
+    if (qrGrpDoc.IsEmpty())
+        MainLink().StopDocDtlsTimer();
+    else
+        MainLink().StartDocDtlsTimer();
+}
+
+void TDM::qrGrpDocBeforeScroll(TDataSet *DataSet)
+{
+    TMainLink &main = MainLink();
+    main.StopDocDtlsTimer();
+    const bool openEmpty = qrGrpDoc.Active() && qrGrpDoc.IsEmpty();
+    main.ShowDocDtlsWaitImage(!openEmpty);
+    if (!main.DocDtlsOnWaitPage() || !DataSet)
+        main.ShowDocDtlsWaitPage();
+    if (DataSet && !openEmpty)
+        main.StartDocDtlsTimer();
+}
+
+void TDM::qrGrpDocAfterDelete(TDataSet &DataSet)
+{
+    qrGrpDocBeforeScroll(&DataSet);
+}

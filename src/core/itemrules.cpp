@@ -1,0 +1,114 @@
+#include "core/itemrules.h"
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+double nonNegative(double x)
+{
+    return x < 0 ? -x : x;
+}
+
+} // namespace
+
+double roundTo(double x, int decimals)
+{
+    // nearbyint follows the default rounding mode: to nearest, ties to even.
+    const double step = std::pow(10.0, -decimals);
+    return std::nearbyint(x / step) * step;
+}
+
+QString formatDocN(const QString &format, int digits, qint64 counter, int year)
+{
+    const QString n = QString::number(counter).rightJustified(digits, u'0');
+    const QString yy = QString::number(year % 100).rightJustified(2, u'0');
+    QString result = format;
+    result.replace(u"[N]"_s, n, Qt::CaseInsensitive);
+    result.replace(u"[YY]"_s, yy, Qt::CaseInsensitive);
+    return result;
+}
+
+Money calcLoss(double inArt, double loss)
+{
+    return Money::fromDouble(roundTo(loss * inArt / 100, 2));
+}
+
+TMatOut balanceMatOut(int mode, double ib, TMatOut v)
+{
+    v.InArt = nonNegative(roundTo(v.InArt, 2));
+    v.Rmd = nonNegative(roundTo(v.Rmd, 2));
+    v.BQnt = nonNegative(roundTo(v.BQnt, 2));
+    v.Loss = roundTo(v.Loss, 2);
+    if (v.Loss < 0 || v.Loss > 100)
+        v.Loss = 0;
+    double l = calcLoss(v.InArt, v.Loss).toDouble();
+
+    switch (mode) {
+    case 1:
+    case 4:
+        v.BQnt = roundTo(v.InArt + v.Rmd + l, 2);
+        break;
+    case 2:
+    case 6:
+        v.InArt = roundTo(v.BQnt / (1 + v.Loss / 100), 2);
+        l = calcLoss(v.InArt, v.Loss).toDouble();
+        v.Rmd = roundTo(v.BQnt - v.InArt - l, 2);
+        break;
+    case 3:
+        if (v.BQnt <= 0)
+            v.BQnt = ib;
+        v.Rmd = roundTo(v.BQnt - v.InArt - l, 2);
+        break;
+    case 5:
+        v.BQnt = roundTo(v.InArt + l, 2);
+        v.Rmd = 0;
+        break;
+    case 7:
+        v.BQnt = v.InArt + l;
+        v.Rmd = 0;
+        break;
+    default:
+        break;
+    }
+
+    if (v.Rmd < 0) {
+        v.BQnt += -v.Rmd;
+        v.Rmd = 0;
+    }
+    return v;
+}
+
+double toBaseQnt(int cls, double ratio, double qnt)
+{
+    switch (cls) {
+    case clsStones: return ratio > 0 ? roundTo(ratio * qnt, 2) : -1;
+    case clsMetals: return ratio > 0 ? roundTo(qnt, 2) : -1;
+    default: return -1;
+    }
+}
+
+double fromBaseQnt(int cls, double ratio, double base)
+{
+    switch (cls) {
+    case clsStones: return ratio > 0 ? roundTo(base / ratio, 3) : -1;
+    case clsMetals: return ratio > 0 ? base : -1;
+    default: return -1;
+    }
+}
+
+Money taxOfAmnt(Money amount, double rate)
+{
+    return amount - Money::fromDouble(roundTo(amount.toDouble() / (1 + rate / 100), 2));
+}
+
+int cshLnkKind(const QVariant &dvc, const QVariant &tmcMv, const QVariant &dvcWrk)
+{
+    const int set = int(dvc.isValid()) + int(tmcMv.isValid()) + int(dvcWrk.isValid());
+    if (set == 0)
+        return 1;
+    if (set > 1)
+        return 0;
+    return dvc.isValid() ? 2 : tmcMv.isValid() ? 3 : 4;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/base/money.h"
+
+#include <QString>
+#include <QVariant>
+
+/// The workshop's rules about items that work on values alone; `TDM` applies them to its datasets.
+
+/// x rounded to `decimals` decimals the way the ledger always has: binary floating division by the step,
+/// to the nearest integer, ties to even.
+double roundTo(double x, int decimals);
+
+/// A receipt number: every "[N]" (any case) becomes `counter` left-padded with "0" to `digits` (a longer
+/// number stays whole), then every "[YY]" (any case) the last two digits of `year`.
+QString formatDocN(const QString &format, int digits, qint64 counter, int year);
+
+/// The grams of a material line: issued (BQnt), into the item (InArt), handed back (Rmd), loss percent.
+struct TMatOut {
+    double Loss = 0;
+    double BQnt = 0;
+    double InArt = 0;
+    double Rmd = 0;
+};
+
+/// Loss grams: round(Loss × InArt / 100, 2) as money.
+Money calcLoss(double inArt, double loss);
+
+/// Rebalances a material line after the user changed one of its fields so that BQnt = InArt + Rmd + loss
+/// grams. Modes: 1 Loss, 2 BQnt, 3 InArt, 4 Rmd changed; 5 Loss, 6 BQnt, 7 InArt changed on an item card
+/// (no remainder); any other mode only normalises (two decimals, no negative grams, a Loss outside 0..100
+/// reads 0). A negative remainder moves into the issued grams. `ib` is the line's IBQnt.
+TMatOut balanceMatOut(int mode, double ib, TMatOut v);
+
+/// Material classes, the absolute `ClsID` a material inherits from its folders.
+enum TTMCCls : int { clsNone = 0, clsItems = 1, clsStones = 2, clsMetals = 3 };
+
+/// Grams of `qnt` units of a material of class `cls` with grams-per-unit `ratio`; -1 when the material
+/// does not convert (finished items, no ratio, no class).
+double toBaseQnt(int cls, double ratio, double qnt);
+/// Units of `base` grams of such a material (3 decimals for stones); -1 when it does not convert.
+double fromBaseQnt(int cls, double ratio, double base);
+
+/// The tax contained in a gross `amount` at `rate` percent: amount − round(amount / (1 + rate / 100), 2).
+Money taxOfAmnt(Money amount, double rate);
+
+/// What a money line is linked to, from its item, material-line and work-line links (Null: not set):
+/// 1 nothing, 2 the item, 3 a material line, 4 a work line, 0 more than one.
+int cshLnkKind(const QVariant &dvc, const QVariant &tmcMv, const QVariant &dvcWrk);

@@ -1,0 +1,7 @@
+#include "core/mainlink.h"
+
+TLiveCfg &LiveCfg()
+{
+    static TLiveCfg cfg;
+    return cfg;
+}
