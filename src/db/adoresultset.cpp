@@ -291,6 +291,12 @@ void TAdoResultSet::Open()
         // A computed column has no base column.
         const bool hasBase = base && !base->value.isEmptyOrNull();
         info.Writable = write && hasBase && !info.AutoIncrement;
+        // The provider knows the base table also in joins, where the result set metadata cannot tell.
+        if (const ado::Property *table = props.find(u"BASETABLENAME"_s);
+            hasBase && table && !table->value.isEmptyOrNull()) {
+            info.TableName = table->value.toString();
+            info.ColumnName = base->value.toString();
+        }
         info.ReadOnly = !write || info.AutoIncrement;
         info.Searchable = (flags & ado::dbColumnFlagIsLong) == 0;
         if (!info.Searchable) {

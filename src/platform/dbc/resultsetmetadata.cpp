@@ -129,7 +129,7 @@ void TAbstractResultSetMetadata::LoadColumns()
         listing = md->GetColumns(QString(), table->Schema, table->Table, QString());
     for (TColumnInfo &c : *m_columns) {
         const QString name = c.ColumnName.isEmpty() ? c.ColumnLabel : c.ColumnName;
-        if (!c.TableName.isEmpty() || name.isEmpty())
+        if (name.isEmpty() || (!c.TableName.isEmpty() && c.TableName.compare(table->Table, Qt::CaseInsensitive) != 0))
             continue;
         bool matched = !listing || listing->GetRowCount() == 0;
         if (listing) {
