@@ -1,0 +1,143 @@
+// The cash desk: every money line with the receipt it is linked to, against a bare SQLite loop doing the same
+// (every item read into a map, every money line joined to it by key and its text built).
+#include "benchdb.h"
+#include "core/dm.h"
+#include "core/paths.h"
+#include "core/schema.h"
+#include "platform/gui/messageboxes.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using namespace bench;
+
+constexpr int kItems = 100000;
+constexpr int kMoneyLines = 20000;
+
+class PrintedBoxes final : public gui::MessageBoxes
+{
+public:
+    gui::Button exec(QWidget *, const gui::Box &box) override
+    {
+        std::fprintf(stderr, "cash_desk: %s\n", qPrintable(box.text));
+        failed = true;
+        return gui::Button::Ok;
+    }
+    bool failed = false;
+};
+
+/// A third of the lines linked to nothing, the rest to items spread over the register.
+void fillMoneyLines(const RawDb &db)
+{
+    db.exec("BEGIN");
+    const Statement insert(db.handle(), "INSERT INTO Csh (Dvc, Dt, Amt, Nts) VALUES (?1, ?2, ?3, ?4)");
+    sqlite3_stmt *s = insert.get();
+    const double firstDay = oledate::fromDate(QDate(2024, 1, 1));
+    for (int i = 0; i < kMoneyLines; ++i) {
+        sqlite3_reset(s);
+        if (i % 3 == 0)
+            sqlite3_bind_null(s, 1);
+        else
+            sqlite3_bind_int(s, 1, 1 + (i * 7) % kItems);
+        sqlite3_bind_double(s, 2, firstDay + i / 20.0);
+        sqlite3_bind_double(s, 3, 100.0 + i % 500);
+        bindText(s, 4, "Оплата");
+        if (sqlite3_step(s) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    }
+    db.exec("COMMIT");
+}
+
+Tally readOurs(TDM &dm)
+{
+    Tally t;
+    dm.qrCshAll.Close();
+    dm.qrCshAll.Open();
+    dataset::TField &link = dm.qrCshAll.FieldByName(u"clcLnk"_s);
+    for (dm.qrCshAll.First(); !dm.qrCshAll.Eof(); dm.qrCshAll.Next()) {
+        ++t.rows;
+        const QString text = link.AsString();
+        t.textChars += text.size();
+        if (text.startsWith(u"Квитанция"_s))
+            ++t.numbers;
+    }
+    return t;
+}
+
+Tally readBare(const RawDb &db)
+{
+    Tally t;
+    QHash<int, std::pair<QString, double>> items;
+    items.reserve(kItems);
+    {
+        const Statement select(db.handle(), "SELECT * FROM Dvc");
+        sqlite3_stmt *s = select.get();
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto *n = reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
+            items.insert(sqlite3_column_int(s, 0), {QString::fromUtf8(n), sqlite3_column_double(s, 1)});
+        }
+    }
+    const Statement select(db.handle(), "SELECT * FROM Csh ORDER BY Dt DESC");
+    sqlite3_stmt *s = select.get();
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++t.rows;
+        QString text = u"-"_s;
+        if (sqlite3_column_type(s, 1) != SQLITE_NULL) {
+            const auto it = items.constFind(sqlite3_column_int(s, 1));
+            if (it != items.constEnd()) {
+                text = u"Квитанция № %1 от %2"_s.arg(it->first,
+                                                     oledate::toDateTime(it->second).toString(u"dd.MM.yyyy"_s));
+                ++t.numbers;
+            }
+        }
+        t.textChars += text.size();
+    }
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QCoreApplication app(argc, argv);
+    PrintedBoxes boxes;
+    const gui::ScopedBoxes boxesInstalled(boxes);
+    try {
+        const QTemporaryDir dir;
+        const QTemporaryDir configDir;
+        AppPaths::init(dir.path(), configDir.path());
+        createDatabaseFile(AppPaths::dbPath(), {});
+        const RawDb raw(AppPaths::dbPath());
+        fillItems(raw, kItems);
+        fillMoneyLines(raw);
+
+        TDM dm;
+        dm.PasswordSetting = [] { return QString(); };
+        dm.Terminate = [](int) {};
+        if (!dm.OpenDB())
+            throw std::runtime_error("the data module did not open");
+        Tally ours;
+        Tally baseline;
+        const double oursMs = bestMs([&] { return readOurs(dm); }, ours);
+        const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
+        dm.CloseDB();
+        if (boxes.failed || ours.rows != kMoneyLines || baseline.rows != kMoneyLines
+            || ours.numbers != baseline.numbers) {
+            std::fprintf(stderr, "cash_desk: readers disagree (%lld/%lld rows, %.0f/%.0f linked)\n", ours.rows,
+                         baseline.rows, ours.numbers, baseline.numbers);
+            return 1;
+        }
+        std::printf("BENCH cash_desk: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "cash_desk: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
