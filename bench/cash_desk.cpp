@@ -1,14 +1,9 @@
 // The cash desk: every money line with the receipt it is linked to, against a bare SQLite loop doing the same
 // (every item read into a map, every money line joined to it by key and its text built).
-#include "benchdb.h"
-#include "core/dm.h"
-#include "core/paths.h"
-#include "core/schema.h"
-#include "platform/gui/messageboxes.h"
+#include "benchdm.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -20,18 +15,6 @@ using namespace bench;
 
 constexpr int kItems = 100000;
 constexpr int kMoneyLines = 20000;
-
-class PrintedBoxes final : public gui::MessageBoxes
-{
-public:
-    gui::Button exec(QWidget *, const gui::Box &box) override
-    {
-        std::fprintf(stderr, "cash_desk: %s\n", qPrintable(box.text));
-        failed = true;
-        return gui::Button::Ok;
-    }
-    bool failed = false;
-};
 
 /// A third of the lines linked to nothing, the rest to items spread over the register.
 void fillMoneyLines(const RawDb &db)
@@ -107,20 +90,11 @@ Tally readBare(const RawDb &db)
 int main(int argc, char **argv)
 {
     const QCoreApplication app(argc, argv);
-    PrintedBoxes boxes;
-    const gui::ScopedBoxes boxesInstalled(boxes);
     try {
-        const QTemporaryDir dir;
-        const QTemporaryDir configDir;
-        AppPaths::init(dir.path(), configDir.path());
-        createDatabaseFile(AppPaths::dbPath(), {});
-        const RawDb raw(AppPaths::dbPath());
-        fillItems(raw, kItems);
+        DmBench bench("cash_desk", kItems);
+        const RawDb &raw = *bench.raw;
+        TDM &dm = *bench.dm;
         fillMoneyLines(raw);
-
-        TDM dm;
-        dm.PasswordSetting = [] { return QString(); };
-        dm.Terminate = [](int) {};
         if (!dm.OpenDB())
             throw std::runtime_error("the data module did not open");
         Tally ours;
@@ -128,7 +102,7 @@ int main(int argc, char **argv)
         const double oursMs = bestMs([&] { return readOurs(dm); }, ours);
         const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
         dm.CloseDB();
-        if (boxes.failed || ours.rows != kMoneyLines || baseline.rows != kMoneyLines
+        if (bench.boxes.failed || ours.rows != kMoneyLines || baseline.rows != kMoneyLines
             || ours.numbers != baseline.numbers) {
             std::fprintf(stderr, "cash_desk: readers disagree (%lld/%lld rows, %.0f/%.0f linked)\n", ours.rows,
                          baseline.rows, ours.numbers, baseline.numbers);

@@ -1,14 +1,7 @@
 // Opening the data module and reading the list's first page against a bare SQLite loop over the list's rows.
-#include "core/dm.h"
-#include "core/paths.h"
-#include "benchdb.h"
-#include "core/schema.h"
-#include "platform/base/oledate.h"
-#include "platform/gui/messageboxes.h"
+#include "benchdm.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -29,18 +22,6 @@ constexpr int kPage = 40;  // rows of the list a window shows at once
 
 
 /// A box during the bench is a failure: printed, never shown.
-class PrintedBoxes final : public gui::MessageBoxes
-{
-public:
-    gui::Button exec(QWidget *, const gui::Box &box) override
-    {
-        std::fprintf(stderr, "dm_open: %s\n", qPrintable(box.text));
-        failed = true;
-        return gui::Button::Ok;
-    }
-    bool failed = false;
-};
-
 Tally openAndReadPage(TDM &dm)
 {
     Tally t;
@@ -82,26 +63,17 @@ Tally readBare(const RawDb &db)
 int main(int argc, char **argv)
 {
     const QCoreApplication app(argc, argv);
-    PrintedBoxes boxes;
-    const gui::ScopedBoxes boxesInstalled(boxes);
     try {
-        const QTemporaryDir dir;
-        const QTemporaryDir configDir;
-        AppPaths::init(dir.path(), configDir.path());
-        createDatabaseFile(AppPaths::dbPath(), {});
-        const RawDb raw(AppPaths::dbPath());
-        fillItems(raw, kRows);
-
-        TDM dm;
-        dm.PasswordSetting = [] { return QString(); };
-        dm.Terminate = [](int) {};
+        DmBench bench("dm_open", kRows);
+        const RawDb &raw = *bench.raw;
+        TDM &dm = *bench.dm;
         Tally ours;
         Tally baseline;
         // Every run re-opens: OpenDB closes the connection first.
         const double oursMs = bestMs([&] { return openAndReadPage(dm); }, ours);
         const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
         dm.CloseDB();
-        if (boxes.failed || ours.rows != kPage || baseline.rows != kRows || ours.firstN != baseline.firstN) {
+        if (bench.boxes.failed || ours.rows != kPage || baseline.rows != kRows || ours.firstN != baseline.firstN) {
             std::fprintf(stderr, "dm_open: readers disagree (%lld/%lld rows, first %s/%s)\n", ours.rows,
                          baseline.rows, qPrintable(ours.firstN), qPrintable(baseline.firstN));
             return 1;

@@ -254,6 +254,9 @@ private:
     /// Edits and posts every material line through `change` (the status rules' line pass).
     void processMatLines(const std::function<void()> &change);
     qint64 takeDocCounter();
+    /// A handed-in quantity was typed in units or grams: the other one takes `converted` quietly (unless it
+    /// does not convert), and a receipt's line issues what was handed in when nothing is issued yet.
+    void handedInChanged(dataset::TField &typed, double converted, const QString &otherUnit, const QString &issued);
     void setupConnection();
     void setupTables();
     void setupQueries();

@@ -322,28 +322,25 @@ void TDM::qrDvc_TMCMvMatOutFieldChange(TField &Sender)
 
 void TDM::qrDvc_TMCMvIBQntChange(TField &Sender)
 {
-    TDataSet &ds = qrDvc_TMCMv;
-    if (!editing(ds))
-        return;
-    const double q = FromBaseQnt(ds.FieldByName(u"TMC"_s).Value(), Sender.AsFloat());
-    if (q >= 0)
-        setQuietly(ds.FieldByName(u"IQnt"_s), q);
-    TField &bQnt = ds.FieldByName(u"BQnt"_s);
-    if (GetRecTp() == rtRcpt && nullOrZero(bQnt))
-        bQnt.SetValue(Sender.Value());
+    if (editing(qrDvc_TMCMv))
+        handedInChanged(Sender, FromBaseQnt(qrDvc_TMCMv.FieldByName(u"TMC"_s).Value(), Sender.AsFloat()), u"IQnt"_s,
+                        u"BQnt"_s);
 }
 
 void TDM::qrDvc_TMCMvIQntChange(TField &Sender)
 {
-    TDataSet &ds = qrDvc_TMCMv;
-    if (!editing(ds))
-        return;
-    const double base = ToBaseQnt(ds.FieldByName(u"TMC"_s).Value(), Sender.Value()).BQnt;
-    if (base >= 0)
-        setQuietly(ds.FieldByName(u"IBQnt"_s), base);
-    TField &qnt = ds.FieldByName(u"Qnt"_s);
-    if (GetRecTp() == rtRcpt && nullOrZero(qnt))
-        qnt.SetValue(Sender.Value());
+    if (editing(qrDvc_TMCMv))
+        handedInChanged(Sender, ToBaseQnt(qrDvc_TMCMv.FieldByName(u"TMC"_s).Value(), Sender.Value()).BQnt,
+                        u"IBQnt"_s, u"Qnt"_s);
+}
+
+void TDM::handedInChanged(TField &typed, double converted, const QString &otherUnit, const QString &issued)
+{
+    if (converted >= 0)
+        setQuietly(qrDvc_TMCMv.FieldByName(otherUnit), converted);
+    TField &issue = qrDvc_TMCMv.FieldByName(issued);
+    if (GetRecTp() == rtRcpt && nullOrZero(issue))
+        issue.SetValue(typed.Value());
 }
 
 void TDM::qrDvc_TMCMvQntChange(TField &Sender)
