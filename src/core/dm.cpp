@@ -10,6 +10,7 @@
 #include "platform/base/money.h"
 #include "platform/dataset/fieldvalue.h"
 #include "platform/dbc/updatesql.h"
+#include "platform/gui/clock.h"
 #include "platform/gui/messageboxes.h"
 
 #include <QCursor>
@@ -156,11 +157,6 @@ void openAll(std::initializer_list<TDataSet *> dataSets)
         ds->Open();
 }
 
-bool editing(const TDataSet &dataSet)
-{
-    return dataSet.Active()
-        && (dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert);
-}
 
 } // namespace
 
@@ -493,6 +489,17 @@ void TDM::ChkTMCCls()
         tbTMC.FieldByName(u"UpID"_s).SetAsInteger(0);
         tbTMC.Post();
     }
+}
+
+bool TDM::editing(const TDataSet &dataSet)
+{
+    return dataSet.Active()
+        && (dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert);
+}
+
+QDateTime TDM::today()
+{
+    return QDateTime(gui::clock().now().date(), QTime(0, 0));
 }
 
 TDM &DM()

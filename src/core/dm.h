@@ -11,6 +11,7 @@
 
 #include "platform/base/money.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -250,6 +251,9 @@ public:
     void qrGrpDocAfterDelete(dataset::TDataSet &DataSet);
 
 private:
+    static bool editing(const dataset::TDataSet &dataSet);
+    /// The clock's date at midnight.
+    static QDateTime today();
     void setupEvents();
     /// Edits and posts every material line through `change` (the status rules' line pass).
     void processMatLines(const std::function<void()> &change);

@@ -23,16 +23,6 @@ namespace {
 
 const QString kAdmin = u"Admin"_s;
 
-QDateTime today()
-{
-    return QDateTime(gui::clock().now().date(), QTime(0, 0));
-}
-
-bool editing(const TDataSet &dataSet)
-{
-    return dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert;
-}
-
 bool nullOrZero(const TField &field)
 {
     return field.IsNull() || field.AsFloat() == 0;

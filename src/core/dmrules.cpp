@@ -26,11 +26,6 @@ constexpr double kIssueLoss = 8;
 // Attempts at taking a receipt number while other computers keep taking them first.
 constexpr int kCounterAttempts = 1000;
 
-QDateTime today()
-{
-    return QDateTime(gui::clock().now().date(), QTime(0, 0));
-}
-
 /// Opens the item's detail datasets and puts each back as it was, last to first, on every exit.
 class DetailsOpen final
 {
