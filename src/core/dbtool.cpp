@@ -1,5 +1,6 @@
 #include "core/dbtool.h"
 
+#include "core/demodata.h"
 #include "core/schema.h"
 #include "platform/ado/ado.h"
 #include "platform/base/oledate.h"
@@ -18,10 +19,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitDbError = 1;
 constexpr int kExitUsage = 2;
 
-const QString kUsage = uR"(usage: gmr-dbtool create PATH [--password TEXT]
+const QString kUsage = uR"(usage: gmr-dbtool create PATH [--password TEXT] [--demo]
        gmr-dbtool sql PATH TEXT [--param NAME=VALUE]... [--password TEXT]
 
-create  makes a new database file with the schema and the rows the program expects.
+create  makes a new database file with the schema and the rows the program expects; --demo adds a
+        small workshop's reference books, clients and items.
 sql     runs one Jet SQL text; NAME is a parameter marker of the text (":pFDt" or "pFDt").
 VALUE   int:5, num:0.585, money:100.50, date:2025-03-03, date:2025-03-03 10:30:00, bool:true,
         null, text:anything; any other value is text.
@@ -64,6 +66,7 @@ struct Arguments {
     QStringList positional;
     std::vector<NamedValue> params;
     QString password;
+    bool demo = false;
 };
 
 /// Splits options from positional arguments; an error text when they do not read.
@@ -80,6 +83,10 @@ std::optional<QString> parseArguments(const QStringList &args, bool allowParams,
                 value = arg.mid(eq + 1);
         } else {
             parsed.positional.append(arg);
+            continue;
+        }
+        if (option == u"--demo"_s && !allowParams && !value) {
+            parsed.demo = true;
             continue;
         }
         if (option != u"--password"_s && !(allowParams && option == u"--param"_s))
@@ -246,6 +253,8 @@ int runDbTool(const QStringList &args, QTextStream &out, QTextStream &err)
     try {
         if (!isSql) {
             createDatabaseFile(path, parsed.password);
+            if (parsed.demo)
+                fillDemoData(*openDatabase(path, parsed.password));
             out << path << ": created, schema version " << kDbVersion << '\n';
             return kExitOk;
         }
