@@ -158,7 +158,7 @@ TfrmHdBk::TfrmHdBk(QWidget *parent)
     connect(btExport, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btExportClick(); }); });
     connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { close(); });
-    connect(dbg, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) { dbgDblClick(index); });
+    dbg->viewport()->installEventFilter(this);
     connect(lcbHdBkFind, &QLineEdit::textEdited, this,
             [this](const QString &text) { gui::atBoundary(this, [&] { lcbHdBkFindChanged(text); }); });
 }
@@ -271,6 +271,16 @@ bool TfrmHdBk::eventFilter(QObject *watched, QEvent *event)
     if (watched == lbFind && event->type() == QEvent::MouseButtonRelease) {
         pmFind->popup(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
         return true;
+    }
+    // In pick mode a double click picks (and the icon column takes an icon); otherwise it edits the cell.
+    if (watched == dbg->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto *click = static_cast<QMouseEvent *>(event);
+        const QModelIndex at = dbg->indexAt(click->position().toPoint());
+        const bool icon = at.isValid() && at.column() == m_info.IconCol;
+        if (click->button() == Qt::LeftButton && at.isValid() && (icon || !m_info.PickKeyField.isEmpty())) {
+            dbgDblClick(at);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -264,7 +264,6 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     connect(btCallBackProc, &QToolButton::clicked, this, boundary(&TfrmTreeHB::btCallBackProcClick));
     connect(btOk, &QPushButton::clicked, this, boundary(&TfrmTreeHB::dbgDblClick));
     connect(btCancel, &QPushButton::clicked, this, [this] { close(); });
-    connect(dbg, &QAbstractItemView::doubleClicked, this, boundary(&TfrmTreeHB::dbgDblClick));
     connect(lcbFind, &QLineEdit::textEdited, this,
             [this](const QString &text) { gui::atBoundary(this, [&] { lcbFindChanged(text); }); });
     connect(pmtv, &QMenu::aboutToShow, this, boundary(&TfrmTreeHB::pmtvPopup));
@@ -356,7 +355,6 @@ int TfrmTreeHB::ShowTreeHB(const TTreeHBCall &call)
     pnlBtn->setVisible(m_pickMode);
     btAdd->setEnabled(editable());
     btDel->setEnabled(editable());
-    framImg->SetEditable(editable());
     const bool withFoto = !call.ImageFolder.isEmpty();
     btShowFoto->setEnabled(withFoto);
     btShowFoto->setChecked(withFoto);
@@ -369,6 +367,7 @@ int TfrmTreeHB::ShowTreeHB(const TTreeHBCall &call)
         framImg->Bind(dsrc.get(), call.ImageFolder, call.NameField, false, QString());
     else if (withFoto)
         framImg->Bind(dsrc.get(), call.ImageFolder, call.NameField, true, call.KeyField);
+    framImg->SetEditable(editable());
     tv->setVisible(btShowTV->isChecked());
     pnlFoto->setVisible(btShowFoto->isChecked() && withFoto);
 
@@ -558,6 +557,14 @@ bool TfrmTreeHB::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == dbg->viewport()) {
+        // A double click opens a folder or picks an element; cells are edited by typing.
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            const auto *click = static_cast<QMouseEvent *>(event);
+            if (click->button() == Qt::LeftButton && dbg->indexAt(click->position().toPoint()).isValid()) {
+                gui::atBoundary(this, [&] { dbgDblClick(); });
+                return true;
+            }
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragStart = static_cast<QMouseEvent *>(event)->position().toPoint();
         } else if (event->type() == QEvent::MouseMove) {

@@ -1,0 +1,153 @@
+#include "ui/frmhdbk.h"
+
+#include "controls/dbgrid.h"
+#include "core/usrprm.h"
+#include "ui/refbooks.h"
+#include "uifixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+using dataset::TDataSetState;
+
+namespace {
+
+class HdBk : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        ivanov = db.client(u"Иванов Сергей"_s);
+        petrova = db.client(u"Петрова Анна"_s);
+        db.insert(u"DvcTp"_s, {{u"DvcTpNm"_s, u"Кольцо"_s}});
+        db.insert(u"DvcTp"_s, {{u"DvcTpNm"_s, u"Серьги"_s}});
+        open();
+    }
+
+    TUsrPrm rights(std::initializer_list<int> bits)
+    {
+        TUsrPrm prm;
+        for (const int bit : bits)
+            prm.SetBitN(bit, true);
+        return prm;
+    }
+
+    int ivanov = 0, petrova = 0;
+    TfrmHdBk frm;
+};
+
+TEST_F(HdBk, PickerReturnsTheClientConfirmedAndZeroOtherwise)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TfrmHdBk &)> end;
+        bool picks;
+    };
+    const Case cases[] = {
+        {"double click", [](TfrmHdBk &f) { doubleClickRow(f.dbg, rowOf(f.dbg, 0, u"Петрова Анна"_s), 0); }, true},
+        {"OK", [](TfrmHdBk &f) { f.btOk->click(); }, true},
+        {"Cancel", [](TfrmHdBk &f) { f.btCancel->click(); }, false},
+        {"close box", [](TfrmHdBk &f) { f.close(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int picked = whileShown(frm, [&] { return PickClnt(frm, dm, TUsrPrm()); }, [&] {
+            EXPECT_TRUE(frm.pnlBtn->isVisible());
+            EXPECT_EQ(frm.windowTitle(), u"Справочник: <Клиенты>"_s);
+            clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Петрова Анна"_s), 0);
+            c.end(frm);
+        });
+        EXPECT_EQ(picked, c.picks ? petrova : 0);
+    }
+
+    // Browse mode returns 0 whatever the user confirms.
+    const QVariant browsed = whileShown(frm, [&] {
+        return frm.ShowHdBk(&dm.tbClnt, {u"Nm"_s}, {u"Наим./ФИО"_s}, u"Справочник: <Клиенты>"_s, u"ClntID"_s);
+    }, [&] {
+        EXPECT_FALSE(frm.pnlBtn->isVisible());
+        doubleClickRow(frm.dbg, rowOf(frm.dbg, 0, u"Иванов Сергей"_s), 0);
+    });
+    EXPECT_EQ(browsed.toInt(), 0);
+}
+
+TEST_F(HdBk, ClientRightsHoldFromTheMenuAndFromThePickers)
+{
+    struct Case {
+        const char *name;
+        std::initializer_list<int> bits;
+        bool canEdit;
+        bool canDelete;
+    };
+    const Case cases[] = {
+        {"no restriction", {}, true, true},
+        {"no deleting", {prmNoDelClnt}, true, false},
+        {"no editing", {prmNoEdClnt}, false, true},
+        {"neither", {prmNoDelClnt, prmNoEdClnt}, false, false},
+    };
+    const controls::DBGridOptions before = frm.dbg->Options();
+    for (const Case &c : cases) {
+        for (const bool picker : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (picker ? ", picker" : ", menu"));
+            const TUsrPrm prm = rights(c.bits);
+            auto check = [&] {
+                EXPECT_EQ(frm.btAdd->isEnabled(), c.canEdit);
+                EXPECT_EQ(frm.btDel->isEnabled(), c.canDelete);
+                EXPECT_EQ(bool(frm.dbg->Options() & controls::dgEditing), c.canEdit);
+                EXPECT_EQ(bool(frm.dbg->Options() & controls::dgDisableInsert), !c.canEdit);
+                EXPECT_EQ(bool(frm.dbg->Options() & controls::dgDisableDelete), !c.canDelete);
+                // Typing into a cell changes nothing without the right to edit.
+                clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Иванов Сергей"_s), 0);
+                test::typeText(frm.dbg, u"Z"_s);
+                EXPECT_EQ(dm.tbClnt.State() != TDataSetState::dsBrowse, c.canEdit);
+                test::pressKey(frm.dbg, Qt::Key_Escape);
+                test::pressKey(frm.dbg, Qt::Key_Escape);
+                if (picker)
+                    frm.btOk->click();  // picking stays possible
+            };
+            if (picker) {
+                EXPECT_EQ(whileShown(frm, [&] { return PickClnt(frm, dm, prm); }, check), ivanov);
+            } else {
+                whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Clnt, prm); return 0; }, check);
+            }
+            EXPECT_TRUE(frm.btAdd->isEnabled());
+            EXPECT_TRUE(frm.btDel->isEnabled());
+            EXPECT_EQ(frm.dbg->Options(), before);
+        }
+    }
+    EXPECT_EQ(db.scalar(u"SELECT Nm FROM Clnt WHERE ClntID = %1"_s.arg(ivanov)).toString(), u"Иванов Сергей"_s);
+}
+
+TEST_F(HdBk, QuickFindStartsOnTheFirstColumnAndLookupColumnsSearchTheirTable)
+{
+    db.insert(u"PrcWrk"_s, {{u"DvcTp"_s, 1}, {u"Prc"_s, Money::fromUnits(100)}});
+    db.insert(u"PrcWrk"_s, {{u"DvcTp"_s, 2}, {u"Prc"_s, Money::fromUnits(200)}});
+    dm.CloseDB();
+    open();
+    whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::PrcWrk, TUsrPrm()); return 0; }, [&] {
+        EXPECT_EQ(frm.lbFind->text(), u"Быстрый поиск по  <Тип изделия>"_s);
+        EXPECT_TRUE(frm.lcbHdBkFind->text().isEmpty());
+        test::typeText(frm.lcbHdBkFind, u"сер"_s);
+        EXPECT_EQ(dm.tbPrcWrk.FieldByName(u"DvcTp"_s).AsInteger(), 2);
+        EXPECT_EQ(dm.tbDvcTp.FieldByName(u"DvcTpNm"_s).AsString(), u"Серьги"_s);
+    });
+    // A call without columns shows no quick-find box.
+    whileShown(frm, [&] { return frm.ShowHdBk(&dm.tbUnt, {}, {}, u"Справочник"_s, u"UntID"_s); },
+               [&] { EXPECT_FALSE(frm.lcbHdBkFind->isVisible()); });
+}
+
+TEST_F(HdBk, ClosingPostsThePendingEdit)
+{
+    whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Clnt, TUsrPrm()); return 0; }, [&] {
+        clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Петрова Анна"_s), 0);
+        typeCell(frm.dbg, u"Петрова Анна Ильинична"_s);
+        frm.close();
+    });
+    EXPECT_EQ(db.scalar(u"SELECT Nm FROM Clnt WHERE ClntID = %1"_s.arg(petrova)).toString(),
+              u"Петрова Анна Ильинична"_s);
+}
+
+} // namespace
