@@ -50,7 +50,7 @@ constexpr int kMarkColumnWidth = 20;
 
 QToolButton *toolButton(QWidget *parent, const QString &name, int image, const QString &hint)
 {
-    return refbookicons::ToolButton(parent, name, refbookicons::TreeImages().icon(image), hint);
+    return refbookicons::ToolButton(parent, name, refbookicons::TreeIcon(image), hint);
 }
 
 } // namespace
@@ -196,7 +196,7 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     pnlBtn->setObjectName(u"pnlBtn"_s);
     btCallBackProc = new QToolButton(pnlBtn);
     btCallBackProc->setObjectName(u"btCallBackProc"_s);
-    btCallBackProc->setIcon(refbookicons::TreeImages().icon(refbookicons::imgAdd));
+    btCallBackProc->setIcon(refbookicons::TreeIcon(refbookicons::imgAdd));
     btCallBackProc->setToolTip(u"Добавить выбранную позицию в текущий документ не закрывая это окно"_s);
     btOk = new QPushButton(u"OK"_s, pnlBtn);
     btOk->setObjectName(u"btOk"_s);
@@ -242,15 +242,15 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     pmFind->setObjectName(u"pmFind"_s);
     pmtv = new QMenu(tv);
     pmtv->setObjectName(u"pmtv"_s);
-    miNewNode = pmtv->addAction(refbookicons::TreeImages().icon(refbookicons::imgAdd), QString());
+    miNewNode = pmtv->addAction(refbookicons::TreeIcon(refbookicons::imgAdd), QString());
     miNewNode->setObjectName(u"miNewNode"_s);
-    miRenNode = pmtv->addAction(refbookicons::TreeImages().icon(refbookicons::imgRename), QString());
+    miRenNode = pmtv->addAction(refbookicons::TreeIcon(refbookicons::imgRename), QString());
     miRenNode->setObjectName(u"miRenNode"_s);
     pmtv->addSeparator()->setObjectName(u"miSpr1"_s);
-    miCopyNode = pmtv->addAction(refbookicons::TreeImages().icon(refbookicons::imgCopy), QString());
+    miCopyNode = pmtv->addAction(refbookicons::TreeIcon(refbookicons::imgCopy), QString());
     miCopyNode->setObjectName(u"miCopyNode"_s);
     pmtv->addSeparator()->setObjectName(u"miSpr2"_s);
-    miDelNode = pmtv->addAction(refbookicons::TreeImages().icon(refbookicons::imgDelete), QString());
+    miDelNode = pmtv->addAction(refbookicons::TreeIcon(refbookicons::imgDelete), QString());
     miDelNode->setObjectName(u"miDelNode"_s);
 
     auto boundary = [this](void (TfrmTreeHB::*handler)()) {
@@ -288,7 +288,7 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
         const bool cls = item->data(0, Qt::UserRole + 1).toBool();
         const int image = cls ? (open ? refbookicons::imgClassOpen : refbookicons::imgClass)
                               : (open ? refbookicons::imgFolderOpen : refbookicons::imgFolder);
-        item->setIcon(0, refbookicons::TreeImages().icon(image));
+        item->setIcon(0, refbookicons::TreeIcon(image));
     };
     connect(tv, &QTreeWidget::itemExpanded, this, [swapIcon](QTreeWidgetItem *item) { swapIcon(item, true); });
     connect(tv, &QTreeWidget::itemCollapsed, this, [swapIcon](QTreeWidgetItem *item) { swapIcon(item, false); });
@@ -587,7 +587,7 @@ QTreeWidgetItem *TfrmTreeHB::addNode(QTreeWidgetItem *parent, const QString &tex
     item->setText(0, text);
     item->setData(0, Qt::UserRole, key);
     item->setData(0, Qt::UserRole + 1, classFolder);
-    item->setIcon(0, refbookicons::TreeImages().icon(classFolder ? refbookicons::imgClass : refbookicons::imgFolder));
+    item->setIcon(0, refbookicons::TreeIcon(classFolder ? refbookicons::imgClass : refbookicons::imgFolder));
     item->setToolTip(0, text);
     return item;
 }

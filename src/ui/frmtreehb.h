@@ -66,6 +66,10 @@ public:
     /// The data module's pickers: the element picked, 0 when none.
     int ShowTreeHB(const TTreeHBArgs &args) override;
 
+    /// Loads the folder tree again from the table (during a call: the window does it on opening and after
+    /// a folder moves); the root "Все" is selected afterwards.
+    void LoadTree();
+
     /// Deepest folder level shown and copied below the root.
     static constexpr int kMaxDepth = 100;
 
@@ -119,7 +123,6 @@ private:
     void FormClose();
 
     // The tree and the selection.
-    void LoadTree();
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text, int key, bool classFolder);
     QTreeWidgetItem *findNode(int key) const;
     static int nodeKey(const QTreeWidgetItem *item);

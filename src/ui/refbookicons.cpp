@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <vector>
+
 namespace refbookicons {
 
 namespace {
@@ -152,6 +154,18 @@ const gui::ImageList &TreeImages()
         return l;
     }();
     return list;
+}
+
+const QIcon &TreeIcon(int index)
+{
+    static const std::vector<QIcon> icons = [] {
+        std::vector<QIcon> all;
+        for (int i = 0; i < TreeImages().count(); ++i)
+            all.push_back(TreeImages().icon(i));
+        return all;
+    }();
+    static const QIcon none;
+    return index >= 0 && index < int(icons.size()) ? icons[size_t(index)] : none;
 }
 
 const gui::ImageList &FotoStateImages()

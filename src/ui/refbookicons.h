@@ -20,6 +20,8 @@ enum TImg {
 
 /// The tree window's list, 16 × 16, by the indices above.
 const gui::ImageList &TreeImages();
+/// Image `index` of the tree window's list as an icon, made once (a tree of thousands of folders shares it).
+const QIcon &TreeIcon(int index);
 /// The picture frame's state icons (3 no picture, 4 loading, 5 busy, 7 unreadable), 48 × 48.
 const gui::ImageList &FotoStateImages();
 /// Tool icons of the picture frame and the flat window.

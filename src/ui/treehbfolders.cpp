@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSet;
 using dataset::TDataSetState;
@@ -60,11 +62,10 @@ void TfrmTreeHB::LoadTree()
     const TreeHBBusy busy(*this, *m_ds, m_busyCount);
     const QSignalBlocker quiet(tv);
     tv->clear();
-    QTreeWidgetItem *root = addNode(nullptr, u"Все"_s, 0, true);
-    root->setData(0, kNameRole, root->text(0));
 
-    // One query for every folder in name order, the tree built in memory: each folder under its parent,
-    // siblings in name order, at most kMaxDepth levels below the root.
+    // One query for every folder; the tree is built in memory: each folder under its parent, siblings in
+    // name order as the database compares names (letter case folded), at most kMaxDepth levels below the
+    // root.
     struct Folder {
         int key;
         QString name;
@@ -72,9 +73,12 @@ void TfrmTreeHB::LoadTree()
     };
     QHash<int, std::vector<Folder>> children;
     {
+        QStringList columns{bracket(m_call.KeyField), bracket(m_call.UpField), bracket(m_call.NameField)};
+        if (!m_call.ClassField.isEmpty())
+            columns << bracket(m_call.ClassField);
         m_query->Close();
-        m_query->SQL = QStringList{u"SELECT * FROM %1 WHERE %2 > 0 ORDER BY %3"_s.arg(
-            bracket(m_call.TableName), bracket(m_call.FolderField), bracket(m_call.NameField))};
+        m_query->SQL = QStringList{u"SELECT %1 FROM %2 WHERE %3 > 0"_s.arg(
+            columns.join(u", "_s), bracket(m_call.TableName), bracket(m_call.FolderField))};
         m_query->Open();
         const dataset::TField &key = m_query->FieldByName(m_call.KeyField);
         const dataset::TField &up = m_query->FieldByName(m_call.UpField);
@@ -87,6 +91,19 @@ void TfrmTreeHB::LoadTree()
         }
         m_query->Close();
     }
+    for (std::vector<Folder> &list : children) {
+        std::stable_sort(list.begin(), list.end(), [](const Folder &a, const Folder &b) {
+            return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+        });
+    }
+
+    // Built away from the view, so the view hears of the whole tree once.
+    auto *root = new QTreeWidgetItem;
+    root->setText(0, u"Все"_s);
+    root->setData(0, Qt::UserRole, 0);
+    root->setData(0, Qt::UserRole + 1, true);
+    root->setData(0, kNameRole, root->text(0));
+    root->setIcon(0, refbookicons::TreeIcon(refbookicons::imgClassOpen));
     const std::function<void(QTreeWidgetItem *, int, int)> addChildren = [&](QTreeWidgetItem *node, int key,
                                                                              int depth) {
         if (depth >= kMaxDepth)
@@ -101,8 +118,8 @@ void TfrmTreeHB::LoadTree()
         }
     };
     addChildren(root, 0, 0);
+    tv->addTopLevelItem(root);
     root->setExpanded(true);
-    root->setIcon(0, refbookicons::TreeImages().icon(refbookicons::imgClassOpen));
     tv->setCurrentItem(root);
 }
 
