@@ -1,6 +1,7 @@
 #include "ui/frmhdbk.h"
 
 #include "controls/dbgrid.h"
+#include "controls/vemradblookupedit.h"
 #include "core/blobpad.h"
 #include "core/frmstate.h"
 #include "platform/dataset/dataset.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -159,8 +159,7 @@ TfrmHdBk::TfrmHdBk(QWidget *parent)
     connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { close(); });
     dbg->viewport()->installEventFilter(this);
-    connect(lcbHdBkFind, &QLineEdit::textEdited, this,
-            [this](const QString &text) { gui::atBoundary(this, [&] { lcbHdBkFindChanged(text); }); });
+    lcbHdBkFind->OnClosePopup = [this](QObject *) { lcbHdBkFindClosePopup(); };
 }
 
 TfrmHdBk::~TfrmHdBk()
@@ -289,26 +288,27 @@ void TfrmHdBk::pmFindItemClick(int tag)
 {
     const QString caption = pmFind->actions().value(tag) ? pmFind->actions().value(tag)->text() : QString();
     lbFind->setText(u"Быстрый поиск по "_s + u" <"_s + caption + u">"_s);
-    ds_lcb->SetDataSet(nullptr);
     m_find = {};
     m_findField.clear();
-    lcbHdBkFind->clear();
     lcbHdBkFind->setProperty("tag", tag);
+    TDataSet *ds = DtSourc->DataSet();
+    if (ds && tag >= 0 && tag < m_info.FieldNames.size()) {
+        m_findField = m_info.FieldNames[tag];
+        const QString key = m_info.PickKeyField.isEmpty() ? m_info.KeyField : m_info.PickKeyField;
+        m_find = QuickFindTarget(*ds, m_findField, key);
+    }
+    ApplyQuickFindTarget(*lcbHdBkFind, *ds_lcb, m_find);
     if (isVisible())
         lcbHdBkFind->setFocus();
-    TDataSet *ds = DtSourc->DataSet();
-    if (!ds || tag < 0 || tag >= m_info.FieldNames.size())
-        return;
-    m_findField = m_info.FieldNames[tag];
-    const QString key = m_info.PickKeyField.isEmpty() ? m_info.KeyField : m_info.PickKeyField;
-    m_find = QuickFindTarget(*ds, m_findField, key);
-    ds_lcb->SetDataSet(m_find.DataSet);
 }
 
-void TfrmHdBk::lcbHdBkFindChanged(const QString &text)
+void TfrmHdBk::lcbHdBkFindClosePopup()
 {
-    if (TDataSet *ds = DtSourc->DataSet())
-        QuickFindLocate(*ds, m_findField, m_find, text);
+    // A lookup column searches its own table: the grid follows to a row with the key picked there.
+    if (TDataSet *ds = DtSourc->DataSet(); ds && m_find.DataSet != ds && lcbHdBkFind->KeyValue().isValid()) {
+        LocatePicked(*ds, m_findField, m_find);
+        dbg->setFocus();
+    }
 }
 
 void TfrmHdBk::btAddClick()

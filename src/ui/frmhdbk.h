@@ -12,11 +12,11 @@
 
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class TvemraDBLookupEdit;
 
 namespace controls {
 class DBGrid;
@@ -77,7 +77,7 @@ public:
     QWidget *pnlFind;
     QLabel *lbFind;
     QLabel *lbFind1;
-    QLineEdit *lcbHdBkFind;
+    TvemraDBLookupEdit *lcbHdBkFind;
     controls::DBGrid *dbg;
     QWidget *pnlBtn;
     QPushButton *btOk;
@@ -91,7 +91,7 @@ protected:
 
 private:
     void pmFindItemClick(int tag);
-    void lcbHdBkFindChanged(const QString &text);
+    void lcbHdBkFindClosePopup();
     void btAddClick();
     void btDelClick();
     void btExportClick();

@@ -1,5 +1,6 @@
 #include "ui/frmtreehb.h"
 
+#include "controls/vemradblookupedit.h"
 #include "controls/vemrarxdbgrid.h"
 #include "core/frmstate.h"
 #include "core/treelookup.h"
@@ -146,6 +147,7 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     lcbFind = find.box;
     lcbFind->setMaximumWidth(kFindBoxWidth);
     lcbFind->setMinimumWidth(kFindBoxWidth / 2);
+    lcbFind->OnClosePopup = [this](QObject *) { gui::atBoundary(this, [&] { lcbFindClosePopup(); }); };
     auto *tools = new QHBoxLayout(tb);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(2);
@@ -264,8 +266,6 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     connect(btCallBackProc, &QToolButton::clicked, this, boundary(&TfrmTreeHB::btCallBackProcClick));
     connect(btOk, &QPushButton::clicked, this, boundary(&TfrmTreeHB::dbgDblClick));
     connect(btCancel, &QPushButton::clicked, this, [this] { close(); });
-    connect(lcbFind, &QLineEdit::textEdited, this,
-            [this](const QString &text) { gui::atBoundary(this, [&] { lcbFindChanged(text); }); });
     connect(pmtv, &QMenu::aboutToShow, this, boundary(&TfrmTreeHB::pmtvPopup));
     connect(tv, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (QTreeWidgetItem *item = tv->itemAt(at))
@@ -824,27 +824,23 @@ void TfrmTreeHB::pmFindItemClick(int tag)
             item = a;
     }
     lbFind->setText(u"Поиск по <%1>"_s.arg(item ? item->text() : QString()));
-    ds_lcb->SetDataSet(nullptr);
     m_find = {};
     m_findField.clear();
-    lcbFind->clear();
     lcbFind->setProperty("tag", tag);
+    if (tag >= 0 && tag < m_call.FieldNames.size()) {
+        m_findField = m_call.FieldNames[tag];
+        m_find = QuickFindTarget(*m_ds, m_findField, m_call.KeyField);
+    }
+    ApplyQuickFindTarget(*lcbFind, *ds_lcb, m_find);
     if (isVisible())
         lcbFind->setFocus();
-    if (tag < 0 || tag >= m_call.FieldNames.size())
-        return;
-    m_findField = m_call.FieldNames[tag];
-    m_find = QuickFindTarget(*m_ds, m_findField, m_call.KeyField);
-    ds_lcb->SetDataSet(m_find.DataSet);
 }
 
-void TfrmTreeHB::lcbFindChanged(const QString &text)
+void TfrmTreeHB::lcbFindClosePopup()
 {
-    // While the box moves the dataset the picture waits; it follows once the box is done.
-    framImg->SetImgBusy(true);
-    QuickFindLocate(*m_ds, m_findField, m_find, text);
-    framImg->SetImgBusy(false);
-    m_ds->AfterScroll(*m_ds);
+    // The picture follows the record the popup reached.
+    if (m_ds)
+        m_ds->AfterScroll(*m_ds);
 }
 
 void TfrmTreeHB::startRowDrag()
@@ -961,5 +957,6 @@ void TfrmTreeHB::hkAfterDelete(TDataSet &ds)
 
 void TfrmTreeHB::hkScroll(TDataSet &)
 {
-    framImg->SetImgBusy(false);
+    // While the quick-find popup moves the dataset, the picture waits for the popup to close.
+    framImg->SetImgBusy(lcbFind->PopupVisible());
 }

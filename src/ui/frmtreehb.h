@@ -15,7 +15,6 @@
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -23,6 +22,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TframDBImg;
+class TvemraDBLookupEdit;
 class TvemraRxDBGrid;
 
 namespace dataset {
@@ -85,7 +85,7 @@ public:
     QWidget *pnlFind;
     QLabel *lbFind;
     QLabel *lbFind1;
-    QLineEdit *lcbFind;
+    TvemraDBLookupEdit *lcbFind;
     QWidget *tbColsSel;
     QLabel *lbDbgColCapt;
     QWidget *pnlDbgCols;
@@ -145,7 +145,7 @@ private:
     void colBoxClick(QCheckBox *box);
     void drawCell(QPainter &painter, const QRect &rect, int column, bool selected);
     void pmFindItemClick(int tag);
-    void lcbFindChanged(const QString &text);
+    void lcbFindClosePopup();
     void startRowDrag();
 
     // Dataset hooks.

@@ -1,11 +1,13 @@
 #include "ui/quickfind.h"
 
+#include "controls/vemradblookupedit.h"
+#include "platform/dataset/datasource.h"
+
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,19 +38,19 @@ bool LocatePicked(dataset::TDataSet &ds, const QString &fieldName, const TQuickF
     return key.isValid() && ds.Locate(field.KeyFields, key);
 }
 
-bool QuickFindLocate(dataset::TDataSet &ds, const QString &fieldName, const TQuickFindTarget &target,
-                     const QString &text)
+void ApplyQuickFindTarget(TvemraDBLookupEdit &box, dataset::TDataSource &ds_lcb, const TQuickFindTarget &target)
 {
-    dataset::TDataSet *list = target.DataSet;
-    if (!list || !list->Active() || text.isEmpty())
-        return false;
-    const dataset::TLocateOptions options{dataset::TLocateOption::loCaseInsensitive,
-                                          dataset::TLocateOption::loPartialKey};
-    if (!list->Locate(target.DisplayField, text, options))
-        return false;
-    if (list != &ds)
-        LocatePicked(ds, fieldName, target);
-    return true;
+    ds_lcb.SetDataSet(nullptr);
+    box.SetLookupSource(&ds_lcb);
+    box.SetLookupField({});
+    box.SetLookupDisplay({});
+    box.SetKeyValue(0);
+    box.SetText({});
+    if (!target.DataSet)
+        return;
+    box.SetLookupField(target.LookupField);
+    box.SetLookupDisplay(target.DisplayField);
+    ds_lcb.SetDataSet(target.DataSet);
 }
 
 TQuickFindPanel MakeQuickFindPanel(QWidget *parent, const QString &boxName, QObject *labelFilter)
@@ -63,9 +65,9 @@ TQuickFindPanel MakeQuickFindPanel(QWidget *parent, const QString &boxName, QObj
     p.lbFind->installEventFilter(labelFilter);
     p.lbFind1 = new QLabel(u" : "_s, p.pnlFind);
     p.lbFind1->setObjectName(u"lbFind1"_s);
-    p.box = new QLineEdit(p.pnlFind);
+    p.box = new TvemraDBLookupEdit(p.pnlFind);
     p.box->setObjectName(boxName);
-    p.box->setClearButtonEnabled(true);
+    p.box->SetSearchOnlyFromBegin(false);
     auto *row = new QHBoxLayout(p.pnlFind);
     row->setContentsMargins(6, 0, 0, 0);
     row->setSpacing(0);

@@ -3,12 +3,13 @@
 #include <QString>
 
 class QLabel;
-class QLineEdit;
 class QObject;
 class QWidget;
+class TvemraDBLookupEdit;
 
 namespace dataset {
 class TDataSet;
+class TDataSource;
 }
 
 /// Where a reference book's quick-find box searches for one of its columns: a data or calculated column
@@ -23,21 +24,21 @@ struct TQuickFindTarget {
 /// DbError for an unknown field.
 TQuickFindTarget QuickFindTarget(dataset::TDataSet &ds, const QString &fieldName, const QString &keyField);
 
+/// Points the box at `target` through `ds_lcb` (detached meanwhile, so the box checks the names against
+/// the list only once they are all set); no target leaves the box without a list. The box starts empty.
+void ApplyQuickFindTarget(TvemraDBLookupEdit &box, dataset::TDataSource &ds_lcb, const TQuickFindTarget &target);
+
 /// Moves `ds` to the row the box's pick stands for: the lookup table's current key found through the
 /// column's key fields; nothing for a data column (the box already moved the grid). True when it moved.
 bool LocatePicked(dataset::TDataSet &ds, const QString &fieldName, const TQuickFindTarget &target);
 
-/// Finds `text` (from the start, letter case ignored) in the target's list and brings `ds` to the row it
-/// stands for. True when the list found a row.
-bool QuickFindLocate(dataset::TDataSet &ds, const QString &fieldName, const TQuickFindTarget &target,
-                     const QString &text);
-
 /// The quick-find panel `pnlFind` of a reference book: the link label `lbFind` that opens the column menu
-/// (its clicks go to `labelFilter`), the label `lbFind1` and the box named `boxName`.
+/// (its clicks go to `labelFilter`), the label `lbFind1` and the lookup box named `boxName`, searching
+/// anywhere in the text.
 struct TQuickFindPanel {
     QWidget *pnlFind = nullptr;
     QLabel *lbFind = nullptr;
     QLabel *lbFind1 = nullptr;
-    QLineEdit *box = nullptr;
+    TvemraDBLookupEdit *box = nullptr;
 };
 TQuickFindPanel MakeQuickFindPanel(QWidget *parent, const QString &boxName, QObject *labelFilter);

@@ -6,7 +6,7 @@
 #include "uifixture.h"
 
 #include <QLabel>
-#include <QLineEdit>
+#include "controls/vemradblookupedit.h"
 #include <QPushButton>
 #include <QToolButton>
 
@@ -129,14 +129,26 @@ TEST_F(HdBk, QuickFindStartsOnTheFirstColumnAndLookupColumnsSearchTheirTable)
     open();
     whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::PrcWrk, TUsrPrm()); return 0; }, [&] {
         EXPECT_EQ(frm.lbFind->text(), u"Быстрый поиск по  <Тип изделия>"_s);
-        EXPECT_TRUE(frm.lcbHdBkFind->text().isEmpty());
-        test::typeText(frm.lcbHdBkFind, u"сер"_s);
-        EXPECT_EQ(dm.tbPrcWrk.FieldByName(u"DvcTp"_s).AsInteger(), 2);
+        EXPECT_TRUE(frm.lcbHdBkFind->Text().isEmpty());
+        test::focusTo(frm.lcbHdBkFind->Edit());
+        test::typeText(frm.lcbHdBkFind->Edit(), u"рьг"_s);  // anywhere in the name
+        gui.clock.advance(500);
         EXPECT_EQ(dm.tbDvcTp.FieldByName(u"DvcTpNm"_s).AsString(), u"Серьги"_s);
+        test::pressKey(frm.lcbHdBkFind->Edit(), Qt::Key_Return);
+        EXPECT_EQ(dm.tbPrcWrk.FieldByName(u"DvcTp"_s).AsInteger(), 2);
     });
     // A call without columns shows no quick-find box.
     whileShown(frm, [&] { return frm.ShowHdBk(&dm.tbUnt, {}, {}, u"Справочник"_s, u"UntID"_s); },
                [&] { EXPECT_FALSE(frm.lcbHdBkFind->isVisible()); });
+    // The clients' quick find searches the grid's own rows.
+    whileShown(frm, [&] { return PickClnt(frm, dm, TUsrPrm()); }, [&] {
+        test::focusTo(frm.lcbHdBkFind->Edit());
+        test::typeText(frm.lcbHdBkFind->Edit(), u"Петрова Анна"_s);
+        gui.clock.advance(500);
+        test::pressKey(frm.lcbHdBkFind->Edit(), Qt::Key_Return);
+        EXPECT_EQ(dm.tbClnt.FieldByName(u"ClntID"_s).AsInteger(), petrova);
+        frm.btCancel->click();
+    });
 }
 
 TEST_F(HdBk, ClosingPostsThePendingEdit)

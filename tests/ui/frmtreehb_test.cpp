@@ -5,6 +5,9 @@
 #include "uifixture.h"
 
 #include <QFile>
+#include "controls/vemradblookupedit.h"
+
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -171,6 +174,25 @@ TEST_F(TreeHB, OpensOnTheInitialRecordsFolderAndGivesTheDatasetBack)
     EXPECT_TRUE(dm.tbTMC.BeforePost == beforePost);
     EXPECT_EQ(dm.tbTMC.Filter(), u"TMCID > 0"_s);
     EXPECT_FALSE(dm.tbTMC.Filtered());
+}
+
+TEST_F(TreeHB, QuickFindMovesTheGridAndThePictureFollows)
+{
+    QDir().mkpath(AppPaths::matImgDir());
+    QImage(8, 8, QImage::Format_RGB32).save(AppPaths::matImgDir() + u"/%1.jpg"_s.arg(au585), "JPEG");
+    show(materials(au750), [&] {
+        EXPECT_EQ(frm.lbFind->text(), u"Поиск по <Артикул>"_s);
+        gui.clock.advance(300);
+        EXPECT_EQ(frm.framImg->ShownIcon(), TframDBImg::isNoFoto);
+        test::focusTo(frm.lcbFind->Edit());
+        test::typeText(frm.lcbFind->Edit(), u"585"_s);
+        gui.clock.advance(500);
+        EXPECT_EQ(frm.framImg->ShownIcon(), TframDBImg::isBusy);
+        test::pressKey(frm.lcbFind->Edit(), Qt::Key_Return);
+        EXPECT_EQ(dm.tbTMC.FieldByName(u"TMCID"_s).AsInteger(), au585);
+        gui.clock.advance(300);
+        EXPECT_EQ(frm.framImg->ShownIcon(), -1);
+    });
 }
 
 TEST_F(TreeHB, GridRowsFollowTheFolderRules)
