@@ -1,10 +1,15 @@
 #include "ui/frmhdbk.h"
 
+#include "core/blobpad.h"
+#include "platform/dataset/memtable.h"
+
 #include "controls/dbgrid.h"
 #include "core/usrprm.h"
 #include "ui/refbooks.h"
 #include "uifixture.h"
 
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include "controls/vemradblookupedit.h"
 #include <QPushButton>
@@ -149,6 +154,42 @@ TEST_F(HdBk, QuickFindStartsOnTheFirstColumnAndLookupColumnsSearchTheirTable)
         EXPECT_EQ(dm.tbClnt.FieldByName(u"ClntID"_s).AsInteger(), petrova);
         frm.btCancel->click();
     });
+}
+
+TEST_F(HdBk, IconColumnTakesSixteenBySixteenIconsOnlyAndExportWritesTheGrid)
+{
+    dataset::TMemTable table(u"tbIco"_s);
+    table.AddField(u"ID"_s, dataset::TFieldType::ftInteger);
+    table.AddField(u"Nm"_s, dataset::TFieldType::ftString, 50);
+    table.AddField(u"Ico"_s, dataset::TFieldType::ftBlob);
+    table.CreateDataSet();
+    table.AppendRecord({1, u"Лупа; 10x"_s});
+    auto icon = [&](int w, int h) {
+        QImage img(w, h, QImage::Format_ARGB32);
+        img.fill(Qt::red);
+        const QString path = db.dir() + u"/%1x%2.ico"_s.arg(w).arg(h);
+        EXPECT_TRUE(img.save(path, "ICO"));
+        return path;
+    };
+    const QString csv = db.dir() + u"/out.csv"_s;
+    whileShown(frm, [&] {
+        return frm.ShowHdBk(&table, {u"Nm"_s}, {u"Название"_s}, u"Инструмент"_s, u"ID"_s, {}, nullptr, {},
+                            u"Ico"_s, true);
+    }, [&] {
+        for (const auto &[w, h] : {std::pair{16, 32}, std::pair{32, 16}, std::pair{16, 16}}) {
+            gui.files.answer(icon(w, h));
+            doubleClickRow(frm.dbg, 0, 1);
+        }
+        gui.files.answer(csv);
+        frm.btExport->click();
+    });
+    EXPECT_FALSE(LoadBlob(table.FieldByName(u"Ico"_s)).isEmpty());
+    EXPECT_EQ(gui.boxes.texts(), (QStringList{u"Поддерживаются только иконки размером 16x16 пикселей."_s,
+                                              u"Поддерживаются только иконки размером 16x16 пикселей."_s,
+                                              u"Выгрузка завершена."_s}));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF") + u"Название\r\n\"Лупа; 10x\"\r\n"_s.toUtf8());
 }
 
 TEST_F(HdBk, ClosingPostsThePendingEdit)

@@ -7,6 +7,8 @@
 #include <QFile>
 #include "controls/vemradblookupedit.h"
 
+#include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -193,6 +195,36 @@ TEST_F(TreeHB, QuickFindMovesTheGridAndThePictureFollows)
         gui.clock.advance(300);
         EXPECT_EQ(frm.framImg->ShownIcon(), -1);
     });
+}
+
+TEST_F(TreeHB, TitlesSortDataColumnsAndOneColumnStaysVisible)
+{
+    show(materials(-1), [&] {
+        clickNode(frm.tv, node(frm.tv, u"Золото"_s));
+        auto clickTitle = [&](int column) {
+            QHeaderView *header = frm.dbg->horizontalHeader();
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        clickTitle(4);  // a lookup column cannot be sorted by
+        EXPECT_TRUE(dm.tbTMC.SortedFields().isEmpty());
+        clickTitle(2);
+        EXPECT_EQ(dm.tbTMC.SortedFields(), u"TMCNm"_s);
+        EXPECT_EQ(frm.dbg->ColumnSortMarker(2), controls::SortMarker::smUp);
+        EXPECT_TRUE(frm.dbg->Column(2).Color.isValid());
+        EXPECT_FALSE(frm.dbg->Column(1).Color.isValid());
+        EXPECT_EQ(frm.dbg->model()->index(0, kNameCol).data().toString(), u"Золото 585"_s);
+
+        for (int c = 1; c < frm.dbg->ColumnCount(); ++c)
+            test::findByName<QCheckBox>(&frm, u"cbCol_"_s + QString::number(c))->click();
+        const int last = frm.dbg->ColumnCount() - 1;
+        EXPECT_TRUE(test::findByName<QCheckBox>(&frm, u"cbCol_"_s + QString::number(last))->isChecked());
+        EXPECT_TRUE(frm.dbg->Column(last).Visible);
+        EXPECT_FALSE(frm.dbg->Column(1).Visible);
+    });
+    EXPECT_EQ(gui.boxes.texts(), QStringList{u"Должна быть видима минимум одна колонка."_s});
+    dm.tbTMC.SetSortedFields({});
 }
 
 TEST_F(TreeHB, GridRowsFollowTheFolderRules)
