@@ -3,6 +3,7 @@
 #include "controls/dbgrid.h"
 #include "core/dm.h"
 #include "core/usrprm.h"
+#include "platform/gui/messageboxes.h"
 #include "ui/frmhdbk.h"
 
 #include <QToolButton>
@@ -104,4 +105,25 @@ int PickClnt(TfrmHdBk &frm, TDM &dm, const TUsrPrm &rights)
     const ClntRightsScope restricted(frm, rights);
     const QVariant key = show(frm, call, u"ClntID"_s);
     return TDM::VarToID(key);
+}
+
+bool AddClntToHB(QWidget *parent, TDM &dm, const TUsrPrm &rights, const QString &Nm, const QString &Adr,
+                 const QString &Tel)
+{
+    if (!ClntRights(rights).CanEdit) {
+        gui::boxes().warning(parent, u"Нет прав на изменение справочника клиентов."_s);
+        return false;
+    }
+    if (dm.tbClnt.Locate(u"Nm;Adr;Tel"_s, QVariantList{Nm, Adr, Tel})) {
+        gui::boxes().warning(parent, u"Такая запись уже есть в справочнике."_s);
+        return false;
+    }
+    dm.tbClnt.Insert();
+    dm.tbClnt.FieldByName(u"Nm"_s).SetAsString(Nm);
+    dm.tbClnt.FieldByName(u"Adr"_s).SetAsString(Adr);
+    dm.tbClnt.FieldByName(u"Tel"_s).SetAsString(Tel);
+    if (!dm.tbClnt.Post())
+        return false;  // the dataset has reported why
+    gui::boxes().information(parent, u"Добавлено в справочник."_s);
+    return true;
 }

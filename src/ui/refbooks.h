@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class TDM;
+class QWidget;
 class TfrmHdBk;
 class TUsrPrm;
 
@@ -34,3 +35,9 @@ void ShowHdBkMenu(TfrmHdBk &frm, TDM &dm, THdBk which, const TUsrPrm &rights);
 /// The client picker of the item card and the group documents: the picked ClntID, 0 when none. The user's
 /// rights on clients hold here as they do from the menu; picking stays possible.
 int PickClnt(TfrmHdBk &frm, TDM &dm, const TUsrPrm &rights);
+
+/// The item card's "add to clients" (`btClntToHBClick`): a client with the three texts is added unless
+/// one with the same texts is there. Without the right to edit clients nothing is added and a warning
+/// says so. True when a row was added.
+bool AddClntToHB(QWidget *parent, TDM &dm, const TUsrPrm &rights, const QString &Nm, const QString &Adr,
+                 const QString &Tel);

@@ -126,6 +126,35 @@ TEST_F(HdBk, ClientRightsHoldFromTheMenuAndFromThePickers)
     EXPECT_EQ(db.scalar(u"SELECT Nm FROM Clnt WHERE ClntID = %1"_s.arg(ivanov)).toString(), u"Иванов Сергей"_s);
 }
 
+TEST_F(HdBk, AddingTheCardsClientHonoursTheRights)
+{
+    EXPECT_FALSE(AddClntToHB(nullptr, dm, rights({prmNoEdClnt}), u"Сидоров Илья"_s, u"ул. Мира, 1"_s, u"+7 900"_s));
+    EXPECT_TRUE(AddClntToHB(nullptr, dm, rights({prmNoDelClnt}), u"Сидоров Илья"_s, u"ул. Мира, 1"_s, u"+7 900"_s));
+    EXPECT_FALSE(AddClntToHB(nullptr, dm, TUsrPrm(), u"Сидоров Илья"_s, u"ул. Мира, 1"_s, u"+7 900"_s));
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Clnt WHERE Nm = 'Сидоров Илья'"_s).toInt64(), 1);
+    EXPECT_EQ(gui.boxes.texts(), (QStringList{u"Нет прав на изменение справочника клиентов."_s,
+                                              u"Добавлено в справочник."_s, u"Такая запись уже есть в справочнике."_s}));
+}
+
+TEST_F(HdBk, AbortedDeletesStaySilentAndAFailedOneSpeaksOnce)
+{
+    whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Self, TUsrPrm()); return 0; }, [&] {
+        gui.boxes.answer(gui::Button::Yes);
+        frm.btDel->click();  // the own requisites are never deleted: a silent veto
+    });
+    dm.tbUnt.BeforeDelete = [](dataset::TDataSet &) { throw dbc::DbError(u"Запись заблокирована"_s); };
+    db.insert(u"Unt"_s, {{u"UntNm"_s, u"шт."_s}});
+    dm.tbUnt.Refresh();
+    whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Unt, TUsrPrm()); return 0; }, [&] {
+        gui.boxes.answer(gui::Button::Yes);
+        frm.btDel->click();
+    });
+    dm.tbUnt.BeforeDelete = nullptr;
+    EXPECT_EQ(gui.boxes.texts(), (QStringList{u"Удалить запись ?"_s, u"Удалить запись ?"_s,
+                                              u"Невозможно удалить запись.\n\rДрайвер БД сообщает:\n\r Запись заблокирована"_s}));
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Clnt WHERE slf = 1"_s).toInt64(), 1);
+}
+
 TEST_F(HdBk, QuickFindStartsOnTheFirstColumnAndLookupColumnsSearchTheirTable)
 {
     db.insert(u"PrcWrk"_s, {{u"DvcTp"_s, 1}, {u"Prc"_s, Money::fromUnits(100)}});
