@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QCursor>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,7 +5,6 @@
 #include "ui/quickfind.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
