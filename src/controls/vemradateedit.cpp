@@ -203,6 +203,12 @@ void TCustomVemraDateEdit::SetButtonWidth(int value)
     layoutButton();
 }
 
+void TCustomVemraDateEdit::SetButtonOnlyWhenFocused(bool value)
+{
+    m_buttonOnlyWhenFocused = value;
+    layoutButton();
+}
+
 bool TCustomVemraDateEdit::textEmpty() const
 {
     for (const QChar c : text()) {
@@ -422,6 +428,8 @@ void TCustomVemraDateEdit::keyPressEvent(QKeyEvent *event)
 void TCustomVemraDateEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    if (m_buttonOnlyWhenFocused)
+        layoutButton();
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         entered();
 }
@@ -429,6 +437,8 @@ void TCustomVemraDateEdit::focusInEvent(QFocusEvent *event)
 void TCustomVemraDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    if (m_buttonOnlyWhenFocused)
+        layoutButton();
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     editingDone();
@@ -446,8 +456,10 @@ void TCustomVemraDateEdit::layoutButton()
 {
     const int frame = 2;
     const int h = height() - 2 * frame;
+    const bool shown = !m_buttonOnlyWhenFocused || hasFocus();
     m_button->setGeometry(width() - frame - m_buttonWidth, frame, m_buttonWidth, std::max(h, 0));
-    setTextMargins(0, 0, m_buttonWidth, 0);
+    m_button->setVisible(shown);
+    setTextMargins(0, 0, shown ? m_buttonWidth : 0, 0);
 }
 
 // ---- calendar ----

@@ -397,3 +397,15 @@ TEST_F(LookupEdit, NameErrors)
         EXPECT_EQ(err.message(), u"edClnt: Circular data link"_s);
     }
 }
+
+TEST_F(LookupEdit, NameEditedInTheListShowsAtOnce)
+{
+    auto *e = lookup();
+    e->SetKeyValue(petrov);
+    ASSERT_EQ(e->Text(), u"Петров"_s);
+    qrClnt.Edit();
+    qrClnt.FieldByName(u"Nm"_s).SetAsString(u"Петров-Водкин"_s);
+    ASSERT_TRUE(qrClnt.Post());
+    EXPECT_EQ(e->Text(), u"Петров-Водкин"_s);
+    EXPECT_EQ(e->KeyValue(), QVariant(QString::number(petrov)));
+}
