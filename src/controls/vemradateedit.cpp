@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -85,6 +86,12 @@ void setUpCalendar(QCalendarWidget &calendar, const TCustomVemraDateEdit &edit, 
         calendar.setWeekdayTextFormat(Qt::DayOfWeek(day), format);
     }
     calendar.setSelectedDate(date.isValid() ? date : gui::clock().today());
+    // The hints name year back, month back, month on, year on; this calendar steps months only.
+    const QStringList &hints = edit.CalendarHints();
+    if (auto *back = calendar.findChild<QToolButton *>(u"qt_calendar_prevmonth"_s); back && hints.size() > 1)
+        back->setToolTip(hints.at(1));
+    if (auto *on = calendar.findChild<QToolButton *>(u"qt_calendar_nextmonth"_s); on && hints.size() > 2)
+        on->setToolTip(hints.at(2));
 }
 
 } // namespace
@@ -123,7 +130,7 @@ TCustomVemraDateEdit::TCustomVemraDateEdit(QWidget *parent)
     m_blinkTimer->setInterval(kBlinkMs);
     connect(m_blinkTimer, &gui::Timer::timeout, this, [this] { blinkTick(); });
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (m_showing)
+        if (m_changingMask)
             return;
         m_userTyped = true;
         if (OnChange)
@@ -166,12 +173,14 @@ void TCustomVemraDateEdit::updateFormat()
         return;
     const QDate before = m_format.isEmpty() ? QDate() : Date();
     m_format = format;
-    const bool quiet = m_showing;
-    m_showing = true;
-    setInputMask(QString());
-    setInputMask(mask);
-    m_showing = quiet;
+    {
+        // The mask's own clearing of the text is no change of the date.
+        const QScopedValueRollback quiet(m_changingMask, true);
+        setInputMask(QString());
+        setInputMask(mask);
+    }
     showDate(before);
+    m_userTyped = false;
 }
 
 void TCustomVemraDateEdit::SetYearDigits(TYearDigits value)
@@ -270,11 +279,7 @@ QDate TCustomVemraDateEdit::Date() const
 
 void TCustomVemraDateEdit::showDate(const QDate &date)
 {
-    const QString shown = date.isValid() ? date.toString(m_format) : QString();
-    const bool quiet = m_showing;
-    m_showing = true;
-    setText(shown);
-    m_showing = quiet;
+    setText(date.isValid() ? date.toString(m_format) : QString());
 }
 
 void TCustomVemraDateEdit::SetDate(const QDate &date)

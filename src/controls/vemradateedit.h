@@ -145,7 +145,7 @@ private:
     bool m_directInput = true;
     int m_buttonWidth = 23;
     bool m_buttonOnlyWhenFocused = false;
-    bool m_showing = false;
+    bool m_changingMask = false;
 };
 
 /// The date box of the period fields.
