@@ -134,7 +134,8 @@ TPopUpGrid::TPopUpGrid(QWidget *parent) : controls::RxDBGrid(parent)
 
 void TPopUpGrid::UpdateDisplayField()
 {
-    m_displayField = m_displayIndex >= 0 && m_displayIndex < ColumnCount() ? Column(m_displayIndex).FieldName : QString();
+    const bool inRange = m_displayIndex >= 0 && m_displayIndex < ColumnCount();
+    m_displayField = inRange ? Column(m_displayIndex).FieldName : QString();
 }
 
 void TPopUpGrid::SetDisplayIndex(int index)

@@ -475,7 +475,8 @@ void TCustomVemraDateEdit::ButtonClick()
         return;
     BeforeCalendar();
     const QDate shown = Date();
-    QDialog dialog(this, m_calendarStyle == TCalendarStyle::csPopup ? Qt::Popup : Qt::Dialog);
+    const bool dropDown = m_calendarStyle == TCalendarStyle::csPopup;
+    QDialog dialog(this, dropDown ? Qt::Popup | Qt::FramelessWindowHint : Qt::Dialog);
     dialog.setObjectName(m_calendarStyle == TCalendarStyle::csPopup ? u"CalendarPopup"_s : u"CalendarDialog"_s);
     auto *layout = new QVBoxLayout(&dialog);
     auto *calendar = new QCalendarWidget(&dialog);

@@ -111,7 +111,8 @@ GMR_SHOT(lookup_popup)
     edClnt->SetOnlyFromListValues(true);
     edClnt->SetDropDownCount(6);
     form->addRow(u"Клиент:"_s, edClnt);
-    form->addRow(new QLabel(u"Начните вводить фамилию: список откроется сам."_s, &host));
+    auto *hint = new QLabel(u"Начните вводить фамилию: список откроется сам."_s, &host);
+    form->addRow(hint);
     host.resize(520, 330);
     host.show();
     host.activateWindow();
