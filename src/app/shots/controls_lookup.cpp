@@ -110,9 +110,9 @@ GMR_SHOT(lookup_popup)
     edClnt->SetLookupDisplay(u"Nm"_s);
     edClnt->SetOnlyFromListValues(true);
     edClnt->SetDropDownCount(6);
-    form->addRow(u"Клиент:"_s, edClnt);
     auto *hint = new QLabel(u"Начните вводить фамилию: список откроется сам."_s, &host);
     form->addRow(hint);
+    form->addRow(u"Клиент:"_s, edClnt);
     host.resize(520, 330);
     host.show();
     host.activateWindow();
