@@ -92,7 +92,8 @@ public:
         m_count = count != 0 ? count : first.size;
         if (m_strIndex == kIndexEscape)
             m_strIndex = first.link;
-        return m_count != 0 && m_strIndex < m_count && m_count <= quint64(m_image.size()) / m_entrySize;
+        return m_count != 0 && m_strIndex < m_count && m_count <= quint64(m_image.size()) / m_entrySize
+               && m_image.fits(m_offset, m_count * m_entrySize);
     }
 
     bool section(quint64 index, Section &s) const
