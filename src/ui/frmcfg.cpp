@@ -121,6 +121,7 @@ void TfrmCfg::buildOther()
     price->addStretch(1);
     btDesignReport =
         named(new QPushButton(u"Открыть редактор печатных форм (файлов типа lrf)"_s, nbpOther), u"btDesignReport"_s);
+    btDesignReport->setAutoDefault(false);   // Enter in an edit must not open the designer
 
     auto *page = new QVBoxLayout(nbpOther);
     page->addWidget(grp);
@@ -141,6 +142,7 @@ void TfrmCfg::buildFR()
     lcbFRPSpd = named(new QComboBox(nbpFR), u"lcbFRPSpd"_s);
     lcbFRPSpd->addItems(kFRPortSpeeds);
     btFRChkCon = named(new QPushButton(u"Проверить соединение с ФР"_s, nbpFR), u"btFRChkCon"_s);
+    btFRChkCon->setAutoDefault(false);
     lbFRChkCon = named(new QLabel(nbpFR), u"lbFRChkCon"_s);
     lbFRChkCon->setWordWrap(true);
     auto *device = new QFormLayout;
