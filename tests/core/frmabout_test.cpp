@@ -3,6 +3,7 @@
 #include "core/frmsplh.h"
 #include "core/updchk.h"
 #include "dmfixture.h"
+#include "platform/base/elfsection.h"
 #include "platform/base/fileversioninfo.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,15 @@ TEST(ProgramVersion, TheBuiltProgramCarriesTheVersionTheBuildWrote)
     EXPECT_EQ(info.lastValue(u"ProductName"_s), u"Gildmore"_s);
     EXPECT_EQ(info.lastValue(u"FileDescription"_s), u"ПО для ювелирной мастерской"_s);
     EXPECT_GT(VerToInt64(QStringLiteral(GMR_VERSION_TEXT)), 0);
+}
+
+TEST(ProgramVersion, TheProgramExportsTheBusyWindowForPlugins)
+{
+    // Names in the dynamic string table that the program defines itself: it imports none of them.
+    const auto names = elf::readSection(QStringLiteral(GMR_EXE_FILE), ".dynstr");
+    ASSERT_TRUE(names.has_value());
+    for (const char *name : {"WaitShow", "WaitText", "WaitHide", "SetProgress", "GetProgress"})
+        EXPECT_TRUE(names->contains(QByteArray(1, '\0') + name + '\0')) << name;
 }
 
 TEST_F(AboutTest, ShowsTheProgramVersionAndOnlyThePanelsThatHaveAnAddress)
