@@ -93,7 +93,7 @@ TEST_F(PluginLoad, AcceptedLibraryKeepsItsEntryPointsAndReachesTheBusyWindow)
 
 TEST_F(PluginLoad, RejectedLibrariesAreUnloadedSilently)
 {
-    QByteArray junk(4096, 'j');
+    const QByteArray junk(4096, 'j');
     struct Case { const char *name; QString variant; bool worldWritable; QStringList events; };
     const Case cases[] = {
         {"wrong signature: unloaded before InitializeLib", u"badsig"_s, false, {u"badsig:load"_s, u"badsig:unload"_s}},
@@ -110,15 +110,16 @@ TEST_F(PluginLoad, RejectedLibrariesAreUnloadedSilently)
         g_events.clear();
         QTemporaryDir dir;
         AppPaths::init(dir.path(), configDir.path());
-        QString path = dir.filePath(u"p%1.gmp"_s.arg(++n));
+        const QString path = dir.filePath(u"p%1.gmp"_s.arg(++n));
         if (c.variant.isEmpty()) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(junk);
         } else {
             ASSERT_TRUE(QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_") + c.variant + u".so"_s, path));
-            if (c.worldWritable)
+            if (c.worldWritable) {
                 ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOther));
+            }
         }
         TPluginLib lib{reinterpret_cast<void *>(1), reinterpret_cast<void *>(2), reinterpret_cast<void *>(3)};
         LoadPlugin({}, lib);

@@ -295,8 +295,9 @@ TEST_F(UpdChkTest, TimerAsksOnlyWhenTheLastCheckIsOldEnough)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!dm.DB.Connected())
+        if (!dm.DB.Connected()) {
             ASSERT_TRUE(dm.OpenDB());
+        }
         db.exec(u"UPDATE DBInfo SET UChk = Null, UChkDt = Null"_s);
         gui.clock.setNow(start);
         TUpdChk timed;
@@ -319,8 +320,9 @@ TEST_F(UpdChkTest, TimerAsksOnlyWhenTheLastCheckIsOldEnough)
         EXPECT_EQ(started.size(), 0);
         gui.clock.advance(1);
         ASSERT_EQ(started.size(), c.wantRequest ? 1 : 0);
-        if (c.wantRequest)
+        if (c.wantRequest) {
             EXPECT_TRUE(started.first().first().toBool());
+        }
         EXPECT_TRUE(timed.Timer().Enabled());
         const int next = timed.Timer().PeriodMs();
         EXPECT_TRUE(next >= 10 * 60 * 1000 && next <= 50 * 60 * 1000 && next % (5 * 60 * 1000) == 0) << next;
