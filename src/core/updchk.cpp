@@ -25,6 +25,8 @@
 
 #include <zlib.h>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -148,9 +150,9 @@ QByteArray UpdRequestUrl(const TUpdChkCfg &cfg, const QString &programDir, const
 
 // ---- TUpdChk ----
 
-TUpdChk::TUpdChk(QObject *parent) : QObject(parent), m_timer(std::make_unique<TObjUpdChkTimer>(*this))
+TUpdChk::TUpdChk(QObject *parent)
+    : QObject(parent), m_timer(std::make_unique<TObjUpdChkTimer>(*this)), m_previous(std::exchange(g_updChk, this))
 {
-    g_updChk = this;
 }
 
 TUpdChk::~TUpdChk()
@@ -160,7 +162,7 @@ TUpdChk::~TUpdChk()
     for (TThrLoadUpdDataFromSite *w : running)
         w->Cancel();
     if (g_updChk == this)
-        g_updChk = nullptr;
+        g_updChk = m_previous;
 }
 
 void TUpdChk::SetDataModule(dataset::TConnection *DB, dataset::TDataSet *qrDBInfo)

@@ -114,9 +114,10 @@ private:
     dataset::TDataSet *m_qrDBInfo = nullptr;
     std::unique_ptr<TObjUpdChkTimer> m_timer;
     QNetworkAccessManager *m_network = nullptr;
+    TUpdChk *m_previous;   // answered by UpdChk() again once this one goes
 };
 
-/// The installed update check; null before the program made one.
+/// The update check made last and still alive; null before the program made one.
 TUpdChk *UpdChk();
 
 /// One check: digests the program file in a thread of its own, asks the site (asynchronously), stores and
