@@ -163,7 +163,7 @@ void openAll(std::initializer_list<TDataSet *> dataSets)
 TDM::TDM()
 {
     dataset::registerValueTypes();
-    PasswordSetting = [] { return LocalIni().readString(u"DB"_s, u"Pwd"_s, QString()); };
+    PasswordSetting = DbPasswordSetting;
     Terminate = [](int exitCode) { std::exit(exitCode); };
     setupConnection();
     setupTables();

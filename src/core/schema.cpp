@@ -1,4 +1,5 @@
 #include "core/schema.h"
+#include "core/transaction.h"
 
 #include "platform/ado/ado.h"
 #include "platform/ado/jet/jetprovider.h"
@@ -75,34 +76,6 @@ const QString kRows[] = {
     u"INSERT INTO TMC (TMCNm, UpID, IsFld, ClsID) VALUES ('ДМ', 0, 1, -3)"_s,
     u"INSERT INTO TMC (TMCNm, UpID, IsFld, ClsID) VALUES ('ДК', 0, 1, -2)"_s,
     u"INSERT INTO TMC (TMCNm, UpID, IsFld, ClsID) VALUES ('Изделия', 0, 1, -1)"_s,
-};
-
-/// Rolls back unless committed; a failed rollback during unwinding is left to the closing connection.
-class Transaction final
-{
-public:
-    explicit Transaction(ado::Connection &conn) : m_conn(conn) { m_conn.beginTrans(); }
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-    ~Transaction()
-    {
-        if (m_open) {
-            try {
-                m_conn.rollbackTrans();
-            } catch (const dbc::DbError &) {
-                // Already failing: the first error is the one to report, and closing ends the transaction.
-            }
-        }
-    }
-    void commit()
-    {
-        m_conn.commitTrans();
-        m_open = false;
-    }
-
-private:
-    ado::Connection &m_conn;
-    bool m_open = true;
 };
 
 /// Removes a half-made database file (and SQLite's side files) unless dismissed.

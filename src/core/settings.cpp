@@ -13,3 +13,8 @@ ini::MemIniFile &SharedIni()
     static ini::MemIniFile store;
     return store;
 }
+
+QString DbPasswordSetting()
+{
+    return LocalIni().readString(QStringLiteral("DB"), QStringLiteral("Pwd"), QString());
+}

@@ -1,0 +1,23 @@
+#include "core/paths.h"
+#include "updater/frmmain.h"
+#include "updater/payload.h"
+#include "updater/release.h"
+
+#include <QApplication>
+#include <QDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The update program: one wizard; the exit code is 0 after a completed update (or none started).
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Gildmore update"_s);
+    // gmr's folders: the per-user settings hold the database password setting.
+    AppPaths::initDefault();
+    updater::TfrmMain frmMain(CurrentRelease(), EmbeddedPayload(),
+                              updater::DefaultProgramDir(QCoreApplication::applicationDirPath(), QDir::homePath()));
+    frmMain.show();
+    QApplication::exec();
+    return frmMain.ExitCode();
+}
