@@ -44,14 +44,15 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-/// The hourglass while the run works; the normal cursor on every way out.
-class WaitCursor final
+/// A cursor over the application while the object lives: the hourglass while the run works, the normal
+/// one while a message of the run is shown.
+class OverrideCursor final
 {
 public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
+    explicit OverrideCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
+    OverrideCursor(const OverrideCursor &) = delete;
+    OverrideCursor &operator=(const OverrideCursor &) = delete;
 };
 
 } // namespace
@@ -184,12 +185,13 @@ void TfrmMain::ProcessUpdate()
     mUpdLog->clear();
     TUpdateOutcome outcome;
     {
-        const WaitCursor wait;
+        const OverrideCursor wait(Qt::WaitCursor);
         repaint();
         TUpdateUi ui;
         ui.LogMsg = [this](const QString &line) { Log_Msg(line); };
         ui.LogOK = [this] { Log_OK(); };
         ui.Message = [this](gui::BoxKind kind, const QString &caption, const QString &text) {
+            const OverrideCursor normal(Qt::ArrowCursor);
             gui::boxes().exec(this, gui::Box{kind, caption, text, gui::Button::Ok, gui::Button::Ok});
         };
         ui.Step = [](TUpdateStep) { QCoreApplication::processEvents(); };

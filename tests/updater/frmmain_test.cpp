@@ -5,6 +5,7 @@
 #include "updater/frmmain.h"
 #include "updater/installation.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -70,6 +71,7 @@ TEST(UpdaterWizard, ShowsTheReleaseThenTheFolderThenTheLog)
     EXPECT_EQ(w.fakes.boxes.texts(), QStringList{u"Обновление прошло успешно!"_s});
     EXPECT_EQ(w.finished, 0);
     EXPECT_EQ(w.frm.ExitCode(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(readAll(inst.dir + u"gmr"_s), inst.newProgram);
 }
 
