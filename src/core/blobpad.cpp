@@ -1,5 +1,9 @@
 #include "core/blobpad.h"
 
+#include "platform/dataset/field.h"
+
+#include <QIODevice>
+
 void PadStrm(QByteArray &data)
 {
     if (data.isEmpty())
@@ -17,4 +21,21 @@ void UnpadStrm(QByteArray &data)
     const char last = data.back();
     if (last == 1 || last == 2)
         data.chop(last);
+}
+
+void SaveBlob(dataset::TField &field, QIODevice &source)
+{
+    if (!source.isSequential())
+        source.seek(0);
+    QByteArray data = source.readAll();
+    PadStrm(data);
+    field.SetAsBytes(data);
+}
+
+void LoadBlob(const dataset::TField &field, QIODevice &target)
+{
+    QByteArray data = field.AsBytes();
+    UnpadStrm(data);
+    target.write(data);
+    target.seek(0);
 }

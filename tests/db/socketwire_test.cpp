@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 using dbc::TSQLType;
@@ -372,12 +373,17 @@ TEST(SocketWireReply, RowCountUsesItsLowHalfOnly)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        db::WireReader r(Hex(c.hex));
+        const QByteArray bytes = Hex(c.hex);
+        db::WireReader r(bytes);
         int rows = 0;
         db::ReadRows(r, 1, [&](std::vector<Variant> &) { ++rows; });
         EXPECT_EQ(rows, 0);
     }
 }
+
+// A reader views bytes it does not own, so it must not be built over a temporary array.
+static_assert(std::is_constructible_v<db::WireReader, const QByteArray &>);
+static_assert(!std::is_constructible_v<db::WireReader, QByteArray &&>);
 
 TEST(SocketWireReply, MalformedInputIsAnError)
 {

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ado;
@@ -293,6 +294,22 @@ TEST_F(JetProviderTest, ForeignStorageClassesConvertOrGiveNull)
         EXPECT_TRUE(rs->cell(1, c).isNull()) << c;
 }
 
+// A stored value the column's type cannot hold (written by another tool) is an error naming the column.
+TEST_F(JetProviderTest, UnrepresentableStoredValuesRaiseNamingTheColumn)
+{
+    struct Case { const char *column; const char *value; };
+    const Case cases[] = {{"C", "1e300"}, {"C", "9e999"}, {"C", "-9e18"}, {"Dt", "1e300"}, {"Dt", "-9e999"},
+                          {"Dt", "3000000"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+        rawExec(path, u"DELETE FROM T"_s);
+        rawExec(path, u"INSERT INTO T (%1) VALUES (%2)"_s.arg(QLatin1String(c.column), QLatin1String(c.value)));
+        const Failure f = failureOf([&] { query(*session, u"SELECT ID, %1 FROM T"_s.arg(QLatin1String(c.column))); });
+        EXPECT_TRUE(f.text.startsWith(u"Overflow"_s)) << f.text.toStdString();
+        EXPECT_TRUE(f.text.contains(u"'%1'"_s.arg(QLatin1String(c.column)))) << f.text.toStdString();
+    }
+}
+
 TEST_F(JetProviderTest, ValuesAreCoercedByTheTargetColumn)
 {
     const QString mismatch = u"Data type mismatch in criteria expression."_s;
@@ -316,6 +333,12 @@ TEST_F(JetProviderTest, ValuesAreCoercedByTheTargetColumn)
         {"letters to date", "Dt", OleVariant::fromString(u"soon"_s), {}, mismatch},
         {"binary to long", "L", OleVariant::fromBytes("\x01"), {}, mismatch},
         {"text past its size", "S", OleVariant::fromString(u"12345678901"_s), {}, tooSmall},
+        {"money past 64 bits", "C", OleVariant::fromR8(1e20), {}, u"Overflow"_s},
+        {"integer past money", "C", OleVariant::fromI8(9'000'000'000'000'000'000), {}, u"Overflow"_s},
+        {"infinite money", "C", OleVariant::fromR8(std::numeric_limits<double>::infinity()), {}, u"Overflow"_s},
+        {"NaN money", "C", OleVariant::fromR8(std::numeric_limits<double>::quiet_NaN()), {}, u"Overflow"_s},
+        {"day past 9999", "Dt", OleVariant::fromR8(1e300), {}, u"Overflow"_s},
+        {"NaN day", "Dt", OleVariant::fromR8(std::numeric_limits<double>::quiet_NaN()), {}, u"Overflow"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

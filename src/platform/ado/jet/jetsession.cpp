@@ -6,6 +6,7 @@
 #include "platform/ado/jet/jetschema.h"
 #include "platform/ado/jet/jetsql.h"
 #include "platform/base/money.h"
+#include "platform/base/oledate.h"
 
 #include <QRegularExpression>
 
@@ -87,6 +88,14 @@ void appendBlobCell(Rowset &rs, sqlite3_stmt *s, int c, int storage)
     rs.appendBytes(QByteArrayView(p, sqlite3_column_bytes(s, c)));
 }
 
+/// A stored day Jet cannot show (beyond its date range, NaN, an infinity) is an error, not a value.
+double checkedDate(double ole)
+{
+    if (!oledate::inRange(ole))
+        Money::throwOverflow();
+    return ole;
+}
+
 /// Appends cell `c` of the current row. A stored value of the wrong storage class (written by another
 /// tool) converts when it can, else reads as Null.
 void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
@@ -126,10 +135,10 @@ void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
         break;
     case CellKind::Date:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return rs.appendReal(sqlite3_column_double(s, c), vtDate);
+            return rs.appendReal(checkedDate(sqlite3_column_double(s, c)), vtDate);
         if (storage == SQLITE_TEXT)
             if (const auto d = parseDate(textCell(s, c)))
-                return rs.appendReal(*d, vtDate);
+                return rs.appendReal(checkedDate(*d), vtDate);
         break;
     case CellKind::Bool:
         if (storage == SQLITE_INTEGER)
@@ -598,8 +607,16 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRe
     qint64 rows = 0;
     int rc = SQLITE_ROW;
     while ((maxRecords <= 0 || rows < maxRecords) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c)
-            readCell(*rowset, stmt, c, kinds[c]);
+        for (int c = 0; c < n; ++c) {
+            try {
+                readCell(*rowset, stmt, c, kinds[c]);
+            } catch (const dbc::DbError &e) {
+                // A stored value the column's type cannot hold: say which column, invent nothing.
+                throw OleError(u"%1: the value stored in column '%2' cannot be read."_s
+                                   .arg(e.message(), entry.columns[size_t(c)].name),
+                               kDbCantConvertValue);
+            }
+        }
         ++rows;
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
