@@ -183,3 +183,17 @@ TEST_F(JetDataSets, ClearedTextIsStoredAsNull)
         EXPECT_EQ(stored.isNull(), c.storedNull);
     }
 }
+
+// A "?" or a parameter name inside a comment is no marker: the parameters after it keep their values.
+TEST_F(JetDataSets, CommentsInTheTextDoNotShiftTheParameters)
+{
+    dataset::TQuery q{u"q"_s};
+    q.SetConnection(&DB);
+    q.SQL = QStringList{u"SELECT N FROM Dvc -- which one? :n"_s,
+                        u"WHERE DvcTp = :tp /* and ? more */ AND ClntNm = :nm"_s};
+    q.ParamByName(u"tp"_s).Value = 2;
+    q.ParamByName(u"nm"_s).Value = u"Иванов"_s;
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
+}
