@@ -493,6 +493,41 @@ TEST_F(JetProviderTest, ComputedColumnsGetTheirTypeFromValuesAndBaseColumns)
     }
 }
 
+// Jet types date functions, #date# literals, a date column moved by a number and a date parameter as
+// Date; a difference of two dates and arithmetic on other columns stay numbers.
+TEST_F(JetProviderTest, ComputedDatesKeepTheDateType)
+{
+    run(*session, u"INSERT INTO T (L, D, Dt) VALUES (1, 2.5, 44000.5)"_s);
+    struct Case { const char *name; QString expr; DataType type; };
+    const Case cases[] = {
+        {"DateAdd", u"DateAdd('d', 1, Dt)"_s, adDate},
+        {"DateSerial", u"DateSerial(2024, 1, 31)"_s, adDate},
+        {"DateValue", u"DateValue('2024-01-31')"_s, adDate},
+        {"CDate", u"CDate(45000)"_s, adDate},
+        {"Date()", u"Date()"_s, adDate},
+        {"Now()", u"Now()"_s, adDate},
+        {"column plus a number", u"Dt + 1"_s, adDate},
+        {"number plus a column", u"1 + Dt"_s, adDate},
+        {"column minus a number", u"Dt - 1"_s, adDate},
+        {"date literal", u"#2024-01-31#"_s, adDate},
+        {"date parameter", u"?"_s, adDate},
+        {"date parameter plus a number", u"? + 1"_s, adDate},
+        {"two dates apart", u"Dt - DateSerial(2020, 1, 1)"_s, adDouble},
+        {"a number column plus a number", u"D + 1"_s, adDouble},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rs = query(*session, u"SELECT "_s + c.expr + u" AS X FROM T"_s,
+                              {param({}, OleVariant::fromDate(44000.25))});
+        ASSERT_EQ(rs->rowCount(), 1);
+        EXPECT_EQ(rs->columns[0].type, c.type);
+        EXPECT_EQ(rs->cell(0, 0).type() == vtDate, c.type == adDate);
+    }
+    // The same text with a number bound instead of a date gives a number.
+    const auto rs = query(*session, u"SELECT ? AS X FROM T"_s, {param({}, OleVariant::fromR8(2.5))});
+    EXPECT_NE(rs->columns[0].type, adDate);
+}
+
 TEST_F(JetProviderTest, StarColumnsKeepTheirNamesAcrossParenthesisedJoins)
 {
     run(*session, u"CREATE TABLE A (AID COUNTER PRIMARY KEY, L LONG, Nm TEXT(50))"_s);

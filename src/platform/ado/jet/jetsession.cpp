@@ -390,6 +390,8 @@ struct JetSession::Prepared {
     std::vector<ColumnType> paramTypes;   // by ?N - 1; Unknown where no column takes the whole value
     WriteCheck writeCheck;                // INSERT/UPDATE: the target table's columns
     bool planned = false;
+    std::vector<char> paramDates;         // by ?N - 1: the last bound value was a date
+    std::vector<char> planParamDates;     // the same when the plan was built, if a column depends on it
     std::vector<CellKind> kinds;
     std::vector<ColumnInfo> columns;
 };
@@ -485,6 +487,8 @@ void JetSession::bindParameters(Prepared &entry, const std::vector<ParamValue> &
         const ParamValue *p = findParam(params, names[i], i);
         if (!p || isUnbound(p->value))
             throw OleError(u"No value given for one or more required parameters."_s, kDbParamNotOptional);
+        entry.paramDates.resize(names.size());
+        entry.paramDates[i] = p->value.type() == vtDate;
         const ColumnType &target = entry.paramTypes[i];
         if (target.type == JetType::Unknown)
             bindValue(stmt, int(i + 1), p->value);
@@ -531,7 +535,9 @@ void JetSession::buildColumnPlan(Prepared &entry)
     const int n = sqlite3_column_count(stmt);
     entry.kinds.clear();
     entry.columns.clear();
+    entry.planParamDates.clear();
     const auto &items = entry.shape.selectItems;
+    const auto &itemDates = entry.translation.itemDates;
     const QStringList names = resultColumnNames(stmt);
     for (int i = 0; i < n; ++i) {
         const QString &name = names[i];
@@ -566,23 +572,44 @@ void JetSession::buildColumnPlan(Prepared &entry)
                     || candidate.endsWith(u'"' + name + u'"', Qt::CaseInsensitive))
                     item = candidate;
         JetType hint = JetType::Unknown;
-        if (!item.isEmpty()) {
-            baseColumnOfExpression(item, [&](const QString &tableName, const QString &column) {
-                auto lookIn = [&](const QString &t) {
-                    for (const TableColumn &c : columnsOf(t))
-                        if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
-                            hint = c.type.type;
-                            return true;
-                        }
-                    return false;
-                };
-                if (!tableName.isEmpty() && lookIn(tableName))
-                    return true;
-                for (const QString &identifier : std::as_const(entry.shape.identifiers))
-                    if (identifier.compare(column, Qt::CaseInsensitive) != 0 && lookIn(identifier))
+        const auto resolve = [&](const QString &tableName, const QString &column) {
+            auto lookIn = [&](const QString &t) {
+                for (const TableColumn &c : columnsOf(t))
+                    if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+                        hint = c.type.type;
                         return true;
+                    }
                 return false;
-            });
+            };
+            if (!tableName.isEmpty() && lookIn(tableName))
+                return true;
+            for (const QString &identifier : std::as_const(entry.shape.identifiers))
+                if (identifier.compare(column, Qt::CaseInsensitive) != 0 && lookIn(identifier))
+                    return true;
+            return false;
+        };
+        if (!item.isEmpty())
+            baseColumnOfExpression(item, resolve);
+        // Jet types date arithmetic, date functions, #date# literals and date parameters as Date.
+        if (hint == JetType::Unknown && itemDates.size() == size_t(n)) {
+            const DateSource &source = itemDates[size_t(i)];
+            switch (source.kind) {
+            case DateSource::Kind::Date:
+                hint = JetType::DateTime;
+                break;
+            case DateSource::Kind::Column:
+                resolve(source.qualifier, source.column);
+                if (hint != JetType::DateTime)
+                    hint = JetType::Unknown;
+                break;
+            case DateSource::Kind::Param:
+                entry.planParamDates = entry.paramDates;
+                if (size_t(source.param - 1) < entry.paramDates.size() && entry.paramDates[size_t(source.param - 1)])
+                    hint = JetType::DateTime;
+                break;
+            case DateSource::Kind::None:
+                break;
+            }
         }
         if (hint == JetType::Currency || hint == JetType::DateTime) {
             describeAs(info, {hint, 0});
@@ -597,7 +624,8 @@ void JetSession::buildColumnPlan(Prepared &entry)
 
 std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRecords)
 {
-    if (!entry.planned)
+    // A column typed by a parameter follows the type of the value bound this time.
+    if (!entry.planned || (!entry.planParamDates.empty() && entry.planParamDates != entry.paramDates))
         buildColumnPlan(entry);
     sqlite3_stmt *stmt = entry.stmt.get();
     auto rowset = std::make_shared<Rowset>();
