@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,6 +104,44 @@ qsizetype columnIndex(const Rowset &rs, const QString &name)
             return i;
     ADD_FAILURE() << "no column " << name.toStdString();
     return 0;
+}
+
+
+/// Inserts enough rows with `insertSql` (one ?1 for a row number) to fill new pages, then overwrites
+/// those pages with garbage, as a damaged disk would.
+void damageNewPages(const QString &path, const char *insertSql, int rows)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const auto pragma = [&](const char *sql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_step(st);
+        const qint64 v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    };
+    const qint64 before = pragma("PRAGMA page_count");
+    const qint64 pageSize = pragma("PRAGMA page_size");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, insertSql, -1, &ins, nullptr), SQLITE_OK);
+    for (int i = 0; i < rows; ++i) {
+        sqlite3_bind_int(ins, 1, i);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const qint64 after = pragma("PRAGMA page_count");
+    sqlite3_close(db);
+    ASSERT_GT(after, before + 2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    for (qint64 page = before + 1; page <= after; ++page) {
+        file.seek((page - 1) * pageSize);
+        file.write(QByteArray(int(pageSize), '\x55'));
+    }
 }
 
 class JetProviderTest : public ::testing::Test
@@ -308,6 +348,64 @@ TEST_F(JetProviderTest, UnrepresentableStoredValuesRaiseNamingTheColumn)
         EXPECT_TRUE(f.text.startsWith(u"Overflow"_s)) << f.text.toStdString();
         EXPECT_TRUE(f.text.contains(u"'%1'"_s.arg(QLatin1String(c.column)))) << f.text.toStdString();
     }
+}
+
+// A corrupt page met while reading raises the provider's error: neither a query nor a catalogue list
+// ends quietly with the rows it read so far.
+TEST_F(JetProviderTest, CorruptPagesRaiseInQueriesAndCatalogueReads)
+{
+    session.reset();
+    damageNewPages(path, "INSERT INTO __jet_defaults (table_name, column_name, jet_default) "
+                         "VALUES ('T', 'c' || ?1, 'a long enough default text to fill the pages quickly')", 400);
+    damageNewPages(path, "INSERT INTO T (S, M) VALUES ('x', printf('%0500d', ?1))", 200);
+    session = openDb(path);
+    const Failure columns = failureOf([&] {
+        session->openSchema(schemaGuid(adSchemaColumns), {OleVariant(), OleVariant(), OleVariant::fromString(u"T"_s)});
+    });
+    EXPECT_TRUE(columns.text.contains(u"malformed"_s)) << columns.text.toStdString();
+    const Failure rows = failureOf([&] { query(*session, u"SELECT M FROM T"_s); });
+    EXPECT_TRUE(rows.text.contains(u"malformed"_s)) << rows.text.toStdString();
+}
+
+// Messages name the real cause: a folder that does not exist is neither a missing file nor a file
+// opened by another user.
+TEST(JetOpen, MissingFolderIsNamedAsSuch)
+{
+    QTemporaryDir dir;
+    const QString inMissing = dir.filePath(u"no such folder/gmr.mdb"_s);
+    const Failure open = failureOf([&] { openDb(inMissing); });
+    EXPECT_TRUE(open.text.contains(u"is not a valid path"_s)) << open.text.toStdString();
+    const Failure create = failureOf([&] { jet::createDatabase(inMissing); });
+    EXPECT_TRUE(create.text.contains(u"is not a valid path"_s)) << create.text.toStdString();
+}
+
+// Two seats that each read and then write in a transaction take turns: the second waits for the first
+// instead of failing at once with "currently locked".
+TEST_F(JetProviderTest, WritingTransactionsWaitForEachOther)
+{
+    run(*session, u"INSERT INTO T (L) VALUES (0)"_s);
+    const auto increment = [&](Session &s, int pauseMs) {
+        s.beginTransaction(0);
+        const qint64 v = query(s, u"SELECT L FROM T"_s)->cell(0, 0).toInt64();
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        run(s, u"UPDATE T SET L = ?"_s, {param({}, OleVariant::fromI8(v + 1))});
+        s.commit();
+    };
+    auto other = openDb(path);
+    QString otherError;
+    std::thread seat([&] {
+        try {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            increment(*other, 0);
+        } catch (const OleError &e) {
+            otherError = e.message();
+        }
+    });
+    const Failure mine = failureOf([&] { increment(*session, 200); });
+    seat.join();
+    EXPECT_TRUE(mine.text.isEmpty()) << mine.text.toStdString();
+    EXPECT_TRUE(otherError.isEmpty()) << otherError.toStdString();
+    EXPECT_EQ(query(*session, u"SELECT L FROM T"_s)->cell(0, 0).toInt64(), 2);
 }
 
 TEST_F(JetProviderTest, ValuesAreCoercedByTheTargetColumn)

@@ -352,6 +352,10 @@ OleError mapSqliteError(int rc, const QString &message)
                         kDbIntegrityViolation);
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return OleError(u"Could not update; currently locked."_s, kEFail);
+    // A folder the program may not write to stops the journal being made: say so, the file is not read-only.
+    if (rc == SQLITE_READONLY_DIRECTORY || primary == SQLITE_CANTOPEN)
+        return OleError(u"Cannot update.  The folder of the database does not allow creating files; you need "
+                        u"permission to write to it."_s, kEFail);
     if (primary == SQLITE_READONLY)
         return OleError(u"Cannot update.  Database or object is read-only."_s, kEFail);
     return OleError(message, kDbErrorsInCommand);
@@ -660,9 +664,17 @@ qint64 JetSession::runWrite(Prepared &entry)
     sqlite3_stmt *stmt = entry.stmt.get();
     const bool checked = !entry.writeCheck.types.empty();
     // The statement runs inside a savepoint so a value that Jet would refuse (seen by the pre-update
-    // hook after SQLite's own conversion) undoes the whole statement.
-    if (checked)
-        execSql(m_db, "SAVEPOINT jet_write");
+    // hook after SQLite's own conversion) undoes the whole statement. Outside a transaction it is a
+    // transaction of its own that takes the write lock first, so a seat that reads and then writes
+    // waits for another instead of failing with "busy".
+    const bool own = checked && m_transactionLevel == 0;
+    const char *undo = own ? "ROLLBACK" : "ROLLBACK TO jet_write; RELEASE jet_write";
+    if (checked) {
+        if (const int rc = sqlite3_exec(m_db, own ? "BEGIN IMMEDIATE" : "SAVEPOINT jet_write", nullptr, nullptr,
+                                        nullptr);
+            rc != SQLITE_OK)
+            throwSqlite(rc);
+    }
     m_writeError.clear();
     m_writeCheck = checked ? &entry.writeCheck : nullptr;
     int rc;
@@ -671,9 +683,9 @@ qint64 JetSession::runWrite(Prepared &entry)
     m_writeCheck = nullptr;
     const qint64 changes = sqlite3_changes64(m_db);
     if (rc == SQLITE_DONE && m_writeError.isEmpty()) {
-        if (checked && sqlite3_exec(m_db, "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (checked && sqlite3_exec(m_db, own ? "COMMIT" : "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const OleError error = mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
-            sqlite3_exec(m_db, "ROLLBACK TO jet_write; RELEASE jet_write", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, undo, nullptr, nullptr, nullptr);
             throw error;
         }
         return changes;
@@ -683,7 +695,7 @@ qint64 JetSession::runWrite(Prepared &entry)
                                : mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_reset(stmt);
     if (checked)
-        sqlite3_exec(m_db, "ROLLBACK TO jet_write; RELEASE jet_write", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, undo, nullptr, nullptr, nullptr);
     throw error;
 }
 
@@ -823,7 +835,10 @@ void JetSession::beginTransaction(int)
 {
     if (m_transactionLevel >= kMaxTransactionLevel)
         throw OleError(u"Transactions nested too deeply: Jet allows five levels."_s, kEFail);
-    const QByteArray sql = m_transactionLevel == 0 ? QByteArray("BEGIN")
+    // A transaction on a database that can be written takes the write lock at once: two seats that
+    // both read and then write wait for each other in turn instead of one failing with "busy".
+    const QByteArray begin = sqlite3_db_readonly(m_db, "main") == 1 ? "BEGIN" : "BEGIN IMMEDIATE";
+    const QByteArray sql = m_transactionLevel == 0 ? begin
                                                    : "SAVEPOINT jet_tx" + QByteArray::number(m_transactionLevel);
     if (const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
         throwSqlite(rc);
