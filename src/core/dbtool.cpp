@@ -24,7 +24,8 @@ const QString kUsage = uR"(usage: gmr-dbtool create PATH [--password TEXT]
        gmr-dbtool check PATH
 
 create  makes a new database file with the schema and the rows the program expects.
-check   runs SQLite's integrity check on the file (read-only) and prints what it found.
+check   runs SQLite's integrity check on the file and prints what it found (a write cut short is
+        rolled back first, as any opening does).
 sql     runs one Jet SQL text; NAME is a parameter marker of the text (":pFDt" or "pFDt").
 VALUE   int:5, num:0.585, money:100.50, date:2025-03-03, date:2025-03-03 10:30:00, bool:true,
         null, text:anything; any other value is text.

@@ -201,7 +201,10 @@ QStringList checkIntegrity(const QString &path)
         throw OleError(u"Could not find file '"_s + path + u"'."_s, kEFail);
     checkHeader(path);
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // Read-write where allowed: a write cut short leaves its journal, which any opening rolls back
+    // before the file is read, and the check must see the file as the next user will.
+    const int flags = info.isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK)
         throw cannotOpen(path);

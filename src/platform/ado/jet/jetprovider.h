@@ -15,8 +15,9 @@ void registerJetProvider();
 /// (empty: none). Throws `ado::OleError` when the file exists or cannot be written.
 void createDatabase(const QString &path, const QString &password = {});
 
-/// SQLite's integrity check of a database file, read-only: the problems it found, none when the file
-/// is sound. Throws `ado::OleError` when the file cannot be opened as a database.
+/// SQLite's integrity check of a database file: the problems it found, none when the file is sound. A
+/// write cut short is rolled back first, as any opening does; nothing else is written. Throws
+/// `ado::OleError` when the file cannot be opened as a database.
 QStringList checkIntegrity(const QString &path);
 
 } // namespace ado::jet
