@@ -194,6 +194,7 @@ TEST(SocketWireValue, RoundTripsEveryKind)
         {"raw text keeps its UTF-8", Variant::fromString(u"текст"_s.toUtf8()), Variant::fromString(u"текст"_s.toUtf8())},
         {"empty raw text", Variant::fromString(QByteArray()), Variant::fromString(QByteArray())},
         {"Unicode beyond the BMP", Variant::fromUnicodeString(u"ä€😀"_s), Variant::fromUnicodeString(u"ä€😀"_s)},
+        {"leading U+FEFF is text", Variant::fromUnicodeString(u"\uFEFFa"_s), Variant::fromUnicodeString(u"\uFEFFa"_s)},
         {"bytes with zeros", Variant::fromBytes(QByteArray("\0a\0", 3)), Variant::fromBytes(QByteArray("\0a\0", 3))},
         {"date-time", Variant::fromDateTime(45000.75), Variant::fromDateTime(45000.75)},
         {"GUID as its 16 bytes", Variant::fromGUID(guid), Variant::fromBytes(dbc::utils::GUIDToBytes(guid))},

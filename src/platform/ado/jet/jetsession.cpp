@@ -487,11 +487,11 @@ void JetSession::bindParameters(Prepared &entry, const std::vector<ParamValue> &
     sqlite3_stmt *stmt = entry.stmt.get();
     const int slotCount = sqlite3_bind_parameter_count(stmt);
     const auto &names = entry.translation.params;
+    entry.paramDates.assign(names.size(), 0);
     for (size_t i = 0; i < names.size() && int(i) < slotCount; ++i) {
         const ParamValue *p = findParam(params, names[i], i);
         if (!p || isUnbound(p->value))
             throw OleError(u"No value given for one or more required parameters."_s, kDbParamNotOptional);
-        entry.paramDates.resize(names.size());
         entry.paramDates[i] = p->value.type() == vtDate;
         const ColumnType &target = entry.paramTypes[i];
         if (target.type == JetType::Unknown)
