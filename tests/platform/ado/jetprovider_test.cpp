@@ -379,6 +379,25 @@ TEST(JetOpen, MissingFolderIsNamedAsSuch)
     EXPECT_TRUE(create.text.contains(u"is not a valid path"_s)) << create.text.toStdString();
 }
 
+// The message names the cause: a folder the journal cannot be made in is not a read-only file, and
+// neither is a lock. (Permissions cannot be taken from a test running as root, so the codes are fed in.)
+TEST(JetErrors, MessagesNameTheRealCause)
+{
+    const QString folder = u"Cannot update.  The folder of the database does not allow creating files; you need "
+                           u"permission to write to it."_s;
+    struct Case { const char *name; int rc; QString want; };
+    const Case cases[] = {
+        {"read-only folder", SQLITE_READONLY_DIRECTORY, folder},
+        {"journal cannot be opened", SQLITE_CANTOPEN, folder},
+        {"read-only file", SQLITE_READONLY, u"Cannot update.  Database or object is read-only."_s},
+        {"locked", SQLITE_BUSY, u"Could not update; currently locked."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jet::mapSqliteError(c.rc, u"sqlite text"_s).message(), c.want);
+    }
+}
+
 // Two seats that each read and then write in a transaction take turns: the second waits for the first
 // instead of failing at once with "currently locked".
 TEST_F(JetProviderTest, WritingTransactionsWaitForEachOther)

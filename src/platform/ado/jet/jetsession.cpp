@@ -327,6 +327,8 @@ private:
     sqlite3_stmt *m_stmt;
 };
 
+} // namespace
+
 OleError mapSqliteError(int rc, const QString &message)
 {
     const int primary = rc & 0xff;
@@ -360,6 +362,8 @@ OleError mapSqliteError(int rc, const QString &message)
         return OleError(u"Cannot update.  Database or object is read-only."_s, kEFail);
     return OleError(message, kDbErrorsInCommand);
 }
+
+namespace {
 
 bool sameValue(sqlite3_value *a, sqlite3_value *b)
 {
