@@ -1,3 +1,4 @@
+#include "core/exever.h"
 #include "platform/base/fileversioninfo.h"
 #include "support/guifakes.h"
 #include "support/widgettest.h"
@@ -44,8 +45,10 @@ TEST(UpdaterEndToEnd, InstallsTheBuiltGmrOverAnOlderInstallation)
         EXPECT_EQ(finished, 0);
     }
 
-    info.setFileName(dir + u"gmr"_s);
-    EXPECT_EQ(info.lastValue(u"FileVersion"_s), CurrentRelease().NewProgVersion);
+    // The installed program reports the new version as gmr itself reads it.
+    SetExeFileName(dir + u"gmr"_s);
+    EXPECT_EQ(GetExeVerStr(), CurrentRelease().NewProgVersion);
+    SetExeFileName({});
     EXPECT_EQ(readAll(dir + u"gmr"_s), *program);
     EXPECT_TRUE(QFileInfo(dir + u"gmr"_s).isExecutable());
 
