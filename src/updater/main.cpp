@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "core/startup.h"
 #include "updater/frmmain.h"
 #include "updater/payload.h"
 #include "updater/release.h"
@@ -12,9 +12,9 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // As in gmr: the folders, and the per-user settings that hold the database password setting.
+    InitSharedHelpers();
     QApplication::setApplicationName(u"Gildmore update"_s);
-    // gmr's folders: the per-user settings hold the database password setting.
-    AppPaths::initDefault();
     updater::TfrmMain frmMain(CurrentRelease(), EmbeddedPayload(),
                               updater::DefaultProgramDir(QCoreApplication::applicationDirPath(), QDir::homePath()));
     frmMain.show();
