@@ -470,30 +470,34 @@ QByteArray TAdoResultSet::GetRawByteString(int column)
     return textOfCell(*c, *GetVariantManager(), true, ok).toLocal8Bit();
 }
 
-bool TAdoResultSet::GetBoolean(int column)
+static bool booleanOfCell(const Cell &c, int adoType, const dbc::TVariantManager &vm)
 {
-    const auto c = readCell(recordsetOf(m_recordset), column);
-    SetLastWasNull(!c);
-    if (!c)
-        return false;
-    const OleVariant &v = *c->value;
-    if (isInteger(c->kind))
-        return intPayload(c->kind, v) != 0;
-    switch (c->kind) {
+    const OleVariant &v = *c.value;
+    if (isInteger(c.kind))
+        return intPayload(c.kind, v) != 0;
+    switch (c.kind) {
     case Kind::Cur: return currencyPayload(v) != 0;
     case Kind::F32:
     case Kind::F64: return realPayload(v) != 0.0;  // NaN != 0 too
     case Kind::Bool: return boolPayload(v);
     case Kind::Guid: return false;
     case Kind::Chr:
-    case Kind::WChr: return textToBool(c->text(), true);
-    case Kind::VChr: return textToBool(c->text(), false);
+    case Kind::WChr: return textToBool(c.text(), true);
+    case Kind::VChr: return textToBool(c.text(), false);
     default: break;
     }
-    const int adoType = recordsetOf(m_recordset).fields().item(column - 1).type();
     if (adoType == ado::adVarWChar || adoType == ado::adLongVarWChar)
-        return textToBool(c->text(), false);
-    return guarded<bool>([&] { return GetVariantManager()->GetAsBoolean(toDbcVariant(v)); }, false);
+        return textToBool(c.text(), false);
+    return guarded<bool>([&] { return vm.GetAsBoolean(toDbcVariant(v)); }, false);
+}
+
+bool TAdoResultSet::GetBoolean(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return false;
+    return booleanOfCell(*c, recordsetOf(m_recordset).fields().item(column - 1).type(), *GetVariantManager());
 }
 
 // The 64-bit integer behind the integer getters, before it is cut to the getter's width.
@@ -716,6 +720,57 @@ dbc::Variant TAdoResultSet::GetValue(int column)
     if (auto blob = blobOfCell(*c))
         return dbc::Variant::fromBlob(std::move(blob));
     return {};
+}
+
+int TAdoResultSet::GetStoredRowCount() const
+{
+    return m_recordset && m_recordset->state() != ado::adStateClosed ? int(m_recordset->recordCount()) : -1;
+}
+
+dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
+{
+    // The same conversions as GetValue on that row, from the cell the provider keeps.
+    using ST = dbc::TSQLType;
+    using SK = dbc::TStoredCell::Kind;
+    dbc::TStoredCell out;
+    if (!m_recordset || m_recordset->state() == ado::adStateClosed || row < 1 || row > m_recordset->recordCount()
+        || column < 1 || column > GetColumnCount())
+        return out;
+    const ado::Rowset &rows = *m_recordset->rowset();
+    const OleVariant v = rows.cell(m_recordset->storedRow(row - 1), column - 1);
+    if (v.isEmptyOrNull()) {
+        out.kind = SK::Null;
+        return out;
+    }
+    const int adoType = rows.columns[size_t(column - 1)].type;
+    Cell c;
+    c.value = &v;
+    c.kind = kindOf(adoType);
+    if (isText(c.kind) || c.kind == Kind::Bin)
+        c.actualSize = ado::actualSize(rows.columns[size_t(column - 1)], v);
+    const dbc::TVariantManager &vm = *GetVariantManager();
+    switch (GetColumnsInfo()[size_t(column - 1)].ColumnType) {
+    case ST::stSmall: out.kind = SK::Integer; out.integer = qint16(integerOfCell(c, vm, false)); break;
+    case ST::stInteger: out.kind = SK::Integer; out.integer = qint32(integerOfCell(c, vm, false)); break;
+    case ST::stLong: out.kind = SK::Integer; out.integer = integerOfCell(c, vm, false); break;
+    case ST::stFloat: out.kind = SK::Float; out.real = double(float(floatOfCell(c, vm, false))); break;
+    case ST::stDouble: out.kind = SK::Float; out.real = floatOfCell(c, vm, false); break;
+    case ST::stCurrency: out.kind = SK::Currency; out.money = Money::fromDouble(floatOfCell(c, vm, true)); break;
+    case ST::stTimestamp: out.kind = SK::DateTime; out.real = timestampOfCell(c, vm, *GetConSettings()); break;
+    case ST::stBoolean: out.kind = SK::Boolean; out.integer = booleanOfCell(c, adoType, vm) ? 1 : 0; break;
+    case ST::stString:
+    case ST::stUnicodeString:
+    case ST::stAsciiStream:
+    case ST::stUnicodeStream:
+        // Variable-length texts read whole (fixed-length ones are trimmed by their getters).
+        if ((c.kind == Kind::VChr || c.kind == Kind::WTxt) && v.isText()) {
+            out.kind = SK::Text;
+            out.text = v.stringValue();
+        }
+        break;
+    default: break;
+    }
+    return out;
 }
 
 } // namespace db

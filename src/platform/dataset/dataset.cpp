@@ -263,6 +263,47 @@ TRecordPtr TDataSet::NewRecord() const
     return r;
 }
 
+TRecordPtr TDataSet::NewStoredRecord(int source)
+{
+    auto r = std::make_shared<TRecord>();
+    r->Source = source;
+    return r;
+}
+
+void TDataSet::ClearRows()
+{
+    for (const auto &r : m_rows)
+        r->Source = 0;
+    m_rows.clear();
+}
+
+QVariant TDataSet::DataValue(const TRecord &record, int slot)
+{
+    if (slot < 0 || slot >= m_dataCount)
+        return {};
+    if (size_t(slot) < record.Data.size())
+        return record.Data[size_t(slot)];
+    if (record.Source <= 0)
+        return {};
+    for (const auto &f : m_fields) {
+        if (f->m_kind == TFieldKind::fkData && f->m_slot == slot)
+            return ReadStoredValue(record.Source, slot, f->m_type);
+    }
+    return {};
+}
+
+void TDataSet::ownValues(TRecord &record)
+{
+    if (!record.Data.empty() || record.Source <= 0)
+        return;
+    std::vector<QVariant> values(static_cast<size_t>(m_dataCount));
+    for (const auto &f : m_fields) {
+        if (f->m_kind == TFieldKind::fkData && f->m_slot >= 0 && f->m_slot < m_dataCount)
+            values[size_t(f->m_slot)] = ReadStoredValue(record.Source, f->m_slot, f->m_type);
+    }
+    record.Data = std::move(values);
+}
+
 void TDataSet::layoutChanged()
 {
     m_layout = nextLayout();
@@ -321,8 +362,13 @@ QVariant TDataSet::fieldValue(const TField &field) const
 QVariant TDataSet::recordValue(TRecord &record, const TField &field)
 {
     if (field.m_kind == TFieldKind::fkData) {
-        return field.m_slot >= 0 && size_t(field.m_slot) < record.Data.size() ? record.Data[size_t(field.m_slot)]
-                                                                               : QVariant();
+        if (field.m_slot < 0)
+            return {};
+        if (size_t(field.m_slot) < record.Data.size())
+            return record.Data[size_t(field.m_slot)];
+        return record.Source > 0 && field.m_slot < m_dataCount
+            ? ReadStoredValue(record.Source, field.m_slot, field.m_type)
+            : QVariant();
     }
     if (m_calcCount == 0 || field.m_slot < 0)
         return {};
@@ -537,7 +583,7 @@ void TDataSet::closeRows()
     m_editRecord.reset();
     m_editOrigin = nullptr;
     m_view.clear();
-    m_rows.clear();
+    ClearRows();
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
@@ -601,6 +647,7 @@ void TDataSet::Edit()
     if (!current || editing())
         return;
     m_editRecord = std::make_shared<TRecord>(*current);
+    ownValues(*m_editRecord);
     m_editOrigin = current;
     m_modified = false;
     setState(TDataSetState::dsEdit);
@@ -831,7 +878,7 @@ void TDataSet::Refresh()
     int target = -1;
     if (keyValue.isValid()) {
         for (size_t i = 0; i < m_view.size() && target < 0; ++i) {
-            if (compareValues(m_view[i]->Data[size_t(key->m_slot)], keyValue) == 0)
+            if (compareValues(recordValue(*m_view[i], *key), keyValue) == 0)
                 target = int(i);
         }
     }
@@ -1103,14 +1150,17 @@ void TDataSet::sortView()
 {
     if (m_sortKeys.empty())
         return;
-    std::stable_sort(m_view.begin(), m_view.end(), [this](const TRecordPtr &a, const TRecordPtr &b) {
+    const auto before = [this](const TRecordPtr &a, const TRecordPtr &b) {
         for (const SortKey &k : m_sortKeys) {
             const int c = compareValues(recordValue(*a, *k.Field), recordValue(*b, *k.Field), true);
             if (c != 0)
                 return k.Descending ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    // Rows the query already returns in this order cost one pass.
+    if (!std::is_sorted(m_view.begin(), m_view.end(), before))
+        std::stable_sort(m_view.begin(), m_view.end(), before);
 }
 
 void TDataSet::parseSort()

@@ -45,8 +45,10 @@ struct TFieldDef
 /// `LastPostFailed`/`LastDeleteFailed`, also when a subclass swallowed the error in its
 /// `InternalPost`/`InternalDelete`.
 ///
-/// Rows are read whole at opening; lookup and calculated values are computed per row when first read and
-/// kept until the row, the dataset or a lookup dataset changes. Main thread only.
+/// Rows are counted at opening; a row's values stay where its dataset kind keeps them and are converted
+/// when read (`ReadStoredValue`), and a row keeps values of its own once it is edited. Lookup and
+/// calculated values are computed per row when first read and kept until the row, the dataset or a lookup
+/// dataset changes. Main thread only.
 class TDataSet
 {
 public:
@@ -215,13 +217,27 @@ protected:
     virtual void WriteRecord(const TRecord *stored, TRecord &buffer) { (void)stored; (void)buffer; }
     /// Removes row `index` of `Rows()` from the store.
     virtual void RemoveRecord(int index) { (void)index; }
+    /// The value of data column `slot` of store row `source` (`TRecord::Source`) as a field of `type`.
+    virtual QVariant ReadStoredValue(int source, int slot, TFieldType type)
+    {
+        (void)source;
+        (void)slot;
+        (void)type;
+        return {};
+    }
 
     /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
     /// whose column is missing.
     void DefineDataFields(const std::vector<TFieldDef> &defs);
     /// A new row with every value Null.
     TRecordPtr NewRecord() const;
+    /// A row whose values stay in the store (row `source`, from 1) until they are read or edited.
+    static TRecordPtr NewStoredRecord(int source);
+    /// The value of data column `slot` of a row, its own or read from the store.
+    QVariant DataValue(const TRecord &record, int slot);
     std::vector<TRecordPtr> &Rows() { return m_rows; }
+    /// Empties `Rows()`; a row someone still holds no longer reads the store (which may be read again).
+    void ClearRows();
     /// Index of a stored row in `Rows()`, -1 when absent.
     int RowIndexOf(const TRecord *record) const;
     /// Throws DbError "Cannot perform this operation on a closed dataset".
@@ -248,6 +264,8 @@ private:
     TRecordPtr currentPtr() const;
     QVariant fieldValue(const TField &field) const;
     QVariant recordValue(TRecord &record, const TField &field);
+    /// Gives a row read from the store values of its own (before it is edited).
+    void ownValues(TRecord &record);
     void setFieldValue(TField &field, QVariant value);
     void setLookupValue(TField &field, const QVariant &value);
     quint64 calcStamp() const;
