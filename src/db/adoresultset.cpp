@@ -624,13 +624,16 @@ QByteArray TAdoResultSet::GetBytes(int column)
     return guarded<QByteArray>([&] { return GetVariantManager()->GetAsBytes(toDbcVariant(*c->value)); }, {});
 }
 
+static double dateOfCell(const Cell &c, const dbc::TVariantManager &vm)
+{
+    return guarded<double>([&] { return vm.GetAsDateTime(toDbcVariant(*c.value)); }, 0.0);
+}
+
 double TAdoResultSet::GetDate(int column)
 {
     const auto c = readCell(recordsetOf(m_recordset), column);
     SetLastWasNull(!c);
-    if (!c)
-        return 0.0;
-    return guarded<double>([&] { return GetVariantManager()->GetAsDateTime(toDbcVariant(*c->value)); }, 0.0);
+    return c ? dateOfCell(*c, *GetVariantManager()) : 0.0;
 }
 
 double TAdoResultSet::GetTime(int column)
@@ -757,6 +760,11 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
     case ST::stDouble: out.kind = SK::Float; out.real = floatOfCell(c, vm, false); break;
     case ST::stCurrency: out.kind = SK::Currency; out.money = Money::fromDouble(floatOfCell(c, vm, true)); break;
     case ST::stTimestamp: out.kind = SK::DateTime; out.real = timestampOfCell(c, vm, *GetConSettings()); break;
+    case ST::stDate:
+    case ST::stTime:
+        out.kind = SK::DateTime;
+        out.real = dateOfCell(c, vm);
+        break;
     case ST::stBoolean: out.kind = SK::Boolean; out.integer = booleanOfCell(c, adoType, vm) ? 1 : 0; break;
     case ST::stString:
     case ST::stUnicodeString:
