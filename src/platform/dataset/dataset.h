@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -275,8 +277,13 @@ private:
     void layoutChanged();
     const std::vector<TField *> &lookupKeys(TField &field) const;
     TField *lookupResult(TField &field) const;
-    /// The stored row whose `keyFields` give `key` (the values' `appendKeyText`, each followed by 0x1f).
-    const TRecord *findByKey(const QString &keyFields, const QString &key);
+    struct KeyIndex;
+    /// The key index over `keyFields` ("A;B"), its fields resolved. Throws DbError for an unknown field.
+    KeyIndex &keyIndex(const QString &keyFields);
+    /// The stored row whose key fields give `key` (the values' `appendKeyText`, each followed by 0x1f).
+    const TRecord *findByKey(KeyIndex &index, const QString &key);
+    /// The key text of a row (as `findByKey` takes it) into `out`.
+    void recordKey(TRecord &record, const std::vector<TField *> &fields, QString &out);
     void checkCanModify() const;
     void checkRequiredFields() const;
     void insertRecord(bool append);
@@ -284,6 +291,8 @@ private:
     void closeRows();
     void rebuildView(const TRecord *keep);
     void sortView();
+    /// Whether the view already is in the sort order.
+    bool viewSorted();
     bool accepts(TRecord &record);
     void bindFilter();
     void parseSort();
@@ -304,6 +313,15 @@ private:
     static constexpr qsizetype kMaxCachedNames = 256;  // names asked of FindField, misses included
     mutable QHash<QString, TField *> m_names;
     mutable quint64 m_namesLayout = 0;
+    // The last answers by where the asked name's characters are (handlers ask with the same literals row
+    // after row); a hit is checked by content, so a reused address cannot mislead.
+    struct NameHit
+    {
+        const QChar *Data = nullptr;
+        QString Name;
+        TField *Field = nullptr;
+    };
+    mutable std::array<NameHit, 16> m_nameHits;
     int m_dataCount = 0;
     int m_calcCount = 0;
     std::vector<TRecordPtr> m_rows;     // stored rows, in store order
@@ -339,9 +357,13 @@ private:
     {
         QString Fields;
         quint64 Generation = 0;
-        std::unordered_map<QString, const TRecord *> Map;
+        quint64 Layout = 0;               // of the fields in KeyFields
+        std::vector<TField *> KeyFields;
+        QHash<size_t, const TRecord *> ByHash;                 // the first row whose key text has that hash
+        std::unordered_map<QString, const TRecord *> Clashes;  // rows whose key shares a hash with another key
     };
-    std::vector<KeyIndex> m_keyIndexes;  // lookups into this dataset, built lazily
+    std::deque<KeyIndex> m_keyIndexes;  // lookups into this dataset, built lazily; entries never move
+    QString m_keyScratch;
 };
 
 /// `DisableControls` for a scope, `EnableControls` on every exit: `const DisableControlsScope quiet(ds);`.
