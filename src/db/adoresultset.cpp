@@ -740,19 +740,53 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
         || column < 1 || column > GetColumnCount())
         return out;
     const ado::Rowset &rows = *m_recordset->rowset();
-    const OleVariant v = rows.cell(m_recordset->storedRow(row - 1), column - 1);
-    if (v.isEmptyOrNull()) {
+    const qsizetype stored = m_recordset->storedRow(row - 1);
+    const int adoType = rows.columns[size_t(column - 1)].type;
+    const ST type = GetColumnsInfo()[size_t(column - 1)].ColumnType;
+    // Texts, dates and doubles of their own column kinds straight from the kept cell (no decoded copy).
+    using Form = ado::Rowset::CellView::Form;
+    const ado::Rowset::CellView view = rows.view(stored, column - 1);
+    const Kind columnKind = kindOf(adoType);
+    switch (view.form) {
+    case Form::Empty:
+    case Form::Null:
         out.kind = SK::Null;
         return out;
+    case Form::Utf8:
+    case Form::Utf16:
+        if ((columnKind == Kind::VChr || columnKind == Kind::WTxt)
+            && (type == ST::stString || type == ST::stUnicodeString || type == ST::stAsciiStream
+                || type == ST::stUnicodeStream)) {
+            out.kind = SK::Text;
+            out.text = view.form == Form::Utf8
+                ? QString::fromUtf8(view.data, view.size)
+                : QString(reinterpret_cast<const QChar *>(view.data), view.size / qsizetype(sizeof(char16_t)));
+            return out;
+        }
+        break;
+    case Form::Real:
+        if (view.type == vtDate && columnKind == Kind::Date && type == ST::stTimestamp) {
+            out.kind = SK::DateTime;
+            out.real = view.d;
+            return out;
+        }
+        if (view.type == vtR8 && columnKind == Kind::F64 && type == ST::stDouble) {
+            out.kind = SK::Float;
+            out.real = view.d;
+            return out;
+        }
+        break;
+    default:
+        break;
     }
-    const int adoType = rows.columns[size_t(column - 1)].type;
+    const OleVariant v = rows.cell(stored, column - 1);
     Cell c;
     c.value = &v;
-    c.kind = kindOf(adoType);
+    c.kind = columnKind;
     if (isText(c.kind) || c.kind == Kind::Bin)
         c.actualSize = ado::actualSize(rows.columns[size_t(column - 1)], v);
     const dbc::TVariantManager &vm = *GetVariantManager();
-    switch (GetColumnsInfo()[size_t(column - 1)].ColumnType) {
+    switch (type) {
     case ST::stSmall: out.kind = SK::Integer; out.integer = qint16(integerOfCell(c, vm, false)); break;
     case ST::stInteger: out.kind = SK::Integer; out.integer = qint32(integerOfCell(c, vm, false)); break;
     case ST::stLong: out.kind = SK::Integer; out.integer = integerOfCell(c, vm, false); break;
