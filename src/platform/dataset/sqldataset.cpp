@@ -351,11 +351,14 @@ void TSqlDataSet::InternalClose()
 void TSqlDataSet::InternalRefresh()
 {
     auto fresh = execute();
+    // Checked before the swap: the rows shown until now still read the result they came from.
+    if (size_t(fresh->GetColumnCount()) != DataFields().size()) {
+        fresh->Close();
+        throw dbc::DbError(u"%1: The columns changed; close and open the dataset"_s.arg(Name()));
+    }
     if (m_resultSet)
         m_resultSet->Close();
     m_resultSet = std::move(fresh);
-    if (size_t(m_resultSet->GetColumnCount()) != DataFields().size())
-        throw dbc::DbError(u"%1: The columns changed; close and open the dataset"_s.arg(Name()));
     fetchRows();
 }
 

@@ -232,3 +232,15 @@ TEST_F(JetDataSets, BookmarksHoldAcrossSortingButNotAcrossARefresh)
     qrLst.GotoBookmark(fresh);
     EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
 }
+
+TEST_F(JetDataSets, RefreshRefusedForOtherColumnsKeepsTheRowsShown)
+{
+    qrLst.Open();
+    qrLst.SQL = QStringList{u"SELECT DvcID, N FROM Dvc ORDER BY N;"_s};
+    EXPECT_THROW(qrLst.Refresh(), dbc::DbError);
+    EXPECT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+    EXPECT_EQ(qrLst.FieldByName(u"ClntNm"_s).AsString(), u"Петров"_s);
+    qrLst.Next();
+    EXPECT_EQ(qrLst.FieldByName(u"ClntNm"_s).AsString(), u"Иванов"_s);
+}
