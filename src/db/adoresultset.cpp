@@ -588,6 +588,12 @@ static double floatOfCell(const Cell &c, const dbc::TVariantManager &vm, bool bi
         0.0);
 }
 
+// The value of a currency column (GetValue and the kept cells).
+static Money currencyOfCell(const Cell &c, const dbc::TVariantManager &vm)
+{
+    return Money::fromDouble(floatOfCell(c, vm, true));
+}
+
 float TAdoResultSet::GetFloat(int column)
 {
     const auto c = readCell(recordsetOf(m_recordset), column);
@@ -714,7 +720,7 @@ dbc::Variant TAdoResultSet::GetValue(int column)
     case ST::stLong: return dbc::Variant::fromInt(integerOfCell(*c, vm, false));
     case ST::stFloat: return dbc::Variant::fromDouble(double(float(floatOfCell(*c, vm, false))));
     case ST::stDouble: return dbc::Variant::fromDouble(floatOfCell(*c, vm, false));
-    case ST::stCurrency: return dbc::Variant::fromCurrency(Money::fromDouble(floatOfCell(*c, vm, true)));
+    case ST::stCurrency: return dbc::Variant::fromCurrency(currencyOfCell(*c, vm));
     case ST::stString: return dbc::Variant::fromString(textOfCell(*c, vm, true, ok).toUtf8());
     case ST::stUnicodeString: return dbc::Variant::fromUnicodeString(textOfCell(*c, vm, false, ok));
     case ST::stTimestamp: return dbc::Variant::fromDateTime(timestampOfCell(*c, vm, *GetConSettings()));
@@ -792,7 +798,7 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
     case ST::stLong: out.kind = SK::Integer; out.integer = integerOfCell(c, vm, false); break;
     case ST::stFloat: out.kind = SK::Float; out.real = double(float(floatOfCell(c, vm, false))); break;
     case ST::stDouble: out.kind = SK::Float; out.real = floatOfCell(c, vm, false); break;
-    case ST::stCurrency: out.kind = SK::Currency; out.money = Money::fromDouble(floatOfCell(c, vm, true)); break;
+    case ST::stCurrency: out.kind = SK::Currency; out.money = currencyOfCell(c, vm); break;
     case ST::stTimestamp: out.kind = SK::DateTime; out.real = timestampOfCell(c, vm, *GetConSettings()); break;
     case ST::stDate:
     case ST::stTime:
