@@ -73,13 +73,10 @@ bool isText(Kind k)
     return k == Kind::Chr || k == Kind::WChr || k == Kind::VChr || k == Kind::WTxt;
 }
 
-// The integer payload at the kind's width: signed kinds sign-extended, unsigned ones zero-extended
-// (U64 keeps its bits).
-qint64 intPayload(Kind k, const OleVariant &v)
+// An integer at the kind's width: signed kinds sign-extended, unsigned ones zero-extended (U64 keeps its
+// bits).
+qint64 atKindWidth(Kind k, qint64 raw)
 {
-    const qint64 raw = v.isInteger() || v.type() == vtBool || v.type() == vtCy || v.type() == vtError
-        ? v.intValue()
-        : v.toInt64();
     switch (k) {
     case Kind::I8: return qint8(raw);
     case Kind::U8: return quint8(raw);
@@ -89,6 +86,21 @@ qint64 intPayload(Kind k, const OleVariant &v)
     case Kind::U32: return quint32(raw);
     default: return raw;
     }
+}
+
+// The integer payload at the kind's width.
+qint64 intPayload(Kind k, const OleVariant &v)
+{
+    const qint64 raw = v.isInteger() || v.type() == vtBool || v.type() == vtCy || v.type() == vtError
+        ? v.intValue()
+        : v.toInt64();
+    return atKindWidth(k, raw);
+}
+
+// An integer at the width of an integer column's SQL type.
+qint64 atSqlWidth(dbc::TSQLType type, qint64 n)
+{
+    return type == dbc::TSQLType::stSmall ? qint16(n) : type == dbc::TSQLType::stInteger ? qint32(n) : n;
 }
 
 double realPayload(const OleVariant &v)
@@ -770,6 +782,15 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
             return out;
         }
         break;
+    case Form::Int:
+        // The provider's integers (32 bits when they fit, else 64) in an integer column.
+        if ((view.type == vtI8 || (view.type == vtI4 && view.i == qint32(view.i))) && isInteger(columnKind)
+            && (type == ST::stSmall || type == ST::stInteger || type == ST::stLong)) {
+            out.kind = SK::Integer;
+            out.integer = atSqlWidth(type, atKindWidth(columnKind, view.i));
+            return out;
+        }
+        break;
     case Form::Real:
         if (view.type == vtDate && columnKind == Kind::Date && type == ST::stTimestamp) {
             out.kind = SK::DateTime;
@@ -793,9 +814,9 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
         c.actualSize = ado::actualSize(rows.columns[size_t(column - 1)], v);
     const dbc::TVariantManager &vm = *GetVariantManager();
     switch (type) {
-    case ST::stSmall: out.kind = SK::Integer; out.integer = qint16(integerOfCell(c, vm, false)); break;
-    case ST::stInteger: out.kind = SK::Integer; out.integer = qint32(integerOfCell(c, vm, false)); break;
-    case ST::stLong: out.kind = SK::Integer; out.integer = integerOfCell(c, vm, false); break;
+    case ST::stSmall:
+    case ST::stInteger:
+    case ST::stLong: out.kind = SK::Integer; out.integer = atSqlWidth(type, integerOfCell(c, vm, false)); break;
     case ST::stFloat: out.kind = SK::Float; out.real = double(float(floatOfCell(c, vm, false))); break;
     case ST::stDouble: out.kind = SK::Float; out.real = floatOfCell(c, vm, false); break;
     case ST::stCurrency: out.kind = SK::Currency; out.money = currencyOfCell(c, vm); break;

@@ -142,6 +142,8 @@ TEST(AdoResultSetValue, KeptCellsAgreeWithGetValue)
     cases.push_back({"real in a currency column", ado::adCurrency, OleVariant::fromR8(12.34567)});
     cases.push_back({"integer in a text column", ado::adVarWChar, OleVariant::fromI4(7)});
     cases.push_back({"narrow text", ado::adVarChar, OleVariant::fromString(u"abc"_s)});
+    cases.push_back({"64 bits in a 32-bit column", ado::adInteger, OleVariant::fromI8((qint64(1) << 40) + 5)});
+    cases.push_back({"negative in an unsigned column", ado::adUnsignedSmallInt, OleVariant::fromI4(-2)});
     cases.push_back({"text in a date column", ado::adDate, OleVariant::fromString(u"2023-02-28 13:45:00"_s)});
     cases.push_back({"memo", ado::adLongVarWChar, OleVariant::fromString(u"Царапины"_s)});
     cases.push_back({"false", ado::adBoolean, OleVariant::fromBool(false)});
