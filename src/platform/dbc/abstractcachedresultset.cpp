@@ -27,12 +27,18 @@ void TAbstractCachedResultSet::AppendFetchedRow(std::vector<Variant> values)
     SetLastRowNo(int(m_rows.size()));
 }
 
-void TAbstractCachedResultSet::AppendPendingRow()
+void TAbstractCachedResultSet::AppendPendingRows(int count)
 {
-    auto row = std::make_shared<TRowBuffer>();
-    row->Index = ++m_fetchedCount;
-    row->Pending = true;
-    m_rows.push_back(std::move(row));
+    if (count <= 0)
+        return;
+    // One block for all of them: a big result costs no heap block per row.
+    const auto block = std::make_shared<std::vector<TRowBuffer>>(size_t(count));
+    m_rows.reserve(m_rows.size() + size_t(count));
+    for (TRowBuffer &row : *block) {
+        row.Index = ++m_fetchedCount;
+        row.Pending = true;
+        m_rows.push_back(std::shared_ptr<TRowBuffer>(block, &row));
+    }
     SetLastRowNo(int(m_rows.size()));
 }
 

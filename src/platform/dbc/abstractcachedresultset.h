@@ -140,8 +140,8 @@ protected:
     virtual bool Fetch() { return false; }
     /// Appends a fetched row (values by 0-based column).
     void AppendFetchedRow(std::vector<Variant> values);
-    /// Appends a fetched row whose values `LoadPendingRow` reads when it is first needed.
-    void AppendPendingRow();
+    /// Appends `count` fetched rows whose values `LoadPendingRow` reads when each is first needed.
+    void AppendPendingRows(int count);
     /// Fills a pending row's `Columns` from source row `row.Index`.
     virtual void LoadPendingRow(TRowBuffer &row);
     void FetchAll();

@@ -3,6 +3,8 @@
 #include "platform/dbc/ezsqlexception.h"
 #include "platform/dbc/icachedresolver.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace dbc {
@@ -33,10 +35,14 @@ bool TCachedResultSet::Fetch()
     if (m_resultSet->IsClosed())
         return false;
     if (m_storedRows >= 0) {
-        if (m_fetched >= m_storedRows)
+        // The rest at once (within MaxRows): they cost nothing until read.
+        int count = m_storedRows - m_fetched;
+        if (GetMaxRows() > 0)
+            count = std::min(count, GetMaxRows() - GetLastRowNo());
+        if (count <= 0)
             return false;
-        ++m_fetched;
-        AppendPendingRow();
+        m_fetched += count;
+        AppendPendingRows(count);
         return true;
     }
     if (!m_resultSet->Next())
