@@ -816,17 +816,35 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
     switch (type) {
     case ST::stSmall:
     case ST::stInteger:
-    case ST::stLong: out.kind = SK::Integer; out.integer = atSqlWidth(type, integerOfCell(c, vm, false)); break;
-    case ST::stFloat: out.kind = SK::Float; out.real = double(float(floatOfCell(c, vm, false))); break;
-    case ST::stDouble: out.kind = SK::Float; out.real = floatOfCell(c, vm, false); break;
-    case ST::stCurrency: out.kind = SK::Currency; out.money = currencyOfCell(c, vm); break;
-    case ST::stTimestamp: out.kind = SK::DateTime; out.real = timestampOfCell(c, vm, *GetConSettings()); break;
+    case ST::stLong:
+        out.kind = SK::Integer;
+        out.integer = atSqlWidth(type, integerOfCell(c, vm, false));
+        break;
+    case ST::stFloat:
+        out.kind = SK::Float;
+        out.real = double(float(floatOfCell(c, vm, false)));
+        break;
+    case ST::stDouble:
+        out.kind = SK::Float;
+        out.real = floatOfCell(c, vm, false);
+        break;
+    case ST::stCurrency:
+        out.kind = SK::Currency;
+        out.money = currencyOfCell(c, vm);
+        break;
+    case ST::stTimestamp:
+        out.kind = SK::DateTime;
+        out.real = timestampOfCell(c, vm, *GetConSettings());
+        break;
     case ST::stDate:
     case ST::stTime:
         out.kind = SK::DateTime;
         out.real = dateOfCell(c, vm);
         break;
-    case ST::stBoolean: out.kind = SK::Boolean; out.integer = booleanOfCell(c, adoType, vm) ? 1 : 0; break;
+    case ST::stBoolean:
+        out.kind = SK::Boolean;
+        out.integer = booleanOfCell(c, adoType, vm) ? 1 : 0;
+        break;
     case ST::stString:
     case ST::stUnicodeString:
     case ST::stAsciiStream:
@@ -837,7 +855,8 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
             out.text = v.stringValue();
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return out;
 }
