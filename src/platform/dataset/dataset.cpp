@@ -497,33 +497,51 @@ const TRecord *TDataSet::findByKey(KeyIndex &index, const QString &key)
     // Reentrant: a nested call finds the scratch text empty and grows its own.
     QString scratch = std::move(m_keyScratch);
     const auto done = qScopeGuard([&] { m_keyScratch = std::move(scratch); });
-    if (index.Generation != m_generation) {
-        // Rows by the hash of their key text (no text kept per row); the first row of a key wins.
-        index.ByHash.clear();
-        index.ByHash.reserve(qsizetype(m_rows.size()));
-        index.Clashes.clear();
-        QString other;
-        for (const auto &r : m_rows) {
-            recordKey(*r, index.KeyFields, scratch);
-            const size_t hash = qHash(scratch);
-            const auto it = index.ByHash.constFind(hash);
-            if (it == index.ByHash.cend()) {
-                index.ByHash.insert(hash, r.get());
-                continue;
-            }
-            recordKey(const_cast<TRecord &>(**it), index.KeyFields, other);
-            if (other != scratch)
-                index.Clashes.try_emplace(scratch, r.get());
-        }
-        index.Generation = m_generation;
+    if (index.Generation != m_generation)
+        buildKeyIndex(index, scratch);
+    if (index.ByTextOnly) {
+        const auto it = index.ByText.find(key);
+        return it == index.ByText.end() ? nullptr : it->second;
     }
     if (const auto it = index.ByHash.constFind(qHash(key)); it != index.ByHash.cend()) {
         recordKey(const_cast<TRecord &>(**it), index.KeyFields, scratch);
         if (scratch == key)
             return *it;
     }
-    const auto clash = index.Clashes.find(key);
-    return clash == index.Clashes.end() ? nullptr : clash->second;
+    const auto clash = index.ByText.find(key);
+    return clash == index.ByText.end() ? nullptr : clash->second;
+}
+
+void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
+{
+    // A small table (a reference table looked up for every row of a list) keeps its rows by key text;
+    // a big one by the hash of the key text, with the few keys whose hash another key has by text. The
+    // first row of a key wins.
+    index.ByHash.clear();
+    index.ByText.clear();
+    index.ByTextOnly = m_rows.size() <= kTextKeyedRows;
+    index.Generation = m_generation;
+    if (index.ByTextOnly) {
+        for (const auto &r : m_rows) {
+            recordKey(*r, index.KeyFields, scratch);
+            index.ByText.try_emplace(scratch, r.get());
+        }
+        return;
+    }
+    index.ByHash.reserve(qsizetype(m_rows.size()));
+    QString other;
+    for (const auto &r : m_rows) {
+        recordKey(*r, index.KeyFields, scratch);
+        const size_t hash = qHash(scratch);
+        const auto it = index.ByHash.constFind(hash);
+        if (it == index.ByHash.cend()) {
+            index.ByHash.insert(hash, r.get());
+            continue;
+        }
+        recordKey(const_cast<TRecord &>(**it), index.KeyFields, other);
+        if (other != scratch)
+            index.ByText.try_emplace(scratch, r.get());
+    }
 }
 
 void TDataSet::setFieldValue(TField &field, QVariant value)

@@ -282,6 +282,7 @@ private:
     KeyIndex &keyIndex(const QString &keyFields);
     /// The stored row whose key fields give `key` (the values' `appendKeyText`, each followed by 0x1f).
     const TRecord *findByKey(KeyIndex &index, const QString &key);
+    void buildKeyIndex(KeyIndex &index, QString &scratch);
     /// The key text of a row (as `findByKey` takes it) into `out`.
     void recordKey(TRecord &record, const std::vector<TField *> &fields, QString &out);
     void checkCanModify() const;
@@ -359,9 +360,11 @@ private:
         quint64 Generation = 0;
         quint64 Layout = 0;               // of the fields in KeyFields
         std::vector<TField *> KeyFields;
+        bool ByTextOnly = false;          // a small table: every row in ByText
         QHash<size_t, const TRecord *> ByHash;                 // the first row whose key text has that hash
-        std::unordered_map<QString, const TRecord *> Clashes;  // rows whose key shares a hash with another key
+        std::unordered_map<QString, const TRecord *> ByText;  // by key text: a small table's rows, else clashes
     };
+    static constexpr size_t kTextKeyedRows = 4096;  // tables up to this size keep their key texts
     std::deque<KeyIndex> m_keyIndexes;  // lookups into this dataset, built lazily; entries never move
     QString m_keyScratch;
 };
