@@ -365,8 +365,18 @@ QVariant arith(TfrOp op, const QVariant &a, const QVariant &b)
 
 int compareValues(const QVariant &a, const QVariant &b)
 {
-    if (!a.isValid() || !b.isValid())
-        return a.isValid() - b.isValid();
+    // Null equals the empty text and zero, so a template can test a missing value either way.
+    if (!a.isValid() && !b.isValid())
+        return 0;
+    if (!a.isValid() || !b.isValid()) {
+        const QVariant &v = a.isValid() ? a : b;
+        const int sign = a.isValid() ? 1 : -1;
+        if (isText(v))
+            return v.toString().isEmpty() ? 0 : sign;
+        if (isNumber(v))
+            return toDouble(v) == 0 ? 0 : (toDouble(v) > 0 ? sign : -sign);
+        return sign;
+    }
     if (isText(a) || isText(b))
         return QString::compare(displayText(a), displayText(b), Qt::CaseSensitive);
     if (isDate(a) && isDate(b)) {

@@ -14,7 +14,7 @@ class QPagedPaintDevice;
 namespace report {
 
 /// Inner margin of a memo's text, mm.
-constexpr double kMemoPadding = 0.6;
+constexpr double kMemoPadding = 1.0;
 
 /// The font of a text item: point sizes are device-independent, so one font serves every device.
 QFont itemFont(const QString &family, double pointSize, bool bold, bool italic);

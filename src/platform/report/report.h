@@ -45,6 +45,8 @@ public:
     void AddBridge(TfrDBDataSet *bridge) { m_bridges.insert(bridge->Name.toLower(), bridge); }
     /// Throws dbc::DbError naming an unknown name or a bridge with no dataset.
     TfrDataSource &Resolve(const QString &name) const;
+    /// The dataset registered under `name`; null when there is none.
+    TfrDataSource *Find(const QString &name) const { return m_dataSets.value(name.toLower()); }
 
 private:
     QHash<QString, TfrDataSource *> m_dataSets;

@@ -97,6 +97,7 @@ TEST(ReportExpr, TableOfExpressions)
         {"comparison and logic", "[IF((1 < 2) and not (3 = 4) or false, 'yes', 'no')]", "yes"},
         {"text comparison", "[IF('a' <> 'b', 1, 0)]", "1"},
         {"Null prints empty", "<[t.\"Nul\"]>", "<>"},
+        {"Null equals empty text and zero", "[IF((t.\"Nul\" = '') and (t.\"Nul\" = 0), 'yes', 'no')]", "yes"},
         {"Null joins as empty", "['x' + t.\"Nul\"]", "x"},
         {"format float", "[FORMATFLOAT('#,##0.00', 1234.5)]", "1\u00a0234,50"},
         {"format float negative money", "[FORMATFLOAT('0.00', -2.005)]", "-2,00"},
