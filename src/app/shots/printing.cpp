@@ -3,6 +3,7 @@
 #include "core/dm.h"
 #include "platform/dataset/readonlyquery.h"
 #include "platform/report/preview.h"
+#include "printing/frmprn.h"
 #include "printing/rdm.h"
 
 #include <QCoreApplication>
@@ -77,4 +78,16 @@ GMR_SHOT(printing_preview)
         preview.resize(1000, 760);
         shots::save(preview, u"printing_preview"_s);
     });
+}
+
+// The print dialog on the receipt with its print modes, and on the list of receipts with its statuses.
+GMR_SHOT(printing_dialog)
+{
+    TfrmPrn dlg;
+    dlg.FormShow(false, 1);
+    dlg.adjustSize();
+    shots::save(dlg, u"printing_dialog"_s);
+    dlg.SetItemIndex(riRpt12);
+    dlg.adjustSize();
+    shots::save(dlg, u"printing_dialog_rpt12"_s);
 }
