@@ -10,7 +10,9 @@
 #include "platform/dataset/params.h"
 #include "printing/curr2str.h"
 #include "printing/dsbridge.h"
+#include "platform/report/designer.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -208,7 +210,7 @@ bool TRDM::HasBuilder(int item) const
 
 QString TRDM::TemplatePath(int number)
 {
-    return AppPaths::programDir() + u"/blk%1.lrf"_s.arg(number);
+    return QDir(AppPaths::programDir()).filePath(u"blk%1.lrf"_s.arg(number));
 }
 
 int TRDM::TemplateNumber(int item)
@@ -219,7 +221,10 @@ int TRDM::TemplateNumber(int item)
 
 void TRDM::runTemplate(int number, const std::function<void()> &afterLoad)
 {
-    lrp.LoadFromFile(TemplatePath(number));
+    if (m_override)
+        lrp.Template() = *m_override;
+    else
+        lrp.LoadFromFile(TemplatePath(number));
     if (afterLoad)
         afterLoad();
     lrp.PrepareReport();
@@ -286,6 +291,40 @@ void TRDM::padRcptRows(int materialRows, int workRows)
                                 cur(Money()), cur(Money()), cur(Money())});
     while (bdsRpt1_2.RecordCount() < workRows)
         bdsRpt1_2.AppendRecord({kFiller, 0.0, u"-"_s, cur(Money()), QVariant(), cur(Money()), QString()});
+}
+
+int TRDM::CheckTemplate(const QString &fileName, const report::TfrTemplate &tmpl)
+{
+    const QString base = QFileInfo(fileName).completeBaseName().toLower();
+    int item = -1;
+    if (base.startsWith(u"blk"_s)) {
+        bool ok = false;
+        const int number = base.mid(3).toInt(&ok);
+        for (int i = 0; ok && i < riCount && item < 0; ++i)
+            if (TemplateNumber(i) == number && HasBuilder(i))
+                item = i;
+    }
+    int pages = 0;
+    const auto previous = report::setPreviewHandler([&](report::TfrReport &r) { pages = int(r.PreparedPages().size()); });
+    struct Restore {
+        TRDM &rdm;
+        report::TfrPreviewFn previous;
+        ~Restore()
+        {
+            report::setPreviewHandler(std::move(previous));
+            rdm.m_override = nullptr;
+        }
+    } restore{*this, previous};
+    if (item < 0) {
+        // A template of no report: checked with nothing bound, so every name it reads is reported.
+        const RunScope scope(*this, TRptCnd::ForItem(riRpt1));
+        lrp.Template() = tmpl;
+        lrp.PrepareReport();
+        return int(lrp.PreparedPages().size());
+    }
+    m_override = &tmpl;
+    ShowRpt(TRptCnd::ForItem(item));
+    return pages;
 }
 
 // ---- receipt data ----
@@ -532,6 +571,17 @@ void TRDM::OnCalcTaxFields(dataset::TDataSet &DataSet)
     DataSet.FieldByName(u"clcTaxSys"_s).SetValue(taxSys);
     DataSet.FieldByName(u"clcTaxTp"_s).SetValue(taxTp);
     DataSet.FieldByName(u"clcTaxRate"_s).SetValue(rate);
+}
+
+void ShowRptDesigner(QWidget *parent)
+{
+    RDM().lrp.Clear();
+    report::TfrDesigner designer(parent);
+    designer.InitialDir = AppPaths::programDir();
+    designer.OnCheck = [](const QString &fileName, const report::TfrTemplate &tmpl) {
+        return RDM().CheckTemplate(fileName, tmpl);
+    };
+    designer.exec();
 }
 
 TRDM &RDM()

@@ -14,6 +14,7 @@
 
 class TDM;
 class TDataSetSource;
+class QWidget;
 
 /// The receipt totals of `TRDM::CalcRcptTotals`.
 struct TRcptTotals
@@ -71,6 +72,10 @@ public:
     bool lrpUserFunction(const QString &name, const QVariantList &args, QVariant &value);
     void OnCalcTaxFields(dataset::TDataSet &DataSet);
 
+    /// Prepares `tmpl` as the report its file name belongs to ("blkN.lrf") would, on the current item and
+    /// without a preview; the number of pages. Throws dbc::DbError with what is wrong.
+    int CheckTemplate(const QString &fileName, const report::TfrTemplate &tmpl);
+
     /// The conditions of the report being built.
     const TRptCnd &Cnd() const { return m_cnd; }
     void SetCnd(const TRptCnd &cnd) { m_cnd = cnd; }
@@ -111,9 +116,14 @@ private:
 
     TDM &m_dm;
     TRptCnd m_cnd;
+    const report::TfrTemplate *m_override = nullptr; ///< the designer's template instead of the file
     std::vector<std::unique_ptr<TDataSetSource>> m_sources;
     std::array<TBuilder, riCount> m_builders;
 };
+
+/// Opens the template designer on the cleared report component; its check prepares a template through
+/// the builder of the report the file belongs to.
+void ShowRptDesigner(QWidget *parent);
 
 /// The one report data module (created at start-up after the data module).
 TRDM &RDM();

@@ -2,6 +2,7 @@
 
 #include "core/dm.h"
 #include "platform/dataset/readonlyquery.h"
+#include "platform/report/designer.h"
 #include "platform/report/preview.h"
 #include "printing/frmprn.h"
 #include "printing/rdm.h"
@@ -90,4 +91,15 @@ GMR_SHOT(printing_dialog)
     dlg.SetItemIndex(riRpt12);
     dlg.adjustSize();
     shots::save(dlg, u"printing_dialog_rpt12"_s);
+}
+
+// The template designer with the receipt open and the client's field selected.
+GMR_SHOT(printing_designer)
+{
+    copyTemplates(ctx);
+    report::TfrDesigner designer;
+    designer.LoadFromFile(TRDM::TemplatePath(1));
+    designer.SelectByName(u"mClnt"_s);
+    designer.resize(1280, 860);
+    shots::save(designer, u"printing_designer"_s);
 }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -425,6 +426,19 @@ TfrExpr::TfrExpr(TfrExpr &&) noexcept = default;
 TfrExpr &TfrExpr::operator=(TfrExpr &&) noexcept = default;
 
 QVariant TfrExpr::Evaluate(TfrExprContext &ctx) const { return evaluateNode(m_root.get(), ctx); }
+
+std::vector<std::pair<QString, QString>> TfrExpr::Fields() const
+{
+    std::vector<std::pair<QString, QString>> out;
+    const std::function<void(const TfrNode *)> walk = [&](const TfrNode *n) {
+        if (n->Op == TfrOp::Field)
+            out.emplace_back(n->Name, n->FieldName);
+        for (const auto &a : n->Args)
+            walk(a.get());
+    };
+    walk(m_root.get());
+    return out;
+}
 
 QVariant evaluateNode(const TfrNode *n, TfrExprContext &ctx)
 {

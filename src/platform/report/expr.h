@@ -38,6 +38,8 @@ public:
     TfrExpr &operator=(TfrExpr &&) noexcept;
 
     QVariant Evaluate(TfrExprContext &ctx) const;
+    /// Every `DataSet."Field"` the expression reads, in order.
+    std::vector<std::pair<QString, QString>> Fields() const;
     const QString &Text() const { return m_text; }
 
 private:

@@ -3,6 +3,8 @@
 #include "platform/base/dberror.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -357,6 +359,21 @@ QString TfrTemplate::ToXml() const
     w.writeEndElement();
     w.writeEndDocument();
     return out;
+}
+
+TfrTemplate TfrTemplate::LoadFromFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw dbc::DbError(u"Не удается открыть файл шаблона %1"_s.arg(path));
+    return FromXml(QString::fromUtf8(f.readAll()));
+}
+
+void TfrTemplate::SaveToFile(const QString &path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ToXml().toUtf8()) < 0 || !f.commit())
+        throw dbc::DbError(u"Не удается записать файл %1"_s.arg(path));
 }
 
 TfrView *TfrTemplate::FindObject(const QString &name) const

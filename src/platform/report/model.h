@@ -110,6 +110,10 @@ struct TfrTemplate
     /// Throws dbc::DbError naming the line of a malformed text.
     static TfrTemplate FromXml(const QString &xml);
     QString ToXml() const;
+    /// Throws dbc::DbError when the file is missing, unreadable or malformed.
+    static TfrTemplate LoadFromFile(const QString &path);
+    /// Writes the file whole or not at all; throws dbc::DbError when it cannot be written.
+    void SaveToFile(const QString &path) const;
 
     TfrView *FindObject(const QString &name) const;
     TfrBand *FindBand(const QString &name) const;

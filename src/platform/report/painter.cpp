@@ -1,6 +1,7 @@
 #include "platform/report/painter.h"
 
 #include "platform/base/dberror.h"
+#include "platform/report/model.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -34,6 +35,41 @@ int textFlags(const TfrPreparedItem &item)
 }
 
 } // namespace
+
+TfrPreparedItem preparedItem(const TfrView &obj)
+{
+    TfrPreparedItem item;
+    item.Name = obj.Name;
+    item.Rect = obj.Rect;
+    switch (obj.Kind) {
+    case TfrObjectKind::Memo: {
+        const auto &m = static_cast<const TfrMemoView &>(obj);
+        item.Text = m.Text;
+        item.FontName = m.FontName;
+        item.FontSize = m.FontSize;
+        item.Bold = m.Bold;
+        item.Italic = m.Italic;
+        item.Align = m.Align;
+        item.WordWrap = m.WordWrap;
+        item.Frame = m.Frame;
+        item.FrameWidth = m.FrameWidth;
+        break;
+    }
+    case TfrObjectKind::Picture: {
+        const auto &p = static_cast<const TfrPictureView &>(obj);
+        item.Kind = TfrItemKind::Picture;
+        item.Picture = p.Picture;
+        item.KeepAspect = p.KeepAspect;
+        item.Frame = p.Frame;
+        break;
+    }
+    case TfrObjectKind::Line:
+        item.Kind = TfrItemKind::Line;
+        item.FrameWidth = static_cast<const TfrLineView &>(obj).Width;
+        break;
+    }
+    return item;
+}
 
 QFont itemFont(const QString &family, double pointSize, bool bold, bool italic)
 {

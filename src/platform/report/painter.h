@@ -13,6 +13,11 @@ class QPagedPaintDevice;
 
 namespace report {
 
+struct TfrView;
+
+/// The primitive an object prints as, its text as it stands (unexpanded), at its own rectangle.
+TfrPreparedItem preparedItem(const TfrView &obj);
+
 /// Inner margin of a memo's text, mm.
 constexpr double kMemoPadding = 1.0;
 

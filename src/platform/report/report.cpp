@@ -97,6 +97,7 @@ public:
 
     std::vector<TfrPreparedPage> run()
     {
+        checkFields();
         for (const auto &page : m_r.m_template.Pages) {
             m_page = page.get();
             m_headerToReprint = nullptr;
@@ -200,6 +201,31 @@ private:
         return plus.Evaluate(ctx);
     }
 
+    /// Every field a memo names must exist, also in a band that prints no row, so a typo fails at once.
+    void checkFields()
+    {
+        for (const auto &page : m_r.m_template.Pages)
+            for (const auto &band : page->Bands) {
+                if (band->Type == TfrBandType::MasterData && !band->DataSet.isEmpty())
+                    m_r.Data.Resolve(band->DataSet);
+                for (const auto &obj : band->Objects) {
+                    if (obj->Kind != TfrObjectKind::Memo)
+                        continue;
+                    const auto &memo = static_cast<const TfrMemoView &>(*obj);
+                    m_object = memo.Name;
+                    auto it = m_segments.find(&memo);
+                    if (it == m_segments.end())
+                        it = m_segments.emplace(&memo, splitMemo(memo.Text)).first;
+                    for (const Segment &s : it->second)
+                        if (s.Expr)
+                            for (const auto &[ds, field] : s.Expr->Fields())
+                                if (!m_r.Data.Resolve(ds).HasField(field))
+                                    fail(u"поле «%1.%2» не найдено"_s.arg(ds, field));
+                }
+            }
+        m_object.clear();
+    }
+
     /// A data band reads its own row, whatever a function did to the dataset meanwhile.
     void keepRow()
     {
@@ -264,21 +290,10 @@ private:
         height = band.Height;
         for (const auto &obj : band.Objects) {
             m_object = obj->Name;
-            TfrPreparedItem item;
-            item.Name = obj->Name;
-            item.Rect = obj->Rect;
-            switch (obj->Kind) {
-            case TfrObjectKind::Memo: {
+            TfrPreparedItem item = preparedItem(*obj);
+            if (obj->Kind == TfrObjectKind::Memo) {
                 const auto &m = static_cast<const TfrMemoView &>(*obj);
                 item.Text = expand(m);
-                item.FontName = m.FontName;
-                item.FontSize = m.FontSize;
-                item.Bold = m.Bold;
-                item.Italic = m.Italic;
-                item.Align = m.Align;
-                item.WordWrap = m.WordWrap;
-                item.Frame = m.Frame;
-                item.FrameWidth = m.FrameWidth;
                 if (m.Stretch) {
                     const double need = textHeightMm(itemFont(m.FontName, m.FontSize, m.Bold, m.Italic), item.Text,
                                                      m.Rect.width(), m.Align | (m.WordWrap ? Qt::TextWordWrap : 0));
@@ -286,20 +301,6 @@ private:
                         item.Rect.setHeight(need);
                     height = std::max(height, item.Rect.bottom());
                 }
-                break;
-            }
-            case TfrObjectKind::Picture: {
-                const auto &p = static_cast<const TfrPictureView &>(*obj);
-                item.Kind = TfrItemKind::Picture;
-                item.Picture = p.Picture;
-                item.KeepAspect = p.KeepAspect;
-                item.Frame = p.Frame;
-                break;
-            }
-            case TfrObjectKind::Line:
-                item.Kind = TfrItemKind::Line;
-                item.FrameWidth = static_cast<const TfrLineView &>(*obj).Width;
-                break;
             }
             items.push_back(std::move(item));
         }
@@ -396,19 +397,14 @@ TfrReport::~TfrReport() = default;
 
 void TfrReport::LoadFromFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw dbc::DbError(u"Не удается открыть файл шаблона %1"_s.arg(path));
-    m_template = TfrTemplate::FromXml(QString::fromUtf8(f.readAll()));
+    m_template = TfrTemplate::LoadFromFile(path);
     m_fileName = path;
     m_prepared.clear();
 }
 
 void TfrReport::SaveToFile(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_template.ToXml().toUtf8()) < 0 || !f.commit())
-        throw dbc::DbError(u"Не удается записать файл %1"_s.arg(path));
+    m_template.SaveToFile(path);
 }
 
 void TfrReport::Clear()

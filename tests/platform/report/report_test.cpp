@@ -138,6 +138,12 @@ TEST(ReportExpr, UnknownNamesFailNamingThem)
         const QString err = errorOf(r);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.named))) << err.toStdString();
     }
+    // A typo in a data band fails even when the band prints no row.
+    Table empty({u"N"_s}, {});
+    r.Data.AddDataSet(u"e"_s, &empty);
+    r.Template() = TfrTemplate::FromXml(page(band(u"d"_s, u"masterData"_s, 5, memo(u"Memo8"_s, u"[e.\"Nn\"]"_s),
+                                                  u"dataset=\"e\""_s)));
+    EXPECT_TRUE(errorOf(r).contains(u"Memo8"_s) && errorOf(r).contains(u"e.Nn"_s)) << errorOf(r).toStdString();
 }
 
 TEST(ReportExpr, NamesResolveThroughHookThenStoreThenBuiltIns)
