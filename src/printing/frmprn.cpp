@@ -358,8 +358,7 @@ std::vector<std::function<void(bool)>> &OnFRInUseChanged()
 
 TfrmPrn &frmPrn()
 {
-    if (!g_frmPrn)
-        g_frmPrn = new TfrmPrn(QApplication::activeWindow()); // the main window owns it
+    Q_ASSERT(g_frmPrn);
     return *g_frmPrn;
 }
 

@@ -86,7 +86,8 @@ bool FRInUse();
 /// Listeners of `UpdateFRControls` (the fiscal receipt dialog's print button).
 std::vector<std::function<void(bool)>> &OnFRInUseChanged();
 
-/// The one print dialog, made on first use (after the report data module).
+/// The one print dialog: the first one made (at start-up, after the report data module, by the window
+/// that owns it).
 TfrmPrn &frmPrn();
 /// Opens the print dialog modally over `parent` for the context given (see `TfrmPrn::FormShow`).
 void ShowPrnDlg(QWidget *parent, bool docsPageShown);
