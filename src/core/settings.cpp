@@ -2,10 +2,16 @@
 
 #include "core/paths.h"
 
+#include <memory>
+
 ini::IniFile &LocalIni()
 {
-    static ini::IniFile store(AppPaths::localIniPath());
-    return store;
+    // Follows the configuration folder, so a program folder set up again (tests) gets its own file.
+    static std::unique_ptr<ini::IniFile> store;
+    const QString path = AppPaths::localIniPath();
+    if (!store || store->fileName() != path)
+        store = std::make_unique<ini::IniFile>(path);
+    return *store;
 }
 
 ini::MemIniFile &SharedIni()

@@ -249,7 +249,7 @@ TEST_F(DmTest, OtherSchemaVersionEndsTheProgram)
         EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
         EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Warning);
         EXPECT_TRUE(gui.boxes.shown().front().caption.isEmpty());  // the application title
-        EXPECT_EQ(exitCodes, std::vector<int>{0});
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
         EXPECT_FALSE(dm.tbServTp.Active());
     }
 }
@@ -261,7 +261,7 @@ TEST_F(DmTest, MissingDatabaseShowsTheErrorAndEndsTheProgram)
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
     EXPECT_FALSE(gui.boxes.shown().front().text.isEmpty());
-    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
     EXPECT_FALSE(dm.DB.Connected() && dm.qrLst.Active());
 }
 
@@ -326,7 +326,7 @@ TEST_F(DmPasswordTest, PasswordComesFromTheScrambledSetting)
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
     EXPECT_EQ(gui.boxes.shown().front().text, providerText);
-    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
 
     gui.boxes.clear();
     exitCodes.clear();

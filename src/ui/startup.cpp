@@ -1,0 +1,148 @@
+#include "ui/startup.h"
+
+#include "core/dm.h"
+#include "core/frmwait.h"
+#include "core/login.h"
+#include "core/paths.h"
+#include "core/runlock.h"
+#include "core/settings.h"
+#include "ui/frmauth.h"
+#include "ui/frmmain.h"
+#include "ui/frmusrs.h"
+#include "ui/windowregistry.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// The objects the start-up creates, freed most recently created first.
+class TOwned final
+{
+public:
+    ~TOwned()
+    {
+        while (!m_objects.empty())
+            m_objects.pop_back();
+    }
+    /// Creates the registered window of a step; an empty slot (a window not built yet) creates nothing.
+    void create(const TWindowRegistry::Factory &factory)
+    {
+        if (factory)
+            m_objects.push_back(factory());
+    }
+    template<class T, class... Args>
+    T *make(Args &&...args)
+    {
+        auto object = std::make_unique<T>(std::forward<Args>(args)...);
+        T *raw = object.get();
+        m_objects.push_back(std::move(object));
+        return raw;
+    }
+
+private:
+    std::vector<std::unique_ptr<QObject>> m_objects;
+};
+
+} // namespace
+
+int RunGmr(const TStartupOptions &options)
+{
+    // Unit set-up: folders (the configuration folder is made when missing), the current user, the rights.
+    AppPaths::initDefault(options.ProgramDir);
+    CurrUsrNm() = kAdminUsr;
+    CurrUsrPrm() = TUsrPrm(1);
+    SthUsrPrm() = TUsrPrm(1);
+    TWindowRegistry &windows = Windows();
+    windows = TWindowRegistry();
+    RegisterWindows(windows);
+
+    // Several users and computers run gmr from one folder; the updater waits for none of them to hold
+    // this. A folder where the lock file cannot be made still runs.
+    TRunLock runLock;
+    runLock.tryLock(AppPaths::programDir(), TRunLock::Mode::Shared);
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (windows.LoadLRStrings)
+        windows.LoadLRStrings();
+    if (windows.ShowSplh)
+        windows.ShowSplh(QString::fromLatin1(kAppName), u" Выполняется запуск..."_s, u"ПО для ювелирной мастерской"_s);
+
+    std::optional<int> exitCode;
+    bool inEventLoop = false;
+    TDM dm;
+    TDM *const previousDM = installDM(&dm);
+    const auto restoreDM = qScopeGuard([previousDM] { installDM(previousDM); });
+    // Before the event loop the start-up returns on its own; asking a loop to quit that is not running
+    // would end the next one (the login dialog's) at once.
+    dm.Terminate = [&exitCode, &inEventLoop](int code) {
+        if (!exitCode)
+            exitCode = code;
+        if (inEventLoop)
+            QCoreApplication::exit(code);
+    };
+
+    TOwned owned;
+    TfrmMain *frmMain = owned.make<TfrmMain>();
+    owned.create(windows.HdBk);
+    owned.create(windows.TreeHB);
+    owned.make<TfrmWait>();
+    TfrmUsrs *frmUsrs = owned.make<TfrmUsrs>(frmMain);
+    frmMain->SetUsrsWindow(frmUsrs);
+    owned.create(windows.LoadFromFile);
+    TfrmAuth *frmAuth = owned.make<TfrmAuth>();
+
+    if (!dm.OpenDB())
+        return exitCode.value_or(1);
+
+    owned.create(windows.Cfg);
+    owned.create(windows.FPrn);
+    if (windows.ReadUpdData)
+        windows.ReadUpdData(dm.DB, dm.qrDBInfo);
+    if (windows.LoadPlugin)
+        windows.LoadPlugin();
+
+    CurrUsrNm() = frmAuth->Login();
+    frmMain->ApplyUsrPrm();
+    frmMain->setWindowTitle(QString::fromLatin1(kAppName) + u" - ["_s + CurrUsrNm() + u"]"_s);
+    owned.create(windows.RDM);
+    owned.create(windows.Prn);
+    if (windows.HideSplh)
+        windows.HideSplh();
+    if (CurrUsrNm().isEmpty())
+        return 0;
+
+    const QPointer<TfrmMain> mainWindow(frmMain);
+    if (windows.SetUpdAvlCallback)
+        windows.SetUpdAvlCallback([mainWindow](bool avl) {
+            if (mainWindow)
+                mainWindow->ShowUpdAvl(avl);
+        });
+    if (windows.StartUpdChk)
+        windows.StartUpdChk();
+    if (windows.UpdateFRControls)
+        windows.UpdateFRControls();
+    if (windows.ConnectFR)
+        windows.ConnectFR();
+    owned.create(windows.FindPrt);
+    owned.create(windows.DMDK);
+    owned.create(windows.WebCam);
+
+    // The event loop runs until the main window closes; its close posts every pending edit.
+    QApplication::setQuitOnLastWindowClosed(true);
+    frmMain->show();
+    if (options.MainShown)
+        options.MainShown(*frmMain);
+    if (exitCode)
+        return *exitCode;
+    inEventLoop = true;
+    const int loopCode = QApplication::exec();
+    inEventLoop = false;
+    return exitCode.value_or(loopCode);
+}
