@@ -2,6 +2,7 @@
 // material line kept consistent while the user types, the display fields of the card's grids.
 #include "core/dm.h"
 
+#include "core/login.h"
 #include "core/paths.h"
 #include "core/rectypes.h"
 #include "core/treelookup.h"
@@ -21,7 +22,6 @@ using dataset::TField;
 
 namespace {
 
-const QString kAdmin = u"Admin"_s;
 
 bool nullOrZero(const TField &field)
 {
@@ -155,12 +155,12 @@ void TDM::tbUsrBeforePost(TDataSet &DataSet)
         DataSet.Cancel();
         return;
     }
-    if (DataSet.State() != TDataSetState::dsEdit || name.OldValue().toString() != kAdmin)
+    if (DataSet.State() != TDataSetState::dsEdit || name.OldValue().toString() != kAdminUsr)
         return;
     TField &enabled = DataSet.FieldByName(u"Enabled"_s);
-    if (name.AsString() == kAdmin && enabled.AsBoolean())
+    if (name.AsString() == kAdminUsr && enabled.AsBoolean())
         return;
-    name.SetAsString(kAdmin);
+    name.SetAsString(kAdminUsr);
     enabled.SetAsBoolean(true);
     gui::boxes().information(nullptr, u"Пользователя <Admin> нельзя переименовать или отключить."_s);
 }
@@ -170,7 +170,7 @@ void TDM::tbUsrBeforeDelete(TDataSet &DataSet)
     if (DataSet.IsEmpty())
         return;
     const QString name = DataSet.FieldByName(u"UsrNm"_s).AsString();
-    if (name == kAdmin) {
+    if (name == kAdminUsr) {
         gui::boxes().information(nullptr, u"Пользователя <%1> удалить нельзя."_s.arg(name));
         throw dataset::Abort();
     }

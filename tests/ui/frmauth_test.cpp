@@ -90,8 +90,9 @@ TEST_F(FrmAuthTest, LoginTable)
         EXPECT_EQ(login(c.user, c.pwd), c.want);
         EXPECT_EQ(CurrUsrNm(), c.want);
         EXPECT_EQ(boxTexts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
-        if (!c.rights.isEmpty())
+        if (!c.rights.isEmpty()) {
             EXPECT_EQ(CurrUsrPrm().ToHex(), c.rights);
+        }
     }
 }
 
