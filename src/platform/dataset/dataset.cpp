@@ -1103,14 +1103,17 @@ void TDataSet::sortView()
 {
     if (m_sortKeys.empty())
         return;
-    std::stable_sort(m_view.begin(), m_view.end(), [this](const TRecordPtr &a, const TRecordPtr &b) {
+    const auto before = [this](const TRecordPtr &a, const TRecordPtr &b) {
         for (const SortKey &k : m_sortKeys) {
             const int c = compareValues(recordValue(*a, *k.Field), recordValue(*b, *k.Field), true);
             if (c != 0)
                 return k.Descending ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    // Queries usually arrive in their sort order already (ORDER BY on the same fields): one pass tells.
+    if (!std::is_sorted(m_view.begin(), m_view.end(), before))
+        std::stable_sort(m_view.begin(), m_view.end(), before);
 }
 
 void TDataSet::parseSort()
