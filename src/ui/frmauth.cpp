@@ -1,5 +1,6 @@
 #include "ui/frmauth.h"
 
+#include "controls/vemradblookupedit.h"
 #include "core/dm.h"
 #include "core/login.h"
 #include "core/paths.h"
@@ -8,8 +9,6 @@
 #include "platform/gui/messageboxes.h"
 #include "ui/echostyle.h"
 
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -47,10 +46,14 @@ TfrmAuth::TfrmAuth(QWidget *parent)
     icon->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto *lbNm = new QLabel(u"Пользователь:"_s, nbpAuth);
-    lcbNm = new QComboBox(nbpAuth);
+    lcbNm = new TvemraDBLookupEdit(nbpAuth);
     lcbNm->setObjectName(u"lcbNm"_s);
-    lcbNm->setEditable(true);
-    lcbNm->setInsertPolicy(QComboBox::NoInsert);
+    lcbNm->SetLookupField(u"UsrID"_s);
+    lcbNm->SetLookupDisplay(u"UsrNm"_s);
+    lcbNm->SetButtonWidth(23);
+    lcbNm->SetOnLookupAcceptRecord(&TfrmAuth::lcbNmLookupAcceptRecord);
+    lcbNm->OnClosePopup = [this](QObject *) { lcbNmCloseUp(); };
+    lcbNm->Edit()->installEventFilter(this);
     lcbNm->setMinimumWidth(220);
     auto *lbPwd = new QLabel(u"Пароль:"_s, nbpAuth);
     edPwd = new QLineEdit(nbpAuth);
@@ -87,7 +90,6 @@ TfrmAuth::TfrmAuth(QWidget *parent)
 
     connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
-    connect(lcbNm, qOverload<int>(&QComboBox::activated), this, [this](int) { lcbNmCloseUp(); });
 }
 
 QString TfrmAuth::Login()
@@ -97,25 +99,15 @@ QString TfrmAuth::Login()
     btOk->setEnabled(true);
     CurrUsrNm().clear();
     edPwd->clear();
-    loadUsers();
+    lcbNm->SetLookupSource(&DM().dsUsr);
     exec();
-    lcbNm->clear();
+    lcbNm->SetLookupSource(nullptr);
     return CurrUsrNm();
 }
 
-void TfrmAuth::loadUsers()
+void TfrmAuth::lcbNmLookupAcceptRecord(dataset::TDataSet &DataSet, bool &Accept)
 {
-    lcbNm->clear();
-    gui::atBoundary(this, [&] {
-        dataset::TDataSet &usr = DM().tbUsr;
-        if (!usr.Active())
-            return;
-        for (int recNo = 1; recNo <= usr.RecordCount(); ++recNo) {
-            const dataset::TDataSet::TRecordScope row(usr, recNo);
-            if (lcbNmLookupAcceptRecord(usr.FieldByName(u"Enabled"_s).AsBoolean()))
-                lcbNm->addItem(usr.FieldByName(u"UsrNm"_s).AsString(), usr.FieldByName(u"UsrID"_s).Value());
-        }
-    });
+    Accept = DataSet.FieldByName(u"Enabled"_s).AsBoolean();
 }
 
 void TfrmAuth::showEvent(QShowEvent *event)
@@ -127,7 +119,7 @@ void TfrmAuth::showEvent(QShowEvent *event)
 void TfrmAuth::FormShow()
 {
     lcbNmCloseUp();
-    lcbNm->setEditText(LocalIni().readString(kIniSection, kIniLastLogin, kAdminUsr));
+    lcbNm->SetText(LocalIni().readString(kIniSection, kIniLastLogin, kAdminUsr));
 }
 
 void TfrmAuth::lcbNmCloseUp()
@@ -136,14 +128,29 @@ void TfrmAuth::lcbNmCloseUp()
         edPwd->setFocus();
 }
 
+bool TfrmAuth::enterKey()
+{
+    if (lcbNm->PopupVisible())
+        return false;
+    btOkClick();
+    return true;
+}
+
 void TfrmAuth::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (!lcbNm->view()->isVisible())
-            btOkClick();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && enterKey())
         return;
-    }
     QDialog::keyPressEvent(event);
+}
+
+bool TfrmAuth::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enterKey())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmAuth::btOkClick()
@@ -152,7 +159,7 @@ void TfrmAuth::btOkClick()
         return;
     gui::atBoundary(this, [&] {
         dataset::TReadOnlyQuery &auth = DM().qrAuth;
-        const QString typedName = lcbNm->currentText();
+        const QString typedName = lcbNm->Text();
         const QString typedPwd = edPwd->text();
         auth.Close();
         auth.ParamByName(u"pUNm"_s).SetAsString(typedName);

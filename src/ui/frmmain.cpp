@@ -1,6 +1,7 @@
 #include "ui/frmmain.h"
 
 #include "controls/fielddatalink.h"
+#include "controls/vemradateedit.h"
 #include "core/busy.h"
 #include "core/dm.h"
 #include "core/login.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -244,8 +244,9 @@ void TfrmMain::FormCreate()
 {
     pcMain->setActivePage(tsLst);
     const QDate today = gui::clock().now().date();
-    deLstFltrPrdLDt->setDate(today);
-    deLstFltrPrdFDt->setDate(today.addMonths(-1));
+    deLstFltrPrdLDt->SetDate(today);
+    deLstFltrPrdFDt->SetDate(today.addMonths(-1));
+    servListOpened();
     DM().qrGrpDocBeforeScroll(nullptr);
     RecTpFltr_CreateCBox();
     RecTpFltr_LoadFromIni(LocalIni());

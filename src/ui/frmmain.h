@@ -12,8 +12,6 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
-class QDateEdit;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -22,6 +20,8 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TfrmUsrs;
+class TvemraDateEdit;
+class TvemraDBLookupEdit;
 class TvemraRxDBGrid;
 
 namespace controls {
@@ -140,13 +140,13 @@ public:
     QToolButton *btLstLoadFromFile = nullptr;
     QWidget *pnlLstFltr = nullptr;
     QCheckBox *cbLstFltrPrd = nullptr;
-    QDateEdit *deLstFltrPrdFDt = nullptr;
-    QDateEdit *deLstFltrPrdLDt = nullptr;
+    TvemraDateEdit *deLstFltrPrdFDt = nullptr;
+    TvemraDateEdit *deLstFltrPrdLDt = nullptr;
     QCheckBox *cbLstFltr = nullptr;
     QLabel *lbLstFltr = nullptr;
     QLineEdit *edLstFltr = nullptr;
     QCheckBox *cbLstFltrServ = nullptr;
-    QComboBox *lcbLstFltrServ = nullptr;
+    TvemraDBLookupEdit *lcbLstFltrServ = nullptr;
     QWidget *tlbLstRecTpFltr = nullptr;
     QToolButton *tbtLstRecTpFltrMultiSelect = nullptr;
     QFrame *sprLstRecTpFltr1 = nullptr;
@@ -169,10 +169,11 @@ public:
     QAction *miPrcWrk = nullptr;
 
 private:
-    /// Refills the service list from `tbServTp`, keeping the chosen service (the first one at first).
-    void reloadServList();
+    /// The service filter starts on the first service once the services are read.
+    void servListOpened();
 
     QHBoxLayout *m_recTpLayout = nullptr;
     std::unique_ptr<controls::FieldDataLink> m_servLink;
+    bool m_servKeySet = false;
     QPointer<TfrmUsrs> m_frmUsrs;
 };

@@ -2,6 +2,8 @@
 #include "ui/frmmain.h"
 
 #include "controls/fielddatalink.h"
+#include "controls/vemradateedit.h"
+#include "controls/vemradblookupedit.h"
 #include "controls/vemrarxdbgrid.h"
 #include "core/busy.h"
 #include "core/dm.h"
@@ -15,8 +17,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -69,12 +69,11 @@ QFrame *separator(QWidget *parent, const QString &name)
     return line;
 }
 
-QDateEdit *dateEdit(QWidget *parent, const QString &name)
+TvemraDateEdit *dateEdit(QWidget *parent, const QString &name)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new TvemraDateEdit(parent);
     edit->setObjectName(name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(u"dd.MM.yyyy"_s);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(u"00.00.00000"_s) + edit->ButtonWidth() + 12);
     return edit;
 }
 
@@ -132,11 +131,13 @@ void TfrmMain::buildListPage()
     edLstFltr->setMinimumWidth(140);
     cbLstFltrServ = new QCheckBox(u"Фильтр по <Услуга>:"_s, pnlLstFltr);
     cbLstFltrServ->setObjectName(u"cbLstFltrServ"_s);
-    lcbLstFltrServ = new QComboBox(pnlLstFltr);
+    lcbLstFltrServ = new TvemraDBLookupEdit(pnlLstFltr);
     lcbLstFltrServ->setObjectName(u"lcbLstFltrServ"_s);
+    lcbLstFltrServ->SetLookupField(u"ServTpID"_s);
+    lcbLstFltrServ->SetLookupDisplay(u"Nm"_s);
+    lcbLstFltrServ->SetLookupSource(&DM().dsServTp);
     m_servLink = std::make_unique<controls::FieldDataLink>();
-    m_servLink->OnActiveChange = [this] { reloadServList(); };
-    m_servLink->OnDataChange = [this] { reloadServList(); };
+    m_servLink->OnActiveChange = [this] { servListOpened(); };
     m_servLink->SetDataSource(&DM().dsServTp);
     lcbLstFltrServ->setMinimumWidth(150);
 
@@ -232,10 +233,10 @@ TLstFltr TfrmMain::lstFltr() const
     f.Column = lbLstFltr->property("Tag").toInt();
     f.Text = edLstFltr->text();
     f.Serv = cbLstFltrServ->isChecked();
-    f.ServKey = lcbLstFltrServ->currentData();
+    f.ServKey = lcbLstFltrServ->KeyValue();
     f.Prd = cbLstFltrPrd->isChecked();
-    f.FDt = deLstFltrPrdFDt->date();
-    f.LDt = deLstFltrPrdLDt->date();
+    f.FDt = deLstFltrPrdFDt->Date();
+    f.LDt = deLstFltrPrdLDt->Date();
     f.RecTpWhere = RecTpFltr_GetSQLWhere();
     return f;
 }
@@ -398,27 +399,21 @@ void TfrmMain::cbLstFltrChange()
     servFont.setBold(serv);
     lcbLstFltrServ->setFont(servFont);
     const bool prd = cbLstFltrPrd->isChecked();
-    for (QDateEdit *edit : {deLstFltrPrdFDt, deLstFltrPrdLDt}) {
+    for (TvemraDateEdit *edit : {deLstFltrPrdFDt, deLstFltrPrdLDt}) {
         edit->setReadOnly(prd);
         setLockedLook(edit, prd);
     }
     ApplyLstFltr(false);
 }
 
-void TfrmMain::reloadServList()
+void TfrmMain::servListOpened()
 {
-    const QVariant chosen = lcbLstFltrServ->currentData();
-    const bool first = lcbLstFltrServ->count() == 0;
-    const QSignalBlocker quiet(lcbLstFltrServ);
-    lcbLstFltrServ->clear();
     dataset::TDataSet &serv = DM().tbServTp;
-    if (!serv.Active())
+    if (m_servKeySet || !serv.Active() || serv.IsEmpty())
         return;
-    for (int recNo = 1; recNo <= serv.RecordCount(); ++recNo) {
-        const dataset::TDataSet::TRecordScope row(serv, recNo);
-        lcbLstFltrServ->addItem(serv.FieldByName(u"Nm"_s).AsString(), serv.FieldByName(u"ServTpID"_s).Value());
-    }
-    lcbLstFltrServ->setCurrentIndex(first ? 0 : lcbLstFltrServ->findData(chosen));
+    m_servKeySet = true;
+    const dataset::TDataSet::TRecordScope first(serv, 1);
+    lcbLstFltrServ->SetKeyValue(serv.FieldByName(u"ServTpID"_s).Value());
 }
 
 void TfrmMain::miLstFltrClick(QAction *item)

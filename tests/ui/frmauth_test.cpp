@@ -1,11 +1,11 @@
 // The login window, driven as a person does: pick a name, type the password, press OK.
 #include "ui/frmauth.h"
 
+#include "controls/vemradblookupedit.h"
 #include "core/settings.h"
 #include "support/widgettest.h"
 #include "uifixture.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,9 +35,10 @@ protected:
     {
         TfrmAuth frm;
         const test::ModalAction act([&](QWidget *modal) {
-            auto *nm = test::findByName<QComboBox>(modal, u"lcbNm"_s);
-            nm->lineEdit()->clear();
-            test::typeText(nm->lineEdit(), name);
+            auto *nm = test::findByName<TvemraDBLookupEdit>(modal, u"lcbNm"_s);
+            nm->Edit()->selectAll();
+            test::typeText(nm->Edit(), name);
+            nm->KeyPressChar(u'\x1b');  // the list the typing opened closes
             auto *ed = test::findByName<QLineEdit>(modal, u"edPwd"_s);
             test::typeText(ed, pwd);
             if (enterKey)
@@ -113,11 +114,14 @@ TEST_F(FrmAuthTest, NameTypedLastIsOfferedNextTimeAndDisabledUsersAreNotListed)
     QString shownName;
     QStringList listed;
     const test::ModalAction act([&](QWidget *modal) {
-        auto *nm = test::findByName<QComboBox>(modal, u"lcbNm"_s);
-        shownName = nm->currentText();
-        for (int i = 0; i < nm->count(); ++i)
-            listed.append(nm->itemText(i));
+        auto *nm = test::findByName<TvemraDBLookupEdit>(modal, u"lcbNm"_s);
+        shownName = nm->Text();
         EXPECT_TRUE(test::findByName<QLineEdit>(modal, u"edPwd"_s)->hasFocus());
+        nm->ButtonClick();
+        EXPECT_TRUE(nm->PopupVisible());
+        for (dm.tbUsr.First(); !dm.tbUsr.Eof(); dm.tbUsr.Next())  // the rows the list offers
+            listed.append(dm.tbUsr.FieldByName(u"UsrNm"_s).AsString());
+        nm->ButtonClick();
         modal->close();  // the close button: like "Выход"
     });
     EXPECT_EQ(frm.Login(), QString());

@@ -1,7 +1,8 @@
 // The main window's list page: its filters, their stored state, its commands and the rights.
 #include "ui/frmmain.h"
 
-#include <QComboBox>
+#include "controls/vemradateedit.h"
+#include "controls/vemradblookupedit.h"
 #include "controls/vemrarxdbgrid.h"
 #include "core/settings.h"
 #include "platform/gui/pagecontrol.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,24 +107,25 @@ TEST_F(FrmMainTest, ServiceAndPeriodFilters)
 {
     auto frm = open();
     auto *servBox = test::findByName<QCheckBox>(frm.get(), u"cbLstFltrServ"_s);
-    auto *servList = test::findByName<QComboBox>(frm.get(), u"lcbLstFltrServ"_s);
-    servList->setCurrentIndex(servList->findText(u"Ремонт"_s));
+    auto *servList = test::findByName<TvemraDBLookupEdit>(frm.get(), u"lcbLstFltrServ"_s);
+    EXPECT_EQ(servList->KeyValue().toInt(), serv);  // the first service once the services are read
+    EXPECT_EQ(servList->Text(), u"Ремонт"_s);
     servBox->click();
     EXPECT_EQ(shown(), QStringList{u"25-0001"_s});
     EXPECT_FALSE(servList->isEnabled());
     servBox->click();
-    servList->setCurrentIndex(-1);  // no service chosen: the filter finds nothing
+    servList->SetKeyValue(QVariant());  // no service chosen: the filter finds nothing
     servBox->click();
     EXPECT_EQ(shown(), QStringList());
     servBox->click();
     EXPECT_EQ(shown(), all);
 
-    test::findByName<QDateEdit>(frm.get(), u"deLstFltrPrdFDt"_s)->setDate(QDate(2025, 3, 10));
-    test::findByName<QDateEdit>(frm.get(), u"deLstFltrPrdLDt"_s)->setDate(QDate(2025, 3, 20));
+    test::findByName<TvemraDateEdit>(frm.get(), u"deLstFltrPrdFDt"_s)->SetDate(QDate(2025, 3, 10));
+    test::findByName<TvemraDateEdit>(frm.get(), u"deLstFltrPrdLDt"_s)->SetDate(QDate(2025, 3, 20));
     auto *prd = test::findByName<QCheckBox>(frm.get(), u"cbLstFltrPrd"_s);
     prd->click();
     EXPECT_EQ(shown(), (QStringList{u"25-0003"_s, u"25-0002"_s}));
-    EXPECT_TRUE(test::findByName<QDateEdit>(frm.get(), u"deLstFltrPrdFDt"_s)->isReadOnly());
+    EXPECT_TRUE(test::findByName<TvemraDateEdit>(frm.get(), u"deLstFltrPrdFDt"_s)->isReadOnly());
     prd->click();
     EXPECT_EQ(shown(), all);
 }

@@ -1,6 +1,7 @@
 // The real start-up and shutdown over a temporary program folder and home, offscreen.
 #include "ui/startup.h"
 
+#include "controls/vemradblookupedit.h"
 #include "core/dm.h"
 #include "core/login.h"
 #include "core/runlock.h"
@@ -9,7 +10,6 @@
 #include "support/widgettest.h"
 #include "ui/frmmain.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -42,8 +42,8 @@ protected:
                 test::clickButton(modal, u"Выход"_s);
                 return;
             }
-            auto *nm = test::findByName<QComboBox>(modal, u"lcbNm"_s);
-            EXPECT_EQ(nm->currentText(), u"Admin"_s);  // LastLogin's default
+            auto *nm = test::findByName<TvemraDBLookupEdit>(modal, u"lcbNm"_s);
+            EXPECT_EQ(nm->Text(), u"Admin"_s);  // LastLogin's default
             test::clickButton(modal, u"OK"_s);
         });
     }
