@@ -11,6 +11,7 @@
 #include "uifixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,4 +236,18 @@ TEST_F(FrmMainTest, UpdateAvailablePictureFollowsTheFlag)
     EXPECT_TRUE(img->isVisible());
     frm->ShowUpdAvl(false);
     EXPECT_FALSE(img->isVisible());
+}
+
+TEST_F(FrmMainTest, ListThatCannotBeReopenedEndsTheProgramAtTheNextActivation)
+{
+    auto frm = open();
+    db.exec(u"DROP TABLE Dvc"_s);
+    test::findByName<QCheckBox>(frm.get(), u"cbLstFltrPrd"_s)->click();
+    ASSERT_EQ(gui.boxes.shown().size(), 1u);
+    EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
+    EXPECT_FALSE(dm.qrLst.Active());
+    EXPECT_TRUE(exitCodes.empty());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(frm.get(), &activate);
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
 }
