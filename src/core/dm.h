@@ -76,6 +76,10 @@ public:
     TMainLink &MainLink() const { return *m_mainLink; }
     /// Registers the tree reference-book window (not owned; null: none).
     void SetTreeHBLink(TTreeHBLink *link) { m_treeHBLink = link; }
+    /// The tree reference book of materials (`TMC`, `tbTMC`) as every caller opens it; InitialID < 0 browses.
+    TTreeHBArgs MatTreeHBArgs(int InitialID);
+    /// The tree reference book of works (`Wrk`, `tbWrk`).
+    TTreeHBArgs WrkTreeHBArgs(int InitialID);
 
     /// Who asks for the status rules.
     enum class TStsSender { StsField, StsBox, RecTpBox, Other };

@@ -111,6 +111,16 @@ void TDM::tbClntAfterInsert(TDataSet &DataSet)
 
 void TDM::tbPrcTMCAfterInsert(TDataSet &DataSet)
 {
+    const TTreeHBArgs args = MatTreeHBArgs(0);
+    const int chosen = m_treeHBLink ? m_treeHBLink->ShowTreeHB(args) : 0;
+    if (chosen > 0)
+        DataSet.FieldByName(u"TMC"_s).SetAsInteger(chosen);
+    else
+        DataSet.Cancel();
+}
+
+TTreeHBArgs TDM::MatTreeHBArgs(int InitialID)
+{
     TTreeHBArgs args;
     args.Conn = &DB;
     args.TableName = u"TMC"_s;
@@ -122,15 +132,29 @@ void TDM::tbPrcTMCAfterInsert(TDataSet &DataSet)
     args.FieldNames = {u"TMCArt"_s, u"TMCNm"_s, u"Dsc"_s, u"luUnt"_s, u"Ratio"_s, u"PrcIn"_s, u"PrcOut"_s};
     args.Captions = {u"Артикул"_s,     u"Наименование"_s, u"Примечания"_s,  u"Ед. изм."_s,
                      u"Коэффициент"_s, u"Цена покупки"_s, u"Цена продажи"_s};
-    args.InitialID = 0;
+    args.InitialID = InitialID;
     args.Caption = u"Справочник: <ТМЦ>"_s;
     args.ImageFolder = AppPaths::matImgDir();
     args.ClassField = u"ClsID"_s;
-    const int chosen = m_treeHBLink ? m_treeHBLink->ShowTreeHB(args) : 0;
-    if (chosen != 0)
-        DataSet.FieldByName(u"TMC"_s).SetAsInteger(chosen);
-    else
-        DataSet.Cancel();
+    return args;
+}
+
+TTreeHBArgs TDM::WrkTreeHBArgs(int InitialID)
+{
+    TTreeHBArgs args;
+    args.Conn = &DB;
+    args.TableName = u"Wrk"_s;
+    args.KeyField = u"WrkID"_s;
+    args.UpField = u"UpID"_s;
+    args.NameField = u"WrkNm"_s;
+    args.FolderField = u"IsFld"_s;
+    args.DataSet = &tbWrk;
+    args.FieldNames = {u"WrkArt"_s, u"WrkNm"_s, u"WrkPrc"_s};
+    args.Captions = {u"Артикул"_s, u"Наименование"_s, u"Цена"_s};
+    args.InitialID = InitialID;
+    args.Caption = u"Справочник: <Работы>"_s;
+    args.ImageFolder = AppPaths::wrkImgDir();
+    return args;
 }
 
 void TDM::tbPrcTMCCalcFields(TDataSet &DataSet)

@@ -155,89 +155,35 @@ void TfrmMain::buildRefBookMenu()
 
 void TfrmMain::connectRefBooks()
 {
-    TDM &dm = DM();
-    const auto on = [this](QAction *item, std::function<void()> body) {
-        connect(item, &QAction::triggered, this, [this, body] { gui::atBoundary(this, body); });
+    const std::pair<QAction *, THdBk> flat[] = {
+        {miSelf, THdBk::Self}, {miClnt, THdBk::Clnt},     {miDvcTp, THdBk::DvcTp},   {miBrnd, THdBk::Brnd},
+        {miUnt, THdBk::Unt},   {miPrcTMC, THdBk::PrcTMC}, {miPrcWrk, THdBk::PrcWrk},
     };
-    const QStringList clntCaptions = {u"Наим./ФИО"_s, u"Тел."_s, u"EMail"_s};
-    on(miSelf, [this, &dm, clntCaptions] {
-        openHdBk(dm.tbSelf, {u"Nm"_s, u"Tel"_s, u"Eml"_s, u"WWW"_s, u"Adr"_s, u"INN"_s, u"OGRN"_s},
-                 clntCaptions + QStringList{u"WWW"_s, u"Адрес"_s, u"ИНН"_s, u"ОГРН"_s},
-                 u"Справочник: <Свои реквизиты>"_s, u"ClntID"_s);
+    for (const auto &[item, which] : flat) {
+        connect(item, &QAction::triggered, this, [this, which] {
+            gui::atBoundary(this, [&] { Windows().ShowHdBk(which); });
+        });
+        item->setEnabled(bool(Windows().ShowHdBk));
+    }
+    connect(miSrvTp, &QAction::triggered, this, handlerAtBoundary(&TfrmMain::miSrvTpClick));
+    miSrvTp->setEnabled(bool(Windows().ShowHdBk));
+    connect(miMat, &QAction::triggered, this, [this] {
+        gui::atBoundary(this, [&] { Windows().ShowTreeHB(DM().MatTreeHBArgs(-1)); });
     });
-    on(miClnt, [this, &dm, clntCaptions] {
-        const TUsrPrm &prm = CurrUsrPrm();
-        openHdBk(dm.tbClnt, {u"Nm"_s, u"Tel"_s, u"Eml"_s, u"Adr"_s, u"AddDate"_s, u"INN"_s, u"OGRN"_s},
-                 clntCaptions + QStringList{u"Адрес"_s, u"Дата добавления"_s, u"ИНН"_s, u"ОГРН"_s},
-                 u"Справочник: <Клиенты>"_s, u"ClntID"_s, prm.GetBitN(prmNoDelClnt), prm.GetBitN(prmNoEdClnt));
+    connect(miWrk, &QAction::triggered, this, [this] {
+        gui::atBoundary(this, [&] { Windows().ShowTreeHB(DM().WrkTreeHBArgs(-1)); });
     });
-    on(miDvcTp, [this, &dm] {
-        openHdBk(dm.tbDvcTp, {u"DvcTpNm"_s}, {u"Наименование"_s}, u"Справочник: <Тип изделия>"_s, u"DvcTpID"_s);
-    });
-    on(miBrnd, [this, &dm] {
-        openHdBk(dm.tbBrnd, {u"BrndNm"_s}, {u"Наименование"_s}, u"Справочник: <Изготовитель>"_s, u"BrndID"_s);
-    });
-    on(miSrvTp, [this, &dm] {
-        if (pcMain->activePage() != tsLst)
-            pcMain->setActivePage(tsLst);
-        openHdBk(dm.tbServTp, {u"Nm"_s, u"Code"_s, u"Loss"_s}, {u"Услуга"_s, u"Код"_s, u"Потери"_s},
-                 u"Справочник: <Услуги>"_s, u"ServTpID"_s);
-        // Service names shown in the list may have changed.
-        dm.qrLst.Refresh();
-    });
-    on(miUnt, [this, &dm] {
-        openHdBk(dm.tbUnt, {u"UntNm"_s}, {u"Наименование"_s}, u"Справочник: <Ед. изм.>"_s, u"UntID"_s);
-    });
-    on(miPrcTMC, [this, &dm] {
-        dm.tbPrcTMC.AfterInsert = [&dm](dataset::TDataSet &ds) { dm.tbPrcTMCAfterInsert(ds); };
-        const auto clear = qScopeGuard([&dm] { dm.tbPrcTMC.AfterInsert = nullptr; });
-        openHdBk(dm.tbPrcTMC, {u"clcFullTMCNm"_s, u"luDvcTpNm"_s, u"PrcIn"_s, u"PrcOut"_s},
-                 {u"Материал"_s, u"Тип изделия"_s, u"Цена покупки"_s, u"Цена продажи"_s}, u"Цены материалов"_s,
-                 u"PrcTMCID"_s);
-    });
-    on(miPrcWrk, [this, &dm] {
-        openHdBk(dm.tbPrcWrk, {u"luDvcTpNm"_s, u"Prc"_s}, {u"Тип изделия"_s, u"Цена"_s}, u"Цены работ"_s,
-                 u"PrcWrkID"_s);
-    });
-    on(miMat, [this, &dm] {
-        openTreeHB(u"TMC"_s, dm.tbTMC,
-                   {u"TMCArt"_s, u"TMCNm"_s, u"Dsc"_s, u"luUnt"_s, u"Ratio"_s, u"PrcIn"_s, u"PrcOut"_s},
-                   {u"Артикул"_s, u"Наименование"_s, u"Примечания"_s, u"Ед. изм."_s, u"Коэффициент"_s,
-                    u"Цена покупки"_s, u"Цена продажи"_s},
-                   u"Справочник: <ТМЦ>"_s, u"TMCID"_s, u"TMCNm"_s, AppPaths::matImgDir(), u"ClsID"_s);
-    });
-    on(miWrk, [this, &dm] {
-        openTreeHB(u"Wrk"_s, dm.tbWrk, {u"WrkArt"_s, u"WrkNm"_s, u"WrkPrc"_s},
-                   {u"Артикул"_s, u"Наименование"_s, u"Цена"_s}, u"Справочник: <Работы>"_s, u"WrkID"_s,
-                   u"WrkNm"_s, AppPaths::wrkImgDir(), QString());
-    });
-    const bool flat = bool(Windows().ShowHdBk);
-    for (QAction *action : {miSelf, miClnt, miDvcTp, miBrnd, miSrvTp, miUnt, miPrcTMC, miPrcWrk})
-        action->setEnabled(flat);
     miMat->setEnabled(bool(Windows().ShowTreeHB));
     miWrk->setEnabled(bool(Windows().ShowTreeHB));
 }
 
-void TfrmMain::openHdBk(dataset::TDataSet &ds, const QStringList &fields, const QStringList &captions,
-                        const QString &caption, const QString &key, bool noDelete, bool noEdit)
+void TfrmMain::miSrvTpClick()
 {
-    if (!Windows().ShowHdBk)
-        return;
-    Windows().ShowHdBk(THdBkArgs{.DataSet = &ds, .FieldNames = fields, .Captions = captions, .Caption = caption,
-                                 .KeyField = key, .NoDelete = noDelete, .NoEdit = noEdit});
-}
-
-void TfrmMain::openTreeHB(const QString &table, dataset::TDataSet &ds, const QStringList &fields,
-                          const QStringList &captions, const QString &caption, const QString &key,
-                          const QString &nameField, const QString &imageFolder, const QString &classField)
-{
-    if (!Windows().ShowTreeHB)
-        return;
-    Windows().ShowTreeHB(TTreeHBArgs{.Conn = &DM().DB, .TableName = table, .KeyField = key, .UpField = u"UpID"_s,
-                                     .NameField = nameField, .FolderField = u"IsFld"_s, .DataSet = &ds,
-                                     .FieldNames = fields, .Captions = captions, .InitialID = -1,
-                                     .Caption = caption, .Editable = 1, .ImageFolder = imageFolder,
-                                     .ClassField = classField});
+    if (pcMain->activePage() != tsLst)
+        pcMain->setActivePage(tsLst);
+    Windows().ShowHdBk(THdBk::SrvTp);
+    // Service names shown in the list may have changed.
+    DM().qrLst.Refresh();
 }
 
 void TfrmMain::FormCreate()

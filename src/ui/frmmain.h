@@ -34,9 +34,6 @@ class TabPage;
 namespace ini {
 class IniStore;
 }
-namespace dataset {
-class TDataSet;
-}
 
 /// The main window: the register of items (the list page), the item card, the cash desk and the group
 /// documents, and the tool bar that opens the reference books and the other windows. Created once at
@@ -85,6 +82,8 @@ public:
     void imgUpdAvlClick();
     void btLstLoadFromFileClick();
     void miUsersClick();
+    /// The services book: from the list page, and the list read again afterwards.
+    void miSrvTpClick();
 
     /// Saves the open item: the list row and its detail lines (the card adds its client edits).
     void PostDtls() override;
@@ -106,12 +105,6 @@ private:
     /// Sets a box's tick without running its click.
     static void setQuiet(QCheckBox *box, bool checked);
     void setRecTpFltrMulti(bool multi);
-    /// Opens a flat reference book in browse mode; `NoDelete`/`NoEdit` carry the clients rights.
-    void openHdBk(dataset::TDataSet &ds, const QStringList &fields, const QStringList &captions,
-                  const QString &caption, const QString &key, bool noDelete = false, bool noEdit = false);
-    void openTreeHB(const QString &table, dataset::TDataSet &ds, const QStringList &fields,
-                    const QStringList &captions, const QString &caption, const QString &key,
-                    const QString &nameField, const QString &imageFolder, const QString &classField);
     /// The reference-book commands: each enabled only when its window is built.
     void connectRefBooks();
     /// A slot that runs `handler` at the event boundary (a database error shows its box).

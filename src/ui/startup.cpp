@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <memory>
 #include <optional>
@@ -89,6 +90,8 @@ int RunGmr(const TStartupOptions &options)
     };
 
     TOwned owned;
+    // The tree window registers itself as the data module's picker; it goes first.
+    const auto unlinkTree = qScopeGuard([&dm] { dm.SetTreeHBLink(nullptr); });
     TfrmMain *frmMain = owned.make<TfrmMain>();
     owned.create(windows.HdBk);
     owned.create(windows.TreeHB);

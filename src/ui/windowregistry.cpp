@@ -1,5 +1,19 @@
 #include "ui/windowregistry.h"
 
+#include "core/dm.h"
+#include "core/login.h"
+#include "ui/frmhdbk.h"
+#include "ui/frmtreehb.h"
+
+#include <QPointer>
+
+namespace {
+
+QPointer<TfrmHdBk> g_frmHdBk;
+QPointer<TfrmTreeHB> g_frmTreeHB;
+
+} // namespace
+
 TWindowRegistry &Windows()
 {
     static TWindowRegistry registry;
@@ -8,8 +22,28 @@ TWindowRegistry &Windows()
 
 void RegisterWindows(TWindowRegistry &registry)
 {
-    // Not built yet, so their steps and commands are skipped: the report strings, the splash, the
-    // reference books, the import, settings, fiscal, report and print windows, the update check, the
-    // plugin loader, the search, state-register and webcam windows, and the about box.
-    (void)registry;
+    registry.HdBk = [] {
+        auto frm = std::make_unique<TfrmHdBk>();
+        g_frmHdBk = frm.get();
+        return frm;
+    };
+    registry.ShowHdBk = [](THdBk which) {
+        if (g_frmHdBk)
+            ShowHdBkMenu(*g_frmHdBk, DM(), which, CurrUsrPrm());
+    };
+    // The tree window is also the data module's picker of materials and works.
+    registry.TreeHB = [] {
+        auto frm = std::make_unique<TfrmTreeHB>();
+        g_frmTreeHB = frm.get();
+        DM().SetTreeHBLink(frm.get());
+        return frm;
+    };
+    registry.ShowTreeHB = [](const TTreeHBArgs &args) {
+        if (g_frmTreeHB)
+            g_frmTreeHB->ShowTreeHB(TTreeHBCall{args});
+    };
+
+    // Not built yet, so their steps and commands are skipped: the report strings, the splash, the import,
+    // settings, fiscal, report and print windows, the update check, the plugin loader, the search,
+    // state-register and webcam windows, and the about box.
 }

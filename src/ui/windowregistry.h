@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/mainlink.h"
+#include "ui/refbooks.h"
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -15,17 +15,6 @@ namespace dataset {
 class TConnection;
 class TDataSet;
 } // namespace dataset
-
-/// The flat reference book opened in browse mode from the main window's menu.
-struct THdBkArgs {
-    dataset::TDataSet *DataSet = nullptr;
-    QStringList FieldNames;
-    QStringList Captions;
-    QString Caption;
-    QString KeyField;
-    bool NoDelete = false; ///< the rights forbid deleting (delete button off, grid without deleting)
-    bool NoEdit = false;   ///< the rights forbid editing (add button off, grid without editing or inserting)
-};
 
 /// The windows and services that start-up and the main window reach but that other parts of the program
 /// build. Each part fills its slots in `RegisterWindows`; an empty slot is a piece not built yet, whose
@@ -66,8 +55,10 @@ struct TWindowRegistry {
     std::function<void()> ShowAbout;
     std::function<void()> OpenUpdPage;
     std::function<void()> ShowLoadFromFile;
-    std::function<void(const THdBkArgs &)> ShowHdBk;
-    std::function<int(const TTreeHBArgs &)> ShowTreeHB;
+    /// Opens a flat reference book from the menu (in browse mode, with the current user's rights).
+    std::function<void(THdBk)> ShowHdBk;
+    /// Opens the tree reference book.
+    std::function<void(const TTreeHBArgs &)> ShowTreeHB;
 };
 
 /// The program's registry (filled by `RegisterWindows` at start-up).

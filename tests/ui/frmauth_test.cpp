@@ -4,7 +4,7 @@
 #include "controls/vemradblookupedit.h"
 #include "core/settings.h"
 #include "support/widgettest.h"
-#include "uifixture.h"
+#include "appfixture.h"
 
 #include <QLineEdit>
 
@@ -12,12 +12,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FrmAuthTest : public UiFixture
+class FrmAuthTest : public AppFixture
 {
 protected:
     void SetUp() override
     {
-        UiFixture::SetUp();
+        AppFixture::SetUp();
         plainId = addUser(u"Мастер"_s, u"qwerty"_s, u"06"_s);
         addUser(u"Кассир"_s, MakeUsrPwd(u"касса"_s), u"02"_s);
         addUser(u"Админ"_s, nullptr, u"10"_s);

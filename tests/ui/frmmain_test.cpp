@@ -8,7 +8,8 @@
 #include "platform/gui/pagecontrol.h"
 #include "support/fixturelist.h"
 #include "support/widgettest.h"
-#include "uifixture.h"
+#include "ui/windowregistry.h"
+#include "appfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,18 +17,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FrmMainTest : public UiFixture
+class FrmMainTest : public AppFixture
 {
 protected:
     void SetUp() override
     {
-        UiFixture::SetUp();
+        AppFixture::SetUp();
         serv = addFilterItems(db);
     }
 
@@ -250,4 +252,30 @@ TEST_F(FrmMainTest, ListThatCannotBeReopenedEndsTheProgramAtTheNextActivation)
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(frm.get(), &activate);
     EXPECT_EQ(exitCodes, std::vector<int>{1});
+}
+
+TEST_F(FrmMainTest, ReferenceBookMenuOpensTheBooksWithTheUsersRights)
+{
+    Windows() = TWindowRegistry();
+    const auto reset = qScopeGuard([] { Windows() = TWindowRegistry(); });
+    {
+        auto frm = open();
+        EXPECT_FALSE(frm->miClnt->isEnabled());  // no reference-book window registered
+    }
+    dm.CloseDB();
+    RegisterWindows(Windows());
+    const std::unique_ptr<QObject> hdBk = Windows().HdBk();
+    auto frm = open();
+    ASSERT_TRUE(frm->miClnt->isEnabled());
+    CurrUsrPrm().FromHex(u"08"_s);  // deleting clients is forbidden
+    QString caption;
+    bool canDelete = true;
+    const test::ModalAction act([&](QWidget *modal) {
+        caption = modal->windowTitle();
+        canDelete = test::findByName<QToolButton>(modal, u"btDel"_s)->isEnabled();
+        modal->close();
+    });
+    frm->miClnt->trigger();
+    EXPECT_EQ(caption, u"Справочник: <Клиенты>"_s);
+    EXPECT_FALSE(canDelete);
 }

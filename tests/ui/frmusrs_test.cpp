@@ -3,7 +3,7 @@
 
 #include "controls/dbgrid.h"
 #include "support/widgettest.h"
-#include "uifixture.h"
+#include "appfixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,12 +15,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FrmUsrsTest : public UiFixture
+class FrmUsrsTest : public AppFixture
 {
 protected:
     void SetUp() override
     {
-        UiFixture::SetUp();
+        AppFixture::SetUp();
         addUser(u"Мастер"_s, u"старый"_s, u"01"_s);
         ASSERT_TRUE(dm.OpenDB());
         ASSERT_TRUE(dm.tbUsr.Locate(u"UsrNm"_s, u"Admin"_s));
