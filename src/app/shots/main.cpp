@@ -7,6 +7,8 @@
 #include "ui/frmusrs.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,9 +34,13 @@ GMR_SHOT(login)
     frm.Login();
 }
 
-// The main window over the demo register, logged in as Admin.
+// The main window over the demo register, logged in as Admin, on a Russian desktop (its date order and
+// separators).
 GMR_SHOT(main_window)
 {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
     CurrUsrNm() = kAdminUsr;
     CurrUsrPrm().SetAdm();
     TfrmMain frm;
