@@ -4,6 +4,7 @@
 #include "controls/vemradateedit.h"
 #include "core/busy.h"
 #include "core/dm.h"
+#include "core/frmabout.h"
 #include "core/login.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -12,6 +13,7 @@
 #include "platform/gui/clock.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
+#include "ui/frmcfg.h"
 #include "ui/frmusrs.h"
 #include "ui/windowregistry.h"
 
@@ -119,8 +121,6 @@ void TfrmMain::buildMainToolBar()
     connect(btCfg, &QToolButton::clicked, this, handlerAtBoundary(&TfrmMain::btCfgClick));
     connect(btAppInfo, &QToolButton::clicked, this, handlerAtBoundary(&TfrmMain::btAppInfoClick));
     btPrn->setEnabled(bool(Windows().ShowPrn));
-    btCfg->setEnabled(bool(Windows().ShowCfg));
-    btAppInfo->setEnabled(bool(Windows().ShowAbout));
 }
 
 void TfrmMain::buildRefBookMenu()
@@ -237,20 +237,20 @@ void TfrmMain::btCfgClick()
 {
     // The card page, when active, is saved as by OK without leaving it (with the card's own code).
     pcMain->setActivePage(tsLst);
-    if (Windows().ShowCfg)
-        Windows().ShowCfg();
+    if (TfrmCfg *frm = frmCfg())
+        frm->exec();
 }
 
 void TfrmMain::btAppInfoClick()
 {
-    if (Windows().ShowAbout)
-        Windows().ShowAbout();
+    AboutTexts().ProductName = QString::fromLatin1(kAppName);
+    AboutTexts().Slogan = u"ПО для ювелирной мастерской"_s;
+    ShowAbout(this);
 }
 
 void TfrmMain::imgUpdAvlClick()
 {
-    if (Windows().OpenUpdPage)
-        Windows().OpenUpdPage();
+    OpenUpdPage(this);
 }
 
 void TfrmMain::btLstLoadFromFileClick()

@@ -1,18 +1,25 @@
 #include "ui/startup.h"
 
 #include "core/dm.h"
+#include "core/frmsplh.h"
 #include "core/frmwait.h"
 #include "core/login.h"
 #include "core/paths.h"
+#include "core/pluginload.h"
+#include "core/printhooks.h"
 #include "core/runlock.h"
 #include "core/settings.h"
+#include "core/updchk.h"
 #include "ui/frmauth.h"
+#include "ui/frmcfg.h"
 #include "ui/frmmain.h"
 #include "ui/frmusrs.h"
 #include "ui/windowregistry.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPointer>
+#include <QStyle>
 #include <QScopeGuard>
 
 #include <memory>
@@ -63,6 +70,10 @@ int RunGmr(const TStartupOptions &options)
     TWindowRegistry &windows = Windows();
     windows = TWindowRegistry();
     RegisterWindows(windows);
+    // The update check with its timer, stopped until the main window is up.
+    TUpdChk updChk;
+    // An accepted plugin stays loaded until the process ends.
+    static TPluginLib pluginLib;
 
     // Several users and computers run gmr from one folder; the updater waits for none of them to hold
     // this. A folder where the lock file cannot be made still runs.
@@ -72,8 +83,12 @@ int RunGmr(const TStartupOptions &options)
     QApplication::setQuitOnLastWindowClosed(false);
     if (windows.LoadLRStrings)
         windows.LoadLRStrings();
-    if (windows.ShowSplh)
-        windows.ShowSplh(QString::fromLatin1(kAppName), u" Выполняется запуск..."_s, u"ПО для ювелирной мастерской"_s);
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    ShowSplh(QString::fromLatin1(kAppName), u" Выполняется запуск..."_s, icon, u"ПО для ювелирной мастерской"_s);
+    // Every way out closes the splash (a failed opening included).
+    const auto hideSplash = qScopeGuard([] { HideSplh(); });
 
     std::optional<int> exitCode;
     bool inEventLoop = false;
@@ -104,35 +119,33 @@ int RunGmr(const TStartupOptions &options)
     if (!dm.OpenDB())
         return exitCode.value_or(1);
 
-    owned.create(windows.Cfg);
+    TfrmCfg *frmCfg = owned.make<TfrmCfg>();
     owned.create(windows.FPrn);
-    if (windows.ReadUpdData)
-        windows.ReadUpdData(dm.DB, dm.qrDBInfo);
-    if (windows.LoadPlugin)
-        windows.LoadPlugin();
+    updChk.SetDataModule(&dm.DB, &dm.qrDBInfo);
+    updChk.ReadUpdData(&dm.qrDBInfo);
+    LoadPlugin({}, pluginLib);
 
     CurrUsrNm() = frmAuth->Login();
     frmMain->ApplyUsrPrm();
     frmMain->setWindowTitle(QString::fromLatin1(kAppName) + u" - ["_s + CurrUsrNm() + u"]"_s);
     owned.create(windows.RDM);
     owned.create(windows.Prn);
-    if (windows.HideSplh)
-        windows.HideSplh();
+    HideSplh();
     if (CurrUsrNm().isEmpty())
         return 0;
 
     const QPointer<TfrmMain> mainWindow(frmMain);
-    if (windows.SetUpdAvlCallback)
-        windows.SetUpdAvlCallback([mainWindow](bool avl) {
-            if (mainWindow)
-                mainWindow->ShowUpdAvl(avl);
-        });
-    if (windows.StartUpdChk)
-        windows.StartUpdChk();
-    if (windows.UpdateFRControls)
-        windows.UpdateFRControls();
-    if (windows.ConnectFR)
-        windows.ConnectFR();
+    updChk.ShowUpdAvl = [mainWindow](bool avl) {
+        if (mainWindow)
+            mainWindow->ShowUpdAvl(avl);
+    };
+    updChk.ShowUpdAvl(updChk.UpdAvl());
+    updChk.Cfg = TUpdChkCfg::load();
+    updChk.Timer().Enable(true);
+    RunUpdateFRControls();
+    // A failed connection is not reported here; fiscal printing reports it when used.
+    if (frmCfg->cbUseFR->isChecked() && frmCfg->cbUseFR->isEnabled() && PrintHooks().ConnectFR)
+        PrintHooks().ConnectFR();
     owned.create(windows.FindPrt);
     owned.create(windows.DMDK);
     owned.create(windows.WebCam);

@@ -43,7 +43,6 @@ void RegisterWindows(TWindowRegistry &registry)
             g_frmTreeHB->ShowTreeHB(TTreeHBCall{args});
     };
 
-    // Not built yet, so their steps and commands are skipped: the report strings, the splash, the import,
-    // settings, fiscal, report and print windows, the update check, the plugin loader, the search,
-    // state-register and webcam windows, and the about box.
+    // Not built yet, so their steps and commands are skipped: the report strings, the import, fiscal,
+    // report and print windows, the search, state-register and webcam windows.
 }

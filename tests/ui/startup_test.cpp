@@ -3,6 +3,7 @@
 
 #include "controls/vemradblookupedit.h"
 #include "core/dm.h"
+#include "core/frmsplh.h"
 #include "core/login.h"
 #include "core/runlock.h"
 #include "support/fixturedb.h"
@@ -85,10 +86,12 @@ TEST_F(StartupTest, AdminLogsInRunsAndShutdownPostsThePendingEdit)
 {
     ASSERT_FALSE(QDir(configDir()).exists());
     QString caption;
+    bool splashGone = false;
     bool lockedWhileRunning = false;
     const auto login = answerLogin(u"Admin"_s);
     const int code = RunGmr({.ProgramDir = db.dir(), .MainShown = [&](TfrmMain &frm) {
         caption = frm.windowTitle();
+        splashGone = frmSplh() == nullptr;
         QTimer::singleShot(0, &frm, [&] {
             TRunLock updater;
             lockedWhileRunning = !updater.tryLock(db.dir(), TRunLock::Mode::Exclusive);
@@ -102,6 +105,7 @@ TEST_F(StartupTest, AdminLogsInRunsAndShutdownPostsThePendingEdit)
     EXPECT_TRUE(login->done());
     EXPECT_EQ(code, 0);
     EXPECT_EQ(caption, u"Gildmore - [Admin]"_s);
+    EXPECT_TRUE(splashGone);
     EXPECT_TRUE(QDir(configDir()).exists());
     EXPECT_TRUE(lockedWhileRunning);
     EXPECT_EQ(db.scalar(u"SELECT DvcNm FROM Dvc WHERE N = '25-0001'"_s).toString(), u"Кольцо с камнем"_s);
