@@ -47,6 +47,7 @@ int main(int argc, char **argv)
     const QApplication app(argc, argv);
     try {
         DmBench bench("list_filter", kRows);
+        OpenLocalIni();
         TDM &dm = *bench.dm;
         installDM(&dm);
         Tally ours;

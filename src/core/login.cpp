@@ -2,24 +2,6 @@
 
 #include "platform/ado/jet/jetpassword.h"
 
-QString &CurrUsrNm()
-{
-    static QString name = kAdminUsr;
-    return name;
-}
-
-TUsrPrm &CurrUsrPrm()
-{
-    static TUsrPrm prm(1);
-    return prm;
-}
-
-TUsrPrm &SthUsrPrm()
-{
-    static TUsrPrm prm(1);
-    return prm;
-}
-
 bool IsUsrPwdHash(const QString &stored)
 {
     return stored.startsWith(QLatin1StringView("$argon2id$"));

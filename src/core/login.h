@@ -4,13 +4,6 @@
 
 #include <QString>
 
-/// The name of the logged-in user: "Admin" until a login sets it, "" after a cancelled one.
-QString &CurrUsrNm();
-/// The rights of the logged-in user (one byte), loaded at login.
-TUsrPrm &CurrUsrPrm();
-/// The per-stock rights buffer the users window edits (one byte).
-TUsrPrm &SthUsrPrm();
-
 /// The built-in user, who always logs in with fixed rights and cannot be renamed, disabled or deleted.
 inline const QString kAdminUsr = QStringLiteral("Admin");
 

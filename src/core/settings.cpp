@@ -3,15 +3,24 @@
 #include "core/paths.h"
 
 #include <memory>
+#include <stdexcept>
+
+namespace {
+
+std::unique_ptr<ini::IniFile> g_localIni;
+
+} // namespace
 
 ini::IniFile &LocalIni()
 {
-    // Follows the configuration folder, so a program folder set up again (tests) gets its own file.
-    static std::unique_ptr<ini::IniFile> store;
-    const QString path = AppPaths::localIniPath();
-    if (!store || store->fileName() != path)
-        store = std::make_unique<ini::IniFile>(path);
-    return *store;
+    if (!g_localIni)
+        throw std::logic_error("LocalIni is used before start-up opened it");
+    return *g_localIni;
+}
+
+void OpenLocalIni()
+{
+    g_localIni = std::make_unique<ini::IniFile>(AppPaths::localIniPath());
 }
 
 ini::MemIniFile &SharedIni()

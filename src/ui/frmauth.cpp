@@ -97,12 +97,12 @@ QString TfrmAuth::Login()
     setWindowTitle(u"Авторизация - %1"_s.arg(QString::fromLatin1(kAppName)));
     nb->setCurrentWidget(nbpAuth);
     btOk->setEnabled(true);
-    CurrUsrNm().clear();
+    CurrentUser().Name.clear();
     edPwd->clear();
     lcbNm->SetLookupSource(&DM().dsUsr);
     exec();
     lcbNm->SetLookupSource(nullptr);
-    return CurrUsrNm();
+    return CurrentUser().Name;
 }
 
 void TfrmAuth::lcbNmLookupAcceptRecord(dataset::TDataSet &DataSet, bool &Accept)
@@ -164,14 +164,14 @@ void TfrmAuth::btOkClick()
         auth.Close();
         auth.ParamByName(u"pUNm"_s).SetAsString(typedName);
         auth.Open();
-        CurrUsrNm().clear();
+        CurrentUser().Name.clear();
         QVariant usrId;
         QString rights;
         for (auth.First(); !auth.Eof(); auth.Next()) {
             const TPwdMatch match = MatchUsrPwd(auth.FieldByName(u"UsrPwd"_s).AsString(), typedPwd);
             if (match == TPwdMatch::NoMatch)
                 continue;
-            CurrUsrNm() = auth.FieldByName(u"UsrNm"_s).AsString();
+            CurrentUser().Name = auth.FieldByName(u"UsrNm"_s).AsString();
             usrId = auth.FieldByName(u"UsrID"_s).Value();
             rights = auth.FieldByName(u"UsrPrm"_s).AsString();
             if (match == TPwdMatch::MatchLegacyPlain)
@@ -179,17 +179,17 @@ void TfrmAuth::btOkClick()
             break;
         }
         auth.Close();
-        if (CurrUsrNm().isEmpty()) {
+        if (CurrentUser().Name.isEmpty()) {
             loginFailed(u"Неверное имя пользователя или пароль."_s);
             return;
         }
-        if (CurrUsrNm() == kAdminUsr) {
-            CurrUsrPrm().SetAdm();
+        if (CurrentUser().Name == kAdminUsr) {
+            CurrentUser().Rights.SetAdm();
         } else if (IsValidUsrPrmText(rights)) {
-            CurrUsrPrm().FromHex(rights);
+            CurrentUser().Rights.FromHex(rights);
         } else {
             // A damaged rights text must not log in with nothing forbidden.
-            CurrUsrNm().clear();
+            CurrentUser().Name.clear();
             loginFailed(u"Права доступа пользователя повреждены. Обратитесь к администратору."_s);
             return;
         }
@@ -216,6 +216,6 @@ void TfrmAuth::rehashPassword(const QVariant &usrId, const QString &typed)
 
 void TfrmAuth::btCancelClick()
 {
-    CurrUsrNm().clear();
+    CurrentUser().Name.clear();
     QDialog::reject();
 }

@@ -206,7 +206,7 @@ void TfrmMain::SetUsrsWindow(TfrmUsrs *window)
 
 void TfrmMain::ApplyUsrPrm()
 {
-    const TUsrPrm &prm = CurrUsrPrm();
+    const TUsrPrm &prm = CurrentUser().Rights;
     miUsers->setEnabled(prm.GetBitN(prmUsrs));
     tbLstDel->setEnabled(!prm.GetBitN(prmNoDelRcpt));
 }

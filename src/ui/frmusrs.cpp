@@ -239,7 +239,7 @@ void TfrmUsrs::ShowUsrs(TDataSet &usrs, const QString &prmFieldName)
     dbgUsrs->SetDataSource(&dsUsrs);
     m_usrs = &usrs;
     m_prmField = prm;
-    m_editPrm = std::make_unique<TUsrPrm>(CurrUsrPrm().Size());
+    m_editPrm = std::make_unique<TUsrPrm>(CurrentUser().Rights.Size());
 
     bdsSthPrm.AfterPost = nullptr;
     if (!bdsSthPrm.Active())
@@ -311,6 +311,9 @@ void TfrmUsrs::UsrsAfterInsert(TDataSet &DataSet)
         m_editPrm->SetAdm();
         m_prmField->SetAsString(m_editPrm->ToHex());
     }
+    // A new user may log in, as the table's default says; the required field would refuse the post empty.
+    if (TField *enabled = DataSet.FindField(u"Enabled"_s); enabled && enabled->IsNull())
+        enabled->SetAsBoolean(true);
     m_savedAfterInsert(DataSet);
 }
 
@@ -347,7 +350,7 @@ void TfrmUsrs::bdsSthPrmAfterPost(TDataSet &DataSet)
 {
     if (!m_usrs)
         return;
-    TUsrPrm &buffer = SthUsrPrm();
+    TUsrPrm &buffer = CurrentUser().StockRights;
     if (m_usrs->FieldByName(u"UsrNm"_s).AsString() == kAdminUsr) {
         buffer.SetByte(0, 255);
     } else {

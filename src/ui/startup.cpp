@@ -9,6 +9,7 @@
 #include "core/printhooks.h"
 #include "core/runlock.h"
 #include "core/settings.h"
+#include "core/startup.h"
 #include "core/updchk.h"
 #include "ui/frmauth.h"
 #include "ui/frmcfg.h"
@@ -62,11 +63,10 @@ private:
 
 int RunGmr(const TStartupOptions &options)
 {
-    // Unit set-up: folders (the configuration folder is made when missing), the current user, the rights.
-    AppPaths::initDefault(options.ProgramDir);
-    CurrUsrNm() = kAdminUsr;
-    CurrUsrPrm() = TUsrPrm(1);
-    SthUsrPrm() = TUsrPrm(1);
+    // Unit set-up: formats, folders (the configuration folder is made when missing), the per-user
+    // settings, the current user; the database drivers.
+    InitSharedHelpers(options.ProgramDir);
+    RegisterDrivers();
     TWindowRegistry &windows = Windows();
     windows = TWindowRegistry();
     RegisterWindows(windows);
@@ -125,13 +125,13 @@ int RunGmr(const TStartupOptions &options)
     updChk.ReadUpdData(&dm.qrDBInfo);
     LoadPlugin({}, pluginLib);
 
-    CurrUsrNm() = frmAuth->Login();
+    CurrentUser().Name = frmAuth->Login();
     frmMain->ApplyUsrPrm();
-    frmMain->setWindowTitle(QString::fromLatin1(kAppName) + u" - ["_s + CurrUsrNm() + u"]"_s);
+    frmMain->setWindowTitle(QString::fromLatin1(kAppName) + u" - ["_s + CurrentUser().Name + u"]"_s);
     owned.create(windows.RDM);
     owned.create(windows.Prn);
     HideSplh();
-    if (CurrUsrNm().isEmpty())
+    if (CurrentUser().Name.isEmpty())
         return 0;
 
     const QPointer<TfrmMain> mainWindow(frmMain);

@@ -29,7 +29,7 @@ void RegisterWindows(TWindowRegistry &registry)
     };
     registry.ShowHdBk = [](THdBk which) {
         if (g_frmHdBk)
-            ShowHdBkMenu(*g_frmHdBk, DM(), which, CurrUsrPrm());
+            ShowHdBkMenu(*g_frmHdBk, DM(), which, CurrentUser().Rights);
     };
     // The tree window is also the data module's picker of materials and works.
     registry.TreeHB = [] {

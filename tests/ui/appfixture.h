@@ -5,6 +5,7 @@
 #include "core/dm.h"
 #include "core/login.h"
 #include "core/paths.h"
+#include "core/settings.h"
 #include "support/fixturedb.h"
 #include "support/guifakes.h"
 
@@ -20,12 +21,12 @@ protected:
     void SetUp() override
     {
         AppPaths::init(db.dir(), cfgDir.path());
+        OpenLocalIni();
         dm.PasswordSetting = [] { return QString(); };
         dm.Terminate = [this](int code) { exitCodes.push_back(code); };
         m_previousDM = installDM(&dm);
-        CurrUsrNm() = kAdminUsr;
-        CurrUsrPrm() = TUsrPrm(1);
-        CurrUsrPrm().SetAdm();
+        CurrentUser() = TCurrentUser();
+        CurrentUser().Rights.SetAdm();
     }
     void TearDown() override
     {

@@ -87,12 +87,12 @@ TEST_F(FrmAuthTest, LoginTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         gui.boxes.clear();
-        CurrUsrPrm().SetAll();
+        CurrentUser().Rights.SetAll();
         EXPECT_EQ(login(c.user, c.pwd), c.want);
-        EXPECT_EQ(CurrUsrNm(), c.want);
+        EXPECT_EQ(CurrentUser().Name, c.want);
         EXPECT_EQ(boxTexts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
         if (!c.rights.isEmpty()) {
-            EXPECT_EQ(CurrUsrPrm().ToHex(), c.rights);
+            EXPECT_EQ(CurrentUser().Rights.ToHex(), c.rights);
         }
     }
 }

@@ -222,7 +222,7 @@ TEST_F(FrmMainTest, AddDeleteAndRights)
                           {"nothing", u"00"_s, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        CurrUsrPrm().FromHex(c.hex);
+        CurrentUser().Rights.FromHex(c.hex);
         frm->ApplyUsrPrm();
         EXPECT_EQ(frm->miUsers->isEnabled(), c.users);
         EXPECT_EQ(del->isEnabled(), c.del);
@@ -267,7 +267,7 @@ TEST_F(FrmMainTest, ReferenceBookMenuOpensTheBooksWithTheUsersRights)
     const std::unique_ptr<QObject> hdBk = Windows().HdBk();
     auto frm = open();
     ASSERT_TRUE(frm->miClnt->isEnabled());
-    CurrUsrPrm().FromHex(u"08"_s);  // deleting clients is forbidden
+    CurrentUser().Rights.FromHex(u"08"_s);  // deleting clients is forbidden
     QString caption;
     bool canDelete = true;
     const test::ModalAction act([&](QWidget *modal) {

@@ -123,8 +123,10 @@ TEST_F(FrmUsrsTest, NewUserGetsTheFirstRightAndNoPasswordAndEventsArePutBack)
         test::typeText(grid->InplaceEditor(), u"Новый"_s);
         test::pressKey(grid->InplaceEditor(), Qt::Key_Return);
     });
+    EXPECT_TRUE(gui.boxes.shown().empty());
     EXPECT_EQ(usrValue(u"Новый"_s, u"UsrPrm"_s), u"01"_s);
-    EXPECT_EQ(usrValue(u"Новый"_s, u"UsrPwd"_s), QString());
+    EXPECT_TRUE(db.scalar(u"SELECT Enabled FROM Usr WHERE UsrNm = 'Новый'"_s).toBool());
+    EXPECT_TRUE(db.scalar(u"SELECT UsrPwd FROM Usr WHERE UsrNm = 'Новый'"_s).isEmptyOrNull());
     EXPECT_TRUE(dm.tbUsr.AfterScroll == afterScroll);
     EXPECT_TRUE(dm.tbUsr.AfterInsert == afterInsert);
 }

@@ -67,7 +67,7 @@ TEST_F(StartupTest, WrongSchemaVersionEndsWithAMessageAndNoLogin)
     EXPECT_NE(code, 0);
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
-    EXPECT_EQ(CurrUsrNm(), u"Admin"_s);  // the login, which empties the name first, never ran
+    EXPECT_EQ(CurrentUser().Name, u"Admin"_s);  // the login, which empties the name first, never ran
     EXPECT_FALSE(shown);
 }
 
@@ -79,7 +79,7 @@ TEST_F(StartupTest, CancelledLoginEndsWithoutTheMainWindow)
     EXPECT_TRUE(login->done());
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(shown);
-    EXPECT_EQ(CurrUsrNm(), QString());
+    EXPECT_EQ(CurrentUser().Name, QString());
 }
 
 TEST_F(StartupTest, AdminLogsInRunsAndShutdownPostsThePendingEdit)

@@ -41,8 +41,8 @@ GMR_SHOT(main_window)
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
-    CurrUsrNm() = kAdminUsr;
-    CurrUsrPrm().SetAdm();
+    CurrentUser().Name = kAdminUsr;
+    CurrentUser().Rights.SetAdm();
     TfrmMain frm;
     frm.ApplyUsrPrm();
     frm.setWindowTitle(u"Gildmore - [Admin]"_s);
@@ -53,7 +53,7 @@ GMR_SHOT(main_window)
 // The users and rights window on a user other than Admin.
 GMR_SHOT(users)
 {
-    CurrUsrPrm().SetAdm();
+    CurrentUser().Rights.SetAdm();
     TfrmUsrs frm;
     DM().tbUsr.Locate(u"UsrNm"_s, u"Мастер"_s);
     saveWhenShown(frm, u"users"_s);
