@@ -230,7 +230,7 @@ void TfrmMain::btPrnClick()
 {
     DM().PostAll();
     if (Windows().ShowPrn)
-        Windows().ShowPrn();
+        Windows().ShowPrn(this, pcMain->activePage() == tsDocs);
 }
 
 void TfrmMain::btCfgClick()

@@ -11,6 +11,8 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "core/updchk.h"
+#include "printing/frmprn.h"
+#include "printing/rdm.h"
 #include "ui/frmauth.h"
 #include "ui/frmcfg.h"
 #include "ui/frmmain.h"
@@ -67,6 +69,7 @@ int RunGmr(const TStartupOptions &options)
     // settings, the current user; the database drivers.
     InitSharedHelpers(options.ProgramDir);
     RegisterDrivers();
+    InstallPrintHooks();
     TWindowRegistry &windows = Windows();
     windows = TWindowRegistry();
     RegisterWindows(windows);
@@ -104,6 +107,9 @@ int RunGmr(const TStartupOptions &options)
             QCoreApplication::exit(code);
     };
 
+    // The report data module (made after the login) goes after the windows and before the data module.
+    std::unique_ptr<TRDM> rdm;
+    const auto dropRDM = qScopeGuard([] { SetRDM(nullptr); });
     TOwned owned;
     // The tree window registers itself as the data module's picker; it goes first.
     const auto unlinkTree = qScopeGuard([&dm] { dm.SetTreeHBLink(nullptr); });
@@ -128,7 +134,8 @@ int RunGmr(const TStartupOptions &options)
     CurrentUser().Name = frmAuth->Login();
     frmMain->ApplyUsrPrm();
     frmMain->setWindowTitle(QString::fromLatin1(kAppName) + u" - ["_s + CurrentUser().Name + u"]"_s);
-    owned.create(windows.RDM);
+    rdm = std::make_unique<TRDM>(dm);
+    SetRDM(rdm.get());
     owned.create(windows.Prn);
     HideSplh();
     if (CurrentUser().Name.isEmpty())

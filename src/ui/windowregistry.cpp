@@ -2,6 +2,7 @@
 
 #include "core/dm.h"
 #include "core/login.h"
+#include "printing/frmprn.h"
 #include "ui/frmhdbk.h"
 #include "ui/frmtreehb.h"
 
@@ -43,6 +44,9 @@ void RegisterWindows(TWindowRegistry &registry)
             g_frmTreeHB->ShowTreeHB(TTreeHBCall{args});
     };
 
-    // Not built yet, so their steps and commands are skipped: the report strings, the import, fiscal,
-    // report and print windows, the search, state-register and webcam windows.
+    registry.Prn = [] { return std::make_unique<TfrmPrn>(); };
+    registry.ShowPrn = [](QWidget *parent, bool docsPageShown) { ShowPrnDlg(parent, docsPageShown); };
+
+    // Not built yet, so their steps and commands are skipped: the report strings, the import and fiscal
+    // windows, the search, state-register and webcam windows.
 }

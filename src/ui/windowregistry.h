@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 
@@ -21,14 +23,14 @@ struct TWindowRegistry {
     Factory TreeHB;
     Factory LoadFromFile;
     Factory FPrn;
-    Factory RDM;
     Factory Prn;
     Factory FindPrt;
     Factory DMDK;
     Factory WebCam;
 
     // Commands of the main window.
-    std::function<void()> ShowPrn;
+    /// Opens the print dialog over the main window; true when the documents page is shown.
+    std::function<void(QWidget *, bool)> ShowPrn;
     std::function<void()> ShowLoadFromFile;
     /// Opens a flat reference book from the menu (in browse mode, with the current user's rights).
     std::function<void(THdBk)> ShowHdBk;
