@@ -24,10 +24,11 @@
 using namespace Qt::Literals::StringLiterals;
 
 std::unique_ptr<TAtolFRDrv> FRDrv;
-bool FRInUse = false;
 Money ChkTotal;
 
 namespace {
+
+bool g_frInUse = false;   // the register is switched on in the settings
 
 constexpr int kUinLength = 16;
 constexpr int kFullSettlement = 4;   // method of settlement, tag 1214
@@ -68,7 +69,7 @@ bool IsValidUIN(const QString &uin)
 
 void SetFRInUse(bool inUse)
 {
-    FRInUse = inUse;
+    g_frInUse = inUse;
     if (TfrmFPrn *dlg = frmFPrn())
         dlg->UpdatePrnButton();
 }
@@ -203,7 +204,7 @@ void TfrmFPrn::UpdatePrnButton()
     }
     btPrn->setText(u"Печать чека"_s + u" ("_s + (FPayDir == 1 ? u"Выдано из кассы"_s : u"Принято в кассу"_s) + u"; "_s
                    + FmtCurr(ChkTotal) + u"; "_s + m_payTp->checkedButton()->text() + u")"_s);
-    btPrn->setEnabled(FRInUse);
+    btPrn->setEnabled(g_frInUse);
 }
 
 void TfrmFPrn::btPrnClick()

@@ -23,8 +23,6 @@ class TDataSource;
 
 /// The program's one driver instance; none until `ConnectFR`.
 extern std::unique_ptr<TAtolFRDrv> FRDrv;
-/// The fiscal register is switched on in the settings (written by `SetFRInUse`).
-extern bool FRInUse;
 /// Sum of Amt over the receipt lines, as the print button last showed it.
 extern Money ChkTotal;
 
@@ -36,7 +34,8 @@ void ConnectFR(const TFRCfg &cfg, QString &Msg);
 void FreeFR();
 /// Exactly 16 ASCII digits.
 bool IsValidUIN(const QString &uin);
-/// Stores `FRInUse` and switches the fiscal dialog's print button with it.
+/// The fiscal register is switched on in the settings: the fiscal dialog's print button follows it.
+/// The print dialog's `UpdateFRControls` calls this.
 void SetFRInUse(bool inUse);
 
 class TfrmFPrn;

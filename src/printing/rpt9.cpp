@@ -90,7 +90,7 @@ void ShowRpt9(const TRpt9Source &src, dataset::TMemTable &qrRpt9, TfrmFPrn &dlg)
     const int recTp = dm.GetRecTp();
     const bool mode = (recTp == rtCard || recTp == rtPrtOut)
                       && dm.qrLst.FieldByName(u"LSts"_s).Value().toInt() == kItemIssued;
-    TRcptTotals totals;
+    TRpt9Totals totals;
     src.CalcRcptTotals(mode, totals);
     const TRpt9Line line = Rpt9Line(totals.TotalAmnt + totals.TotalMRmd + totals.TotalMAdd,
                                     dm.qrLst.FieldByName(u"N"_s).Value());

@@ -31,7 +31,7 @@ TRpt9Line Rpt9Line(Money due, const QVariant &number);
 void FillRpt9(dataset::TMemTable &qrRpt9, const TRpt9Line &line);
 
 /// The receipt totals of the current item (out values of the report data module's receipt totals).
-struct TRcptTotals {
+struct TRpt9Totals {
     Money TotalAmnt;
     Money TotalMRmd;
     Money TotalMAdd;
@@ -47,7 +47,7 @@ struct TRpt9Source {
     /// Sets the report title.
     std::function<void()> SetTitle = [] {};
     /// The receipt totals with the given mode; false when the receipt data are not open.
-    std::function<bool(bool mode, TRcptTotals &totals)> CalcRcptTotals;
+    std::function<bool(bool mode, TRpt9Totals &totals)> CalcRcptTotals;
     /// `clcTaxSys` and `clcTaxTp` of the item's header row (Null as -1).
     std::function<int()> TaxSys;
     std::function<int()> TaxTp;

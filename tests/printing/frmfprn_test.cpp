@@ -41,10 +41,10 @@ protected:
         LocalIni().writeBool(u"DMDKTM"_s, u"Send"_s, false);
         device->shiftOpen = true;
         previous = SetFRDriverFactory([this] { return std::make_unique<fiscal::Emulator>(device); });
-        FRInUse = true;
+        SetFRInUse(true);
         DefineRpt9Fields(qrRpt9);
         source.PrepareRcptData = [] { return true; };
-        source.CalcRcptTotals = [this](bool mode, TRcptTotals &t) {
+        source.CalcRcptTotals = [this](bool mode, TRpt9Totals &t) {
             modes.push_back(mode);
             t = totals;
             return true;
@@ -57,7 +57,7 @@ protected:
     {
         FreeFR();
         SetFRDriverFactory(previous);
-        FRInUse = false;
+        SetFRInUse(false);
         dm.CloseDB();
     }
 
@@ -101,7 +101,7 @@ protected:
     dataset::TMemTable qrRpt9{u"qrRpt9"_s};
     std::unique_ptr<TfrmFPrn> dlg;
     TRpt9Source source;
-    TRcptTotals totals;
+    TRpt9Totals totals;
     std::vector<bool> modes;
     int cleared = 0;
 };
