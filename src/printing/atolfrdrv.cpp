@@ -257,6 +257,8 @@ bool TAtolFRDrv::Connect(int model, int port, int speedIndex, bool checkModel)
 {
     try {
         const char *speed = pick(kSpeeds, speedIndex);
+        if (!FFptr)
+            throw DriverError("Object not created.");
         fiscal::Driver &f = *FFptr;
         const auto num = [&](const char *name) { return QString::number(Const(name)); };
         f.setSingleSetting(Const("LIBFPTR_SETTING_MODEL"), num("LIBFPTR_MODEL_ATOL_AUTO"));

@@ -137,9 +137,7 @@ TfrmFPrn::TfrmFPrn(dataset::TDataSet &lines, QWidget *parent)
     layout->addWidget(btPrn);
     resize(760, 330);
 
-    const TFRCfg cfg = ReadFRCfg();
-    m_dmdkAtCreate = cfg.UseDMDK;
-    if (m_dmdkAtCreate)
+    if (ReadFRCfg().UseDMDK)
         cbDMDK->setChecked(ReadDMDKSend());
     instance() = this;
 }
@@ -147,7 +145,7 @@ TfrmFPrn::TfrmFPrn(dataset::TDataSet &lines, QWidget *parent)
 TfrmFPrn::~TfrmFPrn()
 {
     // FormDestroy: the choice survives the run.
-    if (m_dmdkAtCreate && ReadFRCfg().UseDMDK)
+    if (ReadFRCfg().UseDMDK)
         WriteDMDKSend(cbDMDK->isChecked());
 }
 

@@ -86,5 +86,4 @@ private:
     dataset::TDataSet &m_lines;
     std::unique_ptr<dataset::TDataSource> m_ds;
     QButtonGroup *m_payTp = nullptr;
-    bool m_dmdkAtCreate = false;
 };

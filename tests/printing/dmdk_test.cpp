@@ -156,8 +156,12 @@ protected:
 
 TEST_F(DMDKDialog, SendsTheRequestByteForByteAndClosesOnSuccess)
 {
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));   // the amount keeps its point
+    dlg.Fill(sampleInfo(), u"1234567890123456"_s);
     peer.reply = httpReply("200 OK", "<?xml version=\"1.0\"?><A></A>");
     send();
+    QLocale::setDefault(old);
     const QByteArray body = "--------------------------9sXafF0Xp2DXlCddiReLAj\r\n"
                             "Content-Disposition: form-data; name=\"xml_file\"; filename=\"cheque.xml\"\r\n"
                             "Content-Type: application/xml\r\n"
