@@ -460,8 +460,7 @@ void FRCloseShift(TAtolFRDrv *drv, const QString &cashier, QString &Msg)
     shiftOperation(drv, cashier, Msg, [drv] {
         fiscal::Driver &f = *drv->Fptr();
         f.setParam(drv->Const("LIBFPTR_PARAM_REPORT_TYPE"), drv->Const("LIBFPTR_RT_CLOSE_SHIFT"));
-        const int rc = f.report();
-        return rc != 0 ? rc : f.checkDocumentClosed();
+        return f.report();
     });
 }
 

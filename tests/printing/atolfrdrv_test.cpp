@@ -255,7 +255,7 @@ TEST_F(FiscalWrapper, Shifts)
     FRCloseShift(&drv, {}, msg);
     EXPECT_EQ(msg, QString());
     EXPECT_EQ(device->journal, (QStringList{u"setParam(LIBFPTR_PARAM_REPORT_TYPE, LIBFPTR_RT_CLOSE_SHIFT)"_s,
-                                            u"report()"_s, u"checkDocumentClosed()"_s}));
+                                            u"report()"_s}));
     FRCloseShift(&drv, {}, msg);
     EXPECT_EQ(msg, u"(69): Смена не открыта"_s);
 
