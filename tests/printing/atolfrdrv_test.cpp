@@ -1,5 +1,6 @@
 // The fiscal wrapper against the emulated register: the calls it makes, in order, and the texts it reports.
 #include "printing/atolfrdrv.h"
+#include "printing/frmfprn.h"
 #include "printing/rpt9.h"
 
 #include "core/formats.h"
@@ -298,6 +299,35 @@ TEST(FiscalValues, NullAndUnconvertibleValues)
     EXPECT_EQ(FRVarToFloat(u"abc"_s), 0.0);
     EXPECT_EQ(FRVarToFloat(QVariant::fromValue(Money::fromDouble(12.34))), 12.34);
     EXPECT_EQ(FRVarToInt(QVariant()), 0);
+}
+
+
+TEST_F(FiscalWrapper, ConnectFRChecksTheModelOfTheChosenListItem)
+{
+    struct Case {
+        const char *name;
+        int mdl, model;
+    };
+    const Case cases[] = {{"30F", 0, 61}, {"77F", 1, 69}, {"22PTK", 2, 63}, {"unknown index", 7, 61}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        device->model = c.model;
+        TFRCfg cfg;
+        cfg.Mdl = c.mdl;
+        cfg.Port = 256;
+        QString msg;
+        ConnectFR(cfg, msg);
+        EXPECT_EQ(msg, QString());
+        ASSERT_TRUE(FRDrv);
+        EXPECT_TRUE(FRDrv->IsOpened());
+    }
+    EXPECT_TRUE(device->journal.contains(u"setSingleSetting(LIBFPTR_SETTING_COM_FILE, \"COM256\")"_s));
+    device->model = 69;
+    QString msg;
+    ConnectFR(TFRCfg(), msg);
+    EXPECT_EQ(msg, u"(-1): FR model(69) not match."_s);
+    FreeFR();
+    EXPECT_FALSE(FRDrv);
 }
 
 } // namespace
