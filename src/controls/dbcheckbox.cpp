@@ -7,38 +7,24 @@
 
 namespace controls {
 
-DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent)
+DBCheckBox::DBCheckBox(QWidget *parent) : DataAware(parent)
 {
-    m_link.OnDataChange = [this] { showValue(); };
-    m_link.OnEditingChange = [this] { updateEnabled(); };
-    m_link.OnActiveChange = [this] { updateEnabled(); };
-    m_link.OnUpdateData = [this] { m_link.Field()->SetAsBoolean(isChecked()); };
-    m_link.OnFocusControl = [this] { setFocus(); };
     connect(this, &QCheckBox::clicked, this, &DBCheckBox::userClicked);
 }
 
-void DBCheckBox::SetDataSource(dataset::TDataSource *source)
+void DBCheckBox::WriteValue()
 {
-    m_link.SetDataSource(source);
-    showValue();
-}
-
-void DBCheckBox::SetReadOnly(bool value)
-{
-    m_link.SetReadOnly(value);
+    m_link.Field()->SetAsBoolean(isChecked());
 }
 
 void DBCheckBox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
-        m_link.Reset();
-        event->accept();
+    if (ResetOnEscape(event))
         return;
-    }
     QCheckBox::keyPressEvent(event);
 }
 
-void DBCheckBox::showValue()
+void DBCheckBox::ShowValue()
 {
     const dataset::TField *field = m_link.Field();
     const QSignalBlocker quiet(this);
@@ -48,7 +34,7 @@ void DBCheckBox::showValue()
 void DBCheckBox::userClicked(bool checked)
 {
     if (!m_link.Edit()) {
-        showValue();
+        ShowValue();
         return;
     }
     setChecked(checked);
@@ -57,7 +43,7 @@ void DBCheckBox::userClicked(bool checked)
         m_link.Reset();
 }
 
-void DBCheckBox::updateEnabled()
+void DBCheckBox::UpdateEditable()
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, !m_link.CanModify());
     setFocusPolicy(m_link.CanModify() ? Qt::StrongFocus : Qt::NoFocus);

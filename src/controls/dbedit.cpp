@@ -8,36 +8,21 @@
 
 namespace controls {
 
-DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
+DBEdit::DBEdit(QWidget *parent) : DataAware(parent)
 {
-    m_link.OnDataChange = [this] { showValue(); };
-    m_link.OnEditingChange = [this] { updateReadOnly(); };
-    m_link.OnActiveChange = [this] { updateReadOnly(); };
-    m_link.OnUpdateData = [this] { m_link.Field()->SetText(text()); };
-    m_link.OnFocusControl = [this] { setFocus(); };
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
-    updateReadOnly();
+    UpdateEditable();
 }
 
-void DBEdit::SetDataSource(dataset::TDataSource *source)
+void DBEdit::WriteValue()
 {
-    m_link.SetDataSource(source);
-    updateReadOnly();
-    showValue();
-}
-
-void DBEdit::SetReadOnly(bool value)
-{
-    m_link.SetReadOnly(value);
-    updateReadOnly();
+    m_link.Field()->SetText(text());
 }
 
 void DBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
-        m_link.Reset();
+    if (ResetOnEscape(event)) {
         selectAll();
-        event->accept();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -58,7 +43,7 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
 void DBEdit::focusInEvent(QFocusEvent *event)
 {
     if (!m_link.Modified())
-        showValue();  // the edit text, not the display text
+        ShowValue();  // the edit text, not the display text
     QLineEdit::focusInEvent(event);
 }
 
@@ -71,10 +56,10 @@ void DBEdit::focusOutEvent(QFocusEvent *event)
     if (!commit())
         setFocus();
     else if (!m_link.Modified())
-        showValue();
+        ShowValue();
 }
 
-void DBEdit::showValue()
+void DBEdit::ShowValue()
 {
     const dataset::TField *field = m_link.Field();
     QString value;
@@ -92,7 +77,7 @@ void DBEdit::userEdited(const QString &text)
 {
     const int pos = cursorPosition();
     if (!m_link.Edit()) {
-        showValue();
+        ShowValue();
         return;
     }
     // Going into edit state refreshes the control from the field; the typing wins.
@@ -103,7 +88,7 @@ void DBEdit::userEdited(const QString &text)
     m_link.Modified(true);
 }
 
-void DBEdit::updateReadOnly()
+void DBEdit::UpdateEditable()
 {
     QLineEdit::setReadOnly(!m_link.CanModify());
 }

@@ -9,30 +9,21 @@
 
 namespace controls {
 
-DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent)
+DBLookupComboBox::DBLookupComboBox(QWidget *parent) : DataAware(parent)
 {
-    m_link.OnDataChange = [this] { showValue(); };
-    m_link.OnActiveChange = [this] { reload(); updateEnabled(); };
-    m_link.OnEditingChange = [this] { updateEnabled(); };
-    m_link.OnUpdateData = [this] {
-        if (dataset::TField *target = source().target)
-            target->SetValue(currentData());
-    };
-    m_link.OnFocusControl = [this] { setFocus(); };
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::userChose);
 }
 
-void DBLookupComboBox::SetDataSource(dataset::TDataSource *source)
+void DBLookupComboBox::WriteValue()
 {
-    m_link.SetDataSource(source);
-    reload();
-    updateEnabled();
+    if (dataset::TField *target = source().target)
+        target->SetValue(currentData());
 }
 
-void DBLookupComboBox::SetReadOnly(bool value)
+void DBLookupComboBox::LinkActiveChanged()
 {
-    m_link.SetReadOnly(value);
-    updateEnabled();
+    reload();
+    UpdateEditable();
 }
 
 void DBLookupComboBox::reload()
@@ -50,7 +41,7 @@ void DBLookupComboBox::reload()
             }
         }
     }
-    showValue();
+    ShowValue();
 }
 
 void DBLookupComboBox::showPopup()
@@ -62,11 +53,8 @@ void DBLookupComboBox::showPopup()
 
 void DBLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
-        m_link.Reset();
-        event->accept();
+    if (ResetOnEscape(event))
         return;
-    }
     QComboBox::keyPressEvent(event);
 }
 
@@ -90,7 +78,7 @@ DBLookupComboBox::Source DBLookupComboBox::source() const
     return s;
 }
 
-void DBLookupComboBox::showValue()
+void DBLookupComboBox::ShowValue()
 {
     const Source s = source();
     const QVariant key = s.target ? s.target->Value() : QVariant();
@@ -102,7 +90,7 @@ void DBLookupComboBox::userChose(int index)
 {
     const QVariant chosen = itemData(index);
     if (!m_link.Edit() || !source().target) {
-        showValue();
+        ShowValue();
         return;
     }
     {
@@ -114,7 +102,7 @@ void DBLookupComboBox::userChose(int index)
         m_link.Reset();
 }
 
-void DBLookupComboBox::updateEnabled()
+void DBLookupComboBox::UpdateEditable()
 {
     setEnabled(m_link.Active() && m_link.CanModify() && source().target);
 }

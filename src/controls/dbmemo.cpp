@@ -9,37 +9,21 @@
 
 namespace controls {
 
-DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
+DBMemo::DBMemo(QWidget *parent) : DataAware(parent)
 {
-    m_link.OnDataChange = [this] { showValue(); };
-    m_link.OnEditingChange = [this] { updateReadOnly(); };
-    m_link.OnActiveChange = [this] { updateReadOnly(); };
-    m_link.OnUpdateData = [this] { m_link.Field()->SetAsString(toPlainText()); };
-    m_link.OnFocusControl = [this] { setFocus(); };
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::userEdited);
-    updateReadOnly();
+    UpdateEditable();
 }
 
-void DBMemo::SetDataSource(dataset::TDataSource *source)
+void DBMemo::WriteValue()
 {
-    m_link.SetDataSource(source);
-    updateReadOnly();
-    showValue();
-}
-
-void DBMemo::SetReadOnly(bool value)
-{
-    m_link.SetReadOnly(value);
-    updateReadOnly();
+    m_link.Field()->SetAsString(toPlainText());
 }
 
 void DBMemo::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
-        m_link.Reset();
-        event->accept();
+    if (ResetOnEscape(event))
         return;
-    }
     QPlainTextEdit::keyPressEvent(event);
 }
 
@@ -52,7 +36,7 @@ void DBMemo::focusOutEvent(QFocusEvent *event)
         setFocus();
 }
 
-void DBMemo::showValue()
+void DBMemo::ShowValue()
 {
     const dataset::TField *field = m_link.Field();
     const QString value = field ? field->AsString() : QString();
@@ -69,7 +53,7 @@ void DBMemo::userEdited()
     const QString typed = toPlainText();
     const int pos = textCursor().position();
     if (!m_link.Edit()) {
-        showValue();
+        ShowValue();
         return;
     }
     if (toPlainText() != typed) {
@@ -82,7 +66,7 @@ void DBMemo::userEdited()
     m_link.Modified(true);
 }
 
-void DBMemo::updateReadOnly()
+void DBMemo::UpdateEditable()
 {
     QPlainTextEdit::setReadOnly(!m_link.CanModify());
 }

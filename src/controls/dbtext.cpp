@@ -4,18 +4,9 @@
 
 namespace controls {
 
-DBText::DBText(QWidget *parent) : QLabel(parent)
-{
-    m_link.OnDataChange = [this] { showValue(); };
-}
+DBText::DBText(QWidget *parent) : DataAware(parent) {}
 
-void DBText::SetDataSource(dataset::TDataSource *source)
-{
-    m_link.SetDataSource(source);
-    showValue();
-}
-
-void DBText::showValue()
+void DBText::ShowValue()
 {
     const dataset::TField *field = m_link.Field();
     setText(field ? field->DisplayText() : QString());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/fielddatalink.h"
+#include "controls/dataaware.h"
 
 #include <QLabel>
 
@@ -12,23 +12,17 @@ class TField;
 namespace controls {
 
 /// A label showing the display text of one field of the current record.
-class DBText : public QLabel
+class DBText : public DataAware<QLabel>
 {
     Q_OBJECT
 
 public:
     explicit DBText(QWidget *parent = nullptr);
 
-    dataset::TDataSource *DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(dataset::TDataSource *source);
-    const QString &DataField() const { return m_link.FieldName(); }
-    void SetDataField(const QString &name) { m_link.SetFieldName(name); }
-    dataset::TField *Field() const { return m_link.Field(); }
-
-private:
-    void showValue();
-
-    FieldDataLink m_link;
+protected:
+    void ShowValue() override;
+    /// A label takes no focus.
+    void FocusControl() override {}
 };
 
 } // namespace controls

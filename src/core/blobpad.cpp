@@ -1,5 +1,9 @@
 #include "core/blobpad.h"
 
+#include "platform/dataset/field.h"
+
+#include <utility>
+
 void PadStrm(QByteArray &data)
 {
     if (data.isEmpty())
@@ -17,4 +21,17 @@ void UnpadStrm(QByteArray &data)
     const char last = data.back();
     if (last == 1 || last == 2)
         data.chop(last);
+}
+
+void SaveBlob(dataset::TField &field, QByteArray data)
+{
+    PadStrm(data);
+    field.SetAsBytes(data);
+}
+
+QByteArray LoadBlob(const dataset::TField &field)
+{
+    QByteArray data = field.AsBytes();
+    UnpadStrm(data);
+    return data;
 }

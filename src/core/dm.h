@@ -76,6 +76,10 @@ public:
     TMainLink &MainLink() const { return *m_mainLink; }
     /// Registers the tree reference-book window (not owned; null: none).
     void SetTreeHBLink(TTreeHBLink *link) { m_treeHBLink = link; }
+    /// The tree reference book of materials (`TMC`, `tbTMC`) as every caller opens it; InitialID < 0 browses.
+    TTreeHBArgs MatTreeHBArgs(int InitialID);
+    /// The tree reference book of works (`Wrk`, `tbWrk`).
+    TTreeHBArgs WrkTreeHBArgs(int InitialID);
 
     /// Who asks for the status rules.
     enum class TStsSender { StsField, StsBox, RecTpBox, Other };
@@ -128,7 +132,7 @@ public:
     static Money TaxOfAmnt(Money amount, double rate) { return taxOfAmnt(amount, rate); }
     /// The tax rate of a service type in percent; 0 when unknown.
     double GetServTaxRate(int ServTp);
-    static int GetCshLnkKind(const QVariant &Dvc, const QVariant &TMCMv, const QVariant &DvcWrk)
+    static TCshLnk GetCshLnkKind(const QVariant &Dvc, const QVariant &TMCMv, const QVariant &DvcWrk)
     {
         return cshLnkKind(Dvc, TMCMv, DvcWrk);
     }
@@ -223,26 +227,21 @@ public:
     void qrLstAfterPost(dataset::TDataSet &DataSet);
     void qrLst_LStsChange(dataset::TField &Sender);
     void qrLst_ODtChange(dataset::TField &Sender);
-    void qrDvc_TMCMvBeforeInsert(dataset::TDataSet &DataSet);
     void qrDvc_TMCMvAfterPost(dataset::TDataSet &DataSet);
     void qrDvc_TMCMvCalcFields(dataset::TDataSet &DataSet);
     void qrDvc_TMCMvMatOutFieldChange(dataset::TField &Sender);
     void qrDvc_TMCMvIBQntChange(dataset::TField &Sender);
     void qrDvc_TMCMvIQntChange(dataset::TField &Sender);
     void qrDvc_TMCMvQntChange(dataset::TField &Sender);
-    void qrDvc_WrkBeforeInsert(dataset::TDataSet &DataSet);
     void qrDvc_WrkAfterDelete(dataset::TDataSet &DataSet);
     void qrDvc_WrkCalcFields(dataset::TDataSet &DataSet);
     void qrDvc_WrkFotoChange(dataset::TField &Sender);
     void qrDvc_WrkWrkChange(dataset::TField &Sender);
-    void qrDvc_CshBeforeInsert(dataset::TDataSet &DataSet);
-    void qrDvc_CshBeforePost(dataset::TDataSet &DataSet);
     void qrDvc_CshAfterInsert(dataset::TDataSet &DataSet);
     void qrDvc_CshCalcFields(dataset::TDataSet &DataSet);
     void qrCshAllBeforeOpen(dataset::TDataSet &DataSet);
     void qrCshAllAfterClose(dataset::TDataSet &DataSet);
     void qrCshAllAfterInsert(dataset::TDataSet &DataSet);
-    void qrCshAllBeforePost(dataset::TDataSet &DataSet);
     void qrCshAllCalcFields(dataset::TDataSet &DataSet);
     void qrGrpDocAfterInsert(dataset::TDataSet &DataSet);
     void qrGrpDocAfterScroll(dataset::TDataSet &DataSet);

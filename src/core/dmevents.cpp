@@ -68,7 +68,6 @@ void TDM::setupEvents()
     onField(qrLst, u"LSts"_s, &TDM::qrLst_LStsChange);
     onField(qrLst, u"ODt"_s, &TDM::qrLst_ODtChange);
 
-    qrDvc_TMCMv.BeforeInsert = on(&TDM::qrDvc_TMCMvBeforeInsert);
     qrDvc_TMCMv.AfterPost = on(&TDM::qrDvc_TMCMvAfterPost);
     qrDvc_TMCMv.AfterDelete = on(&TDM::qrDvc_TMCMvAfterPost);
     qrDvc_TMCMv.OnCalcFields = on(&TDM::qrDvc_TMCMvCalcFields);
@@ -78,20 +77,16 @@ void TDM::setupEvents()
     onField(qrDvc_TMCMv, u"IQnt"_s, &TDM::qrDvc_TMCMvIQntChange);
     onField(qrDvc_TMCMv, u"Qnt"_s, &TDM::qrDvc_TMCMvQntChange);
 
-    qrDvc_Wrk.BeforeInsert = on(&TDM::qrDvc_WrkBeforeInsert);
     qrDvc_Wrk.AfterDelete = on(&TDM::qrDvc_WrkAfterDelete);
     qrDvc_Wrk.OnCalcFields = on(&TDM::qrDvc_WrkCalcFields);
     onField(qrDvc_Wrk, u"Foto"_s, &TDM::qrDvc_WrkFotoChange);
     onField(qrDvc_Wrk, u"Wrk"_s, &TDM::qrDvc_WrkWrkChange);
 
-    qrDvc_Csh.BeforeInsert = on(&TDM::qrDvc_CshBeforeInsert);
-    qrDvc_Csh.BeforePost = on(&TDM::qrDvc_CshBeforePost);
     qrDvc_Csh.AfterInsert = on(&TDM::qrDvc_CshAfterInsert);
     qrDvc_Csh.OnCalcFields = on(&TDM::qrDvc_CshCalcFields);
     qrCshAll.BeforeOpen = on(&TDM::qrCshAllBeforeOpen);
     qrCshAll.AfterClose = on(&TDM::qrCshAllAfterClose);
     qrCshAll.AfterInsert = on(&TDM::qrCshAllAfterInsert);
-    qrCshAll.BeforePost = on(&TDM::qrCshAllBeforePost);
     qrCshAll.OnCalcFields = on(&TDM::qrCshAllCalcFields);
 
     qrGrpDoc.AfterInsert = on(&TDM::qrGrpDocAfterInsert);
@@ -116,6 +111,16 @@ void TDM::tbClntAfterInsert(TDataSet &DataSet)
 
 void TDM::tbPrcTMCAfterInsert(TDataSet &DataSet)
 {
+    const TTreeHBArgs args = MatTreeHBArgs(0);
+    const int chosen = m_treeHBLink ? m_treeHBLink->ShowTreeHB(args) : 0;
+    if (chosen > 0)
+        DataSet.FieldByName(u"TMC"_s).SetAsInteger(chosen);
+    else
+        DataSet.Cancel();
+}
+
+TTreeHBArgs TDM::MatTreeHBArgs(int InitialID)
+{
     TTreeHBArgs args;
     args.Conn = &DB;
     args.TableName = u"TMC"_s;
@@ -127,15 +132,29 @@ void TDM::tbPrcTMCAfterInsert(TDataSet &DataSet)
     args.FieldNames = {u"TMCArt"_s, u"TMCNm"_s, u"Dsc"_s, u"luUnt"_s, u"Ratio"_s, u"PrcIn"_s, u"PrcOut"_s};
     args.Captions = {u"Артикул"_s,     u"Наименование"_s, u"Примечания"_s,  u"Ед. изм."_s,
                      u"Коэффициент"_s, u"Цена покупки"_s, u"Цена продажи"_s};
-    args.InitialID = 0;
+    args.InitialID = InitialID;
     args.Caption = u"Справочник: <ТМЦ>"_s;
     args.ImageFolder = AppPaths::matImgDir();
     args.ClassField = u"ClsID"_s;
-    const int chosen = m_treeHBLink ? m_treeHBLink->ShowTreeHB(args) : 0;
-    if (chosen != 0)
-        DataSet.FieldByName(u"TMC"_s).SetAsInteger(chosen);
-    else
-        DataSet.Cancel();
+    return args;
+}
+
+TTreeHBArgs TDM::WrkTreeHBArgs(int InitialID)
+{
+    TTreeHBArgs args;
+    args.Conn = &DB;
+    args.TableName = u"Wrk"_s;
+    args.KeyField = u"WrkID"_s;
+    args.UpField = u"UpID"_s;
+    args.NameField = u"WrkNm"_s;
+    args.FolderField = u"IsFld"_s;
+    args.DataSet = &tbWrk;
+    args.FieldNames = {u"WrkArt"_s, u"WrkNm"_s, u"WrkPrc"_s};
+    args.Captions = {u"Артикул"_s, u"Наименование"_s, u"Цена"_s};
+    args.InitialID = InitialID;
+    args.Caption = u"Справочник: <Работы>"_s;
+    args.ImageFolder = AppPaths::wrkImgDir();
+    return args;
 }
 
 void TDM::tbPrcTMCCalcFields(TDataSet &DataSet)
@@ -214,21 +233,11 @@ void TDM::qrLst_LStsChange(TField &)
 void TDM::qrLst_ODtChange(TField &Sender)
 {
     const int s = VarToID(qrLst.FieldByName(u"LSts"_s).Value());
-    TField &lSts = qrLst.FieldByName(u"LSts"_s);
     const bool issued = !Sender.IsNull();
-    switch (GetRecTp()) {
-    case rtRcpt:
-        if (s >= 1 && s <= 3 && issued)
-            lSts.SetAsInteger(4);
-        else if (s == 4 && !issued)
-            lSts.SetAsInteger(1);
-        break;
-    case rtCard:
-        if (s == 1 && issued)
-            lSts.SetAsInteger(5);
-        else if ((s == 5 || s == 6) && !issued)
-            lSts.SetAsInteger(1);
-        break;
+    const int recTp = GetRecTp();
+    if (const int agreeing = stsForIssueDate(recTp, s, issued); agreeing != s)
+        qrLst.FieldByName(u"LSts"_s).SetAsInteger(agreeing);
+    switch (recTp) {
     case rtPrtIn:
         // A batch receipt is never issued.
         if (issued)
@@ -246,10 +255,6 @@ void TDM::qrLst_ODtChange(TField &Sender)
 }
 
 // ---- material lines ----
-
-void TDM::qrDvc_TMCMvBeforeInsert(TDataSet &)
-{
-}
 
 void TDM::qrDvc_TMCMvAfterPost(TDataSet &)
 {
@@ -278,13 +283,13 @@ void TDM::qrDvc_TMCMvMatOutFieldChange(TField &Sender)
         return;
     const bool card = GetRecTp() == rtCard;
     const QString &name = Sender.FieldName();
-    int mode = 4;
+    TBalanceMode mode = bmRmd;
     if (name.compare(u"Loss"_s, Qt::CaseInsensitive) == 0)
-        mode = card ? 5 : 1;
+        mode = card ? bmCardLoss : bmLoss;
     else if (name.compare(u"BQnt"_s, Qt::CaseInsensitive) == 0)
-        mode = card ? 6 : 2;
+        mode = card ? bmCardBQnt : bmBQnt;
     else if (name.compare(u"InArt"_s, Qt::CaseInsensitive) == 0)
-        mode = card ? 7 : 3;
+        mode = card ? bmCardInArt : bmInArt;
 
     TField &loss = ds.FieldByName(u"Loss"_s);
     TField &bQnt = ds.FieldByName(u"BQnt"_s);
@@ -345,10 +350,6 @@ void TDM::qrDvc_TMCMvQntChange(TField &Sender)
 
 // ---- work lines ----
 
-void TDM::qrDvc_WrkBeforeInsert(TDataSet &)
-{
-}
-
 void TDM::qrDvc_WrkAfterDelete(TDataSet &)
 {
     MainLink().UpdSkth(false);
@@ -399,14 +400,6 @@ void TDM::qrDvc_WrkWrkChange(TField &)
 
 // ---- money lines ----
 
-void TDM::qrDvc_CshBeforeInsert(TDataSet &)
-{
-}
-
-void TDM::qrDvc_CshBeforePost(TDataSet &)
-{
-}
-
 void TDM::qrDvc_CshAfterInsert(TDataSet &DataSet)
 {
     initCshLine(DataSet);
@@ -418,8 +411,8 @@ void TDM::qrDvc_CshCalcFields(TDataSet &DataSet)
     const QVariant dvcWrk = DataSet.FieldByName(u"DvcWrk"_s).Value();
     QString text;
     switch (GetCshLnkKind(DataSet.FieldByName(u"Dvc"_s).Value(), tmcMv, dvcWrk)) {
-    case 2: text = u"Эта квитанция"_s; break;
-    case 3:
+    case lnkItem: text = u"Эта квитанция"_s; break;
+    case lnkMatLine:
         text = u"Материал этой квитанции: "_s;
         if (qrDvc_TMCMv.Active()) {
             const TDataSet::TRecordScope line(qrDvc_TMCMv, u"TMCMvID"_s, tmcMv);
@@ -431,7 +424,7 @@ void TDM::qrDvc_CshCalcFields(TDataSet &DataSet)
             }
         }
         break;
-    case 4:
+    case lnkWrkLine:
         text = u"Работа этой квитанции: "_s;
         if (qrDvc_Wrk.Active()) {
             const TDataSet::TRecordScope line(qrDvc_Wrk, u"DvcWrkID"_s, dvcWrk);
@@ -461,10 +454,6 @@ void TDM::qrCshAllAfterInsert(TDataSet &DataSet)
     initCshLine(DataSet);
 }
 
-void TDM::qrCshAllBeforePost(TDataSet &)
-{
-}
-
 void TDM::qrCshAllCalcFields(TDataSet &DataSet)
 {
     const QVariant dvc = DataSet.FieldByName(u"Dvc"_s).Value();
@@ -480,10 +469,10 @@ void TDM::qrCshAllCalcFields(TDataSet &DataSet)
     };
     QString text;
     switch (GetCshLnkKind(dvc, tmcDvc, wrkDvc)) {
-    case 1: text = u"-"_s; break;
-    case 2: text = receipt(dvc, QString()); break;
-    case 3: text = receipt(tmcDvc, u", материалы"_s); break;
-    case 4: text = receipt(wrkDvc, u", работы"_s); break;
+    case lnkNone: text = u"-"_s; break;
+    case lnkItem: text = receipt(dvc, QString()); break;
+    case lnkMatLine: text = receipt(tmcDvc, u", материалы"_s); break;
+    case lnkWrkLine: text = receipt(wrkDvc, u", работы"_s); break;
     default: text = u"??"_s; break;
     }
     DataSet.FieldByName(u"clcLnk"_s).SetAsString(text);

@@ -141,52 +141,45 @@ void TDM::ApplyStsRules(TStsSender sender)
         qrLst.Edit();
         oDt.SetValue(value);
     };
-    const auto clearODt = [&] {
+    switch (issueDateForSts(recTp, s)) {
+    case TIssueDate::Clear:
         if (!oDt.IsNull())
             setODt(QVariant());
-    };
-    const auto issueODt = [&] {
+        break;
+    case TIssueDate::Set:
         if (oDt.IsNull())
             setODt(today());
-    };
+        break;
+    case TIssueDate::Keep: break;
+    }
     TField &iBQnt = qrDvc_TMCMv.FieldByName(u"IBQnt"_s);
     TField &bQnt = qrDvc_TMCMv.FieldByName(u"BQnt"_s);
     TField &inArt = qrDvc_TMCMv.FieldByName(u"InArt"_s);
 
     switch (recTp) {
-    case rtRcpt:
-        if (s >= 1 && s <= 3)
-            clearODt();
-        else if (s == 4)
-            issueODt();
-        break;
     case rtCard:
     case rtPrtOut:
-        if (s == 1) {
-            clearODt();
+        if (s == stsAccepted) {
             processMatLines([&] {
                 iBQnt.SetValue(inArt.Value());
                 bQnt.SetAsFloat(0);
             });
-        } else if (s == 5 || s == 6) {
-            issueODt();
+        } else if (s == stsHandedOver || s == stsSold) {
             processMatLines([&] {
                 qrDvc_TMCMv.FieldByName(u"Loss"_s).SetAsFloat(kIssueLoss);
-                if (s == 6)
+                if (s == stsSold)
                     qrDvc_TMCMv.FieldByName(u"Rmd"_s).SetAsFloat(0);
                 if (VarToFloatDef(inArt.Value()) == 0)
                     inArt.SetValue(iBQnt.Value());
-                iBQnt.SetValue(s == 6 ? inArt.Value() : bQnt.Value());
+                iBQnt.SetValue(s == stsSold ? inArt.Value() : bQnt.Value());
             });
         } else {
             processMatLines({});
         }
         break;
     case rtPrtIn:
-        if (s == 1) {
-            clearODt();
+        if (s == stsAccepted)
             processMatLines([&] { bQnt.SetAsFloat(0); });
-        }
         break;
     default: break;
     }
@@ -263,7 +256,7 @@ void TDM::BalanceMatOut(int mode, const QVariant &IBQnt, QVariant &Loss, QVarian
                         QVariant &Rmd)
 {
     const TMatOut v = balanceMatOut(
-        mode, VarToFloatDef(IBQnt),
+        static_cast<TBalanceMode>(mode), VarToFloatDef(IBQnt),
         {VarToFloatDef(Loss), VarToFloatDef(BQnt), VarToFloatDef(InArt), VarToFloatDef(Rmd)});
     Loss = v.Loss;
     BQnt = v.BQnt;

@@ -1,5 +1,8 @@
 #include "core/itemrules.h"
 
+#include "core/rectypes.h"
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,7 +38,7 @@ Money calcLoss(double inArt, double loss)
     return Money::fromDouble(roundTo(loss * inArt / 100, 2));
 }
 
-TMatOut balanceMatOut(int mode, double ib, TMatOut v)
+TMatOut balanceMatOut(TBalanceMode mode, double ib, TMatOut v)
 {
     v.InArt = nonNegative(roundTo(v.InArt, 2));
     v.Rmd = nonNegative(roundTo(v.Rmd, 2));
@@ -46,30 +49,30 @@ TMatOut balanceMatOut(int mode, double ib, TMatOut v)
     double l = calcLoss(v.InArt, v.Loss).toDouble();
 
     switch (mode) {
-    case 1:
-    case 4:
+    case bmLoss:
+    case bmRmd:
         v.BQnt = roundTo(v.InArt + v.Rmd + l, 2);
         break;
-    case 2:
-    case 6:
+    case bmBQnt:
+    case bmCardBQnt:
         v.InArt = roundTo(v.BQnt / (1 + v.Loss / 100), 2);
         l = calcLoss(v.InArt, v.Loss).toDouble();
         v.Rmd = roundTo(v.BQnt - v.InArt - l, 2);
         break;
-    case 3:
+    case bmInArt:
         if (v.BQnt <= 0)
             v.BQnt = ib;
         v.Rmd = roundTo(v.BQnt - v.InArt - l, 2);
         break;
-    case 5:
+    case bmCardLoss:
         v.BQnt = roundTo(v.InArt + l, 2);
         v.Rmd = 0;
         break;
-    case 7:
+    case bmCardInArt:
         v.BQnt = v.InArt + l;
         v.Rmd = 0;
         break;
-    default:
+    case bmNone:
         break;
     }
 
@@ -103,12 +106,71 @@ Money taxOfAmnt(Money amount, double rate)
     return amount - Money::fromDouble(roundTo(amount.toDouble() / (1 + rate / 100), 2));
 }
 
-int cshLnkKind(const QVariant &dvc, const QVariant &tmcMv, const QVariant &dvcWrk)
+TCshLnk cshLnkKind(const QVariant &dvc, const QVariant &tmcMv, const QVariant &dvcWrk)
 {
     const int set = int(dvc.isValid()) + int(tmcMv.isValid()) + int(dvcWrk.isValid());
     if (set == 0)
-        return 1;
+        return lnkNone;
     if (set > 1)
-        return 0;
-    return dvc.isValid() ? 2 : tmcMv.isValid() ? 3 : 4;
+        return lnkMany;
+    return dvc.isValid() ? lnkItem : tmcMv.isValid() ? lnkMatLine : lnkWrkLine;
+}
+
+namespace {
+
+/// Per record type: the statuses with no issue date, those with one, and where typing or clearing the
+/// date moves the status (0: the status does not follow the date).
+struct IssueRule {
+    int recTp;
+    std::initializer_list<int> open;
+    std::initializer_list<int> issued;
+    int onIssue;
+    int onClear;
+};
+
+constexpr IssueRule kIssueRules[] = {
+    {rtRcpt, {stsAccepted, stsInWork, stsReady}, {stsIssued}, stsIssued, stsAccepted},
+    {rtCard, {stsAccepted}, {stsHandedOver, stsSold}, stsHandedOver, stsAccepted},
+    {rtPrtOut, {stsAccepted}, {stsHandedOver, stsSold}, 0, 0},
+    {rtPrtIn, {stsAccepted}, {}, 0, 0},
+};
+
+const IssueRule *issueRule(int recTp)
+{
+    for (const IssueRule &rule : kIssueRules) {
+        if (rule.recTp == recTp)
+            return &rule;
+    }
+    return nullptr;
+}
+
+bool contains(std::initializer_list<int> list, int value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+} // namespace
+
+TIssueDate issueDateForSts(int recTp, int sts)
+{
+    const IssueRule *rule = issueRule(recTp);
+    if (!rule)
+        return TIssueDate::Keep;
+    if (contains(rule->open, sts))
+        return TIssueDate::Clear;
+    if (contains(rule->issued, sts))
+        return TIssueDate::Set;
+    return TIssueDate::Keep;
+}
+
+int stsForIssueDate(int recTp, int sts, bool issued)
+{
+    const IssueRule *rule = issueRule(recTp);
+    if (!rule)
+        return sts;
+    if (issued && rule->onIssue != 0 && contains(rule->open, sts))
+        return rule->onIssue;
+    if (!issued && rule->onClear != 0 && contains(rule->issued, sts))
+        return rule->onClear;
+    return sts;
 }

@@ -56,3 +56,8 @@ void TUsrPrm::FromHex(const QString &text)
     for (qsizetype i = 0; i < std::min(parsed.size(), m_bytes.size()); ++i)
         m_bytes[i] = parsed[i];
 }
+
+TClntRights ClntRights(const TUsrPrm &prm)
+{
+    return {.CanEdit = !prm.GetBitN(prmNoEdClnt), .CanDelete = !prm.GetBitN(prmNoDelClnt)};
+}

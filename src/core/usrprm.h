@@ -37,3 +37,11 @@ public:
 private:
     QByteArray m_bytes;
 };
+
+/// What the clients reference book allows a user: adding and editing go with `prmNoEdClnt`, deleting with
+/// `prmNoDelClnt`. Picking a client stays possible either way.
+struct TClntRights {
+    bool CanEdit = true;
+    bool CanDelete = true;
+};
+TClntRights ClntRights(const TUsrPrm &prm);

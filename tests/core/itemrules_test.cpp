@@ -1,6 +1,8 @@
 // The item rules that work on values alone.
 #include "core/itemrules.h"
 
+#include "core/rectypes.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,7 +57,7 @@ TEST(MaterialBalance, EveryMode)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const TMatOut got = balanceMatOut(c.mode, c.ib, c.in);
+        const TMatOut got = balanceMatOut(static_cast<TBalanceMode>(c.mode), c.ib, c.in);
         EXPECT_DOUBLE_EQ(got.Loss, c.want.Loss);
         EXPECT_NEAR(got.BQnt, c.want.BQnt, 1e-9);
         EXPECT_DOUBLE_EQ(got.InArt, c.want.InArt);
@@ -113,5 +115,33 @@ TEST(MoneyLineLink, KindFromTheSetLinks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cshLnkKind(c.dvc, c.tmcMv, c.dvcWrk), c.want);
+    }
+}
+
+TEST(IssueDate, StatusAndIssueDateAgreeBothWays)
+{
+    using enum TIssueDate;
+    struct Case { int recTp; int sts; TIssueDate date; int afterIssue; int afterClear; };
+    // afterIssue / afterClear: the status once the issue date is typed / cleared.
+    const Case cases[] = {
+        {rtRcpt, stsAccepted, Clear, stsIssued, stsAccepted},
+        {rtRcpt, stsReady, Clear, stsIssued, stsReady},
+        {rtRcpt, stsIssued, Set, stsIssued, stsAccepted},
+        {rtRcpt, stsSold, Keep, stsSold, stsSold},
+        {rtCard, stsAccepted, Clear, stsHandedOver, stsAccepted},
+        {rtCard, stsInWork, Keep, stsInWork, stsInWork},
+        {rtCard, stsHandedOver, Set, stsHandedOver, stsAccepted},
+        {rtCard, stsSold, Set, stsSold, stsAccepted},
+        {rtPrtOut, stsAccepted, Clear, stsAccepted, stsAccepted},
+        {rtPrtOut, stsSold, Set, stsSold, stsSold},
+        {rtPrtIn, stsAccepted, Clear, stsAccepted, stsAccepted},
+        {rtPrtIn, stsHandedOver, Keep, stsHandedOver, stsHandedOver},
+        {0, stsIssued, Keep, stsIssued, stsIssued},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "record type " << c.recTp << ", status " << c.sts);
+        EXPECT_EQ(issueDateForSts(c.recTp, c.sts), c.date);
+        EXPECT_EQ(stsForIssueDate(c.recTp, c.sts, true), c.afterIssue);
+        EXPECT_EQ(stsForIssueDate(c.recTp, c.sts, false), c.afterClear);
     }
 }

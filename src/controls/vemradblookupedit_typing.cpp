@@ -1,0 +1,296 @@
+// The lookup edit's typing, keys and leave check: the search timer, Enter and Escape by state.
+#include "controls/vemradblookupedit.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/gui/boundary.h"
+#include "platform/gui/timer.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+
+namespace {
+
+constexpr QChar kEnter = u'\r';
+constexpr QChar kEscape = u'\x1b';
+
+} // namespace
+
+// ---- typing, keys, popup ----
+
+bool TvemraCustomDBLookupEdit::buttonEnabled() const
+{
+    return m_button->isEnabled();
+}
+
+void TvemraCustomDBLookupEdit::textChanged()
+{
+    if (m_timer->isActive()) {
+        m_timer->stop();
+        m_popup->SetSearching(false);
+    }
+    if (buttonEnabled()) {
+        if (m_edit->hasFocus()) {
+            m_popup->SetSearching(true);
+            if (!PopupVisible())
+                m_popup->ShowPopup();
+            m_timer->start();
+        } else {
+            m_searchNow = true;
+            RunSearch();
+        }
+    }
+    fire(OnChangedText);
+}
+
+void TvemraCustomDBLookupEdit::RunSearch()
+{
+    m_timer->stop();
+    if (PopupVisible() || m_searchNow) {
+        const bool wasReadOnly = m_edit->isReadOnly();
+        m_edit->setReadOnly(true);
+        bool exact = false;
+        bool partial = false;
+        {
+            const QScopedValueRollback quiet(m_quietList, true);
+            partial = m_popup->Search(m_edit->text(), exact);
+        }
+        if (!m_edit->hasFocus()) {
+            m_popup->ClosePopup();
+        } else if (UseFilterFeature()) {
+            const dataset::TDataSet *ds = lookupDataSet();
+            if (!partial && (!m_lookupFieldsReady || !ds || ds->RecordCount() == 0))
+                m_popup->ClosePopup();
+        } else if (!partial) {
+            m_popup->ClosePopup();
+        }
+        bool keyChanged = false;
+        if (exact) {
+            keyChanged = setKeyText(currentKeyText(), true);
+            if (keyChanged)
+                writeKeyToField(m_keyText);
+        } else {
+            keyChanged = setKeyText(m_emptyValue, true);
+        }
+        m_foundExact = exact;
+        m_foundPartial = partial;
+        m_edit->setReadOnly(wasReadOnly);
+        if (keyChanged && !PopupVisible() && !m_onlyFromList && !m_setByProgram)
+            fire(OnSelect);
+    }
+    m_searchNow = false;
+    m_popup->SetSearching(false);
+    updateStrikeOut();
+}
+
+void TvemraCustomDBLookupEdit::editKeyDown(QKeyEvent *event)
+{
+    event->ignore();
+    int key = event->key();
+    if (OnKeyDown) {
+        OnKeyDown(this, key, event->modifiers());
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    gui::atBoundary(this, [&] {
+        dataset::TDataSet *ds = lookupDataSet();
+        const int page = m_options.DropDownCount - 1;
+        switch (key) {
+        case Qt::Key_PageUp:
+            if (PopupVisible() && ds)
+                ds->MoveBy(-page);
+            event->accept();
+            return;
+        case Qt::Key_PageDown:
+            if (PopupVisible() && ds)
+                ds->MoveBy(page);
+            event->accept();
+            return;
+        case Qt::Key_Up:
+            if (PopupVisible() && ds) {
+                if (ds->RecNo() <= 1)
+                    m_popup->ClosePopup();
+                else
+                    ds->Prior();
+            }
+            event->accept();
+            return;
+        case Qt::Key_Down:
+            if (PopupVisible() || !buttonEnabled()) {
+                if (ds)
+                    ds->Next();
+            } else {
+                m_popup->ShowPopup();
+            }
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            KeyPressChar(kEnter, true);
+            editingDone();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            KeyPressChar(kEscape, true);
+            event->accept();
+            return;
+        default:
+            break;
+        }
+        if (OnUTF8KeyPress && !event->text().isEmpty() && !m_edit->isReadOnly()) {
+            QString typed = event->text();
+            OnUTF8KeyPress(this, typed);
+            if (typed.isEmpty())
+                event->accept();
+        }
+    });
+}
+
+void TvemraCustomDBLookupEdit::KeyPressChar(QChar key, bool fromUser)
+{
+    if (key == kEnter)
+        enterPressed();
+    else if (key == kEscape)
+        escapePressed();
+    if (fromUser && OnUTF8KeyPress) {
+        QString typed(key);
+        OnUTF8KeyPress(this, typed);
+    }
+}
+
+void TvemraCustomDBLookupEdit::enterPressed()
+{
+    if (!PopupVisible())
+        return;
+    const auto takeCurrentRow = [this](bool selectOnlyWhenChanged) {
+        const QString key = currentKeyText();
+        const bool changed = setKeyAndText(key, displayText());
+        writeKeyToField(key);
+        m_foundExact = m_foundPartial = true;
+        m_popup->ClosePopup();
+        updateStrikeOut();
+        saveEntryState();
+        if ((changed || !selectOnlyWhenChanged) && !m_setByProgram)
+            fire(OnSelect);
+    };
+    if (!m_popup->Searching()) {
+        takeCurrentRow(false);
+        return;
+    }
+    RunSearch();
+    if (m_onlyFromList) {
+        if (m_foundExact)
+            takeCurrentRow(true);
+        return;
+    }
+    bool changed = false;
+    if (m_foundExact) {
+        const QString key = currentKeyText();
+        changed = setKeyAndText(key, displayText());
+        writeKeyToField(key);
+    }
+    m_popup->ClosePopup();
+    saveEntryState();
+    if (changed && !m_setByProgram)
+        fire(OnSelect);
+}
+
+void TvemraCustomDBLookupEdit::escapePressed()
+{
+    if (!PopupVisible()) {
+        if (restoreEntryState())
+            fire(OnSelect);
+        return;
+    }
+    if (!m_onlyFromList) {
+        RunSearch();
+        m_timer->stop();
+        m_popup->ClosePopup();
+        m_popup->SetSearching(false);
+        if (m_foundExact && restoreEntryState())
+            fire(OnSelect);
+        return;
+    }
+    m_timer->stop();
+    m_popup->ClosePopup();
+    m_popup->SetSearching(false);
+    restoreEntryState();
+}
+
+void TvemraCustomDBLookupEdit::popupEvent(int code)
+{
+    switch (code) {
+    case TPopUpForm::peAccept:
+        gui::atBoundary(this, [&] { KeyPressChar(kEnter); });
+        break;
+    case TPopUpForm::peCancel:
+        gui::atBoundary(this, [&] { KeyPressChar(kEscape); });
+        break;
+    case TPopUpForm::peClosed:
+        updateStrikeOut();
+        fire(OnClosePopup);
+        break;
+    case TPopUpForm::peShown:
+        updateStrikeOut();
+        break;
+    default:
+        break;
+    }
+}
+
+void TvemraCustomDBLookupEdit::ButtonClick()
+{
+    if (m_readOnly || !buttonEnabled())
+        return;
+    fire(OnButtonClick);
+    m_edit->setFocus();
+    if (PopupVisible())
+        m_popup->ClosePopup();
+    else
+        m_popup->ShowPopup();
+}
+
+void TvemraCustomDBLookupEdit::editEntered(Qt::FocusReason reason)
+{
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;   // the window came back, the control was not entered
+    saveEntryState();
+    fire(OnEnter);
+}
+
+void TvemraCustomDBLookupEdit::editLeft(Qt::FocusReason reason)
+{
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+        m_skipEditingDone = true;
+        return;
+    }
+    editingDone();
+    fire(OnExit);
+    QMetaObject::invokeMethod(this, [this] { gui::atBoundary(this, [&] { LeaveCheck(1); }); },
+                              Qt::QueuedConnection);
+}
+
+void TvemraCustomDBLookupEdit::editingDone()
+{
+    if (!m_skipEditingDone)
+        fire(OnEditingDone);
+    m_skipEditingDone = false;
+}
+
+void TvemraCustomDBLookupEdit::LeaveCheck(int fromEdit)
+{
+    if (!m_leaveCheck || m_inEvent)
+        return;
+    if (fromEdit == 0 && PopupVisible() && m_popup->frameGeometry().contains(QCursor::pos()))
+        return;
+    m_popup->ClosePopup();
+    if (bound()) {
+        if (lookupChanged())
+            fire(OnSelect);
+    } else if (m_onlyFromList && m_keyText == m_emptyValue) {
+        if (setEditText(QString(), true))
+            fire(OnSelect);
+    }
+}

@@ -1,0 +1,266 @@
+#include "controls/vemradateedit.h"
+#include "controls/lookupfixture.h"
+#include "support/widgettest.h"
+
+#include <QCalendarWidget>
+#include <QLocale>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using dataset::TDataSetState;
+
+namespace {
+
+class DateEdit : public LookupFixture
+{
+protected:
+    DateEdit() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~DateEdit() override { QLocale::setDefault(QLocale::c()); }
+
+    template<class Edit = TvemraDateEdit>
+    Edit *dateEdit()
+    {
+        auto *e = new Edit(&window);
+        e->setGeometry(10, 10, 120, 24);
+        window.show();
+        return e;
+    }
+    /// Replaces the text as a person does and ends the editing with Enter.
+    static void enter(TCustomVemraDateEdit *e, const QString &digits)
+    {
+        test::focusTo(e);
+        e->selectAll();
+        test::typeText(e, digits);
+        test::pressKey(e, Qt::Key_Return);
+    }
+    static const QDate kToday;   // the fake clock's
+};
+
+const QDate DateEdit::kToday(2024, 3, 15);
+
+} // namespace
+
+TEST_F(DateEdit, FormatFollowsTheLocalesOrderWithTwoDigitDayAndMonth)
+{
+    struct Case { const char *name; QLocale locale; TYearDigits digits; const char *format; const char *text; };
+    const Case cases[] = {
+        {"ru_RU", QLocale(QLocale::Russian, QLocale::Russia), TYearDigits::dyDefault, "dd.MM.yyyy", "05.04.2024"},
+        {"ru_RU, two digits", QLocale(QLocale::Russian, QLocale::Russia), TYearDigits::dyTwo, "dd.MM.yy", "05.04.24"},
+        {"en_US, two-digit year in the locale", QLocale(QLocale::English, QLocale::UnitedStates),
+         TYearDigits::dyDefault, "MM/dd/yy", "04/05/24"},
+        {"en_US, four digits", QLocale(QLocale::English, QLocale::UnitedStates), TYearDigits::dyFour, "MM/dd/yyyy",
+         "04/05/2024"},
+        {"year first", QLocale(QLocale::Chinese, QLocale::China), TYearDigits::dyFour, "yyyy/MM/dd", "2024/04/05"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        TvemraDateEdit e;
+        e.SetYearDigits(c.digits);
+        EXPECT_EQ(e.DateFormat(), QString::fromUtf8(c.format));
+        e.SetDate(QDate(2024, 4, 5));
+        EXPECT_EQ(e.text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(e.Date(), QDate(2024, 4, 5));
+    }
+}
+
+TEST_F(DateEdit, NullAndUnreadableDatesShowEmpty)
+{
+    auto *e = dateEdit();
+    e->SetDate(QDate(2024, 1, 2));
+    e->SetDate(QDate());
+    EXPECT_EQ(e->text(), u".."_s);                  // the mask's separators only
+    EXPECT_FALSE(e->Date().isValid());
+    e->SetText(u"31.02.2024"_s);
+    EXPECT_EQ(e->text(), u".."_s);
+    e->SetText(u"01.02.2024"_s);
+    EXPECT_EQ(e->Date(), QDate(2024, 2, 1));
+    e->SetDefaultToday(true);
+    e->SetText(u"nonsense"_s);
+    EXPECT_EQ(e->Date(), kToday);   // an empty text reads as today with DefaultToday
+}
+
+TEST_F(DateEdit, KeysStepAndTypeToday)
+{
+    struct Case
+    {
+        const char *name;
+        const char *start;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *typed;
+        QDate want;
+    };
+    const Case cases[] = {
+        {"keypad plus on empty gives tomorrow", "", Qt::Key_Plus, Qt::KeypadModifier, "+", QDate(2024, 3, 16)},
+        {"keypad minus steps back", "01.01.2024", Qt::Key_Minus, Qt::KeypadModifier, "-", QDate(2023, 12, 31)},
+        {"plus of the main keyboard is not a step", "01.01.2024", Qt::Key_Plus, Qt::NoModifier, "+", QDate(2024, 1, 1)},
+        {"shifted keypad plus is not a step", "01.01.2024", Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier, "+",
+         QDate(2024, 1, 1)},
+        {"t gives today", "01.01.2024", Qt::Key_T, Qt::NoModifier, "t", kToday},
+        {"T gives today", "", Qt::Key_T, Qt::NoModifier, "T", kToday},
+        {"other letters are ignored", "01.01.2024", Qt::Key_X, Qt::NoModifier, "x", QDate(2024, 1, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *e = dateEdit();
+        e->SetText(QString::fromUtf8(c.start));
+        test::focusTo(e);
+        e->setCursorPosition(0);
+        QTest::sendKeyEvent(QTest::Press, e, c.key, QString::fromUtf8(c.typed), c.mods);
+        EXPECT_EQ(e->Date(), c.want);
+        delete e;
+    }
+}
+
+TEST_F(DateEdit, VetoedDateBlinksAndGoesBack)
+{
+    auto *e = dateEdit();
+    e->SetDate(QDate(2024, 3, 1));
+    QDate offered;
+    int accepted = 0;
+    e->OnAcceptUserDate = [&](QObject *, QDate &date, bool &accept) {
+        offered = date;
+        accept = date.year() == 2024;
+    };
+    e->OnUserChangedDate = [&](QObject *) { ++accepted; };
+
+    enter(e, u"10032024"_s);
+    EXPECT_EQ(offered, QDate(2024, 3, 10));
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(e->text(), u"10.03.2024"_s);
+
+    enter(e, u"10032025"_s);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_TRUE(e->font().strikeOut());
+    EXPECT_FALSE(e->isEnabled());
+    EXPECT_EQ(e->Date(), QDate(2024, 3, 10));   // the last accepted date while it blinks
+    fakes.clock.advance(499);
+    EXPECT_TRUE(e->font().strikeOut());
+    fakes.clock.advance(1);
+    EXPECT_FALSE(e->font().strikeOut());
+    EXPECT_FALSE(e->isEnabled());
+    EXPECT_EQ(e->text(), u"10.03.2025"_s);
+    fakes.clock.advance(500);
+    EXPECT_EQ(e->text(), u"10.03.2024"_s);
+    EXPECT_TRUE(e->isEnabled());
+    EXPECT_FALSE(e->font().strikeOut());
+    EXPECT_FALSE(e->Blinking());
+
+    enter(e, u"01012030"_s);
+    ASSERT_TRUE(e->Blinking());
+    e->SetDate(QDate(2024, 5, 5));                // a date set by program ends the blink at once
+    EXPECT_FALSE(e->Blinking());
+    EXPECT_TRUE(e->isEnabled());
+    EXPECT_FALSE(e->font().strikeOut());
+    EXPECT_EQ(fakes.clock.activeTimers(), 0);
+}
+
+TEST_F(DateEdit, CalendarDialogPicksADate)
+{
+    auto *e = dateEdit();
+    e->SetDate(QDate(2024, 3, 1));
+    int accepted = 0;
+    e->OnUserChangedDate = [&](QObject *) { ++accepted; };
+    test::ModalAction pick([](QWidget *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), u"Select a Date"_s);
+        auto *calendar = test::findByName<QCalendarWidget>(dialog, u"calendar"_s);
+        EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 1));
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
+        calendar->setSelectedDate(QDate(2024, 3, 20));
+        test::clickButton(dialog, u"OK"_s);
+    });
+    QTest::mouseClick(e->Button(), Qt::LeftButton);
+    EXPECT_TRUE(pick.done());
+    EXPECT_EQ(e->Date(), QDate(2024, 3, 20));
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST_F(DateEdit, CalendarPopupPlacement)
+{
+    const QRect work(0, 0, 1000, 700);
+    const QSize popup(200, 150);
+    struct Case { const char *name; QRect control; TPopupAlign align; QPoint want; };
+    const Case cases[] = {
+        {"left aligned below", QRect(100, 100, 120, 24), TPopupAlign::epaLeft, QPoint(100, 124)},
+        {"right aligned below", QRect(100, 100, 120, 24), TPopupAlign::epaRight, QPoint(20, 124)},
+        {"above near the bottom", QRect(100, 600, 120, 24), TPopupAlign::epaLeft, QPoint(100, 450)},
+        {"left aligned past the right edge", QRect(900, 100, 100, 24), TPopupAlign::epaLeft, QPoint(800, 124)},
+        {"right aligned past the left edge", QRect(10, 100, 120, 24), TPopupAlign::epaRight, QPoint(10, 124)},
+        {"kept inside the work area", QRect(-50, 100, 60, 24), TPopupAlign::epaLeft, QPoint(0, 124)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(calendarPopupPos(c.control, popup, work, c.align), c.want);
+    }
+}
+
+TEST_F(DateEdit, BoundDateKeepsTheTimeAndClearsTheField)
+{
+    auto *e = dateEdit<TvemraDBDateEdit>();
+    e->SetDataSource(&dsGrpDoc);
+    e->SetDataField(u"Dt"_s);
+    int updates = 0;
+    e->OnDataUpdate = [&](QObject *) { ++updates; };
+    const dataset::TField &dt = tbGrpDoc.FieldByName(u"Dt"_s);
+    EXPECT_EQ(e->text(), u"03.03.2025"_s);
+    EXPECT_TRUE(e->isEnabled());
+
+    enter(e, u"07042025"_s);
+    EXPECT_EQ(dt.AsDateTime(), QDateTime(QDate(2025, 4, 7), QTime(14, 30)));
+    EXPECT_EQ(tbGrpDoc.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(updates, 1);
+
+    test::typeText(e, u"1"_s);
+    test::pressKey(e, Qt::Key_Escape);              // the field's value again
+    EXPECT_EQ(e->text(), u"07.04.2025"_s);
+
+    e->selectAll();
+    test::pressKey(e, Qt::Key_Delete);
+    test::pressKey(e, Qt::Key_Return);
+    EXPECT_TRUE(dt.IsNull());
+    ASSERT_TRUE(tbGrpDoc.Post());
+    EXPECT_TRUE(db.scalar(u"SELECT Dt FROM GrpDoc"_s).isNull());
+}
+
+TEST_F(DateEdit, BoundEditIsEnabledOnlyOverAWritableField)
+{
+    auto *e = dateEdit<TvemraDBDateEdit>();
+    EXPECT_FALSE(e->isEnabled());
+    e->SetDataSource(&dsGrpDoc);
+    e->SetDataField(u"Dt"_s);
+    EXPECT_TRUE(e->isEnabled());
+    e->SetEnabled(false);
+    EXPECT_FALSE(e->isEnabled());
+    e->SetEnabled(true);
+    tbGrpDoc.FieldByName(u"Dt"_s).SetReadOnly(true);
+    e->SetDataField(u"N"_s);
+    e->SetDataField(u"Dt"_s);
+    EXPECT_FALSE(e->isEnabled());
+    tbGrpDoc.FieldByName(u"Dt"_s).SetReadOnly(false);
+    e->SetDataField(u"N"_s);                           // not a date-time field: shown empty
+    EXPECT_EQ(e->text(), u".."_s);
+    tbGrpDoc.Close();
+    EXPECT_FALSE(e->isEnabled());
+}
+
+TEST_F(DateEdit, CalendarDropDownOpensBelowAndPicksOnAClick)
+{
+    auto *e = dateEdit();
+    e->SetCalendarStyle(TCalendarStyle::csPopup);
+    e->SetDate(QDate(2024, 3, 1));
+    QDate picked;
+    e->OnUserChangedDate = [&](QObject *sender) { picked = static_cast<TCustomVemraDateEdit *>(sender)->Date(); };
+    test::ModalAction pick([e](QWidget *popup) {
+        EXPECT_EQ(popup->frameGeometry().top(), e->mapToGlobal(QPoint(0, e->height())).y());
+        EXPECT_EQ(popup->frameGeometry().left(), e->mapToGlobal(QPoint(0, 0)).x());
+        auto *calendar = test::findByName<QCalendarWidget>(popup, u"calendar"_s);
+        calendar->setSelectedDate(QDate(2024, 3, 21));
+        emit calendar->clicked(QDate(2024, 3, 21));
+    });
+    QTest::mouseClick(e->Button(), Qt::LeftButton);
+    EXPECT_TRUE(pick.done());
+    EXPECT_EQ(picked, QDate(2024, 3, 21));
+    EXPECT_EQ(e->text(), u"21.03.2024"_s);
+}
