@@ -3,7 +3,7 @@
 #include "platform/gui/clock.h"
 #include "platform/gui/timer.h"
 #include "printing/dmdk.h"
-#include "printing/fiscalcfg.h"
+#include "core/mainlink.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -76,9 +76,6 @@ TfrmDMDK::TfrmDMDK(QWidget *parent) : QDialog(parent)
         accept();
     });
 
-    const TFRCfg cfg = ReadFRCfg();
-    TMAdr = cfg.TMAdr;
-    TMPort = cfg.TMPort;
     ShowResult(0, {});
 }
 
@@ -135,7 +132,7 @@ void TfrmDMDK::btSendDataClick()
     const TDMDKCheque cheque{edShift->text(), edChkN->text(), edOrgName->text(), edAdr->text(), edFN->text(),
                              edChkDt->text(), edINN->text(), edChkAm->text(), edUIN->text()};
     QString error;
-    const QUrl url = DMDKUrl(TMAdr, TMPort, error);
+    const QUrl url = DMDKUrl(LiveCfg().TMDMDK_Adr, LiveCfg().TMDMDK_Port, error);
     if (!url.isValid()) {
         sent(error, {});
         return;

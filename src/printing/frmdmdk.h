@@ -30,9 +30,7 @@ public:
     void ShowResult(int kind, const QString &text);
     bool Sending() const { return m_sending; }
 
-    // The transport module, from the settings; tests point it elsewhere.
-    QString TMAdr;
-    int TMPort = 0;
+    /// How long a send waits for the transport module.
     int TimeoutMs = 30000;
 
     QLineEdit *edOrgName = nullptr;

@@ -4,12 +4,15 @@
 #include "core/busy.h"
 #include "core/dm.h"
 #include "core/formats.h"
+#include "core/mainlink.h"
+#include "core/printhooks.h"
 #include "core/rectypes.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
 #include "platform/gui/boundary.h"
 #include "platform/gui/messageboxes.h"
 #include "printing/atolfrdrv.h"
+#include "printing/fiscalcfg.h"
 #include "printing/frmdmdk.h"
 
 #include <QButtonGroup>
@@ -44,14 +47,13 @@ QString frErrorText(const QString &msg) { return u"Ошибка ФР.\n\r"_s + m
 
 } // namespace
 
-void ConnectFR(QString &Msg) { ConnectFR(ReadFRCfg(), Msg); }
-
-void ConnectFR(const TFRCfg &cfg, QString &Msg)
+void ConnectFR(QString &Msg)
 {
+    const TCfgValues &cfg = LiveCfg();
     Msg.clear();
     FreeFR();
     FRDrv = std::make_unique<TAtolFRDrv>();
-    CheckConnection(FRDrv.get(), FRModelNumber(cfg.Mdl), cfg.Port, cfg.PortSpeed, true, Msg);
+    CheckConnection(FRDrv.get(), FRModelNumber(cfg.FRMdl), cfg.FRPort, cfg.FRPSpd, true, Msg);
 }
 
 void FreeFR()
@@ -72,6 +74,23 @@ void SetFRInUse(bool inUse)
     g_frInUse = inUse;
     if (TfrmFPrn *dlg = frmFPrn())
         dlg->UpdatePrnButton();
+}
+
+void StartFR()
+{
+    TPrintHooks &hooks = PrintHooks();
+    hooks.ConnectFR = [] {
+        QString msg;
+        ConnectFR(msg);
+        return msg;
+    };
+    if (!hooks.UpdateFRControls)
+        hooks.UpdateFRControls = [] { SetFRInUse(LiveCfg().UseFR); };
+    RunUpdateFRControls();
+    if (LiveCfg().UseFR) {
+        QString ignored;
+        ConnectFR(ignored);
+    }
 }
 
 TfrmFPrn *frmFPrn() { return instance(); }
@@ -137,7 +156,7 @@ TfrmFPrn::TfrmFPrn(dataset::TDataSet &lines, QWidget *parent)
     layout->addWidget(btPrn);
     resize(760, 330);
 
-    if (ReadFRCfg().UseDMDK)
+    if (LiveCfg().UseDMDK)
         cbDMDK->setChecked(ReadDMDKSend());
     instance() = this;
 }
@@ -145,7 +164,7 @@ TfrmFPrn::TfrmFPrn(dataset::TDataSet &lines, QWidget *parent)
 TfrmFPrn::~TfrmFPrn()
 {
     // FormDestroy: the choice survives the run.
-    if (ReadFRCfg().UseDMDK)
+    if (LiveCfg().UseDMDK)
         WriteDMDKSend(cbDMDK->isChecked());
 }
 
@@ -168,8 +187,7 @@ void TfrmFPrn::FormShow()
     ChkTotal = Money();
     setEnabled(true);
     UpdatePrnButton();
-    const TFRCfg cfg = ReadFRCfg();
-    const bool dmdk = cfg.UseDMDK && cfg.UseFR;
+    const bool dmdk = LiveCfg().UseDMDK && LiveCfg().UseFR;
     cbDMDK->setEnabled(dmdk);
     if (!dmdk)
         cbDMDK->setChecked(false);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/base/money.h"
-#include "printing/fiscalcfg.h"
 
 #include <QDialog>
 
@@ -26,10 +25,9 @@ extern std::unique_ptr<TAtolFRDrv> FRDrv;
 /// Sum of Amt over the receipt lines, as the print button last showed it.
 extern Money ChkTotal;
 
-/// (Re)connects `FRDrv` with the stored settings; Msg empty on success, the connection then stays open.
+/// (Re)connects `FRDrv` with the settings window's current values (`LiveCfg()`); Msg empty on success,
+/// the connection then stays open.
 void ConnectFR(QString &Msg);
-/// The same with the given settings (the settings window's current controls).
-void ConnectFR(const TFRCfg &cfg, QString &Msg);
 /// Closes and destroys `FRDrv`.
 void FreeFR();
 /// Exactly 16 ASCII digits.
@@ -39,6 +37,12 @@ bool IsValidUIN(const QString &uin);
 void SetFRInUse(bool inUse);
 
 class TfrmFPrn;
+/// Start-up, once the settings window exists: gives the settings window its connection check and fiscal
+/// switch (`PrintHooks()`; the switch is taken over by the print dialog's `UpdateFRControls` when that is
+/// there), switches the fiscal controls, and connects the register when it is switched on (a failure is
+/// not shown: the print button reports it when used).
+void StartFR();
+
 /// The fiscal dialog of the program; null before it is made and after it is gone.
 TfrmFPrn *frmFPrn();
 

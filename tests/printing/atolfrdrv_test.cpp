@@ -4,6 +4,7 @@
 #include "printing/rpt9.h"
 
 #include "core/formats.h"
+#include "core/mainlink.h"
 #include "platform/dataset/memtable.h"
 #include "platform/fiscal/emulator.h"
 
@@ -25,7 +26,12 @@ protected:
         DefineRpt9Fields(lines);
         lines.CreateDataSet();
     }
-    void TearDown() override { SetFRDriverFactory(previous); }
+    void TearDown() override
+    {
+        FreeFR();
+        SetFRDriverFactory(previous);
+        LiveCfg() = TLiveCfg();
+    }
 
     /// A connected wrapper with an empty journal.
     void connect()
@@ -312,11 +318,10 @@ TEST_F(FiscalWrapper, ConnectFRChecksTheModelOfTheChosenListItem)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         device->model = c.model;
-        TFRCfg cfg;
-        cfg.Mdl = c.mdl;
-        cfg.Port = 256;
+        LiveCfg().FRMdl = c.mdl;
+        LiveCfg().FRPort = 256;
         QString msg;
-        ConnectFR(cfg, msg);
+        ConnectFR(msg);
         EXPECT_EQ(msg, QString());
         ASSERT_TRUE(FRDrv);
         EXPECT_TRUE(FRDrv->IsOpened());
@@ -324,7 +329,8 @@ TEST_F(FiscalWrapper, ConnectFRChecksTheModelOfTheChosenListItem)
     EXPECT_TRUE(device->journal.contains(u"setSingleSetting(LIBFPTR_SETTING_COM_FILE, \"COM256\")"_s));
     device->model = 69;
     QString msg;
-    ConnectFR(TFRCfg(), msg);
+    LiveCfg() = TLiveCfg();
+    ConnectFR(msg);
     EXPECT_EQ(msg, u"(-1): FR model(69) not match."_s);
     FreeFR();
     EXPECT_FALSE(FRDrv);

@@ -1,5 +1,7 @@
 // The state-register sender: the document and request bytes, the answers, and the dialog against a loopback peer.
 #include "printing/dmdk.h"
+
+#include "core/mainlink.h"
 #include "printing/frmdmdk.h"
 
 #include "support/guifakes.h"
@@ -135,8 +137,8 @@ class DMDKDialog : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dlg.TMAdr = u"127.0.0.1"_s;
-        dlg.TMPort = peer.port();
+        LiveCfg().TMDMDK_Adr = u"127.0.0.1"_s;
+        LiveCfg().TMDMDK_Port = peer.port();
         dlg.Fill(sampleInfo(), u"1234567890123456"_s);
         dlg.show();
     }
@@ -148,6 +150,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.lbResult->styleSheet().contains(u"yellow"_s); }, 5000));
     }
     QString result() const { return dlg.lbResult->text(); }
+    void TearDown() override { LiveCfg() = TLiveCfg(); }
 
     test::GuiFakes gui;
     LoopbackPeer peer;
@@ -226,7 +229,7 @@ TEST_F(DMDKDialog, NothingListening)
 {
     const int port = peer.port();
     peer.server.close();
-    dlg.TMPort = port;
+    LiveCfg().TMDMDK_Port = port;
     send();
     EXPECT_EQ(result(), u"Ошибка: 0 Connection refused"_s);
 }
@@ -249,7 +252,7 @@ TEST_F(DMDKDialog, APeerThatNeverAnswersTimesOutAndCannotBeClosedMeanwhile)
 
 TEST_F(DMDKDialog, InvalidAddressIsNotSent)
 {
-    dlg.TMAdr = u"127.0.0.1/admin?"_s;
+    LiveCfg().TMDMDK_Adr = u"127.0.0.1/admin?"_s;
     send();
     EXPECT_TRUE(result().startsWith(u"Ошибка: Неверный адрес ТМ ДМДК: "_s));
     EXPECT_TRUE(peer.request.isEmpty());

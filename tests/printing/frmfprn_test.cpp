@@ -3,6 +3,7 @@
 
 #include "core/dm.h"
 #include "core/formats.h"
+#include "core/mainlink.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "platform/ado/ado.h"
@@ -36,8 +37,8 @@ protected:
         installDM(&dm);
         dm.PasswordSetting = [] { return QString(); };
         dm.Terminate = [](int code) { ADD_FAILURE() << "the program was ended with " << code; };
-        LocalIni().writeBool(u"FR"_s, u"Enable"_s, true);
-        LocalIni().writeBool(u"DMDKTM"_s, u"Enabled"_s, false);
+        LiveCfg() = TLiveCfg();
+        LiveCfg().UseFR = true;
         LocalIni().writeBool(u"DMDKTM"_s, u"Send"_s, false);
         device->shiftOpen = true;
         previous = SetFRDriverFactory([this] { return std::make_unique<fiscal::Emulator>(device); });
@@ -59,6 +60,7 @@ protected:
         SetFRDriverFactory(previous);
         SetFRInUse(false);
         dm.CloseDB();
+        LiveCfg() = TLiveCfg();
     }
 
     /// Opens the database on item `row` and makes the dialog.
@@ -174,7 +176,7 @@ TEST_F(FiscalDialog, CardsAndWriteOffsKeepTheirStatus)
 TEST_F(FiscalDialog, FailureRecordsNothing)
 {
     const int id = openItem({.recTp = rtRcpt, .lSts = 3, .n = u"12"_s, .uin = u"1234567890123456"_s});
-    LocalIni().writeBool(u"DMDKTM"_s, u"Enabled"_s, true);
+    LiveCfg().UseDMDK = true;
     LocalIni().writeBool(u"DMDKTM"_s, u"Send"_s, true);
     dlg = std::make_unique<TfrmFPrn>(qrRpt9);
     totals = {Money::fromUnits(100), Money(), Money()};
@@ -212,7 +214,7 @@ TEST_F(FiscalDialog, AFailedSaveAfterThePrintSaysTheReceiptWasPrinted)
 TEST_F(FiscalDialog, StateRegisterAfterThePrint)
 {
     openItem({.recTp = rtRcpt, .lSts = 3, .n = u"12"_s, .uin = u"1234567890123456"_s});
-    LocalIni().writeBool(u"DMDKTM"_s, u"Enabled"_s, true);
+    LiveCfg().UseDMDK = true;
     dlg = std::make_unique<TfrmFPrn>(qrRpt9);
     totals = {Money::fromUnits(1000), Money(), Money()};
     QString uin, sum;
@@ -244,7 +246,7 @@ TEST_F(FiscalDialog, InvalidUinStopsBeforePrinting)
     EXPECT_TRUE(IsValidUIN(u"0000000000000000"_s));
 
     openItem({.recTp = rtRcpt, .lSts = 3, .n = u"12"_s, .uin = u"123456789012345"_s});
-    LocalIni().writeBool(u"DMDKTM"_s, u"Enabled"_s, true);
+    LiveCfg().UseDMDK = true;
     LocalIni().writeBool(u"DMDKTM"_s, u"Send"_s, true);
     dlg = std::make_unique<TfrmFPrn>(qrRpt9);
     totals = {Money::fromUnits(100), Money(), Money()};
