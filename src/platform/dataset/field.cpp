@@ -125,7 +125,11 @@ QString TField::AsString() const
 void TField::SetAsString(const QString &value)
 {
     if (isTextType(m_type)) {
-        SetValue(value);
+        // An empty text is no value: a cleared field is stored as Null, never as ''.
+        if (value.isEmpty())
+            Clear();
+        else
+            SetValue(value);
         return;
     }
     if (value.trimmed().isEmpty()) {

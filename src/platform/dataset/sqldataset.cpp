@@ -308,19 +308,6 @@ void TSqlDataSet::InternalRefresh()
     fetchRows();
 }
 
-void TSqlDataSet::InternalInitRecord(TRecord &record)
-{
-    // Column defaults the driver knows, as the new row shows them before OnNewRecord.
-    auto &rs = *m_resultSet;
-    rs.MoveToInsertRow();
-    ResultSetUndo undo(rs);
-    rs.CalculateRowDefaults();
-    const auto fields = DataFields();
-    const dbc::TVariantManager &vm = *rs.GetVariantManager();
-    for (size_t i = 0; i < fields.size(); ++i)
-        record.Data[i] = fromDbc(rs.GetValue(int(i) + 1), fields[i]->DataType(), vm);
-}
-
 void TSqlDataSet::WriteRecord(const TRecord *stored, TRecord &buffer)
 {
     auto &rs = *m_resultSet;

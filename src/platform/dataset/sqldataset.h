@@ -48,7 +48,6 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalRefresh() override;
-    void InternalInitRecord(TRecord &record) override;
     void WriteRecord(const TRecord *stored, TRecord &buffer) override;
     void RemoveRecord(int index) override;
 
