@@ -34,6 +34,7 @@ protected:
     void SetUp() override
     {
         AppPaths::init(db.dir(), cfgDir.path());
+        OpenLocalIni();
         installDM(&dm);
         dm.PasswordSetting = [] { return QString(); };
         dm.Terminate = [](int code) { ADD_FAILURE() << "the program was ended with " << code; };
