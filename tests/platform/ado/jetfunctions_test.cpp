@@ -389,6 +389,10 @@ TEST_F(JetFunctions, LikeAndALike)
         {"jet_alike('a', NULL)", "Null"},
         // Numbers match as Jet writes them.
         {"jet_alike('%', 5)", "1"},
+        // A pattern of % alone matches any value without reading it, but not Null.
+        {"jet_alike('%%', 'что угодно')", "1"},
+        {"jet_alike('%', NULL)", "Null"},
+        {"jet_alike('%', x'00ff')", "1"},
         {"jet_alike('5', 5.0)", "1"},
         {"jet_alike('1.5', 1.5)", "1"},
         // The item list's filter: a Null column read as '' still matches '%'.

@@ -197,3 +197,144 @@ TEST_F(JetDataSets, CommentsInTheTextDoNotShiftTheParameters)
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
 }
+
+TEST_F(JetDataSets, EditedRowKeepsItsValuesAndCancelGoesBackToTheReadOnes)
+{
+    qrLst.Open();
+    dataset::TField &nm = qrLst.FieldByName(u"ClntNm"_s);
+    ASSERT_EQ(nm.AsString(), u"Петров"_s);
+    // The rows read at opening stay as read while the database changes under them.
+    m_db.exec(u"UPDATE Dvc SET ClntNm = 'Кузнецов' WHERE DvcID = 1"_s);
+    {
+        const dataset::TDataSet::TRecordScope second(qrLst, 2);
+        EXPECT_EQ(nm.AsString(), u"Иванов"_s);
+    }
+
+    qrLst.Edit();
+    nm.SetAsString(u"Сидоров"_s);
+    EXPECT_EQ(nm.AsString(), u"Сидоров"_s);
+    EXPECT_EQ(nm.OldValue().toString(), u"Петров"_s);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+    qrLst.Cancel();
+    EXPECT_EQ(nm.AsString(), u"Петров"_s);
+    EXPECT_EQ(nm.OldValue().toString(), u"Петров"_s);
+
+    qrLst.Edit();
+    nm.SetAsString(u"Сидоров"_s);
+    ASSERT_TRUE(qrLst.Post());
+    qrLst.Next();
+    EXPECT_EQ(nm.AsString(), u"Иванов"_s);
+    qrLst.Prior();
+    EXPECT_EQ(nm.AsString(), u"Сидоров"_s);
+    EXPECT_EQ(qrLst.FieldByName(u"DvcTp"_s).AsInteger(), 1);
+    EXPECT_EQ(nm.OldValue().toString(), u"Сидоров"_s);
+
+    qrLst.Refresh();
+    EXPECT_EQ(nm.AsString(), u"Сидоров"_s);
+    qrLst.Next();
+    EXPECT_EQ(nm.AsString(), u"Кузнецов"_s);
+}
+
+TEST_F(JetDataSets, RefreshUnderAFilterReadsAndFiltersAgain)
+{
+    qrLst.SetFilter(u"ClntNm = 'Петров'"_s);
+    qrLst.SetFiltered(true);
+    qrLst.Open();
+    ASSERT_EQ(qrLst.RecordCount(), 1);
+    m_db.item(ItemRow{.id = 3, .n = u"25-0003"_s, .clntNm = u"Петров"_s, .dvcTp = 1});
+    m_db.exec(u"UPDATE Dvc SET ClntNm = 'Петров' WHERE DvcID = 1"_s);
+
+    qrLst.Refresh();
+    ASSERT_EQ(qrLst.RecordCount(), 3);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);  // stays on its row
+    QStringList numbers;
+    for (qrLst.First(); !qrLst.Eof(); qrLst.Next())
+        numbers << qrLst.FieldByName(u"N"_s).AsString();
+    EXPECT_EQ(numbers, (QStringList{u"25-0003"_s, u"25-0002"_s, u"25-0001"_s}));
+
+    m_db.exec(u"UPDATE Dvc SET ClntNm = 'Иванов' WHERE DvcID = 3"_s);
+    qrLst.First();
+    qrLst.Refresh();
+    EXPECT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+}
+
+TEST_F(JetDataSets, LookupIntoATableReadOnDemand)
+{
+    auto &lu = qrLst.AddLookupField(u"luDvcTp"_s, TFieldType::ftString, u"DvcTp"_s, &tbDvcTp, u"DvcTpID"_s,
+                                    u"DvcTpNm"_s);
+    tbDvcTp.Open();
+    qrLst.Open();
+    EXPECT_EQ(lu.AsString(), u"Кольцо"_s);
+    dataset::TField &name = tbDvcTp.FieldByName(u"DvcTpNm"_s);
+    {
+        const dataset::TDataSet::TRecordScope row(tbDvcTp, u"DvcTpID"_s, 2);
+        EXPECT_TRUE(row.Found());
+        EXPECT_EQ(name.AsString(), u"Серьги"_s);
+    }
+    {
+        const dataset::TDataSet::TRecordScope row(tbDvcTp, u"DvcTpID"_s, 9);
+        EXPECT_FALSE(row.Found());
+        EXPECT_TRUE(name.IsNull());
+    }
+
+    // A row of the table being edited answers key reads with its pending value; a posted one keeps it.
+    ASSERT_TRUE(tbDvcTp.Locate(u"DvcTpID"_s, 1));
+    tbDvcTp.Edit();
+    name.SetAsString(u"Кольцо обручальное"_s);
+    {
+        const dataset::TDataSet::TRecordScope row(tbDvcTp, u"DvcTpID"_s, 1);
+        EXPECT_EQ(name.AsString(), u"Кольцо обручальное"_s);
+    }
+    ASSERT_TRUE(tbDvcTp.Post());
+    EXPECT_EQ(lu.AsString(), u"Кольцо обручальное"_s);
+
+    // A row appended to the table serves lookups at once; a deleted one no longer does.
+    tbDvcTp.Append();
+    name.SetAsString(u"Браслет"_s);
+    ASSERT_TRUE(tbDvcTp.Post());
+    const int added = tbDvcTp.FieldByName(u"DvcTpID"_s).AsInteger();
+    qrLst.Edit();
+    qrLst.FieldByName(u"DvcTp"_s).SetAsInteger(added);
+    EXPECT_EQ(lu.AsString(), u"Браслет"_s);
+    qrLst.Cancel();
+    ASSERT_TRUE(tbDvcTp.Locate(u"DvcTpID"_s, 2));
+    ASSERT_TRUE(tbDvcTp.Delete());
+    qrLst.Next();  // item 1 is of type 2
+    EXPECT_TRUE(lu.IsNull());
+    EXPECT_EQ(qrLst.FieldByName(u"DvcTp"_s).AsInteger(), 2);
+}
+
+TEST_F(JetDataSets, BookmarksHoldAcrossSortingButNotAcrossARefresh)
+{
+    qrLst.Open();
+    qrLst.Last();
+    const dataset::TBookmark mark = qrLst.GetBookmark();
+    qrLst.SetSortedFields(u"N"_s);  // the reverse of the read order
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
+    qrLst.Last();
+    qrLst.GotoBookmark(mark);
+    EXPECT_EQ(qrLst.RecNo(), 1);
+    qrLst.SetSortedFields(u"N DESC"_s);  // the order the rows were read in
+    EXPECT_EQ(qrLst.RecNo(), 2);
+
+    qrLst.Refresh();
+    EXPECT_FALSE(qrLst.BookmarkValid(mark));
+    EXPECT_THROW(qrLst.GotoBookmark(mark), dbc::DbError);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
+    const dataset::TBookmark fresh = qrLst.BookmarkAt(1);
+    qrLst.GotoBookmark(fresh);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+}
+
+TEST_F(JetDataSets, RefreshRefusedForOtherColumnsKeepsTheRowsShown)
+{
+    qrLst.Open();
+    qrLst.SQL = QStringList{u"SELECT DvcID, N FROM Dvc ORDER BY N;"_s};
+    EXPECT_THROW(qrLst.Refresh(), dbc::DbError);
+    EXPECT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+    EXPECT_EQ(qrLst.FieldByName(u"ClntNm"_s).AsString(), u"Петров"_s);
+    qrLst.Next();
+    EXPECT_EQ(qrLst.FieldByName(u"ClntNm"_s).AsString(), u"Иванов"_s);
+}

@@ -159,6 +159,9 @@ struct Pattern {
     Dialect dialect = Dialect::Jet;
     char32_t escape = 0; // SQL LIKE only; 0 for none
     bool valid = true;
+
+    /// "%" (runs of % fold into one): every text matches, so a value need not be read.
+    bool matchesAll() const { return tokens.size() == 1 && tokens.front().kind == Token::Kind::Many; }
 };
 
 void foldInto(const unsigned char *p, const unsigned char *end, std::vector<char32_t> &out)
@@ -296,10 +299,13 @@ void likeWith(sqlite3_context *ctx, int argc, sqlite3_value **argv, Dialect dial
     }
     if (!cached->valid)
         return sqlite3_result_error(ctx, kInvalidPattern, -1);
-    const QByteArray value = likeBytes(argv[1]);
-    auto p = reinterpret_cast<const unsigned char *>(value.constData());
-    foldInto(p, p + value.size(), buffer);
-    const bool match = matchPattern(cached->tokens, buffer);
+    bool match = true;
+    if (!cached->matchesAll()) {
+        const QByteArray value = likeBytes(argv[1]);
+        auto p = reinterpret_cast<const unsigned char *>(value.constData());
+        foldInto(p, p + value.size(), buffer);
+        match = matchPattern(cached->tokens, buffer);
+    }
     if (fresh)
         sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern); // may free it at once: not used after
     sqlite3_result_int(ctx, match ? 1 : 0);

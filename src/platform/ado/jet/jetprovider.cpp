@@ -133,7 +133,9 @@ std::unique_ptr<Session> openSession(const ConnectionString &connection, const Q
 
     const bool readOnly = readOnlyMode(connection, mode);
     sqlite3 *raw = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    // A session is used by one thread at a time (as an ADO connection is), so SQLite need not lock its
+    // connection on every call; each call of a row loop took a mutex twice.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK)

@@ -827,11 +827,18 @@ std::vector<StatementResult> JetSession::callProcedure(const QString &name, std:
 std::vector<ParamInfo> JetSession::describeParameters(const QString &text, int)
 {
     std::vector<ParamInfo> out;
-    for (const QString &name : translate(text).params) {
-        ParamInfo info;
-        info.name = name;
-        out.push_back(std::move(info));
-    }
+    const auto describe = [&out](const auto &names) {
+        for (const QString &name : names) {
+            ParamInfo info;
+            info.name = name;
+            out.push_back(std::move(info));
+        }
+    };
+    // A resolver describes its text before every post: a text already prepared is not translated again.
+    if (const auto found = m_byText.constFind(text); found != m_byText.cend())
+        describe((**found)->translation.params);
+    else
+        describe(translate(text).params);
     return out;
 }
 
