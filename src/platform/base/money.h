@@ -2,6 +2,7 @@
 
 #include "platform/base/dberror.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <compare>
@@ -59,3 +60,6 @@ Money roundTo(Money value, int decimals);
 
 /// Integer division of a by b rounded half to even (b != 0).
 qint64 divRoundHalfEven(qint64 a, qint64 b);
+
+// Declared with the type, so every layer that carries money in a QVariant shares one registration.
+Q_DECLARE_METATYPE(Money)
