@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "core/updchk.h"
+#include "printing/fiscalpart.h"
 #include "printing/frmprn.h"
 #include "printing/rdm.h"
 #include "ui/frmauth.h"
@@ -20,7 +21,6 @@
 #include "ui/windowregistry.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QPointer>
 #include <QStyle>
 #include <QScopeGuard>
@@ -113,6 +113,9 @@ int RunGmr(const TStartupOptions &options)
     TOwned owned;
     // The tree window registers itself as the data module's picker; it goes first.
     const auto unlinkTree = qScopeGuard([&dm] { dm.SetTreeHBLink(nullptr); });
+    // The fiscal part (its dialog, report 9, the register) goes before the print dialog and the report
+    // data module it hooks into.
+    std::unique_ptr<TFiscalPart> fiscal;
     TfrmMain *frmMain = owned.make<TfrmMain>();
     owned.create(windows.HdBk);
     owned.create(windows.TreeHB);
@@ -125,8 +128,7 @@ int RunGmr(const TStartupOptions &options)
     if (!dm.OpenDB())
         return exitCode.value_or(1);
 
-    TfrmCfg *frmCfg = owned.make<TfrmCfg>();
-    owned.create(windows.FPrn);
+    owned.make<TfrmCfg>();
     updChk.SetDataModule(&dm.DB, &dm.qrDBInfo);
     updChk.ReadUpdData(&dm.qrDBInfo);
     LoadPlugin({}, pluginLib);
@@ -149,10 +151,12 @@ int RunGmr(const TStartupOptions &options)
     updChk.ShowUpdAvl(updChk.UpdAvl());
     updChk.Cfg = TUpdChkCfg::load();
     updChk.Timer().Enable(true);
-    RunUpdateFRControls();
-    // A failed connection is not reported here; fiscal printing reports it when used.
-    if (frmCfg->cbUseFR->isChecked() && frmCfg->cbUseFR->isEnabled() && PrintHooks().ConnectFR)
-        PrintHooks().ConnectFR();
+    // The fiscal dialog and report 9; the fiscal controls follow the settings and the register is
+    // connected when it is switched on (a failure shows when fiscal printing is used).
+    if (windows.Prn)
+        fiscal = std::make_unique<TFiscalPart>(*rdm, frmPrn());
+    else
+        RunUpdateFRControls();
     owned.create(windows.FindPrt);
     owned.create(windows.DMDK);
     owned.create(windows.WebCam);

@@ -47,6 +47,6 @@ void RegisterWindows(TWindowRegistry &registry)
     registry.Prn = [] { return std::make_unique<TfrmPrn>(); };
     registry.ShowPrn = [](QWidget *parent, bool docsPageShown) { ShowPrnDlg(parent, docsPageShown); };
 
-    // Not built yet, so their steps and commands are skipped: the report strings, the import and fiscal
-    // windows, the search, state-register and webcam windows.
+    // Not built yet, so their steps and commands are skipped: the report strings, the import, the search,
+    // state-register and webcam windows. (The fiscal part is made by the start-up with the print dialog.)
 }

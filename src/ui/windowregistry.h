@@ -22,7 +22,6 @@ struct TWindowRegistry {
     Factory HdBk;
     Factory TreeHB;
     Factory LoadFromFile;
-    Factory FPrn;
     Factory Prn;
     Factory FindPrt;
     Factory DMDK;
