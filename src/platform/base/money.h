@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <compare>
@@ -46,3 +47,6 @@ Money roundTo(Money value, int decimals);
 
 /// Integer division of a by b rounded half to even (b != 0).
 qint64 divRoundHalfEven(qint64 a, qint64 b);
+
+// Declared with the type, so every layer that carries money in a QVariant shares one registration.
+Q_DECLARE_METATYPE(Money)
