@@ -21,7 +21,10 @@ using dataset::TFieldType;
 
 namespace {
 
-constexpr int kColumns = 11;
+const QStringList kColumns6 = {u"Dt"_s, u"N"_s, u"ClntNm"_s, u"ClntTel"_s, u"Nm"_s, u"Nts"_s, u"Wrk"_s,
+                                u"WrkCshIn"_s, u"WrkCshOut"_s, u"TMCCshIn"_s, u"TMCCshOut"_s};
+const QStringList kColumns7 = {u"Dt"_s, u"WrkCshIn"_s, u"WrkCshOut"_s, u"TMCCshIn"_s, u"TMCCshOut"_s, u"DvcDt"_s,
+                                u"DvcN"_s, u"DvcClnt"_s, u"DvcTel"_s, u"DvcServ"_s, u"DvcNts"_s};
 
 const QStringList kRpt6 = {
     u"SELECT Dvc.Dt, Dvc.N, Dvc.ClntNm, Dvc.ClntTel, ServTp.Nm, Dvc.Nts, (SELECT Sum(IIf([DvcWrk]![Qnt] Is Null,0,[DvcWrk]![Qnt])*IIf([DvcWrk]![Prc] Is Null,0,[DvcWrk]![Prc])) AS Amt FROM DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID])); ) AS Wrk, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))>0));) AS WrkCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))<0));) AS WrkCshOut, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))>0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))<0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshOut"_s,
@@ -97,13 +100,17 @@ TCsvExport::TCsvExport(TRDM &rdm) : m_rdm(rdm)
     qrRpt7.SQL = kRpt7;
     qrRpt6.SetConnection(&rdm.Dm().DB);
     qrRpt7.SetConnection(&rdm.Dm().DB);
+    // The item's date and note reach report 7 through IIf: read them as the date and memo they are.
+    qrRpt7.AddField(u"DvcDt"_s, TFieldType::ftDateTime);
+    qrRpt7.AddField(u"DvcNts"_s, TFieldType::ftMemo);
 }
 
-void TCsvExport::ShowRpt6(const TRptCnd &cnd) { run(qrRpt6, cnd, 6, kHeader6); }
+void TCsvExport::ShowRpt6(const TRptCnd &cnd) { run(qrRpt6, cnd, 6, kHeader6, kColumns6); }
 
-void TCsvExport::ShowRpt7(const TRptCnd &cnd) { run(qrRpt7, cnd, 7, kHeader7); }
+void TCsvExport::ShowRpt7(const TRptCnd &cnd) { run(qrRpt7, cnd, 7, kHeader7, kColumns7); }
 
-QStringList TCsvExport::Lines(dataset::TQuery &q, const TRptCnd &cnd, const QString &header, int columns)
+QStringList TCsvExport::Lines(dataset::TQuery &q, const TRptCnd &cnd, const QString &header,
+                              const QStringList &columns)
 {
     QStringList lines{header};
     q.Params().ParamByName(u"pFDt"_s).Value = QDateTime(cnd.FDt, QTime(0, 0));
@@ -114,8 +121,8 @@ QStringList TCsvExport::Lines(dataset::TQuery &q, const TRptCnd &cnd, const QStr
     } closer{q};
     q.Open();
     std::vector<dataset::TField *> fields;
-    for (int i = 0; i < columns && i < q.FieldCount(); ++i)
-        fields.push_back(&q.Fields(i));
+    for (const QString &name : columns)
+        fields.push_back(&q.FieldByName(name));
     QStringList values;
     for (q.First(); !q.Eof(); q.Next()) {
         values.clear();
@@ -126,11 +133,12 @@ QStringList TCsvExport::Lines(dataset::TQuery &q, const TRptCnd &cnd, const QStr
     return lines;
 }
 
-void TCsvExport::run(dataset::TQuery &q, const TRptCnd &cnd, int report, const QString &header)
+void TCsvExport::run(dataset::TQuery &q, const TRptCnd &cnd, int report, const QString &header,
+                     const QStringList &columns)
 {
     m_rdm.SetCnd(cnd);
     BusyScope wait(u"Обработка...."_s);
-    const QByteArray bytes = CsvBytes(Lines(q, cnd, header, kColumns));
+    const QByteArray bytes = CsvBytes(Lines(q, cnd, header, columns));
     wait.end();
 
     const QString dir = QDir(AppPaths::programDir()).filePath(u"Out"_s);

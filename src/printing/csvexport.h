@@ -37,15 +37,16 @@ public:
     void ShowRpt6(const TRptCnd &cnd);
     void ShowRpt7(const TRptCnd &cnd);
 
-    /// The lines of `q` (opened and closed here for the period of `cnd`): the header, then the first
-    /// `columns` fields of every row.
-    static QStringList Lines(dataset::TQuery &q, const TRptCnd &cnd, const QString &header, int columns);
+    /// The lines of `q` (opened and closed here for the period of `cnd`): the header, then the fields
+    /// `columns` of every row.
+    static QStringList Lines(dataset::TQuery &q, const TRptCnd &cnd, const QString &header,
+                             const QStringList &columns);
 
     dataset::TReadOnlyQuery qrRpt6{QStringLiteral("qrRpt6")};
     dataset::TReadOnlyQuery qrRpt7{QStringLiteral("qrRpt7")};
 
 private:
-    void run(dataset::TQuery &q, const TRptCnd &cnd, int report, const QString &header);
+    void run(dataset::TQuery &q, const TRptCnd &cnd, int report, const QString &header, const QStringList &columns);
 
     TRDM &m_rdm;
 };
