@@ -60,7 +60,8 @@ TEST_F(RptPeriodTest, MaterialsJournalOfOneDayWeighsBatchesAndClosesOnTheNextDay
 {
     const int gold = db.material(u"Золото 585"_s, kMetals, 0.585);
     // Accepted before the period, issued on its day: opening 5 g, 1 g out.
-    const int a = db.item(ItemRow{.dt = QDate(2025, 3, 1), .n = u"A-1"_s, .clntNm = u"Иванов"_s, .oDt = QDate(2025, 3, 3)});
+    const int a = db.item(ItemRow{.dt = QDate(2025, 3, 1), .n = u"A-1"_s,
+                                  .clntNm = u"Константинопольская Александра Александровна"_s, .oDt = QDate(2025, 3, 3)});
     matLine(a, gold, {{u"IQnt"_s, 5.0}, {u"IBQnt"_s, 5.0}, {u"Qnt"_s, 1.0}, {u"BQnt"_s, 1.0}});
     // A batch of 10 pieces with 2 g each, received on the day: 20 g in every column.
     const int b = db.item(ItemRow{.recTp = rtPrtIn, .dt = QDate(2025, 3, 3), .n = u"П-7"_s, .prtQnt = 10});
@@ -90,6 +91,15 @@ TEST_F(RptPeriodTest, MaterialsJournalOfOneDayWeighsBatchesAndClosesOnTheNextDay
         EXPECT_TRUE(text.contains(want)) << text.toStdString();
     }
     EXPECT_FALSE(rdm->frDBDS4.DataSet);
+    // The long client name wraps; the row's other cells grow with it.
+    const auto rectOf = [&](const QString &name) {
+        for (const auto &item : pages.at(0).Items)
+            if (item.Name == name)
+                return item.Rect;
+        return QRectF();
+    };
+    EXPECT_GT(rectOf(u"mMvClnt"_s).height(), 6.0);
+    EXPECT_DOUBLE_EQ(rectOf(u"mMvN"_s).bottom(), rectOf(u"mMvClnt"_s).bottom());
 
     TRptCnd items = period(riRpt2, QDate(2025, 3, 3), QDate(2025, 3, 3));
     items.TMCCls = 0; // "Изделия"
