@@ -1,8 +1,9 @@
+#include "core/paths.h"
 #include "core/schema.h"
+#include "core/startup.h"
 #include "platform/ado/ado.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -10,13 +11,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// Until the main window exists: make or open the program folder's database and tell its schema version.
+// Until the main window exists: set up the shared objects and drivers, make or open the program
+// folder's database and tell its schema version.
 int main(int argc, char **argv)
 {
     const QCoreApplication app(argc, argv);
+    InitSharedHelpers();
+    RegisterDrivers();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(u"gmr.mdb"_s);
+    const QString path = AppPaths::dbPath();
     try {
         if (!QFileInfo::exists(path))
             createDatabaseFile(path, {});

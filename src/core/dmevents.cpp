@@ -1,6 +1,7 @@
 // The dataset and field events of the data module: defaults of new rows, refusals, the quantities of a
 // material line kept consistent while the user types, the display fields of the card's grids.
 #include "core/dm.h"
+#include "core/hzwrite.h"
 
 #include "core/paths.h"
 #include "core/rectypes.h"
@@ -220,8 +221,17 @@ void TDM::qrLstAfterPost(TDataSet &DataSet)
     // Numbered after the first save, so a cancelled insert uses no number; the second post finds N set.
     if (!DataSet.FieldByName(u"N"_s).AsString().isEmpty())
         return;
+    // The number is taken before the edit: when the counter cannot be advanced, the failure is reported
+    // like any failed write, the list stays browsing and the next post of the record numbers it.
+    QString number;
+    try {
+        number = GetNextDocN();
+    } catch (const dbc::DbError &e) {
+        reportFailedWrite(DataSet, e.message());
+        return;
+    }
     DataSet.Edit();
-    DataSet.FieldByName(u"N"_s).SetAsString(GetNextDocN());
+    DataSet.FieldByName(u"N"_s).SetAsString(number);
     DataSet.Post();
 }
 

@@ -3,6 +3,8 @@
 #include "controls/dblookupcombobox.h"
 #include "controls/vemradbchecklistmemo.h"
 #include "core/dm.h"
+#include "core/mainlink.h"
+#include "core/printhooks.h"
 #include "platform/gui/boundary.h"
 #include "platform/gui/clock.h"
 #include "platform/gui/messageboxes.h"
@@ -354,6 +356,12 @@ std::vector<std::function<void(bool)>> &OnFRInUseChanged()
 {
     static std::vector<std::function<void(bool)>> listeners;
     return listeners;
+}
+
+void InstallPrintHooks()
+{
+    PrintHooks().DesignReport = [](QWidget *parent) { ShowRptDesigner(parent); };
+    PrintHooks().UpdateFRControls = [] { UpdateFRControls(LiveCfg().UseFR); };
 }
 
 TfrmPrn &frmPrn()

@@ -86,6 +86,10 @@ bool FRInUse();
 /// Listeners of `UpdateFRControls` (the fiscal receipt dialog's print button).
 std::vector<std::function<void(bool)>> &OnFRInUseChanged();
 
+/// Fills the hooks the settings window calls (`PrintHooks()`): the report designer and the switch of the
+/// fiscal buttons from the live "use the fiscal register" setting. Called at start-up.
+void InstallPrintHooks();
+
 /// The one print dialog: the first one made (at start-up, after the report data module, by the window
 /// that owns it).
 TfrmPrn &frmPrn();

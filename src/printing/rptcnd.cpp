@@ -1,7 +1,6 @@
 #include "printing/rptcnd.h"
 
-#include "core/settings.h"
-#include "platform/ini/inistore.h"
+#include "core/mainlink.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,9 +30,9 @@ TRptCnd TRptCnd::ForItem(int item)
     cnd.Title = RptCaptions().value(item);
     cnd.LDt = QDate::currentDate();
     cnd.FDt = cnd.LDt.addMonths(-1);
-    const auto &ini = SharedIni();
-    cnd.NotShowZeroWrk = ini.readBool(u"Other"_s, u"NotShowZeroWrk"_s, true);
-    cnd.TaxSysDflt = ini.readInteger(u"FR"_s, u"TaxSys"_s, 0);
-    cnd.TaxTpDflt = ini.readInteger(u"FR"_s, u"TaxType"_s, 0);
+    const TLiveCfg &cfg = LiveCfg();
+    cnd.NotShowZeroWrk = cfg.NotShowZeroWrk;
+    cnd.TaxSysDflt = cfg.TaxSysDflt;
+    cnd.TaxTpDflt = cfg.TaxTpDflt;
     return cnd;
 }

@@ -39,6 +39,6 @@ struct TRptCnd
     QVariant TaxSysDflt;              ///< key of `lcbTaxSysDflt`
     QVariant TaxTpDflt;               ///< key of `lcbTaxTpDflt`
 
-    /// A snapshot for report `item` with its caption as title and the settings from the shared store.
+    /// A snapshot for report `item` with its caption as title and the settings window's live values.
     static TRptCnd ForItem(int item);
 };

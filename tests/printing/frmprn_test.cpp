@@ -5,6 +5,7 @@
 #include "support/widgettest.h"
 
 #include "controls/dblookupcombobox.h"
+#include "core/printhooks.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -146,5 +147,28 @@ TEST_F(FrmPrnTest, ShiftButtonsFollowTheSettingAndReportTheDriver)
     dlg->FRCloseShift = [] { return QString(); };
     click(dlg->btFRCloseSession);
     EXPECT_EQ(gui.boxes.texts().size(), 1);
+
+    // The settings window switches the buttons through its hook, from its live value.
+    InstallPrintHooks();
+    LiveCfg().UseFR = false;
+    RunUpdateFRControls();
+    EXPECT_FALSE(dlg->btFROpenSession->isEnabled());
+    LiveCfg().UseFR = true;
+    RunUpdateFRControls();
+    EXPECT_TRUE(dlg->btFRCloseSession->isEnabled());
+    PrintHooks() = TPrintHooks();
     UpdateFRControls(false);
+}
+
+TEST_F(FrmPrnTest, SnapshotTakesTheLiveSettings)
+{
+    LiveCfg().NotShowZeroWrk = false;
+    LiveCfg().TaxTpDflt = 3;
+    pick(riRpt1);
+    click(dlg->rbRpt1_Blank);
+    const TRptCnd c = dlg->Cnd();
+    EXPECT_FALSE(c.NotShowZeroWrk);
+    EXPECT_EQ(c.TaxTpDflt.toInt(), 3);
+    EXPECT_EQ(c.PrnMode, 1);
+    EXPECT_EQ(c.Title, u"1. Квитанция БО-10ДМ");
 }

@@ -2,6 +2,13 @@
 #include "platform/base/money.h"
 #include "platform/report/expr.h"
 #include "platform/report/painter.h"
+#include "platform/report/preview.h"
+#include "support/guifakes.h"
+#include "support/widgettest.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include "platform/report/report.h"
 
 #include <QProcess>
@@ -303,4 +310,26 @@ TEST(ReportPdf, CyrillicTextReachesThePdf)
     p.start(u"pdftotext"_s, {path, u"-"_s});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(u"Квитанция № 12 Ёжик"_s));
+}
+
+TEST(ReportPreview, TitleZoomAndSaveAsPdf)
+{
+    test::GuiFakes gui;
+    QTemporaryDir dir;
+    TfrReport r;
+    r.Title = u"3. Клиенты в справочнике"_s;
+    evalText(r, u"Строка"_s);
+    TfrmPreview preview(r);
+    preview.show();
+    EXPECT_EQ(preview.windowTitle(), r.Title);
+    EXPECT_EQ(preview.lbPages->text(), u"Страница 1 из 1");
+    const int width = preview.pvPages->width();
+    preview.cbZoom->setCurrentIndex(preview.cbZoom->findText(u"200%"_s));
+    EXPECT_GT(preview.pvPages->width(), width * 3 / 2);
+
+    const QString path = dir.filePath(u"out.pdf"_s);
+    gui.files.answer(path);
+    test::clickButton(&preview, u"Сохранить в PDF..."_s);
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+    ASSERT_EQ(gui.files.shown().size(), 1u);
 }
