@@ -220,7 +220,7 @@ void TRptPeriod::ShowRpt4(const TRptCnd &cnd)
         if (amt > Money())
             in[row] += amt;
         else
-            out[row] += amt > Money() ? amt : -amt;
+            out[row] -= amt; // amt <= 0: its absolute value
     }
     qrRpt4_2.First();
     buckets.Close();
