@@ -428,7 +428,7 @@ void TDM::failOpen(const QString &text, bool versionMismatch)
     else
         gui::boxes().error(nullptr, text);
     if (Terminate)
-        Terminate(0);
+        Terminate(1);
 }
 
 void TDM::CloseDB()

@@ -3,6 +3,7 @@
 #include "core/dm.h"
 #include "core/hzwrite.h"
 
+#include "core/login.h"
 #include "core/paths.h"
 #include "core/rectypes.h"
 #include "core/treelookup.h"
@@ -22,7 +23,6 @@ using dataset::TField;
 
 namespace {
 
-const QString kAdmin = u"Admin"_s;
 
 bool nullOrZero(const TField &field)
 {
@@ -180,12 +180,12 @@ void TDM::tbUsrBeforePost(TDataSet &DataSet)
         DataSet.Cancel();
         return;
     }
-    if (DataSet.State() != TDataSetState::dsEdit || name.OldValue().toString() != kAdmin)
+    if (DataSet.State() != TDataSetState::dsEdit || name.OldValue().toString() != kAdminUsr)
         return;
     TField &enabled = DataSet.FieldByName(u"Enabled"_s);
-    if (name.AsString() == kAdmin && enabled.AsBoolean())
+    if (name.AsString() == kAdminUsr && enabled.AsBoolean())
         return;
-    name.SetAsString(kAdmin);
+    name.SetAsString(kAdminUsr);
     enabled.SetAsBoolean(true);
     gui::boxes().information(nullptr, u"Пользователя <Admin> нельзя переименовать или отключить."_s);
 }
@@ -195,7 +195,7 @@ void TDM::tbUsrBeforeDelete(TDataSet &DataSet)
     if (DataSet.IsEmpty())
         return;
     const QString name = DataSet.FieldByName(u"UsrNm"_s).AsString();
-    if (name == kAdmin) {
+    if (name == kAdminUsr) {
         gui::boxes().information(nullptr, u"Пользователя <%1> удалить нельзя."_s.arg(name));
         throw dataset::Abort();
     }

@@ -11,12 +11,12 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-void InitSharedHelpers()
+void InitSharedHelpers(const QString &programDir)
 {
     defaultFormats() = FormatSettings::fromLocale(QLocale::system());
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     SharedIni().setLines({});
-    AppPaths::initDefault();
+    AppPaths::initDefault(programDir);
     OpenLocalIni();
     CurrentUser() = TCurrentUser();
 }

@@ -9,7 +9,10 @@
 #include "platform/base/dberror.h"
 #include "platform/dataset/params.h"
 #include "printing/curr2str.h"
+#include "printing/csvexport.h"
 #include "printing/dsbridge.h"
+#include "printing/rptperiod.h"
+#include "printing/rptutd.h"
 #include "platform/report/designer.h"
 
 #include <QDir>
@@ -155,6 +158,9 @@ TRDM::TRDM(TDM &dm) : m_dm(dm)
         return lrpUserFunction(name, args, value);
     };
     DataModuleCreate();
+    InstallPeriodReports(*this);
+    InstallCsvExports(*this);
+    InstallUtdReport(*this);
 }
 
 TRDM::~TRDM()

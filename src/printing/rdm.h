@@ -83,6 +83,10 @@ public:
     static QString TemplatePath(int number);
     /// The number of the template of report item `item` (0 when it has none).
     static int TemplateNumber(int item);
+    /// Loads template `number` (or the designer's template being checked), lets `afterLoad` adjust it,
+    /// prepares and previews: for the builders of other units.
+    void RunTemplate(int number, const std::function<void()> &afterLoad = {}) { runTemplate(number, afterLoad); }
+    TDM &Dm() const { return m_dm; }
 
     report::TfrReport lrp;
     report::TfrDBDataSet frDBDS{QStringLiteral("frDBDS")};

@@ -32,6 +32,7 @@ struct TRptCnd
     QStringList Rpt12Sts;             ///< names of the checked statuses, in dataset order
     QList<int> Rpt12StsIDs;           ///< their keys
     QVariant DvcID;                   ///< the item the documents print; Null: the current row of `DM.qrLst`
+    QVariant GrpDocID;                ///< report 11: the group document; Null: the current row of `DM.qrGrpDoc`
 
     // Settings the builders read (the settings window's live controls).
     bool NotShowZeroWrk = true;       ///< `cbNotShowZeroWrk`

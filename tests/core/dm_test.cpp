@@ -249,7 +249,7 @@ TEST_F(DmTest, OtherSchemaVersionEndsTheProgram)
         EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
         EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Warning);
         EXPECT_TRUE(gui.boxes.shown().front().caption.isEmpty());  // the application title
-        EXPECT_EQ(exitCodes, std::vector<int>{0});
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
         EXPECT_FALSE(dm.tbServTp.Active());
     }
 }
@@ -277,7 +277,7 @@ TEST_F(DmTest, VersionIsCheckedBeforeAnythingIsWritten)
         EXPECT_FALSE(dm.OpenDB());
         ASSERT_EQ(gui.boxes.shown().size(), 1u);
         EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
-        EXPECT_EQ(exitCodes, std::vector<int>{0});
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
         EXPECT_EQ(other.scalar(u"SELECT Count(*) FROM TMC"_s).toInt64(), rowsBefore);
         dm.CloseDB();
     }
@@ -297,7 +297,7 @@ TEST_F(DmTest, LateOpeningFailureShowsItsTextAndEndsTheProgram)
         ASSERT_EQ(gui.boxes.shown().size(), 1u);
         EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
         EXPECT_TRUE(gui.boxes.shown().front().text.contains(table)) << gui.boxes.shown().front().text.toStdString();
-        EXPECT_EQ(exitCodes, std::vector<int>{0});
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
         EXPECT_FALSE(dm.DB.Connected());
     }
 }
@@ -309,7 +309,7 @@ TEST_F(DmTest, MissingDatabaseShowsTheErrorAndEndsTheProgram)
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
     EXPECT_FALSE(gui.boxes.shown().front().text.isEmpty());
-    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
     EXPECT_FALSE(dm.DB.Connected() && dm.qrLst.Active());
 }
 
@@ -374,7 +374,7 @@ TEST_F(DmPasswordTest, PasswordComesFromTheScrambledSetting)
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
     EXPECT_EQ(gui.boxes.shown().front().text, providerText);
-    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
 
     gui.boxes.clear();
     exitCodes.clear();

@@ -265,7 +265,7 @@ TEST_F(RdmTest, FailingBuilderLeavesNothingBehind)
     EXPECT_EQ(rdm->frDBDS.DataSet, nullptr);
     EXPECT_FALSE(rdm->qrRpt1_2.Active());
     EXPECT_EQ(rdm->bdsRpt1_1.RecordCount(), 0);
-    EXPECT_THROW(rdm->ShowRpt(cnd(riRpt6)), dbc::DbError); // built elsewhere, not registered here
+    EXPECT_THROW(rdm->ShowRpt(cnd(riRpt9)), dbc::DbError); // built elsewhere, not registered here
     rdm->ShowRpt(cnd(riRpt1, dvc));
     EXPECT_EQ(shown.size(), 1);
 }

@@ -304,6 +304,13 @@ private:
             }
             items.push_back(std::move(item));
         }
+        // Stretching memos that reach the band's bottom grow with the band, so the cells of a row stay even.
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto &obj = *band.Objects[i];
+            if (obj.Kind == TfrObjectKind::Memo && static_cast<const TfrMemoView &>(obj).Stretch
+                && obj.Rect.bottom() >= band.Height - 0.01)
+                items[i].Rect.setBottom(std::max(items[i].Rect.bottom(), height));
+        }
         m_object.clear();
         return items;
     }
