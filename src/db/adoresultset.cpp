@@ -540,27 +540,6 @@ static qint64 integerOfCell(const Cell &c, const dbc::TVariantManager &vm, bool 
     return guarded<qint64>([&] { return vm.GetAsInteger(dv); }, 0);
 }
 
-quint8 TAdoResultSet::GetByte(int column)
-{
-    const auto c = readCell(recordsetOf(m_recordset), column);
-    SetLastWasNull(!c);
-    return c ? quint8(integerOfCell(*c, *GetVariantManager(), false)) : 0;
-}
-
-qint16 TAdoResultSet::GetSmall(int column)
-{
-    const auto c = readCell(recordsetOf(m_recordset), column);
-    SetLastWasNull(!c);
-    return c ? qint16(integerOfCell(*c, *GetVariantManager(), false)) : 0;
-}
-
-qint32 TAdoResultSet::GetInt(int column)
-{
-    const auto c = readCell(recordsetOf(m_recordset), column);
-    SetLastWasNull(!c);
-    return c ? qint32(integerOfCell(*c, *GetVariantManager(), false)) : 0;
-}
-
 quint64 TAdoResultSet::GetULong(int column)
 {
     const auto c = readCell(recordsetOf(m_recordset), column);
@@ -606,13 +585,6 @@ static Money currencyOfCell(const Cell &c, const dbc::TVariantManager &vm)
     return Money::fromDouble(floatOfCell(c, vm, true));
 }
 
-float TAdoResultSet::GetFloat(int column)
-{
-    const auto c = readCell(recordsetOf(m_recordset), column);
-    SetLastWasNull(!c);
-    return c ? float(floatOfCell(*c, *GetVariantManager(), false)) : 0.0f;
-}
-
 double TAdoResultSet::GetDouble(int column)
 {
     const auto c = readCell(recordsetOf(m_recordset), column);
@@ -652,11 +624,6 @@ double TAdoResultSet::GetDate(int column)
     const auto c = readCell(recordsetOf(m_recordset), column);
     SetLastWasNull(!c);
     return c ? dateOfCell(*c, *GetVariantManager()) : 0.0;
-}
-
-double TAdoResultSet::GetTime(int column)
-{
-    return GetDate(column);
 }
 
 static double timestampOfCell(const Cell &c, const dbc::TVariantManager &vm, const dbc::TConSettings &settings)
