@@ -288,101 +288,133 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
 
 bool DBGrid::handleKey(QKeyEvent *event)
 {
-    dataset::TDataSet *ds = DataSet();
+    using Action = bool (DBGrid::*)(QKeyEvent *, Qt::KeyboardModifiers);
+    static const std::pair<int, Action> kKeys[] = {
+        {Qt::Key_Delete, &DBGrid::keyDelete},   {Qt::Key_Insert, &DBGrid::keyInsert},
+        {Qt::Key_Down, &DBGrid::keyMove},       {Qt::Key_Up, &DBGrid::keyMove},
+        {Qt::Key_PageDown, &DBGrid::keyMove},   {Qt::Key_PageUp, &DBGrid::keyMove},
+        {Qt::Key_Home, &DBGrid::keyHomeEnd},    {Qt::Key_End, &DBGrid::keyHomeEnd},
+        {Qt::Key_Escape, &DBGrid::keyEscape},   {Qt::Key_Return, &DBGrid::keyEnter},
+        {Qt::Key_Enter, &DBGrid::keyEnter},     {Qt::Key_Tab, &DBGrid::keyTab},
+        {Qt::Key_Backtab, &DBGrid::keyTab},     {Qt::Key_F2, &DBGrid::keyEditorMode},
+    };
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        if (mods != Qt::ControlModifier)
-            return false;
-        if (CanDelete() && !ds->IsEmpty()) {
-            HideEditor();
-            deleteRecord();
-        }
-        return true;
-    case Qt::Key_Insert:
-        if (mods != Qt::NoModifier)
-            return false;
-        if (CanInsert()) {
-            if (!CommitEditor())
-                return true;
-            HideEditor();
-            ds->Insert();
-        }
-        return true;
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp: {
-        if (mods & (Qt::ShiftModifier | Qt::AltModifier))
-            return false;
-        if (!CommitEditor())
-            return true;
-        HideEditor();
-        const bool inserting = ds->State() == dataset::TDataSetState::dsInsert;
-        const bool lastRow = ds->RecNo() == ds->RecordCount();
-        if (event->key() == Qt::Key_Down) {
-            if (lastRow && inserting && !ds->Modified())
-                return true;  // an untouched new row is not followed by another
-            if (lastRow && !(mods & Qt::ControlModifier) && CanInsert()
-                && !(inserting && !ds->Modified()))
-                ds->Append();
-            else
-                ds->Next();
-        } else if (event->key() == Qt::Key_Up) {
-            if (inserting && !ds->Modified() && lastRow)
-                ds->Cancel();
-            else
-                ds->Prior();
-        } else {
-            const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
-            ds->MoveBy(event->key() == Qt::Key_PageDown ? page : -page);
-        }
-        return true;
+    for (const auto &[key, action] : kKeys) {
+        if (key == event->key())
+            return (this->*action)(event, mods);
     }
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (mods != Qt::ControlModifier)
-            return false;
-        if (!CommitEditor())
-            return true;
-        HideEditor();
-        event->key() == Qt::Key_Home ? ds->First() : ds->Last();
-        return true;
-    case Qt::Key_Escape:
-        if (m_editor && isDirty(m_editor)) {
-            HideEditor();  // the typing goes; the record's edit stays for the next Escape
-            return true;
-        }
-        HideEditor();
-        if (isEditingState(ds)) {
-            ds->Cancel();
-            return true;
-        }
+    return keyTyped(event, mods);
+}
+
+bool DBGrid::keyDelete(QKeyEvent *, Qt::KeyboardModifiers mods)
+{
+    if (mods != Qt::ControlModifier)
         return false;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (m_editor) {
-            if (CommitEditor())
-                HideEditor();
-        } else if ((m_options & dgEditing) && !(m_options & dgRowSelect)) {
-            edit(currentIndex(), EditKeyPressed, event);
-        }
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (!(m_options & dgTabs))
-            return false;
+    if (CanDelete() && !DataSet()->IsEmpty()) {
+        HideEditor();
+        deleteRecord();
+    }
+    return true;
+}
+
+bool DBGrid::keyInsert(QKeyEvent *, Qt::KeyboardModifiers mods)
+{
+    if (mods != Qt::NoModifier)
+        return false;
+    if (CanInsert()) {
         if (!CommitEditor())
             return true;
         HideEditor();
-        moveColumn(event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
-        return true;
-    case Qt::Key_F2:
-        SetEditorMode(!m_editor);
-        return true;
-    default:
-        break;
+        DataSet()->Insert();
     }
+    return true;
+}
+
+bool DBGrid::keyMove(QKeyEvent *event, Qt::KeyboardModifiers mods)
+{
+    if (mods & (Qt::ShiftModifier | Qt::AltModifier))
+        return false;
+    if (!CommitEditor())
+        return true;
+    HideEditor();
+    dataset::TDataSet *ds = DataSet();
+    const bool inserting = ds->State() == dataset::TDataSetState::dsInsert;
+    const bool lastRow = ds->RecNo() == ds->RecordCount();
+    if (event->key() == Qt::Key_Down) {
+        if (lastRow && inserting && !ds->Modified())
+            return true;  // an untouched new row is not followed by another
+        if (lastRow && !(mods & Qt::ControlModifier) && CanInsert() && !(inserting && !ds->Modified()))
+            ds->Append();
+        else
+            ds->Next();
+    } else if (event->key() == Qt::Key_Up) {
+        if (inserting && !ds->Modified() && lastRow)
+            ds->Cancel();
+        else
+            ds->Prior();
+    } else {
+        const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
+        ds->MoveBy(event->key() == Qt::Key_PageDown ? page : -page);
+    }
+    return true;
+}
+
+bool DBGrid::keyHomeEnd(QKeyEvent *event, Qt::KeyboardModifiers mods)
+{
+    if (mods != Qt::ControlModifier)
+        return false;
+    if (!CommitEditor())
+        return true;
+    HideEditor();
+    event->key() == Qt::Key_Home ? DataSet()->First() : DataSet()->Last();
+    return true;
+}
+
+bool DBGrid::keyEscape(QKeyEvent *, Qt::KeyboardModifiers)
+{
+    if (m_editor && isDirty(m_editor)) {
+        HideEditor();  // the typing goes; the record's edit stays for the next Escape
+        return true;
+    }
+    HideEditor();
+    if (isEditingState(DataSet())) {
+        DataSet()->Cancel();
+        return true;
+    }
+    return false;
+}
+
+bool DBGrid::keyEnter(QKeyEvent *event, Qt::KeyboardModifiers)
+{
+    if (m_editor) {
+        if (CommitEditor())
+            HideEditor();
+    } else if ((m_options & dgEditing) && !(m_options & dgRowSelect)) {
+        edit(currentIndex(), EditKeyPressed, event);
+    }
+    return true;
+}
+
+bool DBGrid::keyTab(QKeyEvent *event, Qt::KeyboardModifiers mods)
+{
+    if (!(m_options & dgTabs))
+        return false;
+    if (!CommitEditor())
+        return true;
+    HideEditor();
+    moveColumn(event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
+    return true;
+}
+
+bool DBGrid::keyEditorMode(QKeyEvent *, Qt::KeyboardModifiers)
+{
+    SetEditorMode(!m_editor);
+    return true;
+}
+
+bool DBGrid::keyTyped(QKeyEvent *event, Qt::KeyboardModifiers mods)
+{
+    dataset::TDataSet *ds = DataSet();
     const QString text = event->text();
     if (ds->IsEmpty() && !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))
         && (m_options & dgEditing) && !(m_options & dgRowSelect)) {
