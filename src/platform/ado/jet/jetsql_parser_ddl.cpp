@@ -2,6 +2,7 @@
 #include "platform/ado/jet/jetsql_parser.h"
 
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetsql_parser_p.h"
 
 #include <QHash>
 
@@ -18,11 +19,6 @@ const QString kFieldError = u"Syntax error in field definition."_s;
 const QString kAlterError = u"Syntax error in ALTER TABLE statement."_s;
 const QString kDropError = u"Syntax error in DROP TABLE or DROP INDEX."_s;
 const QString kIndexError = u"Syntax error in CREATE INDEX statement."_s;
-
-[[noreturn]] void raise(const QString &message)
-{
-    throw ado::OleError(message, ado::kDbErrorsInCommand);
-}
 
 bool isConstant(const Expr &e)
 {
