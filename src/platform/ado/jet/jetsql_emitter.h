@@ -17,6 +17,10 @@ enum class Ctx { Value, Cond };
 /// A text, number, real or Boolean literal.
 bool isLiteral(const Expr &e);
 
+/// Notes which computed items of a one-part select Jet types as Date (`Translation::itemDates`); a plain
+/// column stands for itself, and a `*` item leaves the list empty.
+void noteItemDates(const Select &select, Translation *tr);
+
 class Emitter final
 {
 public:
