@@ -5,7 +5,6 @@
 #include "platform/ado/jet/jetsql_parser.h"
 
 #include <QLocale>
-#include <QSet>
 
 namespace ado::jet {
 
