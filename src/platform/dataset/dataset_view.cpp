@@ -5,6 +5,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/fieldvalue.h"
 #include "platform/dataset/filterexpr.h"
+#include "platform/dataset/roworder.h"
 
 #include <algorithm>
 
@@ -276,64 +277,18 @@ void TDataSet::rebuildView(const TRecord *keep)
 
 void TDataSet::sortView()
 {
-    if (m_sortKeys.empty())
-        return;
-    const auto before = [this](const TRecordPtr &a, const TRecordPtr &b) {
-        for (const SortKey &k : m_sortKeys) {
-            const int c = compareValues(recordValue(*a, *k.Field), recordValue(*b, *k.Field), true);
-            if (c != 0)
-                return k.Descending ? c > 0 : c < 0;
-        }
-        return false;
-    };
-    if (!viewSorted())
-        std::stable_sort(m_view.begin(), m_view.end(), before);
-}
-
-bool TDataSet::viewSorted()
-{
-    // Rows the query already returns in this order cost one pass, reading each row's keys once.
-    const size_t keys = m_sortKeys.size();
-    std::vector<QVariant> previous(keys);
-    std::vector<QVariant> current(keys);
-    for (size_t row = 0; row < m_view.size(); ++row) {
-        for (size_t k = 0; k < keys; ++k)
-            current[k] = recordValue(*m_view[row], *m_sortKeys[k].Field);
-        for (size_t k = 0; row > 0 && k < keys; ++k) {
-            const int c = compareValues(previous[k], current[k], true);
-            if (c == 0)
-                continue;
-            if (m_sortKeys[k].Descending ? c < 0 : c > 0)
-                return false;
-            break;
-        }
-        std::swap(previous, current);
-    }
-    return true;
+    std::vector<bool> descending;
+    for (const SortKey &k : m_sortKeys)
+        descending.push_back(k.Descending);
+    TRowOrder::Sort(m_view, descending,
+                    [this](const TRecordPtr &row, size_t k) { return recordValue(*row, *m_sortKeys[k].Field); });
 }
 
 void TDataSet::parseSort()
 {
     std::vector<SortKey> keys;
-    QString text = m_sortedFields;
-    text.replace(u',', u';');
-    for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
-        QStringList words = part.trimmed().split(u' ', Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            continue;
-        bool desc = false;
-        if (words.size() > 1) {
-            const QString dir = words.takeLast();
-            if (dir.compare(u"DESC"_s, Qt::CaseInsensitive) == 0)
-                desc = true;
-            else if (dir.compare(u"ASC"_s, Qt::CaseInsensitive) != 0)
-                words.append(dir);
-        }
-        QString name = words.join(u' ');
-        if (name.startsWith(u'[') && name.endsWith(u']'))
-            name = name.mid(1, name.size() - 2);
-        keys.push_back({&FieldByName(name), desc});
-    }
+    for (const TRowOrder::Key &k : TRowOrder::Parse(m_sortedFields))
+        keys.push_back({&FieldByName(k.Name), k.Descending});
     m_sortKeys = std::move(keys);
 }
 
