@@ -1,5 +1,6 @@
 // Posting new rows through the ADO cached result set (each insert followed by the identity fetch that
 // fills the new key) against a bare SQLite INSERT + sqlite3_last_insert_rowid over the same schema.
+#include "benchdb.h"
 #include "core/schema.h"
 #include "db/adocachedresultset.h"
 #include "db/adodriver.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -58,50 +57,25 @@ qint64 runCached(const QString &path)
     return ms;
 }
 
-class RawDb final
-{
-public:
-    explicit RawDb(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-    RawDb(const RawDb &) = delete;
-    RawDb &operator=(const RawDb &) = delete;
-    ~RawDb() { sqlite3_close(m_db); }
-    sqlite3 *handle() const { return m_db; }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
 qint64 runBaseline(const QString &path)
 {
-    const RawDb db(path);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), "INSERT INTO DvcTp (DvcTpNm) VALUES (?)", -1, &stmt, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    const bench::RawDb db(path);
+    const bench::Statement stmt(db.handle(), "INSERT INTO DvcTp (DvcTpNm) VALUES (?)");
     QElapsedTimer timer;
     timer.start();
     qint64 lastKey = 0;
     for (int i = 0; i < kRows; ++i) {
         const QByteArray name = rowName(i).toUtf8();
-        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            sqlite3_finalize(stmt);
+        sqlite3_bind_text(stmt.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt.get()) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(db.handle()));
-        }
-        sqlite3_reset(stmt);
+        sqlite3_reset(stmt.get());
         const qint64 key = sqlite3_last_insert_rowid(db.handle());
-        if (key <= lastKey) {
-            sqlite3_finalize(stmt);
+        if (key <= lastKey)
             throw std::runtime_error("no new key");
-        }
         lastKey = key;
     }
-    const qint64 ms = timer.elapsed();
-    sqlite3_finalize(stmt);
-    return ms;
+    return timer.elapsed();
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // through the dataset components, the ADO driver and the Jet provider) against a hand-written SQLite loop
 // over the same rows that resolves the lookups from hash maps built before the loop.
 #include "benchdb.h"
+#include "core/jetconnection.h"
 #include "core/schema.h"
-#include "db/adodriver.h"
 #include "platform/base/oledate.h"
 #include "platform/dataset/connection.h"
 #include "platform/dataset/memtable.h"
@@ -78,10 +78,7 @@ struct ListModule
 
     explicit ListModule(const QString &path)
     {
-        db::registerAdoDriver();
-        DB.Protocol = u"ado"_s;
-        DB.Database = connectionString(path, {});
-        DB.Properties = {u"codepage=CP_ADO"_s, u"controls_cp=CP_UTF8"_s, u"AutoEncodeStrings=ON"_s};
+        setupJetConnection(DB, path);
         const std::pair<dataset::TTable *, QString> tables[] = {
             {&tbDvcTp, u"DvcTp"_s}, {&tbBrnd, u"Brnd"_s}, {&tbSts, u"Sts"_s}, {&tbServTp, u"ServTp"_s}};
         for (const auto &[table, name] : tables) {

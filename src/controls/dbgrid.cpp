@@ -1,229 +1,30 @@
 #include "controls/dbgrid.h"
 
+#include "controls/griddelegate.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
 #include "platform/gui/boundary.h"
 #include "platform/gui/messageboxes.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace controls {
 
+using namespace griddetail;
+
 namespace {
 
 constexpr int kIndicatorWidth = 12;
-const char kDirty[] = "gmrDirty";   // editor property: the user changed its text
-
-bool isDirty(const QWidget *editor)
-{
-    return editor && editor->property(kDirty).toBool();
-}
-
-bool isEditingState(const dataset::TDataSet *ds)
-{
-    return ds && (ds->State() == dataset::TDataSetState::dsEdit || ds->State() == dataset::TDataSetState::dsInsert);
-}
-
-/// A line edit with an ellipsis button, for columns whose values are picked elsewhere.
-class ButtonEdit final : public QWidget
-{
-public:
-    explicit ButtonEdit(QWidget *parent) : QWidget(parent), edit(new QLineEdit(this)), button(new QToolButton(this))
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        edit->setFrame(false);
-        button->setText(u"..."_s);
-        button->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(edit, 1);
-        row->addWidget(button);
-        setFocusProxy(edit);
-    }
-
-    QLineEdit *edit;
-    QToolButton *button;
-};
-
-QString editorText(const QWidget *editor)
-{
-    if (const auto *e = qobject_cast<const QLineEdit *>(editor))
-        return e->text();
-    if (const auto *c = qobject_cast<const QComboBox *>(editor))
-        return c->currentText();
-    if (const auto *b = dynamic_cast<const ButtonEdit *>(editor))
-        return b->edit->text();
-    return {};
-}
-
-void setEditorText(QWidget *editor, const QString &text)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(editor))
-        e->setText(text);
-    else if (auto *c = qobject_cast<QComboBox *>(editor)) {
-        c->setCurrentIndex(c->findText(text));
-        if (c->isEditable())
-            c->setCurrentText(text);  // a pick list also takes values it does not offer
-    } else if (auto *b = dynamic_cast<ButtonEdit *>(editor))
-        b->edit->setText(text);
-}
 
 } // namespace
-
-// ---- delegate ----
-
-class GridDelegate final : public QStyledItemDelegate
-{
-public:
-    explicit GridDelegate(DBGrid &grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
-        (void)option;
-        const DBGridColumn &c = m_grid.Column(index.column());
-        const dataset::TField *f = c.Field;
-        if (!f)
-            return nullptr;
-        QWidget *editor = nullptr;
-        if (f->FieldKind() == dataset::TFieldKind::fkLookup && c.ButtonStyle == ColumnButtonStyle::cbsAuto) {
-            auto *combo = new QComboBox(parent);
-            if (dataset::TDataSet *list = f->LookupDataSet; list && list->Active()) {
-                if (const dataset::TField *shown = list->FindField(f->LookupResultField)) {
-                    for (int rec = 1, n = list->RecordCount(); rec <= n; ++rec) {
-                        const dataset::TDataSet::TRecordScope row(*list, rec);
-                        combo->addItem(shown->DisplayText());
-                    }
-                }
-            }
-            QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.editorEdited(combo); });
-            editor = combo;
-        } else if (!c.PickList.isEmpty() && c.ButtonStyle == ColumnButtonStyle::cbsAuto) {
-            auto *combo = new QComboBox(parent);
-            combo->setEditable(true);
-            combo->addItems(c.PickList);
-            QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.editorEdited(combo); });
-            QObject::connect(combo, &QComboBox::editTextChanged, &m_grid, [this, combo] {
-                if (combo->lineEdit() && combo->lineEdit()->isModified())
-                    m_grid.editorEdited(combo);
-            });
-            editor = combo;
-        } else if (c.ButtonStyle == ColumnButtonStyle::cbsEllipsis) {
-            auto *b = new ButtonEdit(parent);
-            QObject::connect(b->edit, &QLineEdit::textEdited, &m_grid, [this, b] { m_grid.editorEdited(b); });
-            QObject::connect(b->button, &QToolButton::clicked, &m_grid, [this] { m_grid.editButtonClick(); });
-            b->edit->installEventFilter(const_cast<GridDelegate *>(this));
-            editor = b;
-        } else {
-            auto *e = new QLineEdit(parent);
-            e->setFrame(false);
-            if (f->DataType() == dataset::TFieldType::ftString && f->Size() > 0)
-                e->setMaxLength(f->Size());
-            QObject::connect(e, &QLineEdit::textEdited, &m_grid, [this, e] { m_grid.editorEdited(e); });
-            editor = e;
-        }
-        m_grid.editorMade(editor, index);
-        return editor;
-    }
-
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (m_grid.m_editor == editor)
-            m_grid.m_editor = nullptr;
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (isDirty(editor))
-            return;  // the user's typing outlives a refresh of the row
-        setEditorText(editor, index.data(Qt::EditRole).toString());
-    }
-
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        if (!isDirty(editor))
-            return;
-        if (model->setData(index, editorText(editor), Qt::EditRole))
-            editor->setProperty(kDirty, false);
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const bool viewSelected = opt.state & QStyle::State_Selected;
-        m_grid.PrepareCell(opt, index);
-        // The view has already painted its own selection under the cell: a cell the grid shows as not
-        // selected (an unticked row of a multi-select grid) paints its plain background over it.
-        if (viewSelected && !(opt.state & QStyle::State_Selected) && opt.backgroundBrush.style() == Qt::NoBrush) {
-            const auto role = (opt.features & QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase : QPalette::Base;
-            painter->fillRect(opt.rect, opt.palette.brush(role));
-        }
-        const QWidget *w = opt.widget;
-        QStyle *style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-        m_grid.DrawColumnCell(*painter, opt, index);
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            QWidget *editor = m_grid.m_editor;
-            const bool combo = qobject_cast<QComboBox *>(editor) != nullptr;
-            switch (key->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                if (key->modifiers() & Qt::ControlModifier) {
-                    m_grid.editButtonClick();
-                    return true;
-                }
-                [[fallthrough]];
-            case Qt::Key_Escape:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-                m_grid.keyPressEvent(key);
-                return true;
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                if (combo)
-                    break;
-                m_grid.keyPressEvent(key);
-                return true;
-            default:
-                break;
-            }
-            (void)object;
-            return false;
-        }
-        if (event->type() == QEvent::FocusOut) {
-            // Focus leaving for a box or another window keeps the editor; the grid writes it when the
-            // row is left, the dataset posts, or the editor is closed.
-            return false;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    DBGrid &m_grid;
-};
 
 // ---- headers ----
 
@@ -487,101 +288,133 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
 
 bool DBGrid::handleKey(QKeyEvent *event)
 {
-    dataset::TDataSet *ds = DataSet();
+    using Action = bool (DBGrid::*)(QKeyEvent *, Qt::KeyboardModifiers);
+    static const std::pair<int, Action> kKeys[] = {
+        {Qt::Key_Delete, &DBGrid::keyDelete},   {Qt::Key_Insert, &DBGrid::keyInsert},
+        {Qt::Key_Down, &DBGrid::keyMove},       {Qt::Key_Up, &DBGrid::keyMove},
+        {Qt::Key_PageDown, &DBGrid::keyMove},   {Qt::Key_PageUp, &DBGrid::keyMove},
+        {Qt::Key_Home, &DBGrid::keyHomeEnd},    {Qt::Key_End, &DBGrid::keyHomeEnd},
+        {Qt::Key_Escape, &DBGrid::keyEscape},   {Qt::Key_Return, &DBGrid::keyEnter},
+        {Qt::Key_Enter, &DBGrid::keyEnter},     {Qt::Key_Tab, &DBGrid::keyTab},
+        {Qt::Key_Backtab, &DBGrid::keyTab},     {Qt::Key_F2, &DBGrid::keyEditorMode},
+    };
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        if (mods != Qt::ControlModifier)
-            return false;
-        if (CanDelete() && !ds->IsEmpty()) {
-            HideEditor();
-            deleteRecord();
-        }
-        return true;
-    case Qt::Key_Insert:
-        if (mods != Qt::NoModifier)
-            return false;
-        if (CanInsert()) {
-            if (!CommitEditor())
-                return true;
-            HideEditor();
-            ds->Insert();
-        }
-        return true;
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp: {
-        if (mods & (Qt::ShiftModifier | Qt::AltModifier))
-            return false;
-        if (!CommitEditor())
-            return true;
-        HideEditor();
-        const bool inserting = ds->State() == dataset::TDataSetState::dsInsert;
-        const bool lastRow = ds->RecNo() == ds->RecordCount();
-        if (event->key() == Qt::Key_Down) {
-            if (lastRow && inserting && !ds->Modified())
-                return true;  // an untouched new row is not followed by another
-            if (lastRow && !(mods & Qt::ControlModifier) && CanInsert()
-                && !(inserting && !ds->Modified()))
-                ds->Append();
-            else
-                ds->Next();
-        } else if (event->key() == Qt::Key_Up) {
-            if (inserting && !ds->Modified() && lastRow)
-                ds->Cancel();
-            else
-                ds->Prior();
-        } else {
-            const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
-            ds->MoveBy(event->key() == Qt::Key_PageDown ? page : -page);
-        }
-        return true;
+    for (const auto &[key, action] : kKeys) {
+        if (key == event->key())
+            return (this->*action)(event, mods);
     }
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (mods != Qt::ControlModifier)
-            return false;
-        if (!CommitEditor())
-            return true;
-        HideEditor();
-        event->key() == Qt::Key_Home ? ds->First() : ds->Last();
-        return true;
-    case Qt::Key_Escape:
-        if (m_editor && isDirty(m_editor)) {
-            HideEditor();  // the typing goes; the record's edit stays for the next Escape
-            return true;
-        }
-        HideEditor();
-        if (isEditingState(ds)) {
-            ds->Cancel();
-            return true;
-        }
+    return keyTyped(event, mods);
+}
+
+bool DBGrid::keyDelete(QKeyEvent *, Qt::KeyboardModifiers mods)
+{
+    if (mods != Qt::ControlModifier)
         return false;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (m_editor) {
-            if (CommitEditor())
-                HideEditor();
-        } else if ((m_options & dgEditing) && !(m_options & dgRowSelect)) {
-            edit(currentIndex(), EditKeyPressed, event);
-        }
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (!(m_options & dgTabs))
-            return false;
+    if (CanDelete() && !DataSet()->IsEmpty()) {
+        HideEditor();
+        deleteRecord();
+    }
+    return true;
+}
+
+bool DBGrid::keyInsert(QKeyEvent *, Qt::KeyboardModifiers mods)
+{
+    if (mods != Qt::NoModifier)
+        return false;
+    if (CanInsert()) {
         if (!CommitEditor())
             return true;
         HideEditor();
-        moveColumn(event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
-        return true;
-    case Qt::Key_F2:
-        SetEditorMode(!m_editor);
-        return true;
-    default:
-        break;
+        DataSet()->Insert();
     }
+    return true;
+}
+
+bool DBGrid::keyMove(QKeyEvent *event, Qt::KeyboardModifiers mods)
+{
+    if (mods & (Qt::ShiftModifier | Qt::AltModifier))
+        return false;
+    if (!CommitEditor())
+        return true;
+    HideEditor();
+    dataset::TDataSet *ds = DataSet();
+    const bool inserting = ds->State() == dataset::TDataSetState::dsInsert;
+    const bool lastRow = ds->RecNo() == ds->RecordCount();
+    if (event->key() == Qt::Key_Down) {
+        if (lastRow && inserting && !ds->Modified())
+            return true;  // an untouched new row is not followed by another
+        if (lastRow && !(mods & Qt::ControlModifier) && CanInsert() && !(inserting && !ds->Modified()))
+            ds->Append();
+        else
+            ds->Next();
+    } else if (event->key() == Qt::Key_Up) {
+        if (inserting && !ds->Modified() && lastRow)
+            ds->Cancel();
+        else
+            ds->Prior();
+    } else {
+        const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
+        ds->MoveBy(event->key() == Qt::Key_PageDown ? page : -page);
+    }
+    return true;
+}
+
+bool DBGrid::keyHomeEnd(QKeyEvent *event, Qt::KeyboardModifiers mods)
+{
+    if (mods != Qt::ControlModifier)
+        return false;
+    if (!CommitEditor())
+        return true;
+    HideEditor();
+    event->key() == Qt::Key_Home ? DataSet()->First() : DataSet()->Last();
+    return true;
+}
+
+bool DBGrid::keyEscape(QKeyEvent *, Qt::KeyboardModifiers)
+{
+    if (m_editor && isDirty(m_editor)) {
+        HideEditor();  // the typing goes; the record's edit stays for the next Escape
+        return true;
+    }
+    HideEditor();
+    if (isEditingState(DataSet())) {
+        DataSet()->Cancel();
+        return true;
+    }
+    return false;
+}
+
+bool DBGrid::keyEnter(QKeyEvent *event, Qt::KeyboardModifiers)
+{
+    if (m_editor) {
+        if (CommitEditor())
+            HideEditor();
+    } else if ((m_options & dgEditing) && !(m_options & dgRowSelect)) {
+        edit(currentIndex(), EditKeyPressed, event);
+    }
+    return true;
+}
+
+bool DBGrid::keyTab(QKeyEvent *event, Qt::KeyboardModifiers mods)
+{
+    if (!(m_options & dgTabs))
+        return false;
+    if (!CommitEditor())
+        return true;
+    HideEditor();
+    moveColumn(event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
+    return true;
+}
+
+bool DBGrid::keyEditorMode(QKeyEvent *, Qt::KeyboardModifiers)
+{
+    SetEditorMode(!m_editor);
+    return true;
+}
+
+bool DBGrid::keyTyped(QKeyEvent *event, Qt::KeyboardModifiers mods)
+{
+    dataset::TDataSet *ds = DataSet();
     const QString text = event->text();
     if (ds->IsEmpty() && !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))
         && (m_options & dgEditing) && !(m_options & dgRowSelect)) {

@@ -144,6 +144,16 @@ private:
     friend class GridHeader;
 
     bool handleKey(QKeyEvent *event);
+    // The key table's actions; each answers whether the grid took the key.
+    bool keyDelete(QKeyEvent *event, Qt::KeyboardModifiers mods);
+    bool keyInsert(QKeyEvent *event, Qt::KeyboardModifiers mods);
+    bool keyMove(QKeyEvent *event, Qt::KeyboardModifiers mods);
+    bool keyHomeEnd(QKeyEvent *event, Qt::KeyboardModifiers mods);
+    bool keyEscape(QKeyEvent *event, Qt::KeyboardModifiers mods);
+    bool keyEnter(QKeyEvent *event, Qt::KeyboardModifiers mods);
+    bool keyTab(QKeyEvent *event, Qt::KeyboardModifiers mods);
+    bool keyEditorMode(QKeyEvent *event, Qt::KeyboardModifiers mods);
+    bool keyTyped(QKeyEvent *event, Qt::KeyboardModifiers mods);
     void deleteRecord();
     void moveColumn(int step);
     void syncFromDataSet();

@@ -1,11 +1,10 @@
 #include "core/dm.h"
 
 #include "core/dbpassword.h"
+#include "core/jetconnection.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/settings.h"
-#include "db/adodriver.h"
-#include "platform/ado/jet/jetprovider.h"
 #include "platform/base/abort.h"
 #include "platform/base/money.h"
 #include "platform/dataset/fieldvalue.h"
@@ -181,14 +180,7 @@ TDM::~TDM()
 
 void TDM::setupConnection()
 {
-    ado::jet::registerJetProvider();
-    db::registerAdoDriver();
-    DB.Protocol = u"ado"_s;
-    DB.Properties = {u"codepage=CP_ADO"_s, u"controls_cp=CP_UTF8"_s, u"AutoEncodeStrings=ON"_s, u"ismdb=yes"_s};
-    // No isolation level and no auto-commit: the driver then never opens a transaction, so every write
-    // reaches the file at once.
-    DB.SetAutoCommit(false);
-    DB.SetTransactIsolationLevel(dbc::TTransactionIsolation::tiNone);
+    setupJetConnection(DB);
     DB.SQLHourGlass = true;
     DB.WaitCursor = [](bool on) {
         if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -42,12 +42,8 @@ public:
 
     bool IsNull(int column) override;
     bool GetBoolean(int column) override;
-    quint8 GetByte(int column) override;
-    qint16 GetSmall(int column) override;
-    qint32 GetInt(int column) override;
     quint64 GetULong(int column) override;
     qint64 GetLong(int column) override;
-    float GetFloat(int column) override;
     double GetDouble(int column) override;
     double GetBigDecimal(int column) override;
     /// UTF-8 text (the controls code page).
@@ -60,7 +56,6 @@ public:
     const QChar *GetPWideChar(int column, qsizetype &length);
     QByteArray GetBytes(int column) override;
     double GetDate(int column) override;
-    double GetTime(int column) override;
     double GetTimestamp(int column) override;
     /// Null for Null and for kinds that have no large-object form.
     dbc::IBlobPtr GetBlob(int column) override;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "db/adodriver.h"
-#include "platform/ado/jet/jetprovider.h"
+#include "core/jetconnection.h"
 #include "platform/dataset/connection.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"
@@ -28,12 +27,7 @@ protected:
         db.insert(QStringLiteral("GrpDoc"), {{QStringLiteral("N"), "1"},
                                             {QStringLiteral("Dt"), QDateTime(QDate(2025, 3, 3), QTime(14, 30))},
                                             {QStringLiteral("ClntID"), petrov}});
-        ado::jet::registerJetProvider();
-        db::registerAdoDriver();
-        DB.Protocol = QStringLiteral("ado");
-        DB.Database = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + db.path()
-                      + QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=;");
-        DB.SetAutoCommit(false);
+        setupJetConnection(DB, db.path());
         qrClnt.SetConnection(&DB);
         qrClnt.SQL = QStringList{QStringLiteral("SELECT ClntID, Nm, Tel FROM Clnt WHERE slf = 0 ORDER BY Nm")};
         qrClnt.Open();

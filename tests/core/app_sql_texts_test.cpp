@@ -3,6 +3,8 @@
 #include "support/fixturedb.h"
 
 #include "core/dbtool.h"
+#include "core/dm.h"
+#include "platform/dbc/updatesql.h"
 #include "platform/ado/ado.h"
 #include "platform/base/oledate.h"
 
@@ -104,23 +106,7 @@ QDateTime at(int y, int m, int d, int h)
     return QDateTime(QDate(y, m, d), QTime(h, 0));
 }
 
-// The statement texts, one quoted piece a line.
-const QStringList kQrLst = {u"SELECT Dvc.* "_s, u"FROM Dvc "_s, u"WHERE (IIf([ClntNm] Is Null,'',[ClntNm]) ALike :pClntNm) AND (IIf([ClntTel] Is Null,'',[ClntTel]) ALike :pClntTel) AND (IIf([N] Is Null,'',[N]) ALike :pN) AND (IIf([ServTp] Is Null,0,[ServTp]) ALike :pServTp) AND (IIf([UIN] Is Null,'',[UIN]) ALike :pUIN) AND ((Dvc.Dt)>=:pFDt OR (:pFDt Is Null)) AND ((Dvc.Dt)<=:pLDt OR (:pLDt Is Null)) "_s, u""_s, u"ORDER BY Dvc.N DESC;"_s};
-const QStringList kQrDvcTMCMv = {u"SELECT TMCMv.*"_s, u"FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc"_s, u"WHERE (((TMCDoc.Dvc) = :DvcID));"_s};
-const QStringList kQrDvcCsh = {u"SELECT Csh.*"_s, u"FROM TMCDoc RIGHT JOIN (TMCMv RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc"_s, u"WHERE (((Csh.Dvc) = :DvcID)) OR (((DvcWrk.Dvc) = :DvcID)) OR (((TMCDoc.Dvc) = :DvcID))"_s, u"ORDER BY Csh.Dt DESC;"_s};
-const QStringList kQrCshAll = {u"SELECT Csh.*, DvcWrk.Dvc AS WrkDvc, TMCDoc.Dvc AS TMCDvc"_s, u"FROM TMCDoc RIGHT JOIN (TMCMv RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc"_s, u"ORDER BY Csh.Dt DESC;"_s, u""_s};
-const QStringList kUsCshDelete = {u"DELETE FROM Csh"_s, u"WHERE"_s, u"  Csh.CshID = :OLD_CshID"_s};
-const QStringList kUsCshInsert = {u"INSERT INTO Csh"_s, u"  (Dvc, Dt, Amt, Nts, _Dt, _Usr, TMCMv, DvcWrk)"_s, u"VALUES"_s, u"  (:Dvc, :Dt, :Amt, :Nts, :_Dt, :_Usr, :TMCMv, :DvcWrk)"_s};
-const QStringList kUsCshModify = {u"UPDATE Csh SET"_s, u"  Dvc = :Dvc,"_s, u"  Dt = :Dt,"_s, u"  Amt = :Amt,"_s, u"  Nts = :Nts,"_s, u"  _Dt = :_Dt,"_s, u"  _Usr = :_Usr,"_s, u"  TMCMv = :TMCMv,"_s, u"  DvcWrk = :DvcWrk"_s, u"WHERE"_s, u"  Csh.CshID = :OLD_CshID"_s};
-const QStringList kQrGrpDocRec = {u"SELECT GrpDocRec.GrpDocRecID, GrpDocRec.GrpDocID, GrpDocRec.DocID, Dvc.Dt, Dvc.N, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.LSts, Dvc.RecTp, (SELECT First(Wrk.WrkArt) AS Rst"_s, u"FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk"_s, u"WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((DvcWrk.Foto)=True));"_s, u") AS Art, Dvc.ODt, Dvc.PrtQnt, Sts.StsNm"_s, u"FROM Sts RIGHT JOIN (DvcTp RIGHT JOIN (Dvc INNER JOIN GrpDocRec ON Dvc.DvcID = GrpDocRec.DocID) ON DvcTp.DvcTpID = Dvc.DvcTp) ON Sts.StsID = Dvc.LSts"_s, u"WHERE (((GrpDocRec.GrpDocID)=:GrpDocID));"_s};
-const QStringList kUsGrpDocRecDelete = {u"DELETE FROM GrpDocRec"_s, u"WHERE"_s, u"  GrpDocRec.GrpDocRecID = :NEW_GrpDocRecID"_s};
-const QStringList kUsGrpDocRecInsert = {u"INSERT INTO GrpDocRec"_s, u"  (GrpDocID, DocID)"_s, u"VALUES"_s, u"  (:GrpDocID, :DocID)"_s};
-const QStringList kUsGrpDocRecModify = {u"UPDATE GrpDocRec SET"_s, u"  GrpDocID = :GrpDocID,"_s, u"  DocID = :DocID"_s, u"WHERE"_s, u"  GrpDocRec.GrpDocRecID = :OLD_GrpDocRecID"_s};
-const QString kUsGrpDocRecRefreshLast = QStringList{u"WHERE (((GrpDocRec.GrpDocRecID)=:NEW_GrpDocRecID));"_s}.first();
-const QStringList kQrChkGrpDocRecExist = {u"SELECT Dvc.DvcID"_s, u"FROM GrpDoc INNER JOIN (Dvc INNER JOIN GrpDocRec ON Dvc.DvcID = GrpDocRec.DocID) ON GrpDoc.GrpDocID = GrpDocRec.GrpDocID"_s, u"WHERE (((Dvc.PrtIn)=:pPrtIn) AND ((GrpDoc.GrpDocID)=:pGrpDoc) AND ((Dvc.LSts)=:pSts))"_s, u"GROUP BY Dvc.DvcID;"_s, u""_s};
-const QStringList kQrDocInGrpDoc = {u"SELECT GrpDoc.Dt, GrpDoc.N"_s, u"FROM GrpDoc INNER JOIN GrpDocRec ON GrpDoc.GrpDocID = GrpDocRec.GrpDocID"_s, u"WHERE (((GrpDocRec.DocID)=:DvcID))"_s, u"GROUP BY GrpDoc.Dt, GrpDoc.N;"_s};
-const QStringList kQrStsDtls = {u"SELECT * FROM Sts WHERE StsID IN ("_s, u"1,2,3,4"_s, u");"_s};
-const QStringList kQrFindPrt = {u"SELECT Dvc.DvcID, Dvc.RecTp, Dvc.Dt, DvcTp.DvcTpNm, (SELECT First(Wrk.WrkArt) AS [First-WrkArt]"_s, u"FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk"_s, u"WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]))"_s, u"HAVING (((DvcWrk.Foto)=True));"_s, u") AS DvcArt, Dvc.DvcNm, Dvc.UIN, Dvc.PrtQnt AS _PrtQnt_In, (SELECT Sum(tbDvc.PrtQnt) AS Rst"_s, u"FROM Dvc AS tbDvc"_s, u"WHERE (((tbDvc.PrtIn)=[Dvc]![DvcID]) AND ((tbDvc.RecTp)=4));"_s, u") AS _PrtQnt_Out, IIf([_PrtQnt_In] Is Null,0,[_PrtQnt_In]) AS PrtQnt_In, IIf([_PrtQnt_Out] Is Null,0,[_PrtQnt_Out]) AS PrtQnt_Out, IIf([RecTp]<>3,Null,[PrtQnt_In]-[PrtQnt_Out]) AS PrtQnt_Rmd, Dvc.LSts"_s, u"FROM DvcTp RIGHT JOIN Dvc ON DvcTp.DvcTpID = Dvc.DvcTp"_s, u"WHERE (((IIf([ODt] Is Null,\"N\",\"Y\")) ALike :pIssued Or (IIf([ODt] Is Null,\"N\",\"Y\")) ALike :pIssued))"_s, u"GROUP BY Dvc.DvcID, Dvc.RecTp, Dvc.Dt, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.PrtQnt, Dvc.LSts"_s, u"HAVING ((((SELECT First(Wrk.WrkArt) AS [First-WrkArt]"_s, u"FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk"_s, u"WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]))"_s, u"HAVING (((DvcWrk.Foto)=True));"_s, u")) ALike :pArt)) OR (((:pArt)=\"%\"))"_s, u"ORDER BY Dvc.Dt DESC;"_s};
+// The report statement texts, one quoted piece a line.
 const QStringList kQrRpt1_2 = {u"SELECT TMCMv.TMCMvID, TMC.TMCID, TMC.TMCNm, TMC.Ratio, TMCMv.IQnt, TMCMv.IBQnt, TMCMv.Qnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.Nts, Sum(Csh.Amt) AS Mny, TMCMv.PrcIn, TMCMv.PrcOut"_s, u"FROM TMC INNER JOIN (TMCDoc INNER JOIN (TMCMv LEFT JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc) ON TMC.TMCID = TMCMv.TMC"_s, u"WHERE (((TMCDoc.Dvc)=:pDvcID))"_s, u"GROUP BY TMCMv.TMCMvID, TMC.TMCID, TMC.TMCNm, TMC.Ratio, TMCMv.IQnt, TMCMv.IBQnt, TMCMv.Qnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.Nts, TMCMv.PrcIn, TMCMv.PrcOut;"_s};
 const QStringList kQrRpt1_3 = {u"SELECT DvcWrk.DvcWrkID, Wrk.WrkID, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Prc, DvcWrk.Qnt, DvcWrk.Foto, DvcWrk.Cntnt, Sum(Csh.Amt) AS Mny, DvcWrk.Nts"_s, u"FROM Wrk INNER JOIN (DvcWrk LEFT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON Wrk.WrkID = DvcWrk.Wrk"_s, u"WHERE (((DvcWrk.Dvc)=:pDvcID))"_s, u"GROUP BY DvcWrk.DvcWrkID, Wrk.WrkID, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Prc, DvcWrk.Qnt, DvcWrk.Foto, DvcWrk.Cntnt, DvcWrk.Nts;"_s};
 const QStringList kQrRpt1_4 = {u"SELECT Dvc.*, ServTp.Code AS ServCode, ServTp.TaxSys AS ServTaxSys, ServTp.TaxTp AS ServTaxTp, (SELECT Sum(Csh.Amt) AS [Sum-Amt] FROM Csh WHERE (((Csh.Dvc)=[Dvc]![DvcID]) AND ((Csh.TMCMv) Is Null) AND ((Csh.DvcWrk) Is Null));) AS OtherMny"_s, u"FROM ServTp RIGHT JOIN Dvc ON ServTp.ServTpID = Dvc.ServTp"_s, u"WHERE (((Dvc.DvcID)=:pDvcID));"_s};
@@ -162,6 +148,20 @@ std::vector<NamedValue> cshParams(const SqlArg &dvc, Money amt, const QString &n
 
 std::vector<SqlTextCase> sqlTextCases()
 {
+    // The data module's own texts, read from its datasets and update objects.
+    const TDM dm;
+    const QStringList &kQrLst = dm.qrLst.SQL;
+    const QStringList &kQrDvcTMCMv = dm.qrDvc_TMCMv.SQL;
+    const QStringList &kQrDvcCsh = dm.qrDvc_Csh.SQL;
+    const QStringList &kQrCshAll = dm.qrCshAll.SQL;
+    const QStringList &kQrGrpDocRec = dm.qrGrpDocRec.SQL;
+    const QStringList &kQrChkGrpDocRecExist = dm.qrChkGrpDocRecExist.SQL;
+    const QStringList &kQrDocInGrpDoc = dm.qrDocInGrpDoc.SQL;
+    const QStringList &kQrStsDtls = dm.qrStsDtls.SQL;
+    const QStringList &kQrFindPrt = dm.qrFindPrt.SQL;
+    const dbc::TUpdateSQL &usCsh = *dm.usDvc_Csh;
+    const dbc::TUpdateSQL &usGrpDocRec = *dm.usGrpDocRec;
+    const auto sql = [](const auto &q) { return lines(q.SQL); };
     std::vector<SqlTextCase> c;
     // Data module: the item list and its filters.
     c.push_back({"qrLst every record, newest number first", lines(kQrLst), listParams(), [](const Result &r) {
@@ -190,7 +190,7 @@ std::vector<SqlTextCase> sqlTextCases()
                  }});
     c.push_back({"qrLst record-type condition line", lines(withLine(kQrLst, 3, u"AND (RecTp In (3,4))"_s)),
                  listParams(), rowCount(3)});
-    c.push_back({"qrDvc_TMCDoc", u"select * from TMCDoc where (Dvc = :DvcID);"_s, {p(u"DvcID"_s, 1)},
+    c.push_back({"qrDvc_TMCDoc", sql(dm.qrDvc_TMCDoc), {p(u"DvcID"_s, 1)},
                  [](const Result &r) {
                      ASSERT_EQ(r.count(), 1);
                      EXPECT_EQ(r.text(0, u"N"_s), u"L-25-0001"_s);
@@ -199,14 +199,14 @@ std::vector<SqlTextCase> sqlTextCases()
                      ASSERT_EQ(r.count(), 1);
                      EXPECT_DOUBLE_EQ(r.num(0, u"InArt"_s), 4.8);
                  }});
-    c.push_back({"qrDvc_Wrk", u"select * from DvcWrk where (Dvc = :DvcID);"_s, {p(u"DvcID"_s, 1)}, rowCount(2)});
+    c.push_back({"qrDvc_Wrk", sql(dm.qrDvc_Wrk), {p(u"DvcID"_s, 1)}, rowCount(2)});
     c.push_back({"qrDvc_Csh lines linked to the item, its works and its materials", lines(kQrDvcCsh),
                  {p(u"DvcID"_s, 1)}, [](const Result &r) {
                      ASSERT_EQ(r.count(), 3);
                      EXPECT_EQ(r.at(0, u"CshID"_s).toInt64(), 3); // Dt descending
                      EXPECT_EQ(r.at(2, u"CshID"_s).toInt64(), 1);
                  }});
-    c.push_back({"qrDvc_ADt", u"SELECT * FROM DocADt WHERE (DocID = :DvcID);"_s, {p(u"DvcID"_s, 1)},
+    c.push_back({"qrDvc_ADt", sql(dm.qrDvc_ADt), {p(u"DvcID"_s, 1)},
                  [](const Result &r) {
                      ASSERT_EQ(r.count(), 1);
                      EXPECT_EQ(r.text(0, u"Vle"_s), u"жёлтый"_s);
@@ -218,16 +218,16 @@ std::vector<SqlTextCase> sqlTextCases()
                      EXPECT_TRUE(r.where(u"CshID"_s, 2, u"TMCDvc"_s).isEmptyOrNull());
                      EXPECT_EQ(r.where(u"CshID"_s, 3, u"TMCDvc"_s).toInt64(), 1);
                  }});
-    c.push_back({"qrCshAll_Dvc", u"SELECT * FROM Dvc;"_s, {}, rowCount(6)});
-    c.push_back({"tbClnt", u"SELECT * FROM Clnt WHERE slf=0;"_s, {}, rowCount(2)});
-    c.push_back({"qrGrpDoc", u"SELECT * FROM GrpDoc ORDER BY Dt DESC;"_s, {}, rowCount(1)});
-    c.push_back({"qrDBInfo", u"select * from DBInfo"_s, {}, [](const Result &r) {
+    c.push_back({"qrCshAll_Dvc", sql(dm.qrCshAll_Dvc), {}, rowCount(6)});
+    c.push_back({"tbClnt", sql(dm.tbClnt), {}, rowCount(2)});
+    c.push_back({"qrGrpDoc", sql(dm.qrGrpDoc), {}, rowCount(1)});
+    c.push_back({"qrDBInfo", sql(dm.qrDBInfo), {}, [](const Result &r) {
                      ASSERT_EQ(r.count(), 1);
                      EXPECT_EQ(r.text(0, u"DBVer"_s), u"20230228"_s);
                  }});
-    c.push_back({"qrCurrUsrSthPrm", u"SELECT UsrSthPrm.* FROM UsrSthPrm WHERE (((UsrSthPrm.Usr)=:pUsrID));"_s,
+    c.push_back({"qrCurrUsrSthPrm", sql(dm.qrCurrUsrSthPrm),
                  {p(u"pUsrID"_s, 1)}, rowCount(0)});
-    c.push_back({"usDvc_Csh insert", lines(kUsCshInsert), cshParams(2, Money::fromRaw(2507500), u"аванс"_s),
+    c.push_back({"usDvc_Csh insert", usCsh.InsertSQL, cshParams(2, Money::fromRaw(2507500), u"аванс"_s),
                  [](const Result &r) {
                      EXPECT_EQ(r.affected, 1);
                      const OleVariant amt = r.db.scalar(u"SELECT Amt FROM Csh WHERE Nts = 'аванс'"_s);
@@ -237,12 +237,12 @@ std::vector<SqlTextCase> sqlTextCases()
     {
         auto params = cshParams(nullptr, Money::fromUnits(20), u"сдача"_s);
         params.push_back(p(u"OLD_CshID"_s, 4));
-        c.push_back({"usDvc_Csh modify", lines(kUsCshModify), params, [](const Result &r) {
+        c.push_back({"usDvc_Csh modify", usCsh.ModifySQL, params, [](const Result &r) {
                          EXPECT_EQ(r.affected, 1);
                          EXPECT_EQ(r.db.scalar(u"SELECT Nts FROM Csh WHERE CshID = 4"_s).toString(), u"сдача"_s);
                      }});
     }
-    c.push_back({"usDvc_Csh delete", lines(kUsCshDelete), {p(u"OLD_CshID"_s, 4)}, affected(1)});
+    c.push_back({"usDvc_Csh delete", usCsh.DeleteSQL, {p(u"OLD_CshID"_s, 4)}, affected(1)});
     c.push_back({"qrGrpDocRec article of the photo work", lines(kQrGrpDocRec), {p(u"GrpDocID"_s, 1)},
                  [](const Result &r) {
                      ASSERT_EQ(r.count(), 2);
@@ -251,15 +251,15 @@ std::vector<SqlTextCase> sqlTextCases()
                      EXPECT_EQ(r.where(u"DocID"_s, 1, u"DvcTpNm"_s).toString(), u"Кольцо"_s);
                      EXPECT_TRUE(r.where(u"DocID"_s, 4, u"Art"_s).isEmptyOrNull());
                  }});
-    c.push_back({"usGrpDocRec delete", lines(kUsGrpDocRecDelete), {p(u"NEW_GrpDocRecID"_s, 2)}, affected(1)});
-    c.push_back({"usGrpDocRec insert", lines(kUsGrpDocRecInsert), {p(u"GrpDocID"_s, 1), p(u"DocID"_s, 5)},
+    c.push_back({"usGrpDocRec delete", usGrpDocRec.DeleteSQL, {p(u"NEW_GrpDocRecID"_s, 2)}, affected(1)});
+    c.push_back({"usGrpDocRec insert", usGrpDocRec.InsertSQL, {p(u"GrpDocID"_s, 1), p(u"DocID"_s, 5)},
                  affected(1)});
-    c.push_back({"usGrpDocRec modify", lines(kUsGrpDocRecModify),
+    c.push_back({"usGrpDocRec modify", usGrpDocRec.ModifySQL,
                  {p(u"GrpDocID"_s, 1), p(u"DocID"_s, 6), p(u"OLD_GrpDocRecID"_s, 1)}, [](const Result &r) {
                      EXPECT_EQ(r.affected, 1);
                      EXPECT_EQ(r.db.scalar(u"SELECT DocID FROM GrpDocRec WHERE GrpDocRecID = 1"_s).toInt64(), 6);
                  }});
-    c.push_back({"usGrpDocRec refresh", lines(withLine(kQrGrpDocRec, kQrGrpDocRec.size() - 1, kUsGrpDocRecRefreshLast)),
+    c.push_back({"usGrpDocRec refresh", usGrpDocRec.RefreshSQL,
                  {p(u"NEW_GrpDocRecID"_s, 1)}, [](const Result &r) {
                      ASSERT_EQ(r.count(), 1);
                      EXPECT_EQ(r.at(0, u"DocID"_s).toInt64(), 1);

@@ -1,6 +1,7 @@
 // The item rules of the data module over a fixture database: numbering, conversions, prices, statuses.
 #include "dmfixture.h"
 
+#include "core/jetconnection.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "platform/base/oledate.h"
@@ -42,9 +43,7 @@ TEST_F(DmRules, TwoConnectionsNumberConcurrentlyWithoutADuplicate)
     constexpr int kEach = 150;
     const auto take = [this](std::vector<qint64> &numbers) {
         dataset::TConnection connection;
-        connection.Protocol = u"ado"_s;
-        connection.Database = connectionString(db.path(), QString());
-        connection.SetAutoCommit(false);
+        setupJetConnection(connection, db.path());
         connection.Connect();
         for (int i = 0; i < kEach; ++i)
             numbers.push_back(TDM::TakeDocCounter(connection, 1));

@@ -1,5 +1,6 @@
 #include "db/adocachedresultset.h"
 
+#include "core/dm.h"
 #include "core/schema.h"
 #include "db/adodriver.h"
 #include "platform/ado/ado.h"
@@ -51,15 +52,14 @@ protected:
     std::shared_ptr<dbc::TAbstractConnection> m_conn;
 };
 
-// The update statements of the item's money lines.
+// The update statements of the item's money lines, as the data module has them.
 std::shared_ptr<dbc::TUpdateSQL> moneyLinesUpdate()
 {
+    const TDM dm;
     auto us = std::make_shared<dbc::TUpdateSQL>();
-    us->InsertSQL = u"INSERT INTO Csh\n  (Dvc, Dt, Amt, Nts, _Dt, _Usr, TMCMv, DvcWrk)\nVALUES\n"
-                    "  (:Dvc, :Dt, :Amt, :Nts, :_Dt, :_Usr, :TMCMv, :DvcWrk)"_s;
-    us->ModifySQL = u"UPDATE Csh SET\n  Dvc = :Dvc,\n  Dt = :Dt,\n  Amt = :Amt,\n  Nts = :Nts,\n  _Dt = :_Dt,\n"
-                    "  _Usr = :_Usr,\n  TMCMv = :TMCMv,\n  DvcWrk = :DvcWrk\nWHERE\n  Csh.CshID = :OLD_CshID"_s;
-    us->DeleteSQL = u"DELETE FROM Csh\nWHERE\n  Csh.CshID = :OLD_CshID"_s;
+    us->InsertSQL = dm.usDvc_Csh->InsertSQL;
+    us->ModifySQL = dm.usDvc_Csh->ModifySQL;
+    us->DeleteSQL = dm.usDvc_Csh->DeleteSQL;
     return us;
 }
 

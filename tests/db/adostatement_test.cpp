@@ -1,11 +1,11 @@
 #include "db/adostatement.h"
+#include "core/jetconnection.h"
 
 #include "db/adofakeconn.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/fake/rowsetbuilder.h"
-#include "platform/ado/jet/jetprovider.h"
+#include "platform/dataset/connection.h"
 #include "platform/dbc/abstractresultset.h"
-#include "platform/dbc/drivermanager.h"
 #include "support/fixturedb.h"
 
 #include <gtest/gtest.h>
@@ -312,18 +312,13 @@ protected:
         m_db.item(ItemRow{.id = 1, .n = u"A1"_s, .clntNm = u"first"_s});
         m_db.item(ItemRow{.id = 2, .n = u"A2"_s, .clntNm = u"second"_s});
         m_db.item(ItemRow{.id = 3, .n = u"A3"_s, .clntNm = u"third"_s});
-        ado::jet::registerJetProvider();
-        db::registerAdoDriver();
-        dbc::TURL url;
-        url.Protocol = u"ado"_s;
-        url.Database = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + m_db.path()
-                       + u";Persist Security Info=False;Jet OLEDB:Database Password=;"_s;
-        url.Properties = {u"codepage=CP_ADO"_s, u"controls_cp=CP_UTF8"_s, u"AutoEncodeStrings=ON"_s, u"ismdb=yes"_s};
-        m_conn = dbc::DriverManager().Connect(url);
-        m_conn->SetAutoCommit(false);
+        setupJetConnection(m_connection, m_db.path());
+        m_connection.Connect();
+        m_conn = m_connection.DbcConnection();
     }
 
     FixtureDb m_db;
+    dataset::TConnection m_connection;
     std::shared_ptr<dbc::TAbstractConnection> m_conn;
 };
 

@@ -377,19 +377,14 @@ bool MemResultSet::IsNull(int column)
     return m_rows[m_pos - 1].at(size_t(column - 1)).isNull();
 }
 bool MemResultSet::GetBoolean(int column) { return GetVariantManager()->GetAsBoolean(Cell(column)); }
-quint8 MemResultSet::GetByte(int column) { return quint8(GetVariantManager()->GetAsInteger(Cell(column))); }
-qint16 MemResultSet::GetSmall(int column) { return qint16(GetVariantManager()->GetAsInteger(Cell(column))); }
-qint32 MemResultSet::GetInt(int column) { return qint32(GetVariantManager()->GetAsInteger(Cell(column))); }
 quint64 MemResultSet::GetULong(int column) { return GetVariantManager()->GetAsUInteger(Cell(column)); }
 qint64 MemResultSet::GetLong(int column) { return GetVariantManager()->GetAsInteger(Cell(column)); }
-float MemResultSet::GetFloat(int column) { return float(GetVariantManager()->GetAsDouble(Cell(column))); }
 double MemResultSet::GetDouble(int column) { return GetVariantManager()->GetAsDouble(Cell(column)); }
 double MemResultSet::GetBigDecimal(int column) { return GetVariantManager()->GetAsBigDecimal(Cell(column)); }
 QByteArray MemResultSet::GetString(int column) { return GetVariantManager()->GetAsString(Cell(column)); }
 QString MemResultSet::GetUnicodeString(int column) { return GetVariantManager()->GetAsUnicodeString(Cell(column)); }
 QByteArray MemResultSet::GetBytes(int column) { return GetVariantManager()->GetAsBytes(Cell(column)); }
 double MemResultSet::GetDate(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
-double MemResultSet::GetTime(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
 double MemResultSet::GetTimestamp(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
 IBlobPtr MemResultSet::GetBlob(int column) { return GetVariantManager()->GetAsBlob(Cell(column)); }
 

@@ -292,8 +292,6 @@ private:
     void closeRows();
     void rebuildView(const TRecord *keep);
     void sortView();
-    /// Whether the view already is in the sort order.
-    bool viewSorted();
     bool accepts(TRecord &record);
     void bindFilter();
     void parseSort();

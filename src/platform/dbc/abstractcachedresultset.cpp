@@ -162,12 +162,8 @@ bool TAbstractCachedResultSet::IsNull(int column)
 }
 
 bool TAbstractCachedResultSet::GetBoolean(int column) { return GetVariantManager()->GetAsBoolean(Cell(column)); }
-quint8 TAbstractCachedResultSet::GetByte(int column) { return quint8(GetVariantManager()->GetAsInteger(Cell(column))); }
-qint16 TAbstractCachedResultSet::GetSmall(int column) { return qint16(GetVariantManager()->GetAsInteger(Cell(column))); }
-qint32 TAbstractCachedResultSet::GetInt(int column) { return qint32(GetVariantManager()->GetAsInteger(Cell(column))); }
 quint64 TAbstractCachedResultSet::GetULong(int column) { return GetVariantManager()->GetAsUInteger(Cell(column)); }
 qint64 TAbstractCachedResultSet::GetLong(int column) { return GetVariantManager()->GetAsInteger(Cell(column)); }
-float TAbstractCachedResultSet::GetFloat(int column) { return float(GetVariantManager()->GetAsDouble(Cell(column))); }
 double TAbstractCachedResultSet::GetDouble(int column) { return GetVariantManager()->GetAsDouble(Cell(column)); }
 double TAbstractCachedResultSet::GetBigDecimal(int column) { return GetVariantManager()->GetAsBigDecimal(Cell(column)); }
 QByteArray TAbstractCachedResultSet::GetString(int column) { return GetVariantManager()->GetAsString(Cell(column)); }
@@ -177,7 +173,6 @@ QString TAbstractCachedResultSet::GetUnicodeString(int column)
 }
 QByteArray TAbstractCachedResultSet::GetBytes(int column) { return GetVariantManager()->GetAsBytes(Cell(column)); }
 double TAbstractCachedResultSet::GetDate(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
-double TAbstractCachedResultSet::GetTime(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
 double TAbstractCachedResultSet::GetTimestamp(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
 IBlobPtr TAbstractCachedResultSet::GetBlob(int column) { return GetVariantManager()->GetAsBlob(Cell(column)); }
 Money TAbstractCachedResultSet::GetCurrency(int column) { return GetVariantManager()->GetAsCurrency(Cell(column)); }

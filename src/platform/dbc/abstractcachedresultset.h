@@ -37,19 +37,14 @@ public:
 
     bool IsNull(int column) override;
     bool GetBoolean(int column) override;
-    quint8 GetByte(int column) override;
-    qint16 GetSmall(int column) override;
-    qint32 GetInt(int column) override;
     quint64 GetULong(int column) override;
     qint64 GetLong(int column) override;
-    float GetFloat(int column) override;
     double GetDouble(int column) override;
     double GetBigDecimal(int column) override;
     QByteArray GetString(int column) override;
     QString GetUnicodeString(int column) override;
     QByteArray GetBytes(int column) override;
     double GetDate(int column) override;
-    double GetTime(int column) override;
     double GetTimestamp(int column) override;
     IBlobPtr GetBlob(int column) override;
     Money GetCurrency(int column) override;

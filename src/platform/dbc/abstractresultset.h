@@ -67,12 +67,8 @@ public:
     // Primary getters.
     virtual bool IsNull(int column) = 0;
     virtual bool GetBoolean(int column) = 0;
-    virtual quint8 GetByte(int column) = 0;
-    virtual qint16 GetSmall(int column) = 0;
-    virtual qint32 GetInt(int column) = 0;
     virtual quint64 GetULong(int column) = 0;
     virtual qint64 GetLong(int column) = 0;
-    virtual float GetFloat(int column) = 0;
     virtual double GetDouble(int column) = 0;
     virtual double GetBigDecimal(int column) = 0;
     /// Text in the controls code page (UTF-8).
@@ -80,12 +76,16 @@ public:
     virtual QString GetUnicodeString(int column) = 0;
     virtual QByteArray GetBytes(int column) = 0;
     virtual double GetDate(int column) = 0;        ///< OLE date
-    virtual double GetTime(int column) = 0;
     virtual double GetTimestamp(int column) = 0;
     /// The column's large object, or null for Null.
     virtual IBlobPtr GetBlob(int column) = 0;
 
-    // Derived getters.
+    // Derived getters: the narrower types cut the wider getter's value to their width.
+    virtual quint8 GetByte(int column) { return quint8(GetLong(column)); }
+    virtual qint16 GetSmall(int column) { return qint16(GetLong(column)); }
+    virtual qint32 GetInt(int column) { return qint32(GetLong(column)); }
+    virtual float GetFloat(int column) { return float(GetDouble(column)); }
+    virtual double GetTime(int column) { return GetDate(column); }
     virtual qint8 GetShort(int column) { return qint8(GetInt(column)); }
     virtual quint16 GetWord(int column) { return quint16(GetInt(column)); }
     virtual quint32 GetUInt(int column) { return quint32(GetLong(column)); }

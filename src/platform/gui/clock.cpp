@@ -2,27 +2,22 @@
 
 #include "platform/gui/systemclock.h"
 
-#include <utility>
-
 namespace gui {
 
 namespace {
 
-Clock *g_installed = nullptr;
+using Slot = ServiceSlot<Clock, SystemClock>;
 
 } // namespace
 
 Clock &clock()
 {
-    if (g_installed)
-        return *g_installed;
-    static SystemClock real;
-    return real;
+    return Slot::get();
 }
 
 Clock *installClock(Clock *impl)
 {
-    return std::exchange(g_installed, impl);
+    return Slot::install(impl);
 }
 
 } // namespace gui

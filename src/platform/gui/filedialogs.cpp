@@ -2,15 +2,13 @@
 
 #include "platform/gui/qtfiledialogs.h"
 
-#include <utility>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace gui {
 
 namespace {
 
-FileDialogs *g_installed = nullptr;
+using Slot = ServiceSlot<FileDialogs, QtFileDialogs>;
 
 } // namespace
 
@@ -34,15 +32,12 @@ QString qtFileFilter(const QString &filter)
 
 FileDialogs &files()
 {
-    if (g_installed)
-        return *g_installed;
-    static QtFileDialogs real;
-    return real;
+    return Slot::get();
 }
 
 FileDialogs *installFiles(FileDialogs *impl)
 {
-    return std::exchange(g_installed, impl);
+    return Slot::install(impl);
 }
 
 } // namespace gui

@@ -2,27 +2,22 @@
 
 #include "platform/gui/qtinputboxes.h"
 
-#include <utility>
-
 namespace gui {
 
 namespace {
 
-InputBoxes *g_installed = nullptr;
+using Slot = ServiceSlot<InputBoxes, QtInputBoxes>;
 
 } // namespace
 
 InputBoxes &inputs()
 {
-    if (g_installed)
-        return *g_installed;
-    static QtInputBoxes real;
-    return real;
+    return Slot::get();
 }
 
 InputBoxes *installInputs(InputBoxes *impl)
 {
-    return std::exchange(g_installed, impl);
+    return Slot::install(impl);
 }
 
 } // namespace gui

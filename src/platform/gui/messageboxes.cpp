@@ -2,13 +2,11 @@
 
 #include "platform/gui/qtmessageboxes.h"
 
-#include <utility>
-
 namespace gui {
 
 namespace {
 
-MessageBoxes *g_installed = nullptr;
+using Slot = ServiceSlot<MessageBoxes, QtMessageBoxes>;
 
 } // namespace
 
@@ -50,15 +48,12 @@ Button MessageBoxes::ask(QWidget *parent, BoxKind kind, const QString &text, But
 
 MessageBoxes &boxes()
 {
-    if (g_installed)
-        return *g_installed;
-    static QtMessageBoxes real;
-    return real;
+    return Slot::get();
 }
 
 MessageBoxes *installBoxes(MessageBoxes *impl)
 {
-    return std::exchange(g_installed, impl);
+    return Slot::install(impl);
 }
 
 } // namespace gui

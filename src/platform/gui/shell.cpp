@@ -4,15 +4,13 @@
 
 #include <QUrl>
 
-#include <utility>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace gui {
 
 namespace {
 
-Shell *g_installed = nullptr;
+using Slot = ServiceSlot<Shell, DesktopShell>;
 
 } // namespace
 
@@ -39,15 +37,12 @@ bool Shell::openLink(const QString &link)
 
 Shell &shell()
 {
-    if (g_installed)
-        return *g_installed;
-    static DesktopShell real;
-    return real;
+    return Slot::get();
 }
 
 Shell *installShell(Shell *impl)
 {
-    return std::exchange(g_installed, impl);
+    return Slot::install(impl);
 }
 
 } // namespace gui

@@ -1,5 +1,4 @@
-#include "db/adodriver.h"
-#include "platform/ado/jet/jetprovider.h"
+#include "core/jetconnection.h"
 #include "platform/dataset/connection.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"
@@ -25,13 +24,7 @@ protected:
         m_db.insert(u"DvcTp"_s, {{u"DvcTpID"_s, 2}, {u"DvcTpNm"_s, "Серьги"}});
         m_db.item(ItemRow{.id = 1, .n = u"25-0001"_s, .clntNm = u"Иванов"_s, .dvcTp = 2});
         m_db.item(ItemRow{.id = 2, .n = u"25-0002"_s, .clntNm = u"Петров"_s, .dvcTp = 1});
-        ado::jet::registerJetProvider();
-        db::registerAdoDriver();
-        DB.Protocol = u"ado"_s;
-        DB.Database = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + m_db.path()
-                      + u";Persist Security Info=False;Jet OLEDB:Database Password=;"_s;
-        DB.Properties = {u"codepage=CP_ADO"_s, u"controls_cp=CP_UTF8"_s, u"AutoEncodeStrings=ON"_s, u"ismdb=yes"_s};
-        DB.SetAutoCommit(false);
+        setupJetConnection(DB, m_db.path());
         tbDvcTp.SetConnection(&DB);
         tbDvcTp.SetTableName(u"DvcTp"_s);
         qrLst.SetConnection(&DB);

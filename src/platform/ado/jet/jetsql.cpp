@@ -1,10 +1,10 @@
 #include "platform/ado/jet/jetsql.h"
 
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetsql_emitter.h"
 #include "platform/ado/jet/jetsql_parser.h"
 
 #include <QLocale>
-#include <QSet>
 
 namespace ado::jet {
 
@@ -17,9 +17,6 @@ using namespace detail;
 {
     throw ado::OleError(message, ado::kDbErrorsInCommand);
 }
-
-// How an expression is used: as a value (Jet's True is -1) or as a condition (SQLite's own truth).
-enum class Ctx { Value, Cond };
 
 // Alias chains expand recursively; Jet itself refuses far shorter ones.
 constexpr int kMaxAliasExpansion = 64;
@@ -67,12 +64,6 @@ bool isAtomic(const Expr &e)
     }
 }
 
-bool isLiteral(const Expr &e)
-{
-    return e.kind == Expr::Kind::String || e.kind == Expr::Kind::Number || e.kind == Expr::Kind::Real
-        || e.kind == Expr::Kind::Bool;
-}
-
 bool containsAggregate(const Expr &e)
 {
     if (e.kind == Expr::Kind::Call && Parser::isAggregate(e.name))
@@ -107,48 +98,17 @@ void collectTables(const TableRef &t, std::vector<const TableRef *> *out)
     }
 }
 
-class Emitter final
+} // namespace
+
+namespace detail {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool isLiteral(const Expr &e)
 {
-public:
-    explicit Emitter(qsizetype cap) : m_cap(cap) {}
-
-    QString take() { return std::move(m_out); }
-    void statement(const Statement &st, Translation *tr);
-
-private:
-    struct Scope {
-        const std::vector<SelectItem> *items = nullptr;
-        std::vector<int> expanding;
-    };
-
-    void put(QStringView text);
-    void ident(const QString &name);
-    void string(const QString &text);
-
-    void expr(const Expr &e, Ctx ctx);
-    void operand(const Expr &e, Ctx ctx);
-    void raw(const Expr &e, Ctx ctx);
-    void binary(const Expr &e);
-    void concat(const Expr &e);
-    void like(const Expr &e);
-    void call(const Expr &e);
-    void aliasRef(const Expr &e, Ctx ctx);
-    void list(const std::vector<ExprPtr> &items, size_t from);
-
-    void select(const Select &s);
-    void core(const SelectCore &c);
-    void tableRef(const TableRef &t);
-    void defaultValue(const Expr &e);
-    void columnDef(const ColumnDef &col, bool keepPrimaryKey);
-
-    void update(const Statement &st);
-    void remove(const Statement &st);
-    void createTable(const Statement &st, Translation *tr);
-
-    QString m_out;
-    qsizetype m_cap;
-    std::vector<Scope> m_scopes;
-};
+    return e.kind == Expr::Kind::String || e.kind == Expr::Kind::Number || e.kind == Expr::Kind::Real
+        || e.kind == Expr::Kind::Bool;
+}
 
 void Emitter::put(QStringView text)
 {
@@ -706,122 +666,6 @@ void Emitter::remove(const Statement &st)
     put(u")");
 }
 
-void Emitter::defaultValue(const Expr &e)
-{
-    put(u" DEFAULT ");
-    const bool bare = isLiteral(e) || e.kind == Expr::Kind::Null
-                   || (e.kind == Expr::Kind::Neg && e.args[0]->kind == Expr::Kind::Number);
-    if (bare) {
-        expr(e, Ctx::Value);
-    } else {
-        put(u"(");
-        expr(e, Ctx::Value);
-        put(u")");
-    }
-}
-
-void Emitter::columnDef(const ColumnDef &col, bool keepPrimaryKey)
-{
-    ident(col.name);
-    put(u" ");
-    put(col.type);
-    if (col.notNull && !col.counter)
-        put(u" NOT NULL");
-    if (col.primaryKey && !col.counter)
-        put(keepPrimaryKey ? u" PRIMARY KEY" : u" NOT NULL UNIQUE");
-    if (col.unique && !col.counter)
-        put(u" UNIQUE");
-    if (col.defaultValue)
-        defaultValue(*col.defaultValue);
-    if (!col.refTable.isEmpty()) {
-        put(u" REFERENCES ");
-        ident(col.refTable);
-        if (!col.refColumns.empty()) {
-            put(u" (");
-            for (size_t i = 0; i < col.refColumns.size(); ++i) {
-                if (i)
-                    put(u", ");
-                ident(col.refColumns[i]);
-            }
-            put(u")");
-        }
-    }
-}
-
-void Emitter::createTable(const Statement &st, Translation *tr)
-{
-    const ColumnDef *counter = nullptr;
-    int primaryKeys = 0;
-    for (const auto &col : st.columnDefs) {
-        if (col.counter) {
-            if (counter)
-                raise(u"Only one auto-number field is allowed in table '"_s + st.table + u"'."_s);
-            counter = &col;
-        }
-        primaryKeys += col.primaryKey && !col.counter ? 1 : 0;
-    }
-    for (const auto &c : st.constraints)
-        primaryKeys += c.kind == TableConstraint::Kind::PrimaryKey ? 1 : 0;
-    if (primaryKeys > 1 || (counter && counter->primaryKey && primaryKeys > 0))
-        raise(u"Primary key already exists."_s);
-
-    auto names = [this](const std::vector<QString> &cols) {
-        put(u"(");
-        for (size_t i = 0; i < cols.size(); ++i) {
-            if (i)
-                put(u", ");
-            ident(cols[i]);
-        }
-        put(u")");
-    };
-    put(u"CREATE TABLE ");
-    ident(st.table);
-    put(u" (");
-    bool first = true;
-    for (const auto &col : st.columnDefs) {
-        if (!first)
-            put(u", ");
-        first = false;
-        // SQLite's auto-number must be the primary key: another declared key becomes a unique one.
-        columnDef(col, !counter);
-        if (col.defaultValue)
-            tr->jetDefaults.push_back({st.table, col.name, col.defaultJetText});
-    }
-    for (const auto &c : st.constraints) {
-        const bool counterKey = counter && c.kind == TableConstraint::Kind::PrimaryKey && c.columns.size() == 1
-                             && c.columns.front().compare(counter->name, Qt::CaseInsensitive) == 0;
-        if (counterKey)
-            continue; // already the key
-        put(u", ");
-        if (!c.name.isEmpty()) {
-            put(u"CONSTRAINT ");
-            ident(c.name);
-            put(u" ");
-        }
-        switch (c.kind) {
-        case TableConstraint::Kind::PrimaryKey:
-            put(counter ? u"UNIQUE " : u"PRIMARY KEY ");
-            names(c.columns);
-            break;
-        case TableConstraint::Kind::Unique:
-            put(u"UNIQUE ");
-            names(c.columns);
-            break;
-        case TableConstraint::Kind::ForeignKey:
-            put(u"FOREIGN KEY ");
-            names(c.columns);
-            put(u" REFERENCES ");
-            ident(c.refTable);
-            if (!c.refColumns.empty()) {
-                put(u" ");
-                names(c.refColumns);
-            }
-            break;
-        }
-    }
-    put(u")");
-}
-
 void Emitter::statement(const Statement &st, Translation *tr)
 {
     switch (st.kind) {
@@ -927,75 +771,7 @@ void Emitter::statement(const Statement &st, Translation *tr)
     }
 }
 
-} // namespace
-
-namespace {
-
-// The Jet functions whose value is a Date.
-bool isDateFunction(const QString &name)
-{
-    static const QSet<QString> names = {u"date"_s, u"now"_s, u"time"_s, u"dateadd"_s, u"dateserial"_s,
-                                        u"datevalue"_s, u"timeserial"_s, u"timevalue"_s, u"cdate"_s,
-                                        u"cvdate"_s};
-    return names.contains(name.toLower());
-}
-
-bool isNumberLiteral(const Expr &e)
-{
-    return e.kind == Expr::Kind::Number || (e.kind == Expr::Kind::Neg && e.args[0]->kind == Expr::Kind::Number);
-}
-
-// Jet's typing of dates in an expression: a date plus or minus a number is a date; a date minus a date
-// is a number of days, so only a literal number may follow a minus.
-DateSource dateSourceOf(const Expr &e)
-{
-    using K = DateSource::Kind;
-    switch (e.kind) {
-    case Expr::Kind::Real:
-        return {K::Date, {}, {}, 0};
-    case Expr::Kind::Column:
-        return {K::Column, e.qualifier, e.name, 0};
-    case Expr::Kind::Param:
-        return {K::Param, {}, {}, e.index};
-    case Expr::Kind::Call:
-        if (isDateFunction(e.name))
-            return {K::Date, {}, {}, 0};
-        return {};
-    case Expr::Kind::Binary:
-        if (e.op == BinOp::Add) {
-            const DateSource left = dateSourceOf(*e.args[0]);
-            if (left.kind != K::None && isNumberLiteral(*e.args[1]))
-                return left;
-            const DateSource right = dateSourceOf(*e.args[1]);
-            if (right.kind != K::None && isNumberLiteral(*e.args[0]))
-                return right;
-            if (left.kind == K::Date || right.kind == K::Date)
-                return {K::Date, {}, {}, 0};
-            return left.kind != K::None && right.kind == K::None ? left : DateSource{};
-        }
-        if (e.op == BinOp::Sub && isNumberLiteral(*e.args[1]))
-            return dateSourceOf(*e.args[0]);
-        return {};
-    default:
-        return {};
-    }
-}
-
-// A plain column stands for itself (the provider reads its type); only computed items need a source.
-void noteItemDates(const Select &select, Translation *tr)
-{
-    if (select.cores.size() != 1)
-        return;
-    std::vector<DateSource> dates;
-    for (const SelectItem &item : select.cores.front()->items) {
-        if (item.expr->kind == Expr::Kind::Star)
-            return;
-        dates.push_back(item.expr->kind == Expr::Kind::Column ? DateSource{} : dateSourceOf(*item.expr));
-    }
-    tr->itemDates = std::move(dates);
-}
-
-} // namespace
+} // namespace detail
 
 Translation translate(const QString &jetSql)
 {

@@ -1,0 +1,214 @@
+#include "controls/griddelegate.h"
+
+#include "controls/dbgrid.h"
+#include "platform/dataset/field.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace controls {
+
+namespace {
+
+/// A line edit with an ellipsis button, for columns whose values are picked elsewhere.
+class ButtonEdit final : public QWidget
+{
+public:
+    explicit ButtonEdit(QWidget *parent) : QWidget(parent), edit(new QLineEdit(this)), button(new QToolButton(this))
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        edit->setFrame(false);
+        button->setText(u"..."_s);
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        setFocusProxy(edit);
+    }
+
+    QLineEdit *edit;
+    QToolButton *button;
+};
+
+} // namespace
+
+namespace griddetail {
+
+bool isDirty(const QWidget *editor)
+{
+    return editor && editor->property(kDirty).toBool();
+}
+
+bool isEditingState(const dataset::TDataSet *ds)
+{
+    return ds && (ds->State() == dataset::TDataSetState::dsEdit || ds->State() == dataset::TDataSetState::dsInsert);
+}
+
+QString editorText(const QWidget *editor)
+{
+    if (const auto *e = qobject_cast<const QLineEdit *>(editor))
+        return e->text();
+    if (const auto *c = qobject_cast<const QComboBox *>(editor))
+        return c->currentText();
+    if (const auto *b = dynamic_cast<const ButtonEdit *>(editor))
+        return b->edit->text();
+    return {};
+}
+
+void setEditorText(QWidget *editor, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(editor))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(editor)) {
+        c->setCurrentIndex(c->findText(text));
+        if (c->isEditable())
+            c->setCurrentText(text);  // a pick list also takes values it does not offer
+    } else if (auto *b = dynamic_cast<ButtonEdit *>(editor))
+        b->edit->setText(text);
+}
+
+} // namespace griddetail
+
+using namespace griddetail;
+
+GridDelegate::GridDelegate(DBGrid &grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    (void)option;
+    const DBGridColumn &c = m_grid.Column(index.column());
+    const dataset::TField *f = c.Field;
+    if (!f)
+        return nullptr;
+    QWidget *editor = nullptr;
+    if (f->FieldKind() == dataset::TFieldKind::fkLookup && c.ButtonStyle == ColumnButtonStyle::cbsAuto) {
+        auto *combo = new QComboBox(parent);
+        if (dataset::TDataSet *list = f->LookupDataSet; list && list->Active()) {
+            if (const dataset::TField *shown = list->FindField(f->LookupResultField)) {
+                for (int rec = 1, n = list->RecordCount(); rec <= n; ++rec) {
+                    const dataset::TDataSet::TRecordScope row(*list, rec);
+                    combo->addItem(shown->DisplayText());
+                }
+            }
+        }
+        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.editorEdited(combo); });
+        editor = combo;
+    } else if (!c.PickList.isEmpty() && c.ButtonStyle == ColumnButtonStyle::cbsAuto) {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->addItems(c.PickList);
+        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.editorEdited(combo); });
+        QObject::connect(combo, &QComboBox::editTextChanged, &m_grid, [this, combo] {
+            if (combo->lineEdit() && combo->lineEdit()->isModified())
+                m_grid.editorEdited(combo);
+        });
+        editor = combo;
+    } else if (c.ButtonStyle == ColumnButtonStyle::cbsEllipsis) {
+        auto *b = new ButtonEdit(parent);
+        QObject::connect(b->edit, &QLineEdit::textEdited, &m_grid, [this, b] { m_grid.editorEdited(b); });
+        QObject::connect(b->button, &QToolButton::clicked, &m_grid, [this] { m_grid.editButtonClick(); });
+        b->edit->installEventFilter(const_cast<GridDelegate *>(this));
+        editor = b;
+    } else {
+        auto *e = new QLineEdit(parent);
+        e->setFrame(false);
+        if (f->DataType() == dataset::TFieldType::ftString && f->Size() > 0)
+            e->setMaxLength(f->Size());
+        QObject::connect(e, &QLineEdit::textEdited, &m_grid, [this, e] { m_grid.editorEdited(e); });
+        editor = e;
+    }
+    m_grid.editorMade(editor, index);
+    return editor;
+}
+
+void GridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (m_grid.m_editor == editor)
+        m_grid.m_editor = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (isDirty(editor))
+        return;  // the user's typing outlives a refresh of the row
+    setEditorText(editor, index.data(Qt::EditRole).toString());
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (!isDirty(editor))
+        return;
+    if (model->setData(index, editorText(editor), Qt::EditRole))
+        editor->setProperty(kDirty, false);
+}
+
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const bool viewSelected = opt.state & QStyle::State_Selected;
+    m_grid.PrepareCell(opt, index);
+    // The view has already painted its own selection under the cell: a cell the grid shows as not
+    // selected (an unticked row of a multi-select grid) paints its plain background over it.
+    if (viewSelected && !(opt.state & QStyle::State_Selected) && opt.backgroundBrush.style() == Qt::NoBrush) {
+        const auto role = (opt.features & QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase : QPalette::Base;
+        painter->fillRect(opt.rect, opt.palette.brush(role));
+    }
+    const QWidget *w = opt.widget;
+    QStyle *style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    m_grid.DrawColumnCell(*painter, opt, index);
+}
+
+bool GridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *editor = m_grid.m_editor;
+        const bool combo = qobject_cast<QComboBox *>(editor) != nullptr;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (key->modifiers() & Qt::ControlModifier) {
+                m_grid.editButtonClick();
+                return true;
+            }
+            [[fallthrough]];
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            m_grid.keyPressEvent(key);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (combo)
+                break;
+            m_grid.keyPressEvent(key);
+            return true;
+        default:
+            break;
+        }
+        (void)object;
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        // Focus leaving for a box or another window keeps the editor; the grid writes it when the
+        // row is left, the dataset posts, or the editor is closed.
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+} // namespace controls

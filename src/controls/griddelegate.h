@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace dataset {
+class TDataSet;
+}
+
+namespace controls {
+
+class DBGrid;
+
+namespace griddetail {
+
+/// Editor property: the user changed the editor's text.
+inline constexpr char kDirty[] = "gmrDirty";
+
+bool isDirty(const QWidget *editor);
+bool isEditingState(const dataset::TDataSet *ds);
+/// The text of a cell editor (line edit, combo box or the line edit with a button).
+QString editorText(const QWidget *editor);
+void setEditorText(QWidget *editor, const QString &text);
+
+} // namespace griddetail
+
+/// The grid's cell editors: a combo box for lookup fields and pick lists, a line edit with an ellipsis
+/// button for columns whose values are picked elsewhere, a line edit otherwise; it paints each cell
+/// through the grid's cell hooks and hands the editors' navigation keys to the grid.
+class GridDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit GridDelegate(DBGrid &grid);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    DBGrid &m_grid;
+};
+
+} // namespace controls

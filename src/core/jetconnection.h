@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace dataset {
+class TConnection;
+}
+
+/// Sets `connection` up as the data module's: the ADO driver over the Jet provider (both registered on
+/// first use), no auto-commit and no isolation level, so the driver never opens a transaction and every
+/// write reaches the file at once. The database is left to the caller (`connectionString`).
+void setupJetConnection(dataset::TConnection &connection);
+
+/// The same, opened on the database file at `path` with `password` set.
+void setupJetConnection(dataset::TConnection &connection, const QString &path, const QString &password = {});

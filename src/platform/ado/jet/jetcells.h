@@ -1,0 +1,33 @@
+#pragma once
+
+// How the Jet session reads SQLite cells into a rowset and describes computed columns.
+#include "platform/ado/jet/jettypes.h"
+#include "platform/ado/provider.h"
+
+#include <QString>
+
+struct sqlite3_stmt;
+
+namespace ado::jet::cells {
+
+/// How cells of a column are read: one decision per column, none per cell.
+enum class CellKind { Long, Double, Currency, Date, Bool, Text, Blob, Raw };
+
+CellKind cellKindOf(JetType type);
+
+bool isNumericJet(JetType type);
+
+void appendLong(Rowset &rs, qint64 v);
+
+/// Appends cell `c` of the current row. A stored value of the wrong storage class (written by another
+/// tool) converts when it can, else reads as Null.
+void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind);
+
+/// Settles a computed column's type from its values: text wins, then binary, then real, then integer.
+void settleExpressionColumn(Rowset &rs, qsizetype column);
+
+ColumnInfo expressionColumn(const QString &name);
+
+void describeAs(ColumnInfo &info, const ColumnType &type);
+
+} // namespace ado::jet::cells

@@ -1,0 +1,370 @@
+// The dataset's row view: navigation, bookmarks, locating, and the filter and sort that build the view.
+#include "platform/dataset/dataset.h"
+
+#include "platform/dataset/datasetdetail.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/fieldvalue.h"
+#include "platform/dataset/filterexpr.h"
+#include "platform/dataset/roworder.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace dataset {
+
+namespace {
+
+bool matches(const QVariant &fieldValue, const QVariant &wanted, TLocateOptions options)
+{
+    if (!wanted.isValid())
+        return !fieldValue.isValid();
+    if (!fieldValue.isValid())
+        return false;
+    if (fieldValue.typeId() == QMetaType::QString) {
+        const auto cs = options.testFlag(TLocateOption::loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const QString a = fieldValue.toString();
+        const QString b = wanted.toString();
+        return options.testFlag(TLocateOption::loPartialKey) ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+    }
+    return compareValues(fieldValue, wanted, false) == 0;
+}
+
+} // namespace
+
+// ---- navigation ----
+
+int TDataSet::viewIndexOf(const TRecord *record) const
+{
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        if (m_view[i].get() == record)
+            return int(i);
+    }
+    return -1;
+}
+
+void TDataSet::scrolled(int oldCursor)
+{
+    if (m_cur != oldCursor)
+        DataEvent(TDataEvent::deDataSetScroll, nullptr, m_cur - oldCursor);
+}
+
+void TDataSet::moveCursor(int target, bool fireEvents)
+{
+    if (fireEvents)
+        BeforeScroll(*this);
+    const int old = m_cur;
+    m_cur = target;
+    m_bof = m_eof = false;
+    scrolled(old);
+    if (fireEvents)
+        AfterScroll(*this);
+}
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    BeforeScroll(*this);
+    const int old = m_cur;
+    m_cur = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    scrolled(old);
+    AfterScroll(*this);
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    BeforeScroll(*this);
+    const int old = m_cur;
+    m_cur = int(m_view.size()) - 1;
+    m_eof = true;
+    m_bof = m_view.empty();
+    scrolled(old);
+    AfterScroll(*this);
+}
+
+void TDataSet::Next()
+{
+    MoveBy(1);
+}
+
+void TDataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckBrowseMode();
+    if (distance == 0)
+        return 0;
+    BeforeScroll(*this);
+    const int old = m_cur;
+    const int last = int(m_view.size()) - 1;
+    const int wanted = m_cur + distance;
+    if (distance > 0) {
+        m_eof = wanted > last;
+        m_bof = m_view.empty();
+        m_cur = std::min(wanted, last);
+    } else {
+        m_bof = wanted < 0;
+        m_eof = m_view.empty();
+        m_cur = m_view.empty() ? -1 : std::max(wanted, 0);
+    }
+    scrolled(old);
+    AfterScroll(*this);
+    return m_cur - old;
+}
+
+int TDataSet::RecNo() const
+{
+    return Active() && m_cur >= 0 ? m_cur + 1 : 0;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    MoveBy(recNo - RecNo());
+}
+
+int TDataSet::RecordCount() const
+{
+    return Active() ? int(m_view.size()) : 0;
+}
+
+bool TDataSet::IsEmpty() const
+{
+    return m_view.empty();
+}
+
+// ---- bookmarks ----
+
+TBookmark TDataSet::GetBookmark() const
+{
+    return {currentPtr()};
+}
+
+TBookmark TDataSet::BookmarkAt(int recNo) const
+{
+    const int at = recNo - 1;
+    if (at < 0 || at >= int(m_view.size()))
+        return {};
+    return {m_view[size_t(at)]};
+}
+
+void TDataSet::GotoBookmark(const TBookmark &bookmark)
+{
+    CheckBrowseMode();
+    const TRecordPtr r = bookmark.Record.lock();
+    const int at = r ? viewIndexOf(r.get()) : -1;
+    if (at < 0)
+        throw dbc::DbError(u"%1: Record not found"_s.arg(m_name));
+    moveCursor(at, true);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
+{
+    const TRecordPtr r = bookmark.Record.lock();
+    return r && viewIndexOf(r.get()) >= 0;
+}
+
+int TDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
+{
+    const TRecordPtr ra = a.Record.lock();
+    const TRecordPtr rb = b.Record.lock();
+    const int pa = ra ? viewIndexOf(ra.get()) : -1;
+    const int pb = rb ? viewIndexOf(rb.get()) : -1;
+    return pa < pb ? -1 : (pa > pb ? 1 : 0);
+}
+
+// ---- locate ----
+
+QVariantList TDataSet::valueList(const QVariant &values, size_t count)
+{
+    if (count > 1 && values.typeId() == QMetaType::QVariantList)
+        return values.toList();
+    if (count == 1 && values.typeId() == QMetaType::QVariantList && values.toList().size() == 1)
+        return values.toList();
+    return {values};
+}
+
+int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList &values, TLocateOptions options)
+{
+    if (fields.empty() || size_t(values.size()) != fields.size())
+        throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(m_name));
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        TRecord &r = *m_view[i];
+        bool ok = true;
+        for (size_t j = 0; j < fields.size() && ok; ++j)
+            ok = matches(recordValue(r, *fields[j]), values[qsizetype(j)], options);
+        if (ok)
+            return int(i);
+    }
+    return -1;
+}
+
+bool TDataSet::Locate(const QString &fields, const QVariant &values, TLocateOptions options)
+{
+    CheckBrowseMode();
+    const auto list = fieldList(fields);
+    const int at = findRecord(list, valueList(values, list.size()), options);
+    if (at < 0)
+        return false;
+    moveCursor(at, true);
+    return true;
+}
+
+QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
+{
+    CheckActive();
+    const auto keys = fieldList(keyFields);
+    const int at = findRecord(keys, valueList(keyValues, keys.size()), {});
+    if (at < 0)
+        return {};
+    const auto results = fieldList(resultFields);
+    TRecord &r = *m_view[size_t(at)];
+    if (results.size() == 1)
+        return recordValue(r, *results.front());
+    QVariantList out;
+    for (TField *f : results)
+        out.append(recordValue(r, *f));
+    return out;
+}
+
+// ---- filter and order ----
+
+void TDataSet::bindFilter()
+{
+    m_filterExpr->Bind([this](const QString &name) {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[i]->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        }
+        return -1;
+    });
+}
+
+bool TDataSet::accepts(TRecord &record)
+{
+    const TempRecord scope(*this, &record, TDataSetState::dsFilter);
+    if (m_filterExpr
+        && !m_filterExpr->Evaluate([this](int slot) { return fieldValue(*m_fields[size_t(slot)]); },
+                                   m_filterCaseInsensitive))
+        return false;
+    if (OnFilterRecord) {
+        bool accept = true;
+        OnFilterRecord(*this, accept);
+        return accept;
+    }
+    return true;
+}
+
+void TDataSet::rebuildView(const TRecord *keep)
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    const bool filtering = m_filtered && (m_filterExpr || OnFilterRecord);
+    for (const auto &r : m_rows) {
+        if (!filtering || accepts(*r))
+            m_view.push_back(r);
+    }
+    sortView();
+    m_cur = keep ? viewIndexOf(keep) : -1;
+    if (m_cur < 0)
+        m_cur = m_view.empty() ? -1 : 0;
+}
+
+void TDataSet::sortView()
+{
+    std::vector<bool> descending;
+    for (const SortKey &k : m_sortKeys)
+        descending.push_back(k.Descending);
+    TRowOrder::Sort(m_view, descending,
+                    [this](const TRecordPtr &row, size_t k) { return recordValue(*row, *m_sortKeys[k].Field); });
+}
+
+void TDataSet::parseSort()
+{
+    std::vector<SortKey> keys;
+    for (const TRowOrder::Key &k : TRowOrder::Parse(m_sortedFields))
+        keys.push_back({&FieldByName(k.Name), k.Descending});
+    m_sortKeys = std::move(keys);
+}
+
+void TDataSet::SetSortedFields(const QString &fields)
+{
+    const QString old = m_sortedFields;
+    m_sortedFields = fields;
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    OnFailure undo([&] { m_sortedFields = old; });
+    parseSort();
+    undo.dismiss();
+    const TRecordPtr keep = currentPtr();
+    if (m_sortKeys.empty())
+        rebuildView(keep.get());  // back to the read order
+    else
+        sortView();
+    m_cur = keep ? viewIndexOf(keep.get()) : (m_view.empty() ? -1 : 0);
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::SetFilter(const QString &text)
+{
+    std::unique_ptr<TFilterExpression> expr;
+    if (!text.trimmed().isEmpty()) {
+        expr = std::make_unique<TFilterExpression>(text);
+        std::swap(expr, m_filterExpr);
+        OnFailure undo([&] { std::swap(expr, m_filterExpr); });
+        if (Active())
+            bindFilter();
+        undo.dismiss();
+    } else {
+        m_filterExpr.reset();
+    }
+    m_filterText = text;
+    if (Active() && m_filtered) {
+        CheckBrowseMode();
+        rebuildView(nullptr);
+        m_bof = true;
+        m_eof = m_view.empty();
+        DataEvent(TDataEvent::deDataSetChange);
+    }
+}
+
+void TDataSet::SetFiltered(bool value)
+{
+    if (m_filtered == value)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    m_filtered = value;
+    if (!Active())
+        return;
+    rebuildView(nullptr);
+    m_bof = true;
+    m_eof = m_view.empty();
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::SetFilterCaseInsensitive(bool value)
+{
+    m_filterCaseInsensitive = value;
+    if (Active() && m_filtered)
+        Refilter();
+}
+
+void TDataSet::Refilter()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    const TRecordPtr keep = currentPtr();
+    rebuildView(keep.get());
+    m_bof = m_eof = m_view.empty();
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
+} // namespace dataset

@@ -1,0 +1,93 @@
+#include "platform/dataset/roworder.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using dataset::TRowOrder;
+
+namespace {
+
+struct ParseCase {
+    const char *name;
+    QString text;
+    std::vector<std::pair<QString, bool>> keys;
+};
+
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RowOrderParse : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(RowOrderParse, ReadsNamesAndDirections)
+{
+    const ParseCase &c = GetParam();
+    const auto keys = TRowOrder::Parse(c.text);
+    ASSERT_EQ(keys.size(), c.keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].Name, c.keys[i].first);
+        EXPECT_EQ(keys[i].Descending, c.keys[i].second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RowOrderParse,
+                         ::testing::Values(ParseCase{"empty", u""_s, {}},
+                                           ParseCase{"one", u"Nm"_s, {{u"Nm"_s, false}}},
+                                           ParseCase{"semicolons and commas", u"Nm; Dt DESC, N asc"_s,
+                                                     {{u"Nm"_s, false}, {u"Dt"_s, true}, {u"N"_s, false}}},
+                                           ParseCase{"brackets and a blank in the name", u"[Client name] desc"_s,
+                                                     {{u"Client name"_s, true}}},
+                                           ParseCase{"a last word that is no direction", u"Client name"_s,
+                                                     {{u"Client name"_s, false}}},
+                                           ParseCase{"empty parts", u";; Nm ;"_s, {{u"Nm"_s, false}}}));
+
+struct Row {
+    int id;
+    QVariant name;
+    QVariant amount;
+};
+
+std::vector<int> ids(const std::vector<Row> &rows)
+{
+    std::vector<int> out;
+    for (const Row &r : rows)
+        out.push_back(r.id);
+    return out;
+}
+
+QVariant valueOf(const Row &r, size_t k)
+{
+    return k == 0 ? r.name : r.amount;
+}
+
+TEST(RowOrderSort, StableByKeysWithoutLetterCaseAndNullFirst)
+{
+    std::vector<Row> rows = {{1, u"б"_s, 2}, {2, u"А"_s, 1}, {3, u"Б"_s, 1}, {4, QVariant(), 5}, {5, u"а"_s, 3}};
+    TRowOrder::Sort(rows, {false, true}, valueOf);
+    // Null first; "а"/"А" and "б"/"Б" are equal names, the amount (descending) decides, ties keep their order.
+    EXPECT_EQ(ids(rows), (std::vector<int>{4, 5, 2, 1, 3}));
+}
+
+TEST(RowOrderSort, RowsAlreadyInOrderStayAsTheyAre)
+{
+    std::vector<Row> rows = {{1, u"a"_s, 1}, {2, u"A"_s, 2}, {3, u"b"_s, 3}};
+    int reads = 0;
+    TRowOrder::Sort(rows, {false}, [&reads](const Row &r, size_t k) {
+        ++reads;
+        return valueOf(r, k);
+    });
+    EXPECT_EQ(ids(rows), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(reads, 3);  // one pass, each row's key read once
+}
+
+TEST(RowOrderSort, NoKeysLeaveTheRows)
+{
+    std::vector<Row> rows = {{2, u"b"_s, 1}, {1, u"a"_s, 1}};
+    TRowOrder::Sort(rows, {}, valueOf);
+    EXPECT_EQ(ids(rows), (std::vector<int>{2, 1}));
+}
+
+} // namespace
