@@ -3,8 +3,8 @@
 #include "core/paths.h"
 #include "platform/gui/boundary.h"
 #include "platform/gui/clock.h"
-#include "platform/gui/filedialogs.h"
 #include "platform/gui/messageboxes.h"
+#include "ui/filenameedit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -83,22 +83,6 @@ QToolButton *toolButton(QToolBar *bar, const QString &name, const QIcon &icon, c
     return button;
 }
 
-/// A file-name edit: the name, and a button choosing it with a save dialog.
-QLineEdit *fileNameEdit(QWidget *parent, const QString &name, const QString &filter)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    QAction *browse = edit->addAction(parent->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    QObject::connect(browse, &QAction::triggered, edit, [edit, filter] {
-        gui::FileDialog dialog;
-        dialog.filter = filter;
-        dialog.fileName = edit->text();
-        if (const auto chosen = gui::files().saveFile(edit->window(), dialog))
-            edit->setText(*chosen);
-    });
-    return edit;
-}
-
 /// The camera's formats and resolutions; the chosen one, or nullopt when cancelled.
 std::optional<capture::VideoFormat> chooseFormat(QWidget *parent, const QString &caption,
                                                  const QList<capture::VideoFormat> &formats,
@@ -161,10 +145,10 @@ TfrmWebCam::TfrmWebCam(QWidget *parent)
     cbAudio->setObjectName(u"cbAudio"_s);
     lbVideoFile = new QLabel(u"Файл для записи видео:"_s, pnlCfg);
     lbVideoFile->setObjectName(u"lbVideoFile"_s);
-    fneVideo = fileNameEdit(pnlCfg, u"fneVideo"_s, u"AVI|*.avi"_s);
+    fneVideo = newFileNameEdit(pnlCfg, u"fneVideo"_s, u"AVI|*.avi"_s, true);
     lbFotoFile = new QLabel(u"Файл для записи фото:"_s, pnlCfg);
     lbFotoFile->setObjectName(u"lbFotoFile"_s);
-    fneFoto = fileNameEdit(pnlCfg, u"fneFoto"_s, u"JPG|*.jpg"_s);
+    fneFoto = newFileNameEdit(pnlCfg, u"fneFoto"_s, u"JPG|*.jpg"_s, true);
 
     auto *tblBtns = new QToolBar(pnlCfg);
     tblBtns->setObjectName(u"tblBtns"_s);
