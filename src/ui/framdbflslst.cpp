@@ -109,7 +109,9 @@ TframDBFlsLst::TframDBFlsLst(QWidget *parent)
     lv->setObjectName(u"lv"_s);
     lv->setViewMode(QListView::IconMode);
     lv->setIconSize(kThumbSize);
-    lv->setGridSize(QSize(kThumbSize.width() + 56, kThumbSize.height() + 40));
+    // Room for three lines of a stamped name under the thumbnail.
+    lv->setGridSize(QSize(kThumbSize.width() + 96, kThumbSize.height() + 3 * lv->fontMetrics().height() + 12));
+    lv->setTextElideMode(Qt::ElideMiddle);
     lv->setResizeMode(QListView::Adjust);
     lv->setMovement(QListView::Static);
     lv->setWordWrap(true);

@@ -285,8 +285,15 @@ QString TfrmWebCam::PreviewCaption() const
 bool TfrmWebCam::event(QEvent *event)
 {
     const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::WindowActivate && isVisible() && !m_activating)
-        QTimer::singleShot(0, this, [this] { gui::atBoundary(this, [&] { FormActivate(); }); });
+    // Showing activates the window; the platform may report the activation before or after the show.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && !m_activatePending) {
+        m_activatePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_activatePending = false;
+            if (isVisible() && isActiveWindow())
+                gui::atBoundary(this, [&] { FormActivate(); });
+        });
+    }
     return handled;
 }
 

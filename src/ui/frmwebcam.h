@@ -111,5 +111,6 @@ private:
     QAction *m_cfgAction = nullptr;
     QAction *m_spr2Action = nullptr;
     bool m_activating = false;
+    bool m_activatePending = false;
     bool m_recBlinkOff = false;
 };

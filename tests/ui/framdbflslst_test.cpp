@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -286,21 +287,33 @@ TEST_F(FramDBFlsLst, WebCamPhotoLandsInTheItemsFolder)
     fakes.clock.setNow(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 345)));
     frm->SetItem(kItem);
 
+    // The window connects from its activation, which lets messages run while it connects; the photo is
+    // taken from the window's own loop once the connection has settled.
+    int ticks = 0;
+    bool photographed = false;
     test::ModalAction act([&](QWidget *modal) {
         auto *cam = qobject_cast<TfrmWebCam *>(modal);
         ASSERT_NE(cam, nullptr);
-        for (int i = 0; i < 200 && !cam->btFoto->isEnabled(); ++i)
-            QTest::qWait(5);
-        ASSERT_TRUE(cam->btFoto->isEnabled());
-        EXPECT_FALSE(cam->fneFoto->isVisible());
-        EXPECT_FALSE(cam->btRec->isVisible());
-        EXPECT_FALSE(cam->cbAudio->isVisible());
-        EXPECT_EQ(cam->PreviewCaption(), u"Просмотр"_s);
-        QTest::mouseClick(cam->btFoto, Qt::LeftButton);
-        cam->close();
+        auto *poll = new QTimer(cam);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, cam, [&, cam, poll] {
+            if (!(cam->isEnabled() && cam->btFoto->isEnabled()) && ++ticks < 300)
+                return;
+            poll->stop();
+            EXPECT_FALSE(cam->fneFoto->isVisible());
+            EXPECT_FALSE(cam->btRec->isVisible());
+            EXPECT_FALSE(cam->cbAudio->isVisible());
+            EXPECT_EQ(cam->PreviewCaption(), u"Просмотр"_s);
+            EXPECT_TRUE(cam->btFoto->isEnabled());
+            QTest::mouseClick(cam->btFoto, Qt::LeftButton);
+            photographed = true;
+            cam->close();
+        });
+        poll->start();
     });
     frm->btWebCam->click();
     EXPECT_TRUE(act.done());
+    EXPECT_TRUE(photographed);
 
     const QString name = u"WebCam - 2024-05-06 07-08-09 (0345).jpg"_s;
     EXPECT_EQ(folderFiles(), QStringList{name});
