@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
+#include <QtGlobal>
 
 #include <sqlite3.h>
 
@@ -17,6 +19,28 @@
 #include <stdexcept>
 
 namespace bench {
+
+/// Items a bench works on: GMR_BENCH_ROWS when set to a positive number, else 100,000, so that growth
+/// can be measured (GMR_BENCH_ROWS=1000000 bench/run).
+inline int itemCount()
+{
+    bool ok = false;
+    const int rows = qEnvironmentVariableIntValue("GMR_BENCH_ROWS", &ok);
+    return ok && rows > 0 ? rows : 100000;
+}
+
+/// The peak resident memory of the process so far in MB (VmHWM), -1 where the system does not tell.
+inline double peakResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return -1;
+}
 
 /// The sqlite3 handle of the bench, closed on every way out.
 class RawDb final

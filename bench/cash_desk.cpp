@@ -13,7 +13,7 @@ namespace {
 
 using namespace bench;
 
-constexpr int kItems = 100000;
+const int kItems = bench::itemCount();
 constexpr int kMoneyLines = 20000;
 
 /// A third of the lines linked to nothing, the rest to items spread over the register.

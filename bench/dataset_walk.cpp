@@ -36,7 +36,7 @@ using bench::Tally;
 using bench::bestMs;
 using bench::fillItems;
 
-constexpr int kRows = 100000;
+const int kRows = bench::itemCount();
 constexpr int kScreenRows = 40;  // rows a maximised list shows at once
 
 

@@ -17,7 +17,7 @@ namespace {
 
 using namespace bench;
 
-constexpr int kRows = 100000;
+const int kRows = bench::itemCount();
 constexpr int kPage = 40;  // rows of the list a window shows at once
 
 
@@ -78,7 +78,9 @@ int main(int argc, char **argv)
                          baseline.rows, qPrintable(ours.firstN), qPrintable(baseline.firstN));
             return 1;
         }
-        std::printf("BENCH dm_open: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);
+        // The whole run's peak: filling the file, the data module and the bare loop together.
+        std::printf("BENCH dm_open: ratio %.2f (%.1f ms vs %.1f ms), %d items, peak resident memory %.0f MB\n",
+                    oursMs / baseMs, oursMs, baseMs, kRows, peakResidentMb());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "dm_open: %s\n", e.what());
         return 1;

@@ -21,7 +21,7 @@ namespace {
 
 using namespace bench;
 
-constexpr int kRows = 100000;
+const int kRows = bench::itemCount();
 
 
 Tally readRecordset(const std::shared_ptr<ado::Connection> &conn)

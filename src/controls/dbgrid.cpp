@@ -165,7 +165,14 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
+        const bool viewSelected = opt.state & QStyle::State_Selected;
         m_grid.PrepareCell(opt, index);
+        // The view has already painted its own selection under the cell: a cell the grid shows as not
+        // selected (an unticked row of a multi-select grid) paints its plain background over it.
+        if (viewSelected && !(opt.state & QStyle::State_Selected) && opt.backgroundBrush.style() == Qt::NoBrush) {
+            const auto role = (opt.features & QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase : QPalette::Base;
+            painter->fillRect(opt.rect, opt.palette.brush(role));
+        }
         const QWidget *w = opt.widget;
         QStyle *style = w ? w->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
@@ -675,8 +682,9 @@ void DBGrid::PrepareCell(QStyleOptionViewItem &option, const QModelIndex &index)
     const bool focused = hasFocus() || (m_editor && m_editor->isAncestorOf(QApplication::focusWidget()));
     if (!focused && !(m_options & dgAlwaysShowSelection))
         option.state &= ~QStyle::State_Selected;
-    if ((m_options & dgMultiSelect) && IsRowSelected(index.row() + 1))
-        option.state |= QStyle::State_Selected;
+    // With multi-select only the ticked rows are marked.
+    if (m_options & dgMultiSelect)
+        option.state.setFlag(QStyle::State_Selected, IsRowSelected(index.row() + 1));
 }
 
 void DBGrid::DrawColumnCell(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index)

@@ -134,7 +134,8 @@ TPopUpGrid::TPopUpGrid(QWidget *parent) : controls::RxDBGrid(parent)
 
 void TPopUpGrid::UpdateDisplayField()
 {
-    m_displayField = m_displayIndex >= 0 && m_displayIndex < ColumnCount() ? Column(m_displayIndex).FieldName : QString();
+    const bool inRange = m_displayIndex >= 0 && m_displayIndex < ColumnCount();
+    m_displayField = inRange ? Column(m_displayIndex).FieldName : QString();
 }
 
 void TPopUpGrid::SetDisplayIndex(int index)
@@ -301,10 +302,10 @@ bool TPopUpForm::Search(const QString &text, bool &exact)
         else
             ds->SetFiltered(true);
     }
-    return locateText(true, exact);
+    return locateText(exact);
 }
 
-bool TPopUpForm::locateText(bool wantExact, bool &exact)
+bool TPopUpForm::locateText(bool &exact)
 {
     exact = false;
     dataset::TDataSet *ds = m_grid->DataSet();
@@ -315,28 +316,24 @@ bool TPopUpForm::locateText(bool wantExact, bool &exact)
     const QString &search = m_searchText;
     const auto isExact = [&](const QString &value) { return value.compare(search, Qt::CaseInsensitive) == 0; };
 
-    const QString current = field->AsString();
-    if (textMatches(current, search, SearchOnlyFromBegin) && (!wantExact || isExact(current))) {
-        exact = isExact(current);
+    // A text field holds a text or Null: its value is read as it is stored.
+    if (isExact(field->Value().toString())) {
+        exact = true;
         return true;
     }
-    // Rows are read in place; the cursor moves once, to the answer.
+    // Rows are read in place; the cursor moves once, to the exact row, else to the first that matches.
     int firstMatch = 0;
     int exactRow = 0;
     const int count = ds->RecordCount();
-    for (int rec = 1; rec <= count; ++rec) {
+    for (int rec = 1; rec <= count && exactRow == 0; ++rec) {
         const dataset::TDataSet::TRecordScope row(*ds, rec);
-        const QString value = field->AsString();
+        const QString value = field->Value().toString();
         if (!textMatches(value, search, SearchOnlyFromBegin))
             continue;
         if (firstMatch == 0)
             firstMatch = rec;
-        if (!wantExact || isExact(value)) {
-            exactRow = isExact(value) ? rec : 0;
-            if (!wantExact)
-                firstMatch = rec;
-            break;
-        }
+        if (isExact(value))
+            exactRow = rec;
     }
     const int target = exactRow ? exactRow : firstMatch;
     if (target == 0)

@@ -170,7 +170,9 @@ protected:
 private:
     bool filtering() const;
     void filterRecord(dataset::TDataSet &dataSet, bool &accept);
-    bool locateText(bool wantExact, bool &exact);
+    /// Finds the search text in the display column: the current row when it matches exactly, else the
+    /// first exact row, else the first matching one.
+    bool locateText(bool &exact);
     void installMouseWatch();
     void removeMouseWatch();
 

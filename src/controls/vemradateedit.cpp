@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -85,6 +86,12 @@ void setUpCalendar(QCalendarWidget &calendar, const TCustomVemraDateEdit &edit, 
         calendar.setWeekdayTextFormat(Qt::DayOfWeek(day), format);
     }
     calendar.setSelectedDate(date.isValid() ? date : gui::clock().today());
+    // The hints name year back, month back, month on, year on; this calendar steps months only.
+    const QStringList &hints = edit.CalendarHints();
+    if (auto *back = calendar.findChild<QToolButton *>(u"qt_calendar_prevmonth"_s); back && hints.size() > 1)
+        back->setToolTip(hints.at(1));
+    if (auto *on = calendar.findChild<QToolButton *>(u"qt_calendar_nextmonth"_s); on && hints.size() > 2)
+        on->setToolTip(hints.at(2));
 }
 
 } // namespace
@@ -123,7 +130,7 @@ TCustomVemraDateEdit::TCustomVemraDateEdit(QWidget *parent)
     m_blinkTimer->setInterval(kBlinkMs);
     connect(m_blinkTimer, &gui::Timer::timeout, this, [this] { blinkTick(); });
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (m_showing)
+        if (m_changingMask)
             return;
         m_userTyped = true;
         if (OnChange)
@@ -166,12 +173,14 @@ void TCustomVemraDateEdit::updateFormat()
         return;
     const QDate before = m_format.isEmpty() ? QDate() : Date();
     m_format = format;
-    const bool quiet = m_showing;
-    m_showing = true;
-    setInputMask(QString());
-    setInputMask(mask);
-    m_showing = quiet;
+    {
+        // The mask's own clearing of the text is no change of the date.
+        const QScopedValueRollback quiet(m_changingMask, true);
+        setInputMask(QString());
+        setInputMask(mask);
+    }
     showDate(before);
+    m_userTyped = false;
 }
 
 void TCustomVemraDateEdit::SetYearDigits(TYearDigits value)
@@ -200,6 +209,12 @@ void TCustomVemraDateEdit::SetDirectInput(bool value)
 void TCustomVemraDateEdit::SetButtonWidth(int value)
 {
     m_buttonWidth = value;
+    layoutButton();
+}
+
+void TCustomVemraDateEdit::SetButtonOnlyWhenFocused(bool value)
+{
+    m_buttonOnlyWhenFocused = value;
     layoutButton();
 }
 
@@ -264,11 +279,7 @@ QDate TCustomVemraDateEdit::Date() const
 
 void TCustomVemraDateEdit::showDate(const QDate &date)
 {
-    const QString shown = date.isValid() ? date.toString(m_format) : QString();
-    const bool quiet = m_showing;
-    m_showing = true;
-    setText(shown);
-    m_showing = quiet;
+    setText(date.isValid() ? date.toString(m_format) : QString());
 }
 
 void TCustomVemraDateEdit::SetDate(const QDate &date)
@@ -422,6 +433,8 @@ void TCustomVemraDateEdit::keyPressEvent(QKeyEvent *event)
 void TCustomVemraDateEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    if (m_buttonOnlyWhenFocused)
+        layoutButton();
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         entered();
 }
@@ -429,6 +442,8 @@ void TCustomVemraDateEdit::focusInEvent(QFocusEvent *event)
 void TCustomVemraDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    if (m_buttonOnlyWhenFocused)
+        layoutButton();
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     editingDone();
@@ -446,8 +461,10 @@ void TCustomVemraDateEdit::layoutButton()
 {
     const int frame = 2;
     const int h = height() - 2 * frame;
+    const bool shown = !m_buttonOnlyWhenFocused || hasFocus();
     m_button->setGeometry(width() - frame - m_buttonWidth, frame, m_buttonWidth, std::max(h, 0));
-    setTextMargins(0, 0, m_buttonWidth, 0);
+    m_button->setVisible(shown);
+    setTextMargins(0, 0, shown ? m_buttonWidth : 0, 0);
 }
 
 // ---- calendar ----
@@ -458,7 +475,8 @@ void TCustomVemraDateEdit::ButtonClick()
         return;
     BeforeCalendar();
     const QDate shown = Date();
-    QDialog dialog(this, m_calendarStyle == TCalendarStyle::csPopup ? Qt::Popup : Qt::Dialog);
+    const bool dropDown = m_calendarStyle == TCalendarStyle::csPopup;
+    QDialog dialog(this, dropDown ? Qt::Popup | Qt::FramelessWindowHint : Qt::Dialog);
     dialog.setObjectName(m_calendarStyle == TCalendarStyle::csPopup ? u"CalendarPopup"_s : u"CalendarDialog"_s);
     auto *layout = new QVBoxLayout(&dialog);
     auto *calendar = new QCalendarWidget(&dialog);

@@ -75,6 +75,8 @@ public:
     void SetDirectInput(bool value);
     int ButtonWidth() const { return m_buttonWidth; }
     void SetButtonWidth(int value);
+    bool ButtonOnlyWhenFocused() const { return m_buttonOnlyWhenFocused; }
+    void SetButtonOnlyWhenFocused(bool value);
     QToolButton *Button() const { return m_button; }
     /// Hints of the calendar's navigation buttons; at most four are kept.
     const QStringList &CalendarHints() const { return m_hints; }
@@ -142,7 +144,8 @@ private:
     Qt::DayOfWeek m_startOfWeek = Qt::Monday;
     bool m_directInput = true;
     int m_buttonWidth = 23;
-    bool m_showing = false;
+    bool m_buttonOnlyWhenFocused = false;
+    bool m_changingMask = false;
 };
 
 /// The date box of the period fields.

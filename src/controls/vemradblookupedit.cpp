@@ -622,7 +622,8 @@ void TvemraCustomDBLookupEdit::boundRecordChanged()
 void TvemraCustomDBLookupEdit::listActiveChanged()
 {
     m_lookupFieldsReady = lookupFieldsPresent();
-    if (m_lookupFieldsReady && !circular(DataSource(), LookupSource()) && m_displayIndex >= 0 && m_displayIndex < m_displayNames.size()) {
+    const bool indexInList = m_displayIndex >= 0 && m_displayIndex < m_displayNames.size();
+    if (m_lookupFieldsReady && !circular(DataSource(), LookupSource()) && indexInList) {
         m_keyField = lookupDataSet()->FindField(m_lookupField);
         m_displayField = lookupDataSet()->FindField(m_displayNames.at(m_displayIndex));
         lookupChanged();

@@ -254,8 +254,9 @@ void TvemraCustomDBLookupEdit::ButtonClick()
 
 void TvemraCustomDBLookupEdit::editEntered(Qt::FocusReason reason)
 {
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-        saveEntryState();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;   // the window came back, the control was not entered
+    saveEntryState();
     fire(OnEnter);
 }
 

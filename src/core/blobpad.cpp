@@ -2,7 +2,7 @@
 
 #include "platform/dataset/field.h"
 
-#include <utility>
+#include <QIODevice>
 
 void PadStrm(QByteArray &data)
 {
@@ -29,9 +29,22 @@ void SaveBlob(dataset::TField &field, QByteArray data)
     field.SetAsBytes(data);
 }
 
+void SaveBlob(dataset::TField &field, QIODevice &source)
+{
+    if (!source.isSequential())
+        source.seek(0);
+    SaveBlob(field, source.readAll());
+}
+
 QByteArray LoadBlob(const dataset::TField &field)
 {
     QByteArray data = field.AsBytes();
     UnpadStrm(data);
     return data;
+}
+
+void LoadBlob(const dataset::TField &field, QIODevice &target)
+{
+    target.write(LoadBlob(field));
+    target.seek(0);
 }

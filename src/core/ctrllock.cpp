@@ -28,6 +28,15 @@ QMetaProperty findBoolProperty(const QObject *o, const char *name)
     return {};
 }
 
+// A control's own value: for "enabled" its own flag, not the state it inherits from a disabled parent,
+// so a lock taken under a disabled parent is still recorded and still holds once the parent is enabled.
+bool ownValue(QWidget *control, TControlAvialable_Property p, const QMetaProperty &prop)
+{
+    if (p == TControlAvialable_Property::capEnabled)
+        return !control->testAttribute(Qt::WA_ForceDisabled);
+    return prop.read(control).toBool();
+}
+
 } // namespace
 
 void ApplyLockProps(QWidget *parent, const TControlAvialable_ClassArray &rules,
@@ -47,7 +56,7 @@ void ApplyLockProps(QWidget *parent, const TControlAvialable_ClassArray &rules,
         const QMetaProperty prop = findBoolProperty(child, propertyName(rule->prop));
         if (!prop.isValid())
             continue;
-        const bool current = prop.read(child).toBool();
+        const bool current = ownValue(child, rule->prop, prop);
         const bool locked = lockedValue(rule->prop);
         if (current != locked) {
             lockList.push_back({child, rule->prop, current});
@@ -73,6 +82,6 @@ bool ChkLockProps(const TControlAvialable_StatusArray &lockList)
         if (!entry.control)
             return false;
         const QMetaProperty prop = findBoolProperty(entry.control, propertyName(entry.prop));
-        return prop.isValid() && prop.read(entry.control).toBool() == lockedValue(entry.prop);
+        return prop.isValid() && ownValue(entry.control, entry.prop, prop) == lockedValue(entry.prop);
     });
 }

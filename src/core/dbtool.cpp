@@ -3,6 +3,7 @@
 #include "core/demodata.h"
 #include "core/schema.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetprovider.h"
 #include "platform/base/oledate.h"
 
 #include <QDateTime>
@@ -21,9 +22,12 @@ constexpr int kExitUsage = 2;
 
 const QString kUsage = uR"(usage: gmr-dbtool create PATH [--password TEXT] [--demo]
        gmr-dbtool sql PATH TEXT [--param NAME=VALUE]... [--password TEXT]
+       gmr-dbtool check PATH
 
 create  makes a new database file with the schema and the rows the program expects; --demo adds a
         small workshop's reference books, clients and items.
+check   runs SQLite's integrity check on the file and prints what it found (a write cut short is
+        rolled back first, as any opening does).
 sql     runs one Jet SQL text; NAME is a parameter marker of the text (":pFDt" or "pFDt").
 VALUE   int:5, num:0.585, money:100.50, date:2025-03-03, date:2025-03-03 10:30:00, bool:true,
         null, text:anything; any other value is text.
@@ -237,6 +241,25 @@ int runDbTool(const QStringList &args, QTextStream &out, QTextStream &err)
     if (command == u"--help"_s || command == u"-h"_s || command == u"help"_s) {
         out << kUsage;
         return kExitOk;
+    }
+    if (command == u"check"_s) {
+        if (args.size() != 2)
+            return usage(err, u"check wants PATH"_s);
+        try {
+            const QStringList problems = ado::jet::checkIntegrity(args[1]);
+            if (problems.isEmpty()) {
+                out << args[1] << ": ok" << '\n';
+                return kExitOk;
+            }
+            out << args[1] << ": damaged, " << problems.size() << (problems.size() == 1 ? " problem" : " problems")
+                << '\n';
+            for (const QString &line : problems)
+                out << "  " << line << '\n';
+            return kExitDbError;
+        } catch (const dbc::DbError &e) {
+            err << e.message() << '\n';
+            return kExitDbError;
+        }
     }
     const bool isSql = command == u"sql"_s;
     if (!isSql && command != u"create"_s)

@@ -119,8 +119,10 @@ void fillDemoData(ado::Connection &conn)
         // Materials under the class folders 1 "ДМ" (metals), 2 "ДК" (stones), 3 "Изделия".
         const QStringList tmcCols = {u"TMCNm"_s, u"TMCArt"_s, u"UpID"_s, u"IsFld"_s, u"Unt"_s, u"Ratio"_s,
                                      u"PrcIn"_s, u"PrcOut"_s};
-        auto folder = [&](const QString &nm, int up) {
-            return w.insert(u"TMC"_s, {u"TMCNm"_s, u"UpID"_s, u"IsFld"_s}, {text(nm), QString::number(up), u"1"_s});
+        // A subfolder keeps its class as the tree reference book stores it (positive, inherited).
+        auto folder = [&](const QString &nm, int up, int cls) {
+            return w.insert(u"TMC"_s, {u"TMCNm"_s, u"UpID"_s, u"IsFld"_s, u"ClsID"_s},
+                            {text(nm), QString::number(up), u"1"_s, QString::number(cls)});
         };
         auto material = [&](const QString &nm, const QString &art, int up, int unt, double ratio, double in,
                             double out) {
@@ -128,8 +130,8 @@ void fillDemoData(ado::Connection &conn)
                             {text(nm), text(art), QString::number(up), u"0"_s, QString::number(unt), num(ratio),
                              num(in), num(out)});
         };
-        const int gold = folder(u"Золото"_s, 1);
-        const int silver = folder(u"Серебро"_s, 1);
+        const int gold = folder(u"Золото"_s, 1, 3);
+        const int silver = folder(u"Серебро"_s, 1, 3);
         const int au585 = material(u"Золото 585"_s, u"AU585"_s, gold, gram, 0.585, 4200, 5600);
         const int au750 = material(u"Золото 750"_s, u"AU750"_s, gold, gram, 0.75, 5400, 7100);
         const int ag925 = material(u"Серебро 925"_s, u"AG925"_s, silver, gram, 0.925, 65, 95);

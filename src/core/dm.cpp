@@ -393,19 +393,31 @@ bool TDM::OpenDB()
             CloseDB();
         DB.Database = connectionString(AppPaths::dbPath(), DecodeStr(PasswordSetting ? PasswordSetting() : QString()));
         DB.Connect();
-        openAll({&tbUsr, &tbSelf, &tbClnt, &tbDvcTp, &tbBrnd, &tbADt, &tbUnt, &tbTMC});
-        ChkTMCCls();
-        openAll({&tbWrk, &tbSts, &qrLst, &qrDBInfo, &tbPrcTMC, &tbPrcWrk});
-        const QVariant version = qrDBInfo.IsEmpty() ? QVariant() : qrDBInfo.FieldByName(u"DBVer"_s).Value();
+        // The version comes first: nothing opens or writes in a database of another version, and one
+        // without the table or its column is of another version too.
+        QVariant version;
+        try {
+            qrDBInfo.Open();
+            version = qrDBInfo.IsEmpty() ? QVariant() : qrDBInfo.FieldByName(u"DBVer"_s).Value();
+        } catch (const dbc::DbError &) {
+            version = QVariant();
+        }
         if (!version.isValid() || version.toString() != QLatin1StringView(kDbVersion)) {
+            CloseDB();
             failOpen(u"Неверная версия БД."_s, true);
             return false;
         }
-    } catch (const dbc::DbError &e) {
-        failOpen(e.message(), false);
+        openAll({&tbUsr, &tbSelf, &tbClnt, &tbDvcTp, &tbBrnd, &tbADt, &tbUnt, &tbTMC});
+        ChkTMCCls();
+        openAll({&tbWrk, &tbSts, &qrLst, &tbPrcTMC, &tbPrcWrk, &tbServTp, &tbCfg});
+    } catch (const std::exception &e) {
+        // Every failure of the opening shows its text and ends the program.
+        const auto *dbError = dynamic_cast<const dbc::DbError *>(&e);
+        const QString text = dbError ? dbError->message() : QString::fromUtf8(e.what());
+        CloseDB();
+        failOpen(text, false);
         return false;
     }
-    openAll({&tbServTp, &tbCfg});
     return true;
 }
 
@@ -416,7 +428,7 @@ void TDM::failOpen(const QString &text, bool versionMismatch)
     else
         gui::boxes().error(nullptr, text);
     if (Terminate)
-        Terminate(0);
+        Terminate(1);
 }
 
 void TDM::CloseDB()

@@ -43,7 +43,7 @@ public:
     void DataModuleCreate();
 
     /// (Re)connects to the database in the program folder, opens the reference tables and the list and
-    /// checks the schema version. On failure the box with the reason is shown and `Terminate(0)` is
+    /// checks the schema version. On failure the box with the reason is shown and `Terminate(1)` is
     /// called; false then (when `Terminate` returns, as it does in tests).
     bool OpenDB();
     /// Disconnects; every dataset on `DB` closes.

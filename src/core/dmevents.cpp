@@ -1,7 +1,9 @@
 // The dataset and field events of the data module: defaults of new rows, refusals, the quantities of a
 // material line kept consistent while the user types, the display fields of the card's grids.
 #include "core/dm.h"
+#include "core/hzwrite.h"
 
+#include "core/login.h"
 #include "core/paths.h"
 #include "core/rectypes.h"
 #include "core/treelookup.h"
@@ -21,7 +23,6 @@ using dataset::TField;
 
 namespace {
 
-const QString kAdmin = u"Admin"_s;
 
 bool nullOrZero(const TField &field)
 {
@@ -179,12 +180,12 @@ void TDM::tbUsrBeforePost(TDataSet &DataSet)
         DataSet.Cancel();
         return;
     }
-    if (DataSet.State() != TDataSetState::dsEdit || name.OldValue().toString() != kAdmin)
+    if (DataSet.State() != TDataSetState::dsEdit || name.OldValue().toString() != kAdminUsr)
         return;
     TField &enabled = DataSet.FieldByName(u"Enabled"_s);
-    if (name.AsString() == kAdmin && enabled.AsBoolean())
+    if (name.AsString() == kAdminUsr && enabled.AsBoolean())
         return;
-    name.SetAsString(kAdmin);
+    name.SetAsString(kAdminUsr);
     enabled.SetAsBoolean(true);
     gui::boxes().information(nullptr, u"Пользователя <Admin> нельзя переименовать или отключить."_s);
 }
@@ -194,7 +195,7 @@ void TDM::tbUsrBeforeDelete(TDataSet &DataSet)
     if (DataSet.IsEmpty())
         return;
     const QString name = DataSet.FieldByName(u"UsrNm"_s).AsString();
-    if (name == kAdmin) {
+    if (name == kAdminUsr) {
         gui::boxes().information(nullptr, u"Пользователя <%1> удалить нельзя."_s.arg(name));
         throw dataset::Abort();
     }
@@ -220,8 +221,17 @@ void TDM::qrLstAfterPost(TDataSet &DataSet)
     // Numbered after the first save, so a cancelled insert uses no number; the second post finds N set.
     if (!DataSet.FieldByName(u"N"_s).AsString().isEmpty())
         return;
+    // The number is taken before the edit: when the counter cannot be advanced, the failure is reported
+    // like any failed write, the list stays browsing and the next post of the record numbers it.
+    QString number;
+    try {
+        number = GetNextDocN();
+    } catch (const dbc::DbError &e) {
+        reportFailedWrite(DataSet, e.message());
+        return;
+    }
     DataSet.Edit();
-    DataSet.FieldByName(u"N"_s).SetAsString(GetNextDocN());
+    DataSet.FieldByName(u"N"_s).SetAsString(number);
     DataSet.Post();
 }
 

@@ -1,5 +1,6 @@
 #include "core/frmwait.h"
 
+#include "platform/gui/boundary.h"
 #include "platform/gui/clock.h"
 #include "platform/gui/timer.h"
 
@@ -143,10 +144,13 @@ TfrmWait::TfrmWait(QWidget *parent)
     tmr->setInterval(kShowDelayMs);
     connect(tmr, &gui::Timer::timeout, this, [this] { tmrTimer(); });
     installBusy(this);
+    // An error box never appears while input is dropped: it would take no answer.
+    m_previousErrorHook = gui::setBeforeErrorBox([this] { DoHide(false); });
 }
 
 TfrmWait::~TfrmWait()
 {
+    gui::setBeforeErrorBox(std::move(m_previousErrorHook));
     setFilter(false);
     if (&busy() == this)
         installBusy(nullptr);
@@ -154,11 +158,12 @@ TfrmWait::~TfrmWait()
 
 void TfrmWait::setFilter(bool on)
 {
+    if (on == m_filterOn)
+        return;
+    m_filterOn = on;
     if (on) {
-        if (m_level == 0) {
-            m_filter->releaseAllowed = true;
-            qApp->installEventFilter(m_filter.get());
-        }
+        m_filter->releaseAllowed = true;
+        qApp->installEventFilter(m_filter.get());
     } else {
         qApp->removeEventFilter(m_filter.get());
     }
@@ -235,6 +240,9 @@ int TfrmWait::GetProgress() const
 
 void TfrmWait::DoHide(bool nested)
 {
+    // Nothing busy: no pump, so no queued input is delivered in the middle of the caller's work.
+    if (m_level == 0 && !m_filterOn && !m_showPending && !isVisible())
+        return;
     m_level = nested ? std::max(0, m_level - 1) : 0;
     if (m_level > 0)
         return;
@@ -273,8 +281,13 @@ void TfrmWait::pumpNoInput()
 
 void TfrmWait::escapeHatch()
 {
+    // Every level ends and input flows again: a level that was never ended cannot lock the user out.
+    m_level = 0;
     m_showPending = false;
+    tmr->stop();
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
     hide();
+    setFilter(false);
 }
 
 void TfrmWait::showEvent(QShowEvent *event)

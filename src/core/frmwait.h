@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -64,6 +67,8 @@ private:
     gui::Timer *tmr;
 
     std::unique_ptr<InputFilter> m_filter;
+    bool m_filterOn = false;
+    std::function<void()> m_previousErrorHook;
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_rememberedActive;
     int m_level = 0;

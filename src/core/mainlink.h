@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cfgvalues.h"
 #include "platform/base/money.h"
 
 #include <QString>
@@ -83,10 +84,9 @@ public:
 };
 
 /// The settings the settings window shows; its controls are the program's live view of them, which other
-/// code reads instead of the stores. The window fills this when it loads and saves the settings.
-struct TLiveCfg {
-    bool WrkPrcOnWgh = false;   ///< `cbWrkPrcOnWgh`: the work price follows the item's weight
-    double WrkPrcOnWghPrc = 0;  ///< `edWrkPrcOnWgh`: the default work price per gram
+/// code reads instead of the stores. The window fills this as its controls change (`UseFR`, `UseDMDK`:
+/// ticked and enabled).
+struct TLiveCfg : TCfgValues {
 };
 
 TLiveCfg &LiveCfg();

@@ -21,10 +21,11 @@ QString withSlash(QString dir)
 
 } // namespace
 
-void AppPaths::initDefault()
+void AppPaths::initDefault(const QString &programDir)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    init(QCoreApplication::applicationDirPath(), base + u'/' + QString::fromLatin1(kAppName));
+    init(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir,
+         base + u'/' + QString::fromLatin1(kAppName));
 }
 
 void AppPaths::init(const QString &programDir, const QString &configDir)

@@ -6,9 +6,9 @@
 class AppPaths final
 {
 public:
-    /// Program folder = the executable's folder; configuration folder = "Gildmore" under the user's
-    /// configuration location, created (with parents) when missing.
-    static void initDefault();
+    /// Program folder = `programDir`, by default the executable's folder; configuration folder =
+    /// "Gildmore" under the user's configuration location, created (with parents) when missing.
+    static void initDefault(const QString &programDir = {});
     /// Points both folders elsewhere (tests); the configuration folder is created when missing.
     static void init(const QString &programDir, const QString &configDir);
 

@@ -2,10 +2,25 @@
 
 #include "core/paths.h"
 
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+std::unique_ptr<ini::IniFile> g_localIni;
+
+} // namespace
+
 ini::IniFile &LocalIni()
 {
-    static ini::IniFile store(AppPaths::localIniPath());
-    return store;
+    if (!g_localIni)
+        throw std::logic_error("LocalIni is used before start-up opened it");
+    return *g_localIni;
+}
+
+void OpenLocalIni()
+{
+    g_localIni = std::make_unique<ini::IniFile>(AppPaths::localIniPath());
 }
 
 ini::MemIniFile &SharedIni()

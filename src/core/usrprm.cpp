@@ -1,5 +1,6 @@
 #include "core/usrprm.h"
 
+#include <cctype>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,8 +46,9 @@ void TUsrPrm::FromHex(const QString &text)
     QByteArray parsed;
     if (text.size() % 2 == 0) {
         for (qsizetype i = 0; i < text.size(); i += 2) {
-            bool ok = false;
-            const uint v = text.mid(i, 2).toUInt(&ok, 16);
+            const auto isHex = [](QChar c) { return isxdigit(c.unicode()) && c.unicode() < 0x80; };
+            bool ok = isHex(text.at(i)) && isHex(text.at(i + 1));
+            const uint v = ok ? text.mid(i, 2).toUInt(&ok, 16) : 0;
             if (!ok)
                 throw std::invalid_argument(("'$" + text.mid(i, 2) + "' is not a valid integer value").toStdString());
             parsed.append(char(v));
@@ -60,4 +62,10 @@ void TUsrPrm::FromHex(const QString &text)
 TClntRights ClntRights(const TUsrPrm &prm)
 {
     return {.CanEdit = !prm.GetBitN(prmNoEdClnt), .CanDelete = !prm.GetBitN(prmNoDelClnt)};
+}
+
+TCurrentUser &CurrentUser()
+{
+    static TCurrentUser user;
+    return user;
 }

@@ -45,3 +45,13 @@ struct TClntRights {
     bool CanDelete = true;
 };
 TClntRights ClntRights(const TUsrPrm &prm);
+
+/// Who is working: the name is "Admin" until the login sets it; both bitmaps are one byte.
+struct TCurrentUser {
+    QString Name = QStringLiteral("Admin");
+    TUsrPrm Rights{1};       ///< filled at login
+    TUsrPrm StockRights{1};  ///< the users window's stock-rights buffer
+};
+
+/// The program's current user (one per process).
+TCurrentUser &CurrentUser();

@@ -73,13 +73,10 @@ bool isText(Kind k)
     return k == Kind::Chr || k == Kind::WChr || k == Kind::VChr || k == Kind::WTxt;
 }
 
-// The integer payload at the kind's width: signed kinds sign-extended, unsigned ones zero-extended
-// (U64 keeps its bits).
-qint64 intPayload(Kind k, const OleVariant &v)
+// An integer at the kind's width: signed kinds sign-extended, unsigned ones zero-extended (U64 keeps its
+// bits).
+qint64 atKindWidth(Kind k, qint64 raw)
 {
-    const qint64 raw = v.isInteger() || v.type() == vtBool || v.type() == vtCy || v.type() == vtError
-        ? v.intValue()
-        : v.toInt64();
     switch (k) {
     case Kind::I8: return qint8(raw);
     case Kind::U8: return quint8(raw);
@@ -89,6 +86,21 @@ qint64 intPayload(Kind k, const OleVariant &v)
     case Kind::U32: return quint32(raw);
     default: return raw;
     }
+}
+
+// The integer payload at the kind's width.
+qint64 intPayload(Kind k, const OleVariant &v)
+{
+    const qint64 raw = v.isInteger() || v.type() == vtBool || v.type() == vtCy || v.type() == vtError
+        ? v.intValue()
+        : v.toInt64();
+    return atKindWidth(k, raw);
+}
+
+// An integer at the width of an integer column's SQL type.
+qint64 atSqlWidth(dbc::TSQLType type, qint64 n)
+{
+    return type == dbc::TSQLType::stSmall ? qint16(n) : type == dbc::TSQLType::stInteger ? qint32(n) : n;
 }
 
 double realPayload(const OleVariant &v)
@@ -470,30 +482,34 @@ QByteArray TAdoResultSet::GetRawByteString(int column)
     return textOfCell(*c, *GetVariantManager(), true, ok).toLocal8Bit();
 }
 
-bool TAdoResultSet::GetBoolean(int column)
+static bool booleanOfCell(const Cell &c, int adoType, const dbc::TVariantManager &vm)
 {
-    const auto c = readCell(recordsetOf(m_recordset), column);
-    SetLastWasNull(!c);
-    if (!c)
-        return false;
-    const OleVariant &v = *c->value;
-    if (isInteger(c->kind))
-        return intPayload(c->kind, v) != 0;
-    switch (c->kind) {
+    const OleVariant &v = *c.value;
+    if (isInteger(c.kind))
+        return intPayload(c.kind, v) != 0;
+    switch (c.kind) {
     case Kind::Cur: return currencyPayload(v) != 0;
     case Kind::F32:
     case Kind::F64: return realPayload(v) != 0.0;  // NaN != 0 too
     case Kind::Bool: return boolPayload(v);
     case Kind::Guid: return false;
     case Kind::Chr:
-    case Kind::WChr: return textToBool(c->text(), true);
-    case Kind::VChr: return textToBool(c->text(), false);
+    case Kind::WChr: return textToBool(c.text(), true);
+    case Kind::VChr: return textToBool(c.text(), false);
     default: break;
     }
-    const int adoType = recordsetOf(m_recordset).fields().item(column - 1).type();
     if (adoType == ado::adVarWChar || adoType == ado::adLongVarWChar)
-        return textToBool(c->text(), false);
-    return guarded<bool>([&] { return GetVariantManager()->GetAsBoolean(toDbcVariant(v)); }, false);
+        return textToBool(c.text(), false);
+    return guarded<bool>([&] { return vm.GetAsBoolean(toDbcVariant(v)); }, false);
+}
+
+bool TAdoResultSet::GetBoolean(int column)
+{
+    const auto c = readCell(recordsetOf(m_recordset), column);
+    SetLastWasNull(!c);
+    if (!c)
+        return false;
+    return booleanOfCell(*c, recordsetOf(m_recordset).fields().item(column - 1).type(), *GetVariantManager());
 }
 
 // The 64-bit integer behind the integer getters, before it is cut to the getter's width.
@@ -584,6 +600,12 @@ static double floatOfCell(const Cell &c, const dbc::TVariantManager &vm, bool bi
         0.0);
 }
 
+// The value of a currency column (GetValue and the kept cells).
+static Money currencyOfCell(const Cell &c, const dbc::TVariantManager &vm)
+{
+    return Money::fromDouble(floatOfCell(c, vm, true));
+}
+
 float TAdoResultSet::GetFloat(int column)
 {
     const auto c = readCell(recordsetOf(m_recordset), column);
@@ -620,13 +642,16 @@ QByteArray TAdoResultSet::GetBytes(int column)
     return guarded<QByteArray>([&] { return GetVariantManager()->GetAsBytes(toDbcVariant(*c->value)); }, {});
 }
 
+static double dateOfCell(const Cell &c, const dbc::TVariantManager &vm)
+{
+    return guarded<double>([&] { return vm.GetAsDateTime(toDbcVariant(*c.value)); }, 0.0);
+}
+
 double TAdoResultSet::GetDate(int column)
 {
     const auto c = readCell(recordsetOf(m_recordset), column);
     SetLastWasNull(!c);
-    if (!c)
-        return 0.0;
-    return guarded<double>([&] { return GetVariantManager()->GetAsDateTime(toDbcVariant(*c->value)); }, 0.0);
+    return c ? dateOfCell(*c, *GetVariantManager()) : 0.0;
 }
 
 double TAdoResultSet::GetTime(int column)
@@ -707,7 +732,7 @@ dbc::Variant TAdoResultSet::GetValue(int column)
     case ST::stLong: return dbc::Variant::fromInt(integerOfCell(*c, vm, false));
     case ST::stFloat: return dbc::Variant::fromDouble(double(float(floatOfCell(*c, vm, false))));
     case ST::stDouble: return dbc::Variant::fromDouble(floatOfCell(*c, vm, false));
-    case ST::stCurrency: return dbc::Variant::fromCurrency(Money::fromDouble(floatOfCell(*c, vm, true)));
+    case ST::stCurrency: return dbc::Variant::fromCurrency(currencyOfCell(*c, vm));
     case ST::stString: return dbc::Variant::fromString(textOfCell(*c, vm, true, ok).toUtf8());
     case ST::stUnicodeString: return dbc::Variant::fromUnicodeString(textOfCell(*c, vm, false, ok));
     case ST::stTimestamp: return dbc::Variant::fromDateTime(timestampOfCell(*c, vm, *GetConSettings()));
@@ -716,6 +741,124 @@ dbc::Variant TAdoResultSet::GetValue(int column)
     if (auto blob = blobOfCell(*c))
         return dbc::Variant::fromBlob(std::move(blob));
     return {};
+}
+
+int TAdoResultSet::GetStoredRowCount() const
+{
+    return m_recordset && m_recordset->state() != ado::adStateClosed ? int(m_recordset->recordCount()) : -1;
+}
+
+dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
+{
+    // The same conversions as GetValue on that row, from the cell the provider keeps.
+    using ST = dbc::TSQLType;
+    using SK = dbc::TStoredCell::Kind;
+    dbc::TStoredCell out;
+    if (!m_recordset || m_recordset->state() == ado::adStateClosed || row < 1 || row > m_recordset->recordCount()
+        || column < 1 || column > GetColumnCount())
+        return out;
+    const ado::Rowset &rows = *m_recordset->rowset();
+    const qsizetype stored = m_recordset->storedRow(row - 1);
+    const int adoType = rows.columns[size_t(column - 1)].type;
+    const ST type = GetColumnsInfo()[size_t(column - 1)].ColumnType;
+    // Texts, dates and doubles of their own column kinds straight from the kept cell (no decoded copy).
+    using Form = ado::Rowset::CellView::Form;
+    const ado::Rowset::CellView view = rows.view(stored, column - 1);
+    const Kind columnKind = kindOf(adoType);
+    switch (view.form) {
+    case Form::Empty:
+    case Form::Null:
+        out.kind = SK::Null;
+        return out;
+    case Form::Utf8:
+    case Form::Utf16:
+        if ((columnKind == Kind::VChr || columnKind == Kind::WTxt)
+            && (type == ST::stString || type == ST::stUnicodeString || type == ST::stAsciiStream
+                || type == ST::stUnicodeStream)) {
+            out.kind = SK::Text;
+            out.text = view.form == Form::Utf8
+                ? QString::fromUtf8(view.data, view.size)
+                : QString(reinterpret_cast<const QChar *>(view.data), view.size / qsizetype(sizeof(char16_t)));
+            return out;
+        }
+        break;
+    case Form::Int:
+        // The provider's integers (32 bits when they fit, else 64) in an integer column.
+        if ((view.type == vtI8 || (view.type == vtI4 && view.i == qint32(view.i))) && isInteger(columnKind)
+            && (type == ST::stSmall || type == ST::stInteger || type == ST::stLong)) {
+            out.kind = SK::Integer;
+            out.integer = atSqlWidth(type, atKindWidth(columnKind, view.i));
+            return out;
+        }
+        break;
+    case Form::Real:
+        if (view.type == vtDate && columnKind == Kind::Date && type == ST::stTimestamp) {
+            out.kind = SK::DateTime;
+            out.real = view.d;
+            return out;
+        }
+        if (view.type == vtR8 && columnKind == Kind::F64 && type == ST::stDouble) {
+            out.kind = SK::Float;
+            out.real = view.d;
+            return out;
+        }
+        break;
+    default:
+        break;
+    }
+    const OleVariant v = rows.cell(stored, column - 1);
+    Cell c;
+    c.value = &v;
+    c.kind = columnKind;
+    if (isText(c.kind) || c.kind == Kind::Bin)
+        c.actualSize = ado::actualSize(rows.columns[size_t(column - 1)], v);
+    const dbc::TVariantManager &vm = *GetVariantManager();
+    switch (type) {
+    case ST::stSmall:
+    case ST::stInteger:
+    case ST::stLong:
+        out.kind = SK::Integer;
+        out.integer = atSqlWidth(type, integerOfCell(c, vm, false));
+        break;
+    case ST::stFloat:
+        out.kind = SK::Float;
+        out.real = double(float(floatOfCell(c, vm, false)));
+        break;
+    case ST::stDouble:
+        out.kind = SK::Float;
+        out.real = floatOfCell(c, vm, false);
+        break;
+    case ST::stCurrency:
+        out.kind = SK::Currency;
+        out.money = currencyOfCell(c, vm);
+        break;
+    case ST::stTimestamp:
+        out.kind = SK::DateTime;
+        out.real = timestampOfCell(c, vm, *GetConSettings());
+        break;
+    case ST::stDate:
+    case ST::stTime:
+        out.kind = SK::DateTime;
+        out.real = dateOfCell(c, vm);
+        break;
+    case ST::stBoolean:
+        out.kind = SK::Boolean;
+        out.integer = booleanOfCell(c, adoType, vm) ? 1 : 0;
+        break;
+    case ST::stString:
+    case ST::stUnicodeString:
+    case ST::stAsciiStream:
+    case ST::stUnicodeStream:
+        // Variable-length texts read whole (fixed-length ones are trimmed by their getters).
+        if ((c.kind == Kind::VChr || c.kind == Kind::WTxt) && v.isText()) {
+            out.kind = SK::Text;
+            out.text = v.stringValue();
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
 }
 
 } // namespace db

@@ -67,6 +67,12 @@ public:
     /// As the base, reading the cell once.
     dbc::Variant GetValue(int column) override;
 
+    /// The recordset's rows, which it keeps until it closes.
+    int GetStoredRowCount() const override;
+    /// Plain kinds for the column types of a Jet result (numbers, money, dates, Booleans, texts and
+    /// memos), with the conversions of `GetValue`; `Other` for the rest and while closed.
+    dbc::TStoredCell GetStoredCell(int row, int column) const override;
+
     const std::shared_ptr<ado::Recordset> &GetRecordset() const { return m_recordset; }
 
 private:

@@ -4,6 +4,7 @@
 #include "db/adoutils.h"
 #include "platform/ado/ado.h"
 #include "platform/dbc/abstractresultset.h"
+#include "platform/dbc/adosqltokenizer.h"
 #include "platform/dbc/clientvariantmanager.h"
 #include "platform/dbc/dbcutils.h"
 
@@ -15,39 +16,6 @@ namespace {
 
 constexpr int kDefaultInternalBufferSize = 131072;
 const QString kMarkerPrefix = u":DBC_ADO_Param_"_s;
-
-/// Positions of the "?" markers outside 'literals', "literals" and [identifiers]. Jet has no comments,
-/// so "--" is arithmetic, not the start of one.
-std::vector<qsizetype> findParamMarkers(const QString &sql)
-{
-    std::vector<qsizetype> markers;
-    QChar close;
-    bool quoted = false;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (quoted) {
-            if (c == close) {
-                // A doubled quote stands for itself; a bracket closes at once.
-                if (close != u']' && i + 1 < n && sql[i + 1] == close)
-                    ++i;
-                else
-                    quoted = false;
-            }
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
-            quoted = true;
-            close = c;
-        } else if (c == u'[') {
-            quoted = true;
-            close = u']';
-        } else if (c == u'?') {
-            markers.push_back(i);
-        }
-    }
-    return markers;
-}
 
 /// A dataset parameter's value as ADO takes it.
 OleVariant toOleVariant(const dbc::Variant &v, const dbc::TVariantManager &vm)
@@ -84,21 +52,24 @@ QStringView withoutColon(const QString &name)
 
 QString RewriteParamMarkers(const QString &sql, const dbc::TSQLParamsInfo *params)
 {
-    const std::vector<qsizetype> markers = findParamMarkers(sql);
-    if (markers.empty())
-        return sql;
+    // The dataset layer's own tokenizer decides what a marker is, so the numbers it recorded match.
+    // Jet knows no comments: they are left out of the text it gets.
+    const std::vector<dbc::TToken> tokens = dbc::TAdoSQLTokenizer().Tokenize(sql);
     QString result;
-    result.reserve(sql.size() + qsizetype(markers.size()) * (kMarkerPrefix.size() + 2));
-    qsizetype start = 0;
-    for (size_t k = 0; k < markers.size(); ++k) {
-        const qsizetype pos = markers[k];
-        result += QStringView(sql).mid(start, pos - start);
-        const qint64 number = params && k < params->ParamIndices.size() ? params->ParamIndices[k] : qint64(k);
-        result += kMarkerPrefix;
-        result += QString::number(number);
-        start = pos + 1;
+    result.reserve(sql.size() + 16);
+    qint64 k = 0;
+    for (const dbc::TToken &t : tokens) {
+        if (t.Type == dbc::TTokenType::ttComment) {
+            result += u' ';
+        } else if (t.Type == dbc::TTokenType::ttSymbol && t.Value == u"?"_s) {
+            const bool recorded = params && size_t(k) < params->ParamIndices.size();
+            result += kMarkerPrefix;
+            result += QString::number(recorded ? qint64(params->ParamIndices[size_t(k)]) : k);
+            ++k;
+        } else {
+            result += t.Value;
+        }
     }
-    result += QStringView(sql).mid(start);
     return result;
 }
 
@@ -283,7 +254,7 @@ void TAdoPreparedStatement::Prepare()
 void TAdoPreparedStatement::PrepareInParameters()
 {
     // Markers count as parameters before their values are set, so an explicit Prepare works too.
-    const bool hasParams = GetInParamCount() > 0 || !findParamMarkers(GetSQL()).empty();
+    const bool hasParams = GetInParamCount() > 0 || !dbc::TAdoSQLTokenizer().FindParamMarkers(GetSQL()).empty();
     if (hasParams)
         RefreshParameters(*m_command);
 }

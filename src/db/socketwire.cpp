@@ -2,6 +2,7 @@
 
 #include "platform/dbc/dbcutils.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <bit>
@@ -157,7 +158,9 @@ QByteArray WireReader::ReadTextBytes()
 
 QString WireReader::ReadText()
 {
-    return QString::fromUtf8(ReadTextBytes());
+    // A leading U+FEFF is part of the text, not a byte-order mark to drop (QString::fromUtf8 would).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(ReadTextBytes());
 }
 
 qint32 WireReader::ReadCount(qint64 minElementSize, const char *what)

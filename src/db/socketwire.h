@@ -98,6 +98,9 @@ class WireReader
 {
 public:
     explicit WireReader(QByteArrayView data) : m_data(data) {}
+    /// The reader only views its bytes: a temporary array would be gone before the first read.
+    explicit WireReader(QByteArray &&) = delete;
+    explicit WireReader(const QByteArray &&) = delete;
 
     qint32 ReadInt32();
     quint16 ReadUInt16();

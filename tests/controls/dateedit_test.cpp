@@ -83,7 +83,15 @@ TEST_F(DateEdit, NullAndUnreadableDatesShowEmpty)
 
 TEST_F(DateEdit, KeysStepAndTypeToday)
 {
-    struct Case { const char *name; const char *start; Qt::Key key; Qt::KeyboardModifiers mods; const char *typed; QDate want; };
+    struct Case
+    {
+        const char *name;
+        const char *start;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *typed;
+        QDate want;
+    };
     const Case cases[] = {
         {"keypad plus on empty gives tomorrow", "", Qt::Key_Plus, Qt::KeypadModifier, "+", QDate(2024, 3, 16)},
         {"keypad minus steps back", "01.01.2024", Qt::Key_Minus, Qt::KeypadModifier, "-", QDate(2023, 12, 31)},
@@ -235,4 +243,24 @@ TEST_F(DateEdit, BoundEditIsEnabledOnlyOverAWritableField)
     EXPECT_EQ(e->text(), u".."_s);
     tbGrpDoc.Close();
     EXPECT_FALSE(e->isEnabled());
+}
+
+TEST_F(DateEdit, CalendarDropDownOpensBelowAndPicksOnAClick)
+{
+    auto *e = dateEdit();
+    e->SetCalendarStyle(TCalendarStyle::csPopup);
+    e->SetDate(QDate(2024, 3, 1));
+    QDate picked;
+    e->OnUserChangedDate = [&](QObject *sender) { picked = static_cast<TCustomVemraDateEdit *>(sender)->Date(); };
+    test::ModalAction pick([e](QWidget *popup) {
+        EXPECT_EQ(popup->frameGeometry().top(), e->mapToGlobal(QPoint(0, e->height())).y());
+        EXPECT_EQ(popup->frameGeometry().left(), e->mapToGlobal(QPoint(0, 0)).x());
+        auto *calendar = test::findByName<QCalendarWidget>(popup, u"calendar"_s);
+        calendar->setSelectedDate(QDate(2024, 3, 21));
+        emit calendar->clicked(QDate(2024, 3, 21));
+    });
+    QTest::mouseClick(e->Button(), Qt::LeftButton);
+    EXPECT_TRUE(pick.done());
+    EXPECT_EQ(picked, QDate(2024, 3, 21));
+    EXPECT_EQ(e->text(), u"21.03.2024"_s);
 }

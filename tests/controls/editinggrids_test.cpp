@@ -192,6 +192,41 @@ TEST_F(EditingGrids, CheckListClicksToggleOneRowWhateverKeys)
     EXPECT_EQ(tbItm.RecNo(), 2);
 }
 
+// Only ticked rows are marked: the view's own selection of the current row shows nowhere, so a row
+// looks unselected once it is unticked.
+TEST_F(EditingGrids, OnlyTickedRowsAreHighlighted)
+{
+    tbItm.EmptyTable();
+    fillItems(4);
+    const auto highlighted = [](controls::DBGrid *g, int row) {
+        const QImage image = g->viewport()->grab().toImage();
+        const QRect cell = g->visualRect(g->model()->index(row, 1));
+        const QColor pixel = image.pixelColor(cell.right() - 2, cell.center().y());
+        const QColor hl = g->palette().color(QPalette::Active, QPalette::Highlight);
+        // Blending may shift a channel by a step or two.
+        return std::abs(pixel.red() - hl.red()) + std::abs(pixel.green() - hl.green())
+                   + std::abs(pixel.blue() - hl.blue()) < 12;
+    };
+    auto *multi = make<TvemraDBGrid>();
+    multi->SetMultiSelectMode(true);
+    auto *list = new TvemraDBCheckListMemo_List(&window);
+    list->resize(300, 200);
+    list->SetDataSource(&dsItm);
+    list->Column(1).FieldName = u"Qnt"_s;
+    list->ColumnsChanged();
+    for (controls::DBGrid *g : {static_cast<controls::DBGrid *>(multi), static_cast<controls::DBGrid *>(list)}) {
+        SCOPED_TRACE(g == list ? "check list" : "multi-select grid");
+        test::focusTo(g);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 1));  // ticks row 2
+        ASSERT_TRUE(g->IsRowSelected(2));
+        EXPECT_TRUE(highlighted(g, 1) || g == list);  // the check list shows its tick, not a highlight
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 1));  // unticks it, stays current
+        ASSERT_FALSE(g->IsRowSelected(2));
+        EXPECT_EQ(tbItm.RecNo(), 2);
+        EXPECT_FALSE(highlighted(g, 1));
+    }
+}
+
 TEST(SortMarkers, PlacedFromTheRightEdgeOfTheTitle)
 {
     const QRect cell(100, 0, 80, 21);

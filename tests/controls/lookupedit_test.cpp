@@ -158,7 +158,7 @@ TEST_F(LookupEdit, EnterAndEscapeByState)
         {"hidden, enter does nothing", false, false, Hidden, Qt::Key_Return, "Сидоров", S, 0, false},
         {"hidden, escape restores", false, false, Hidden, Qt::Key_Escape, "Петров", P, 1, false},
         {"hidden only, escape restores", false, true, Hidden, Qt::Key_Escape, "Петров", P, 1, false},
-        {"bound hidden, escape puts the old value back", true, false, Hidden, Qt::Key_Escape, "Петров", P, 1, false},
+        {"bound hidden, escape puts the old value", true, false, Hidden, Qt::Key_Escape, "Петров", P, 1, false},
         {"bound only hidden, enter does nothing", true, true, Hidden, Qt::Key_Return, "Сидоров", S, 0, false},
         {"searched, enter takes the row", false, false, Searched, Qt::Key_Return, "Сидоров", S, 1, false},
         {"only searched, enter takes the row", false, true, Searched, Qt::Key_Return, "Сидоров", S, 1, false},
@@ -172,7 +172,7 @@ TEST_F(LookupEdit, EnterAndEscapeByState)
         {"only typing, enter searches", false, true, Typing, Qt::Key_Return, "Сидоров", S, 0, false},
         {"bound typing, enter", true, false, Typing, Qt::Key_Return, "Сидоров", S, 0, false},
         {"bound only typing, enter", true, true, Typing, Qt::Key_Return, "Сидоров", S, 0, false},
-        {"typing, escape after an exact match restores", false, false, Typing, Qt::Key_Escape, "Петров", P, 1, false},
+        {"typing, escape after an exact match", false, false, Typing, Qt::Key_Escape, "Петров", P, 1, false},
         {"bound typing, escape restores the field", true, false, Typing, Qt::Key_Escape, "Петров", P, 1, false},
         {"only typing, escape restores quietly", false, true, Typing, Qt::Key_Escape, "Петров", P, 0, false},
         {"bound only typing, escape", true, true, Typing, Qt::Key_Escape, "Петров", P, 0, false},
@@ -396,4 +396,16 @@ TEST_F(LookupEdit, NameErrors)
     } catch (const dbc::DbError &err) {
         EXPECT_EQ(err.message(), u"edClnt: Circular data link"_s);
     }
+}
+
+TEST_F(LookupEdit, NameEditedInTheListShowsAtOnce)
+{
+    auto *e = lookup();
+    e->SetKeyValue(petrov);
+    ASSERT_EQ(e->Text(), u"Петров"_s);
+    qrClnt.Edit();
+    qrClnt.FieldByName(u"Nm"_s).SetAsString(u"Петров-Водкин"_s);
+    ASSERT_TRUE(qrClnt.Post());
+    EXPECT_EQ(e->Text(), u"Петров-Водкин"_s);
+    EXPECT_EQ(e->KeyValue(), QVariant(QString::number(petrov)));
 }

@@ -53,6 +53,22 @@ TEST(ControlLock, LocksByExactClassAndRestoresOnlyWhatItChanged)
     EXPECT_FALSE(ChkLockProps(locks));
 }
 
+// A lock taken while the window (a parent) is disabled is recorded and holds once it is enabled again.
+TEST(ControlLock, LockUnderADisabledParentHoldsWhenTheParentIsEnabled)
+{
+    LockForm f;
+    f.form.setEnabled(false);
+    TControlAvialable_StatusArray locks;
+    ApplyLockProps(&f.form, kRules, {f.edExcluded}, locks);
+    EXPECT_EQ(locks.size(), 3u);
+    EXPECT_TRUE(ChkLockProps(locks));
+    f.form.setEnabled(true);
+    EXPECT_FALSE(f.cbFlag->isEnabled());
+    EXPECT_TRUE(ChkLockProps(locks));
+    RestoreLockProps(locks);
+    EXPECT_TRUE(f.cbFlag->isEnabled());
+}
+
 TEST(FormState, ScalesToTheScreenAndKeepsSizeWhenTheScreenWasNotStored)
 {
     QWidget w;

@@ -3,11 +3,13 @@
 #include "core/schema.h"
 #include "platform/base/oledate.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -203,3 +205,32 @@ TEST_F(DbToolOnFile, DatabaseErrorsGoToStderrWithExitOne)
 }
 
 } // namespace
+
+// "check" runs SQLite's integrity check: a sound file is ok, a damaged one is named with its problems.
+TEST_F(DbToolOnFile, CheckFindsDamage)
+{
+    const ToolRun sound = runTool({u"check"_s, m_path});
+    EXPECT_EQ(sound.code, 0) << sound.err.toStdString();
+    EXPECT_EQ(sound.out, m_path + u": ok\n"_s);
+
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE Filler (T TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                         "FROM n WHERE i < 300) INSERT INTO Filler SELECT printf('%0400d', i) FROM n",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(file.size() - 4096 * 3);
+    file.write(QByteArray(4096 * 2, '\x55'));
+    file.close();
+    const ToolRun damaged = runTool({u"check"_s, m_path});
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_TRUE(damaged.out.startsWith(m_path + u": damaged"_s)) << damaged.out.toStdString();
+
+    const ToolRun missing = runTool({u"check"_s, m_dir.filePath(u"none/gmr.mdb"_s)});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains(u"is not a valid path"_s)) << missing.err.toStdString();
+}

@@ -249,8 +249,56 @@ TEST_F(DmTest, OtherSchemaVersionEndsTheProgram)
         EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
         EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Warning);
         EXPECT_TRUE(gui.boxes.shown().front().caption.isEmpty());  // the application title
-        EXPECT_EQ(exitCodes, std::vector<int>{0});
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
         EXPECT_FALSE(dm.tbServTp.Active());
+    }
+}
+
+// The version is read before anything opens or writes: a database of another version, or one without
+// the version table, gets no class folders and shows the version message, not a missing field.
+TEST_F(DmTest, VersionIsCheckedBeforeAnythingIsWritten)
+{
+    struct Case { const char *name; QStringList sql; };
+    const Case cases[] = {
+        {"older version missing a column", {u"UPDATE DBInfo SET DBVer = '20200101'"_s,
+                                            u"ALTER TABLE Dvc DROP COLUMN PrtIn"_s}},
+        {"no version table", {u"DROP TABLE DBInfo"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureDb other;
+        AppPaths::init(other.dir(), cfgDir.path());
+        other.exec(u"DELETE FROM TMC WHERE ClsID = -2"_s);
+        for (const QString &sql : c.sql)
+            other.exec(sql);
+        const qint64 rowsBefore = other.scalar(u"SELECT Count(*) FROM TMC"_s).toInt64();
+        gui.boxes.clear();
+        exitCodes.clear();
+        EXPECT_FALSE(dm.OpenDB());
+        ASSERT_EQ(gui.boxes.shown().size(), 1u);
+        EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
+        EXPECT_EQ(other.scalar(u"SELECT Count(*) FROM TMC"_s).toInt64(), rowsBefore);
+        dm.CloseDB();
+    }
+}
+
+// A table that fails to open late in the opening still shows its text and ends the program.
+TEST_F(DmTest, LateOpeningFailureShowsItsTextAndEndsTheProgram)
+{
+    for (const QString &table : {u"Cfg"_s, u"ServTp"_s}) {
+        SCOPED_TRACE(table.toStdString());
+        FixtureDb other;
+        AppPaths::init(other.dir(), cfgDir.path());
+        other.exec(u"DROP TABLE "_s + table);
+        gui.boxes.clear();
+        exitCodes.clear();
+        EXPECT_FALSE(dm.OpenDB());
+        ASSERT_EQ(gui.boxes.shown().size(), 1u);
+        EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
+        EXPECT_TRUE(gui.boxes.shown().front().text.contains(table)) << gui.boxes.shown().front().text.toStdString();
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
+        EXPECT_FALSE(dm.DB.Connected());
     }
 }
 
@@ -261,7 +309,7 @@ TEST_F(DmTest, MissingDatabaseShowsTheErrorAndEndsTheProgram)
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
     EXPECT_FALSE(gui.boxes.shown().front().text.isEmpty());
-    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
     EXPECT_FALSE(dm.DB.Connected() && dm.qrLst.Active());
 }
 
@@ -326,7 +374,7 @@ TEST_F(DmPasswordTest, PasswordComesFromTheScrambledSetting)
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
     EXPECT_EQ(gui.boxes.shown().front().text, providerText);
-    EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
 
     gui.boxes.clear();
     exitCodes.clear();

@@ -10,7 +10,10 @@
 
 #include "dmfixture.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -551,6 +554,38 @@ TEST_F(DmEvents, NewRecordIsAReceiptNumberedAfterItsFirstPost)
     ASSERT_TRUE(dm.qrLst.Post());
     EXPECT_EQ(stored(u"Dvc"_s, u"N"_s, u"DvcID"_s, id).toString(), u"24-0002"_s);
     EXPECT_EQ(counter().toInt64(), 3);
+}
+
+// A counter that cannot be advanced after the record is stored fails like any write: the message, the
+// list back in browse, and the number given on the record's next post.
+TEST_F(DmEvents, FailedNumberingIsReportedAndTheNextPostNumbers)
+{
+    ASSERT_TRUE(dm.OpenDB());
+    const auto rawExec = [&](const char *sql) {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    };
+    rawExec("CREATE TRIGGER CfgLocked BEFORE UPDATE ON Cfg BEGIN SELECT RAISE(ABORT, 'counter locked'); END");
+    dm.qrLst.Append();
+    dm.qrLst.FieldByName(u"LSts"_s).SetAsInteger(1);
+    EXPECT_NO_THROW(dm.qrLst.Post());
+    EXPECT_EQ(dm.qrLst.State(), TDataSetState::dsBrowse);
+    ASSERT_EQ(gui.boxes.shown().size(), 1u);
+    EXPECT_TRUE(gui.boxes.shown().front().text.startsWith(u"Не удалось сохранить изменения."_s));
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Dvc WHERE N Is Null"_s).toInt64(), 1);
+
+    gui.boxes.clear();
+    rawExec("DROP TRIGGER CfgLocked");
+    dm.qrLst.First();
+    ASSERT_TRUE(dm.qrLst.FieldByName(u"N"_s).IsNull());
+    dm.qrLst.Edit();
+    dm.qrLst.FieldByName(u"ClntNm"_s).SetAsString(u"Иванов"_s);
+    ASSERT_TRUE(dm.qrLst.Post());
+    EXPECT_FALSE(dm.qrLst.FieldByName(u"N"_s).IsNull());
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Dvc WHERE N Is Null"_s).toInt64(), 0);
+    EXPECT_TRUE(gui.boxes.shown().empty());
 }
 
 TEST_F(DmEvents, IssueDateDrivesTheStatusByRecordType)

@@ -3,6 +3,7 @@
 // The data module over a fixture database with a recording main window, for the item rules and events.
 #include "core/dm.h"
 #include "core/paths.h"
+#include "core/settings.h"
 #include "support/fixturedb.h"
 #include "support/guifakes.h"
 
@@ -53,6 +54,7 @@ protected:
     void SetUp() override
     {
         AppPaths::init(db.dir(), cfgDir.path());
+        OpenLocalIni();
         dm.PasswordSetting = [] { return QString(); };
         dm.Terminate = [](int code) { ADD_FAILURE() << "the program was ended with " << code; };
         dm.SetMainLink(&main);

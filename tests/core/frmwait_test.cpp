@@ -1,14 +1,19 @@
 #include "core/frmwait.h"
 
+#include "platform/gui/boundary.h"
 #include "support/guifakes.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -102,4 +107,82 @@ TEST(BusyWindow, ShiftF12HidesAStuckWindow)
     EXPECT_FALSE(f.wait.isVisible());
     EXPECT_FALSE(f.wait.showPending());
     f.wait.DoHide(false);
+}
+
+// Shift+F12 is the way out of a level nobody ended: every level ends and input flows again.
+TEST(BusyWindow, ShiftF12EndsEveryLevelAndLetsInputThrough)
+{
+    WaitFixture f;
+    QWidget form;
+    auto *bt = new QPushButton(u"ok"_s, &form);
+    int clicks = 0;
+    QObject::connect(bt, &QPushButton::clicked, bt, [&] { ++clicks; });
+    form.show();
+    f.wait.DoShow(u"x"_s);
+    f.wait.DoShow(u"leaked"_s);
+    f.wait.ChkShow();
+    QTest::keyClick(&f.wait, Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_EQ(f.wait.busyLevel(), 0);
+    QTest::mouseClick(bt, Qt::LeftButton);
+    QTest::mouseClick(bt, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2) << "no input is dropped after the escape";
+}
+
+// Ending with no level open pumps nothing: a key queued meanwhile is not delivered in the middle of
+// the caller's work (a failing write reporting itself).
+TEST(BusyWindow, EndingWhenIdleDeliversNoQueuedInput)
+{
+    WaitFixture f;
+    QWidget form;
+    auto *bt = new QPushButton(u"ok"_s, &form);
+    int clicks = 0;
+    QObject::connect(bt, &QPushButton::clicked, bt, [&] { ++clicks; });
+    form.show();
+    QCoreApplication::postEvent(bt, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s));
+    QCoreApplication::postEvent(bt, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s));
+    f.wait.DoHide(false);
+    EXPECT_EQ(clicks, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+}
+
+namespace {
+
+/// Records the busy level each error box found.
+class LevelAtBox final : public gui::MessageBoxes
+{
+public:
+    explicit LevelAtBox(TfrmWait &wait) : m_wait(wait) {}
+    gui::Button exec(QWidget *, const gui::Box &) override
+    {
+        levels.push_back(m_wait.busyLevel());
+        return gui::Button::Ok;
+    }
+    std::vector<int> levels;
+
+private:
+    TfrmWait &m_wait;
+};
+
+} // namespace
+
+// An exception ends the busy scope it passes through, and the application's error box never appears
+// while input is dropped.
+TEST(BusyWindow, ExceptionsEndTheLevelAndTheErrorBoxTakesInput)
+{
+    WaitFixture f;
+    LevelAtBox boxes(f.wait);
+    const gui::ScopedBoxes installed(boxes);
+    try {
+        const BusyScope scope(u"Печать"_s);
+        EXPECT_EQ(f.wait.busyLevel(), 1);
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(f.wait.busyLevel(), 0);
+
+    f.wait.DoShow(u"x"_s);
+    gui::atBoundary(nullptr, [] { throw std::runtime_error("failed"); });
+    EXPECT_EQ(boxes.levels, std::vector<int>{0});
+    EXPECT_EQ(f.wait.busyLevel(), 0);
 }

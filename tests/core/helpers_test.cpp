@@ -3,6 +3,9 @@
 #include "core/paths.h"
 #include "core/usrprm.h"
 
+#include "platform/dataset/memtable.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -27,8 +30,12 @@ TEST(UsrPrm, HexRoundTripAndSizeIsKept)
         EXPECT_EQ(p.ToHex(), c.want);
         EXPECT_EQ(p.GetBitN(prmNoEdClnt), c.bit4);
     }
-    TUsrPrm p(1);
-    EXPECT_THROW(p.FromHex(u"ZZ"_s), std::invalid_argument);
+    // A pair that is not two hex digits raises, signs and blanks included.
+    for (const QString &bad : {u"ZZ"_s, u" 1"_s, u"+1"_s, u"-1"_s, u"1 "_s, u"0x"_s, u"１２"_s}) {
+        SCOPED_TRACE(bad.toStdString());
+        TUsrPrm p(1);
+        EXPECT_THROW(p.FromHex(bad), std::invalid_argument);
+    }
 }
 
 TEST(UsrPrm, BitsOutsideTheBitmapAreRefused)
@@ -63,6 +70,32 @@ TEST(BlobPad, PadsToEvenLengthAndUnpads)
     QByteArray raw("ab\x00\x02", 4);
     UnpadStrm(raw);
     EXPECT_EQ(raw, QByteArray("ab"));
+}
+
+// A blob field keeps the padded form; loading gives back the stream as saved, at position 0.
+TEST(BlobPad, SaveAndLoadThroughABlobField)
+{
+    dataset::TMemTable tb{u"tbFiles"_s};
+    tb.AddField(u"Data"_s, dataset::TFieldType::ftBlob);
+    tb.CreateDataSet();
+    for (const QByteArray &content : {QByteArray("abc"), QByteArray("abcd"), QByteArray()}) {
+        SCOPED_TRACE(content.toStdString());
+        tb.Append();
+        QBuffer source;
+        source.setData(content);
+        source.open(QIODevice::ReadOnly);
+        source.seek(1);  // the whole stream is stored, wherever it stands
+        SaveBlob(tb.FieldByName(u"Data"_s), source);
+        ASSERT_TRUE(tb.Post());
+        QByteArray padded = content;
+        PadStrm(padded);
+        EXPECT_EQ(tb.FieldByName(u"Data"_s).AsBytes(), padded);
+        QBuffer target;
+        target.open(QIODevice::ReadWrite);
+        LoadBlob(tb.FieldByName(u"Data"_s), target);
+        EXPECT_EQ(target.pos(), 0);
+        EXPECT_EQ(target.readAll(), content);
+    }
 }
 
 TEST(Formats, CurrencyAndQuantitiesInARussianLocale)

@@ -307,3 +307,30 @@ TEST_F(MsSqlCached, UpdateObjectInsertBatchAndMultiStatementRefusal)
     EXPECT_TRUE(executes().isEmpty()) << "nothing may be written";
     EXPECT_EQ(before, 1);
 }
+
+TEST_F(JetCached, RowsStayInTheRecordsetUntilAWriteNeedsThem)
+{
+    for (const QString &name : {u"Кольцо"_s, u"Серьги"_s, u"Цепь"_s})
+        m_db.insert(u"DvcTp"_s, {{u"DvcTpNm"_s, name}});
+    auto rs = query(*m_conn, u"SELECT DvcTpID, DvcTpNm FROM DvcTp ORDER BY DvcTpID"_s);
+    ASSERT_TRUE(rs->ReadsRowsOnDemand());
+    ASSERT_EQ(rs->GetRowCount(), 3);
+    EXPECT_EQ(rs->GetSourceCell(2, 2).text, u"Серьги"_s);
+    EXPECT_EQ(rs->GetVariantManager()->GetAsUnicodeString(rs->GetSourceValue(3, 2)), u"Цепь"_s);
+
+    // Changing row 2 reads it first (the old values find the row), then the cache holds the new ones.
+    ASSERT_TRUE(rs->MoveAbsolute(2));
+    rs->UpdateUnicodeString(2, u"Браслет"_s);
+    rs->UpdateRow();
+    EXPECT_EQ(rs->GetUnicodeString(2), u"Браслет"_s);
+    EXPECT_EQ(m_db.scalar(u"SELECT DvcTpNm FROM DvcTp WHERE DvcTpID = 2"_s).toString(), u"Браслет"_s);
+
+    // Deleting row 1 shifts the rest; the row never read comes from the recordset when reached.
+    ASSERT_TRUE(rs->MoveAbsolute(1));
+    rs->DeleteRow();
+    ASSERT_EQ(rs->GetRowCount(), 2);
+    ASSERT_TRUE(rs->MoveAbsolute(2));
+    EXPECT_EQ(rs->GetLong(1), 3);
+    EXPECT_EQ(rs->GetUnicodeString(2), u"Цепь"_s);
+    EXPECT_EQ(m_db.scalar(u"SELECT Count(*) FROM DvcTp"_s).toInt64(), 2);
+}

@@ -54,7 +54,10 @@ TEST(RewriteParamMarkers, NamesEveryMarkerOutsideQuotes)
          u"N = 'it''s ?' AND M = :DBC_ADO_Param_0"_s},
         {"quote of the other kind inside a literal", u"N = 'say \"?' AND M = ?"_s, nullptr,
          u"N = 'say \"?' AND M = :DBC_ADO_Param_0"_s},
-        {"Jet has no comments", u"X = 1--?"_s, nullptr, u"X = 1--:DBC_ADO_Param_0"_s},
+        // Comments are the dataset layer's: a "?" inside one is no marker, and Jet gets no comment.
+        {"line comment", u"X = ? -- why?\nAND Y = ?"_s, nullptr, u"X = :DBC_ADO_Param_0  \nAND Y = :DBC_ADO_Param_1"_s},
+        {"block comment", u"X = /* ? */ ? AND Y = ?"_s, rec010.get(),
+         u"X =   :DBC_ADO_Param_0 AND Y = :DBC_ADO_Param_1"_s},
         {"text after the last marker", u"X = ? ORDER BY 1"_s, nullptr, u"X = :DBC_ADO_Param_0 ORDER BY 1"_s},
     };
     for (const auto &c : cases) {

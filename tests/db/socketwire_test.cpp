@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 using dbc::TSQLType;
@@ -193,6 +194,7 @@ TEST(SocketWireValue, RoundTripsEveryKind)
         {"raw text keeps its UTF-8", Variant::fromString(u"текст"_s.toUtf8()), Variant::fromString(u"текст"_s.toUtf8())},
         {"empty raw text", Variant::fromString(QByteArray()), Variant::fromString(QByteArray())},
         {"Unicode beyond the BMP", Variant::fromUnicodeString(u"ä€😀"_s), Variant::fromUnicodeString(u"ä€😀"_s)},
+        {"leading U+FEFF is text", Variant::fromUnicodeString(u"\uFEFFa"_s), Variant::fromUnicodeString(u"\uFEFFa"_s)},
         {"bytes with zeros", Variant::fromBytes(QByteArray("\0a\0", 3)), Variant::fromBytes(QByteArray("\0a\0", 3))},
         {"date-time", Variant::fromDateTime(45000.75), Variant::fromDateTime(45000.75)},
         {"GUID as its 16 bytes", Variant::fromGUID(guid), Variant::fromBytes(dbc::utils::GUIDToBytes(guid))},
@@ -372,12 +374,17 @@ TEST(SocketWireReply, RowCountUsesItsLowHalfOnly)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        db::WireReader r(Hex(c.hex));
+        const QByteArray bytes = Hex(c.hex);
+        db::WireReader r(bytes);
         int rows = 0;
         db::ReadRows(r, 1, [&](std::vector<Variant> &) { ++rows; });
         EXPECT_EQ(rows, 0);
     }
 }
+
+// A reader views bytes it does not own, so it must not be built over a temporary array.
+static_assert(std::is_constructible_v<db::WireReader, const QByteArray &>);
+static_assert(!std::is_constructible_v<db::WireReader, QByteArray &&>);
 
 TEST(SocketWireReply, MalformedInputIsAnError)
 {

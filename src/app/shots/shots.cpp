@@ -4,6 +4,7 @@
 #include "core/dm.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "core/settings.h"
 #include "platform/base/dberror.h"
 
 #include <QApplication>
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
     const QString programDir = home.filePath(u"program"_s);
     QDir().mkpath(programDir);
     AppPaths::init(programDir, home.filePath(u"config"_s));
+    OpenLocalIni();
     TDM dm;
     installDM(&dm);
     dm.PasswordSetting = [] { return QString(); };

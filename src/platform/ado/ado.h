@@ -225,6 +225,9 @@ private:
     Parameters m_parameters;
 };
 
+/// The bytes a value of that column takes (`Field::actualSize`).
+qint64 actualSize(const ColumnInfo &column, const OleVariant &value);
+
 /// A client-side, static recordset: all rows are fetched when it opens.
 class Recordset final : public std::enable_shared_from_this<Recordset>
 {
@@ -280,6 +283,10 @@ public:
     /// recordset moves to another row or closes.
     const OleVariant &currentValue(int column) const;
     const ColumnInfo &columnInfo(int column) const;
+    /// The provider's rows (null while closed), for readers that take cells by row without moving: row
+    /// `position` (0-based, below `recordCount`) of the recordset is row `storedRow(position)` there.
+    const std::shared_ptr<const Rowset> &rowset() const { return m_rowset; }
+    qsizetype storedRow(qint64 position) const { return physicalRow(position); }
 
     /// Wraps a result of a provider session (used by Connection, Command and the providers' tests).
     void attach(std::vector<StatementResult> results, std::shared_ptr<Connection> connection);

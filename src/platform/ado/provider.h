@@ -72,11 +72,38 @@ public:
     OleVariant cell(qsizetype row, qsizetype column) const { return decode(at(row, column)); }
     /// The type a cell decodes to, without decoding it.
     VarType cellType(qsizetype row, qsizetype column) const { return at(row, column).type; }
+
+    /// A cell in its stored form, for readers that convert it themselves instead of decoding it.
+    struct CellView {
+        enum class Form : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other };
+        VarType type = vtEmpty;  ///< what `cell` would decode it to
+        Form form = Form::Empty;
+        qint64 i = 0;            ///< Int: the value (vtBool -1/0, vtCy ten-thousandths)
+        double d = 0;            ///< Real
+        const char *data = nullptr;  ///< Utf8, Utf16, Bytes: the bytes, valid while the rowset lives
+        qsizetype size = 0;      ///< bytes
+    };
+    CellView view(qsizetype row, qsizetype column) const
+    {
+        const Cell &c = at(row, column);
+        CellView v;
+        v.type = c.type;
+        v.form = CellView::Form(c.tag);
+        if (c.tag == Tag::Int)
+            v.i = c.payload.i;
+        else if (c.tag == Tag::Real)
+            v.d = c.payload.d;
+        else if (c.tag == Tag::Utf8 || c.tag == Tag::Utf16 || c.tag == Tag::Bytes) {
+            v.data = c.payload.p;
+            v.size = qsizetype(c.size);
+        }
+        return v;
+    }
     /// Replaces a cell (a replaced text or binary value leaves its bytes in the arena).
     void setCell(qsizetype row, qsizetype column, const OleVariant &v) { at(row, column) = encode(v); }
 
 private:
-    enum class Tag : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other };
+    enum class Tag : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other };  // as CellView::Form
     struct Cell {
         VarType type;
         Tag tag;

@@ -135,8 +135,11 @@ const Properties &Field::properties() const { return m_props; }
 
 qint64 Field::actualSize() const
 {
-    const ColumnInfo &column = m_owner->columnInfo(m_index);
-    const OleVariant &v = value();
+    return ado::actualSize(m_owner->columnInfo(m_index), value());
+}
+
+qint64 actualSize(const ColumnInfo &column, const OleVariant &v)
+{
     if (v.isEmptyOrNull())
         return 0;
     if (const qint64 fixed = fixedSizeOf(column.type))

@@ -29,9 +29,18 @@ qint64 divRoundHalfEven(qint64 a, qint64 b)
     return q;
 }
 
+void Money::throwOverflow()
+{
+    throw dbc::DbError(QStringLiteral("Overflow"));
+}
+
 Money Money::fromDouble(double value)
 {
+    // 2^63: the first double a signed 64-bit count cannot hold. NaN fails both comparisons.
+    constexpr double kLimit = 9223372036854775808.0;
     const double scaled = value * double(kScale);
+    if (!(scaled >= -kLimit && scaled < kLimit))
+        throwOverflow();
     const double floorV = std::floor(scaled);
     const double diff = scaled - floorV;
     qint64 result = qint64(floorV);

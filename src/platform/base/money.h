@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/base/dberror.h"
+
+#include <QMetaType>
 #include <QString>
 
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 /// Fixed-point currency: a signed 64-bit count of ten-thousandths, as Jet and OLE keep it.
@@ -14,9 +18,19 @@ public:
 
     constexpr Money() = default;
     static constexpr Money fromRaw(qint64 raw) { Money m; m.m_raw = raw; return m; }
-    static constexpr Money fromUnits(qint64 units) { return fromRaw(units * kScale); }
-    /// Nearest ten-thousandth of a double; ties go to even.
+    static constexpr qint64 kMaxUnits = std::numeric_limits<qint64>::max() / kScale;
+    /// Whole units; beyond +-922337203685477 raises "Overflow".
+    static constexpr Money fromUnits(qint64 units)
+    {
+        if (units > kMaxUnits || units < -kMaxUnits)
+            throwOverflow();
+        return fromRaw(units * kScale);
+    }
+    /// Nearest ten-thousandth of a double; ties go to even. NaN, infinities and values beyond the
+    /// 64-bit range raise "Overflow".
     static Money fromDouble(double value);
+    /// Jet's error for a value money cannot hold.
+    [[noreturn]] static void throwOverflow();
     /// Parses "-1234.5678", "1 234,56", "100.50": digits, one '.' or ',' separator, optional sign,
     /// blanks ignored. More than four decimals round half to even. Empty or malformed text gives nothing.
     static std::optional<Money> parse(const QString &text);
@@ -46,3 +60,6 @@ Money roundTo(Money value, int decimals);
 
 /// Integer division of a by b rounded half to even (b != 0).
 qint64 divRoundHalfEven(qint64 a, qint64 b);
+
+// Declared with the type, so every layer that carries money in a QVariant shares one registration.
+Q_DECLARE_METATYPE(Money)

@@ -1,5 +1,7 @@
 #include "platform/base/oledate.h"
 
+#include "platform/base/dberror.h"
+
 #include <cmath>
 
 namespace {
@@ -23,8 +25,15 @@ double fromDateTime(const QDateTime &dt)
     return days >= 0 ? days + frac : days - frac;
 }
 
+bool inRange(double ole)
+{
+    return ole > kMinDate - 1 && ole < kMaxDate;
+}
+
 QDateTime toDateTime(double ole)
 {
+    if (!inRange(ole))
+        throw dbc::DbError(QStringLiteral("Overflow"));
     const double whole = std::trunc(ole);
     double frac = std::fabs(ole - whole);
     qint64 ms = std::llround(frac * double(kMsPerDay));

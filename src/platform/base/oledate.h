@@ -12,7 +12,12 @@ namespace oledate {
 double fromDate(QDate date);
 /// Day and time of day; milliseconds are kept.
 double fromDateTime(const QDateTime &dt);
-/// Whole-millisecond date-time of an OLE date (local-time, no zone conversion).
+/// Jet's dates run from 100-01-01 to 9999-12-31 23:59:59; NaN and infinities are none.
+inline constexpr double kMinDate = -657434.0;
+inline constexpr double kMaxDate = 2958466.0;
+bool inRange(double ole);
+/// Whole-millisecond date-time of an OLE date (local-time, no zone conversion); a day outside Jet's
+/// range raises "Overflow".
 QDateTime toDateTime(double ole);
 QDate toDate(double ole);
 QTime toTime(double ole);

@@ -5,6 +5,8 @@
 #include "platform/dataset/fieldvalue.h"
 #include "platform/dataset/filterexpr.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -157,10 +159,16 @@ TField *TDataSet::FindField(const QString &name) const
     // Handlers look fields up by name for every row; the answers hold while the field list stays the same.
     if (m_namesLayout != m_layout) {
         m_names.clear();
+        m_nameHits.fill({});
         m_namesLayout = m_layout;
     }
-    if (const auto it = m_names.constFind(name); it != m_names.cend())
+    NameHit &hit = m_nameHits[(quintptr(name.constData()) >> 3) % m_nameHits.size()];
+    if (hit.Data == name.constData() && hit.Name == name)
+        return hit.Field;
+    if (const auto it = m_names.constFind(name); it != m_names.cend()) {
+        hit = {name.constData(), name, *it};
         return *it;
+    }
     TField *found = nullptr;
     for (const auto &f : m_fields) {
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
@@ -263,6 +271,47 @@ TRecordPtr TDataSet::NewRecord() const
     return r;
 }
 
+TRecordPtr TDataSet::NewStoredRecord(int source)
+{
+    auto r = std::make_shared<TRecord>();
+    r->Source = source;
+    return r;
+}
+
+void TDataSet::ClearRows()
+{
+    for (const auto &r : m_rows)
+        r->Source = 0;
+    m_rows.clear();
+}
+
+QVariant TDataSet::DataValue(const TRecord &record, int slot)
+{
+    if (slot < 0 || slot >= m_dataCount)
+        return {};
+    if (size_t(slot) < record.Data.size())
+        return record.Data[size_t(slot)];
+    if (record.Source <= 0)
+        return {};
+    for (const auto &f : m_fields) {
+        if (f->m_kind == TFieldKind::fkData && f->m_slot == slot)
+            return ReadStoredValue(record.Source, slot, f->m_type);
+    }
+    return {};
+}
+
+void TDataSet::ownValues(TRecord &record)
+{
+    if (!record.Data.empty() || record.Source <= 0)
+        return;
+    std::vector<QVariant> values(static_cast<size_t>(m_dataCount));
+    for (const auto &f : m_fields) {
+        if (f->m_kind == TFieldKind::fkData && f->m_slot >= 0 && f->m_slot < m_dataCount)
+            values[size_t(f->m_slot)] = ReadStoredValue(record.Source, f->m_slot, f->m_type);
+    }
+    record.Data = std::move(values);
+}
+
 void TDataSet::layoutChanged()
 {
     m_layout = nextLayout();
@@ -321,8 +370,13 @@ QVariant TDataSet::fieldValue(const TField &field) const
 QVariant TDataSet::recordValue(TRecord &record, const TField &field)
 {
     if (field.m_kind == TFieldKind::fkData) {
-        return field.m_slot >= 0 && size_t(field.m_slot) < record.Data.size() ? record.Data[size_t(field.m_slot)]
-                                                                               : QVariant();
+        if (field.m_slot < 0)
+            return {};
+        if (size_t(field.m_slot) < record.Data.size())
+            return record.Data[size_t(field.m_slot)];
+        return record.Source > 0 && field.m_slot < m_dataCount
+            ? ReadStoredValue(record.Source, field.m_slot, field.m_type)
+            : QVariant();
     }
     if (m_calcCount == 0 || field.m_slot < 0)
         return {};
@@ -398,7 +452,7 @@ void TDataSet::computeCalc(TRecord &record)
         }
         if (hasNull)
             continue;
-        const TRecord *hit = lds->findByKey(f->LookupKeyFields, key);
+        const TRecord *hit = lds->findByKey(lds->keyIndex(f->LookupKeyFields), key);
         TField *result = hit ? lookupResult(*f) : nullptr;
         if (result)
             record.Calc[size_t(f->m_slot)] = lds->recordValue(const_cast<TRecord &>(*hit), *result);
@@ -412,31 +466,82 @@ void TDataSet::recalcEditRecord()
         computeCalc(*m_editRecord);
 }
 
-const TRecord *TDataSet::findByKey(const QString &keyFields, const QString &key)
+void TDataSet::recordKey(TRecord &record, const std::vector<TField *> &fields, QString &out)
+{
+    out.truncate(0);
+    for (TField *f : fields)
+        appendRecordKey(out, recordValue(record, *f));
+}
+
+TDataSet::KeyIndex &TDataSet::keyIndex(const QString &keyFields)
 {
     KeyIndex *index = nullptr;
     for (auto &k : m_keyIndexes) {
         if (k.Fields.compare(keyFields, Qt::CaseInsensitive) == 0)
             index = &k;
     }
-    if (!index) {
-        m_keyIndexes.push_back({keyFields, 0, {}});
-        index = &m_keyIndexes.back();
+    if (!index || index->Layout != m_layout) {
+        auto fields = fieldList(keyFields);  // throws for an unknown field before anything changes
+        if (!index)
+            index = &m_keyIndexes.emplace_back();
+        index->Fields = keyFields;
+        index->KeyFields = std::move(fields);
+        index->Layout = m_layout;
+        index->Generation = 0;
     }
-    if (index->Generation != m_generation) {
-        const auto fields = fieldList(keyFields);
-        index->Map.clear();
-        index->Map.reserve(m_rows.size());
+    return *index;
+}
+
+const TRecord *TDataSet::findByKey(KeyIndex &index, const QString &key)
+{
+    // Reentrant: a nested call finds the scratch text empty and grows its own.
+    QString scratch = std::move(m_keyScratch);
+    const auto done = qScopeGuard([&] { m_keyScratch = std::move(scratch); });
+    if (index.Generation != m_generation)
+        buildKeyIndex(index, scratch);
+    if (index.ByTextOnly) {
+        const auto it = index.ByText.find(key);
+        return it == index.ByText.end() ? nullptr : it->second;
+    }
+    if (const auto it = index.ByHash.constFind(qHash(key)); it != index.ByHash.cend()) {
+        recordKey(const_cast<TRecord &>(**it), index.KeyFields, scratch);
+        if (scratch == key)
+            return *it;
+    }
+    const auto clash = index.ByText.find(key);
+    return clash == index.ByText.end() ? nullptr : clash->second;
+}
+
+void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
+{
+    // A small table (a reference table looked up for every row of a list) keeps its rows by key text;
+    // a big one by the hash of the key text, with the few keys whose hash another key has by text. The
+    // first row of a key wins.
+    index.ByHash.clear();
+    index.ByText.clear();
+    index.ByTextOnly = m_rows.size() <= kTextKeyedRows;
+    index.Generation = m_generation;
+    if (index.ByTextOnly) {
         for (const auto &r : m_rows) {
-            QString rowKey;
-            for (TField *f : fields)
-                appendRecordKey(rowKey, recordValue(*r, *f));
-            index->Map.emplace(std::move(rowKey), r.get());
+            recordKey(*r, index.KeyFields, scratch);
+            index.ByText.try_emplace(scratch, r.get());
         }
-        index->Generation = m_generation;
+        return;
     }
-    const auto it = index->Map.find(key);
-    return it == index->Map.end() ? nullptr : it->second;
+    index.ByHash.reserve(qsizetype(m_rows.size()));
+    QString other;
+    for (const auto &r : m_rows) {
+        recordKey(*r, index.KeyFields, scratch);
+        const size_t hash = qHash(scratch);
+        const auto it = index.ByHash.constFind(hash);
+        if (it == index.ByHash.cend()) {
+            index.ByHash.insert(hash, r.get());
+            continue;
+        }
+        recordKey(const_cast<TRecord &>(**it), index.KeyFields, other);
+        if (other != scratch)
+            index.ByText.try_emplace(scratch, r.get());
+    }
 }
 
 void TDataSet::setFieldValue(TField &field, QVariant value)
@@ -537,7 +642,7 @@ void TDataSet::closeRows()
     m_editRecord.reset();
     m_editOrigin = nullptr;
     m_view.clear();
-    m_rows.clear();
+    ClearRows();
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
@@ -601,6 +706,7 @@ void TDataSet::Edit()
     if (!current || editing())
         return;
     m_editRecord = std::make_shared<TRecord>(*current);
+    ownValues(*m_editRecord);
     m_editOrigin = current;
     m_modified = false;
     setState(TDataSetState::dsEdit);
@@ -831,7 +937,7 @@ void TDataSet::Refresh()
     int target = -1;
     if (keyValue.isValid()) {
         for (size_t i = 0; i < m_view.size() && target < 0; ++i) {
-            if (compareValues(m_view[i]->Data[size_t(key->m_slot)], keyValue) == 0)
+            if (compareValues(recordValue(*m_view[i], *key), keyValue) == 0)
                 target = int(i);
         }
     }
@@ -1103,14 +1209,38 @@ void TDataSet::sortView()
 {
     if (m_sortKeys.empty())
         return;
-    std::stable_sort(m_view.begin(), m_view.end(), [this](const TRecordPtr &a, const TRecordPtr &b) {
+    const auto before = [this](const TRecordPtr &a, const TRecordPtr &b) {
         for (const SortKey &k : m_sortKeys) {
             const int c = compareValues(recordValue(*a, *k.Field), recordValue(*b, *k.Field), true);
             if (c != 0)
                 return k.Descending ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    if (!viewSorted())
+        std::stable_sort(m_view.begin(), m_view.end(), before);
+}
+
+bool TDataSet::viewSorted()
+{
+    // Rows the query already returns in this order cost one pass, reading each row's keys once.
+    const size_t keys = m_sortKeys.size();
+    std::vector<QVariant> previous(keys);
+    std::vector<QVariant> current(keys);
+    for (size_t row = 0; row < m_view.size(); ++row) {
+        for (size_t k = 0; k < keys; ++k)
+            current[k] = recordValue(*m_view[row], *m_sortKeys[k].Field);
+        for (size_t k = 0; row > 0 && k < keys; ++k) {
+            const int c = compareValues(previous[k], current[k], true);
+            if (c == 0)
+                continue;
+            if (m_sortKeys[k].Descending ? c < 0 : c > 0)
+                return false;
+            break;
+        }
+        std::swap(previous, current);
+    }
+    return true;
 }
 
 void TDataSet::parseSort()
@@ -1262,14 +1392,19 @@ TDataSet::TRecordScope::TRecordScope(TDataSet &dataSet, const QString &keyFields
 {
     TRecord *r = &dataSet.m_nullRecord;
     if (dataSet.Active()) {
-        const auto keys = dataSet.fieldList(keyFields);
-        const QVariantList values = valueList(keyValues, keys.size());
-        if (keys.empty() || size_t(values.size()) != keys.size())
-            throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(dataSet.m_name));
+        KeyIndex &index = dataSet.keyIndex(keyFields);
+        const size_t count = index.KeyFields.size();
         QString key;
-        for (const QVariant &value : values)
-            appendRecordKey(key, value);
-        if (const TRecord *hit = dataSet.findByKey(keyFields, key)) {
+        if (count == 1 && keyValues.typeId() != QMetaType::QVariantList) {
+            appendRecordKey(key, keyValues);
+        } else {
+            const QVariantList values = valueList(keyValues, count);
+            if (count == 0 || size_t(values.size()) != count)
+                throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(dataSet.m_name));
+            for (const QVariant &value : values)
+                appendRecordKey(key, value);
+        }
+        if (const TRecord *hit = dataSet.findByKey(index, key)) {
             r = const_cast<TRecord *>(hit);
             if (r == dataSet.m_editOrigin && dataSet.m_editRecord)
                 r = dataSet.m_editRecord.get();

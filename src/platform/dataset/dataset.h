@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -45,8 +47,10 @@ struct TFieldDef
 /// `LastPostFailed`/`LastDeleteFailed`, also when a subclass swallowed the error in its
 /// `InternalPost`/`InternalDelete`.
 ///
-/// Rows are read whole at opening; lookup and calculated values are computed per row when first read and
-/// kept until the row, the dataset or a lookup dataset changes. Main thread only.
+/// Rows are counted at opening; a row's values stay where its dataset kind keeps them and are converted
+/// when read (`ReadStoredValue`), and a row keeps values of its own once it is edited. Lookup and
+/// calculated values are computed per row when first read and kept until the row, the dataset or a lookup
+/// dataset changes. Main thread only.
 class TDataSet
 {
 public:
@@ -215,13 +219,27 @@ protected:
     virtual void WriteRecord(const TRecord *stored, TRecord &buffer) { (void)stored; (void)buffer; }
     /// Removes row `index` of `Rows()` from the store.
     virtual void RemoveRecord(int index) { (void)index; }
+    /// The value of data column `slot` of store row `source` (`TRecord::Source`) as a field of `type`.
+    virtual QVariant ReadStoredValue(int source, int slot, TFieldType type)
+    {
+        (void)source;
+        (void)slot;
+        (void)type;
+        return {};
+    }
 
     /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
     /// whose column is missing.
     void DefineDataFields(const std::vector<TFieldDef> &defs);
     /// A new row with every value Null.
     TRecordPtr NewRecord() const;
+    /// A row whose values stay in the store (row `source`, from 1) until they are read or edited.
+    static TRecordPtr NewStoredRecord(int source);
+    /// The value of data column `slot` of a row, its own or read from the store.
+    QVariant DataValue(const TRecord &record, int slot);
     std::vector<TRecordPtr> &Rows() { return m_rows; }
+    /// Empties `Rows()`; a row someone still holds no longer reads the store (which may be read again).
+    void ClearRows();
     /// Index of a stored row in `Rows()`, -1 when absent.
     int RowIndexOf(const TRecord *record) const;
     /// Throws DbError "Cannot perform this operation on a closed dataset".
@@ -248,6 +266,8 @@ private:
     TRecordPtr currentPtr() const;
     QVariant fieldValue(const TField &field) const;
     QVariant recordValue(TRecord &record, const TField &field);
+    /// Gives a row read from the store values of its own (before it is edited).
+    void ownValues(TRecord &record);
     void setFieldValue(TField &field, QVariant value);
     void setLookupValue(TField &field, const QVariant &value);
     quint64 calcStamp() const;
@@ -257,8 +277,14 @@ private:
     void layoutChanged();
     const std::vector<TField *> &lookupKeys(TField &field) const;
     TField *lookupResult(TField &field) const;
-    /// The stored row whose `keyFields` give `key` (the values' `appendKeyText`, each followed by 0x1f).
-    const TRecord *findByKey(const QString &keyFields, const QString &key);
+    struct KeyIndex;
+    /// The key index over `keyFields` ("A;B"), its fields resolved. Throws DbError for an unknown field.
+    KeyIndex &keyIndex(const QString &keyFields);
+    /// The stored row whose key fields give `key` (the values' `appendKeyText`, each followed by 0x1f).
+    const TRecord *findByKey(KeyIndex &index, const QString &key);
+    void buildKeyIndex(KeyIndex &index, QString &scratch);
+    /// The key text of a row (as `findByKey` takes it) into `out`.
+    void recordKey(TRecord &record, const std::vector<TField *> &fields, QString &out);
     void checkCanModify() const;
     void checkRequiredFields() const;
     void insertRecord(bool append);
@@ -266,6 +292,8 @@ private:
     void closeRows();
     void rebuildView(const TRecord *keep);
     void sortView();
+    /// Whether the view already is in the sort order.
+    bool viewSorted();
     bool accepts(TRecord &record);
     void bindFilter();
     void parseSort();
@@ -286,6 +314,15 @@ private:
     static constexpr qsizetype kMaxCachedNames = 256;  // names asked of FindField, misses included
     mutable QHash<QString, TField *> m_names;
     mutable quint64 m_namesLayout = 0;
+    // The last answers by where the asked name's characters are (handlers ask with the same literals row
+    // after row); a hit is checked by content, so a reused address cannot mislead.
+    struct NameHit
+    {
+        const QChar *Data = nullptr;
+        QString Name;
+        TField *Field = nullptr;
+    };
+    mutable std::array<NameHit, 16> m_nameHits;
     int m_dataCount = 0;
     int m_calcCount = 0;
     std::vector<TRecordPtr> m_rows;     // stored rows, in store order
@@ -321,9 +358,15 @@ private:
     {
         QString Fields;
         quint64 Generation = 0;
-        std::unordered_map<QString, const TRecord *> Map;
+        quint64 Layout = 0;               // of the fields in KeyFields
+        std::vector<TField *> KeyFields;
+        bool ByTextOnly = false;          // a small table: every row in ByText
+        QHash<size_t, const TRecord *> ByHash;                 // the first row whose key text has that hash
+        std::unordered_map<QString, const TRecord *> ByText;  // by key text: a small table's rows, else clashes
     };
-    std::vector<KeyIndex> m_keyIndexes;  // lookups into this dataset, built lazily
+    static constexpr size_t kTextKeyedRows = 4096;  // tables up to this size keep their key texts
+    std::deque<KeyIndex> m_keyIndexes;  // lookups into this dataset, built lazily; entries never move
+    QString m_keyScratch;
 };
 
 /// `DisableControls` for a scope, `EnableControls` on every exit: `const DisableControlsScope quiet(ds);`.

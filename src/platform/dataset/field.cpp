@@ -109,7 +109,7 @@ QVariant TField::OldValue() const
     if (m_dataSet.m_baseState == TDataSetState::dsInsert)
         return {};
     const TRecord *r = m_dataSet.m_editOrigin ? m_dataSet.m_editOrigin : m_dataSet.currentStored();
-    return r && size_t(m_slot) < r->Data.size() ? r->Data[size_t(m_slot)] : QVariant();
+    return r ? m_dataSet.DataValue(*r, m_slot) : QVariant();
 }
 
 QString TField::AsString() const
@@ -125,7 +125,11 @@ QString TField::AsString() const
 void TField::SetAsString(const QString &value)
 {
     if (isTextType(m_type)) {
-        SetValue(value);
+        // An empty text is no value: a cleared field is stored as Null, never as ''.
+        if (value.isEmpty())
+            Clear();
+        else
+            SetValue(value);
         return;
     }
     if (value.trimmed().isEmpty()) {

@@ -88,7 +88,17 @@ void registerValueTypes()
 {
     static const bool done = [] {
         QMetaType::registerConverter<Money, double>(&Money::toDouble);
-        QMetaType::registerConverter<double, Money>(&Money::fromDouble);
+        // A double money cannot hold fails the conversion; nothing is thrown through Qt's frames.
+        QMetaType::registerConverterFunction(
+            [](const void *from, void *to) {
+                try {
+                    *static_cast<Money *>(to) = Money::fromDouble(*static_cast<const double *>(from));
+                    return true;
+                } catch (const dbc::DbError &) {
+                    return false;
+                }
+            },
+            QMetaType::fromType<double>(), QMetaType::fromType<Money>());
         QMetaType::registerConverter<Money, QString>([](const Money &m) { return m.toString(); });
         return true;
     }();

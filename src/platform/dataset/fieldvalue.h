@@ -7,8 +7,6 @@
 #include <QMetaType>
 #include <QVariant>
 
-Q_DECLARE_METATYPE(Money)
-
 namespace dbc {
 class TVariantManager;
 }

@@ -15,7 +15,7 @@ void TMemTable::InternalOpen()
             defs.push_back({f.FieldName(), f.DataType(), f.Size(), f.IsAutoIncrement()});
     }
     DefineDataFields(defs);
-    Rows().clear();
+    ClearRows();
 }
 
 void TMemTable::AppendRecord(const QVariantList &values)

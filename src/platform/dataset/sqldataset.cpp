@@ -48,9 +48,11 @@ bool isDateTimeType(TFieldType type)
         || type == TFieldType::ftTimeStamp;
 }
 
+} // namespace
+
 // A local QDateTime costs a time-zone look-up in the C library (a file check each time); the rows of one
 // result repeat their dates (days without a time) many times over.
-class DateTimeCache
+class TSqlDataSet::DateTimeCache
 {
 public:
     QVariant get(double ole)
@@ -66,8 +68,6 @@ private:
     static constexpr size_t kMaxEntries = 4096;  // bounds the memory when every value is different
     std::unordered_map<double, QVariant> m_values;
 };
-
-} // namespace
 
 class TSqlDataSet::MasterLink final : public TDataLink
 {
@@ -93,7 +93,7 @@ private:
     TSqlDataSet &m_detail;
 };
 
-TSqlDataSet::TSqlDataSet(QString name) : TDataSet(std::move(name)) {}
+TSqlDataSet::TSqlDataSet(QString name) : TDataSet(std::move(name)), m_dates(std::make_unique<DateTimeCache>()) {}
 
 TSqlDataSet::~TSqlDataSet()
 {
@@ -270,24 +270,75 @@ void TSqlDataSet::InternalOpen()
 
 void TSqlDataSet::fetchRows()
 {
+    ClearRows();
     auto &rows = Rows();
-    rows.clear();
-    const auto fields = DataFields();
     auto &rs = *m_resultSet;
+    if (rs.ReadsRowsOnDemand()) {
+        // The driver keeps the rows: each value is converted when it is read.
+        const int count = rs.GetRowCount();
+        rows.reserve(size_t(count));
+        for (int i = 1; i <= count; ++i)
+            rows.push_back(NewStoredRecord(i));
+        return;
+    }
+    const auto fields = DataFields();
     const dbc::TVariantManager &vm = *rs.GetVariantManager();
     std::vector<TFieldType> types;
     for (TField *f : fields)
         types.push_back(f->DataType());
-    DateTimeCache dates;
     while (rs.Next()) {
         TRecordPtr r = NewRecord();
         for (size_t i = 0; i < types.size(); ++i) {
             const dbc::Variant &v = rs.PeekValue(int(i) + 1);
-            r->Data[i] = isDateTimeType(types[i]) && !v.isNull() ? dates.get(vm.GetAsDateTime(v))
+            r->Data[i] = isDateTimeType(types[i]) && !v.isNull() ? m_dates->get(vm.GetAsDateTime(v))
                                                                 : fromDbc(v, types[i], vm);
         }
         rows.push_back(std::move(r));
     }
+}
+
+QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
+{
+    // The plain kinds as `fromDbc` would convert the driver's value; anything else goes through it.
+    using Kind = dbc::TStoredCell::Kind;
+    auto &rs = *m_resultSet;
+    dbc::TStoredCell c = rs.GetSourceCell(source, slot + 1);
+    switch (c.kind) {
+    case Kind::Null:
+        return {};
+    case Kind::Integer:
+        if (type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftWord
+            || type == TFieldType::ftAutoInc)
+            return int(c.integer);
+        if (type == TFieldType::ftLargeint)
+            return qlonglong(c.integer);
+        break;
+    case Kind::Float:
+        if (type == TFieldType::ftFloat || type == TFieldType::ftBCD || type == TFieldType::ftFMTBcd)
+            return c.real;
+        break;
+    case Kind::Currency:
+        if (type == TFieldType::ftCurrency)
+            return QVariant::fromValue(c.money);
+        break;
+    case Kind::DateTime:
+        if (isDateTimeType(type))
+            return m_dates->get(c.real);
+        break;
+    case Kind::Boolean:
+        if (type == TFieldType::ftBoolean)
+            return c.integer != 0;
+        break;
+    case Kind::Text:
+        if (isTextType(type))
+            return std::move(c.text);
+        break;
+    case Kind::Other:
+        break;
+    }
+    const dbc::Variant v = rs.GetSourceValue(source, slot + 1);
+    return isDateTimeType(type) && !v.isNull() ? m_dates->get(rs.GetVariantManager()->GetAsDateTime(v))
+                                               : fromDbc(v, type, *rs.GetVariantManager());
 }
 
 void TSqlDataSet::InternalClose()
@@ -300,25 +351,15 @@ void TSqlDataSet::InternalClose()
 void TSqlDataSet::InternalRefresh()
 {
     auto fresh = execute();
+    // Checked before the swap: the rows shown until now still read the result they came from.
+    if (size_t(fresh->GetColumnCount()) != DataFields().size()) {
+        fresh->Close();
+        throw dbc::DbError(u"%1: The columns changed; close and open the dataset"_s.arg(Name()));
+    }
     if (m_resultSet)
         m_resultSet->Close();
     m_resultSet = std::move(fresh);
-    if (size_t(m_resultSet->GetColumnCount()) != DataFields().size())
-        throw dbc::DbError(u"%1: The columns changed; close and open the dataset"_s.arg(Name()));
     fetchRows();
-}
-
-void TSqlDataSet::InternalInitRecord(TRecord &record)
-{
-    // Column defaults the driver knows, as the new row shows them before OnNewRecord.
-    auto &rs = *m_resultSet;
-    rs.MoveToInsertRow();
-    ResultSetUndo undo(rs);
-    rs.CalculateRowDefaults();
-    const auto fields = DataFields();
-    const dbc::TVariantManager &vm = *rs.GetVariantManager();
-    for (size_t i = 0; i < fields.size(); ++i)
-        record.Data[i] = fromDbc(rs.GetValue(int(i) + 1), fields[i]->DataType(), vm);
 }
 
 void TSqlDataSet::WriteRecord(const TRecord *stored, TRecord &buffer)
@@ -332,7 +373,7 @@ void TSqlDataSet::WriteRecord(const TRecord *stored, TRecord &buffer)
             throw dbc::DbError(u"%1: Record not found"_s.arg(Name()));
         ResultSetUndo undo(rs);
         for (size_t i = 0; i < fields.size(); ++i) {
-            if (!sameValue(stored->Data[i], buffer.Data[i]))
+            if (!sameValue(DataValue(*stored, int(i)), buffer.Data[i]))
                 rs.UpdateValue(int(i) + 1, toDbc(buffer.Data[i]));
         }
         rs.UpdateRow();

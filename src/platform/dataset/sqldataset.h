@@ -48,9 +48,10 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalRefresh() override;
-    void InternalInitRecord(TRecord &record) override;
     void WriteRecord(const TRecord *stored, TRecord &buffer) override;
     void RemoveRecord(int index) override;
+    /// Converts the cell the driver keeps straight to the field's value.
+    QVariant ReadStoredValue(int source, int slot, TFieldType type) override;
 
     /// Runs the text as a statement without a result; the number of rows it touched.
     int ExecuteText();
@@ -58,6 +59,7 @@ protected:
 private:
     class MasterLink;
     friend class MasterLink;
+    class DateTimeCache;
 
     void syncParams();
     void takeMasterParams();
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<MasterLink> m_masterLink;
     std::shared_ptr<dbc::TUpdateSQL> m_updateObject;
     std::shared_ptr<dbc::TAbstractCachedResultSet> m_resultSet;
+    std::unique_ptr<DateTimeCache> m_dates;
     bool m_reopening = false;
 };
 

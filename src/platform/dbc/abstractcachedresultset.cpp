@@ -27,6 +27,44 @@ void TAbstractCachedResultSet::AppendFetchedRow(std::vector<Variant> values)
     SetLastRowNo(int(m_rows.size()));
 }
 
+void TAbstractCachedResultSet::AppendPendingRows(int count)
+{
+    if (count <= 0)
+        return;
+    // One block for all of them: a big result costs no heap block per row.
+    const auto block = std::make_shared<std::vector<TRowBuffer>>(size_t(count));
+    m_rows.reserve(m_rows.size() + size_t(count));
+    for (TRowBuffer &row : *block) {
+        row.Index = ++m_fetchedCount;
+        row.Pending = true;
+        m_rows.push_back(std::shared_ptr<TRowBuffer>(block, &row));
+    }
+    SetLastRowNo(int(m_rows.size()));
+}
+
+void TAbstractCachedResultSet::LoadPendingRow(TRowBuffer &row)
+{
+    (void)row;
+    throw EZSQLException(u"The source keeps no rows"_s);
+}
+
+Variant TAbstractCachedResultSet::GetSourceValue(int index, int column)
+{
+    (void)index;
+    (void)column;
+    throw EZSQLException(u"The source keeps no rows"_s);
+}
+
+TRowBuffer &TAbstractCachedResultSet::Loaded(TRowBuffer &row)
+{
+    if (row.Pending) {
+        LoadPendingRow(row);
+        row.Columns.resize(size_t(GetColumnCount()));
+        row.Pending = false;
+    }
+    return row;
+}
+
 void TAbstractCachedResultSet::FetchAll()
 {
     while (!m_fetchedAll) {
@@ -83,11 +121,12 @@ int TAbstractCachedResultSet::GetRowCount()
     return int(m_rows.size());
 }
 
-std::shared_ptr<TRowBuffer> TAbstractCachedResultSet::CurrentRow() const
+std::shared_ptr<TRowBuffer> TAbstractCachedResultSet::CurrentRow()
 {
     const int row = GetRow();
     if (row < 1 || row > int(m_rows.size()))
         return nullptr;
+    Loaded(*m_rows[size_t(row - 1)]);
     return m_rows[size_t(row - 1)];
 }
 
@@ -99,7 +138,7 @@ TRowBuffer *TAbstractCachedResultSet::CurrentBuffer()
         return &m_editRow;
     // No shared_ptr copy: this runs once per cell read.
     const int row = GetRow();
-    return row >= 1 && row <= int(m_rows.size()) ? m_rows[size_t(row - 1)].get() : nullptr;
+    return row >= 1 && row <= int(m_rows.size()) ? &Loaded(*m_rows[size_t(row - 1)]) : nullptr;
 }
 
 const Variant &TAbstractCachedResultSet::Cell(int column)
@@ -309,10 +348,10 @@ void TAbstractCachedResultSet::RefreshRow()
 
 TRowUpdateType TAbstractCachedResultSet::GetUpdateType() const
 {
-    if (m_onInsertRow)
+    const int row = GetRow();
+    if (m_onInsertRow || row < 1 || row > int(m_rows.size()))
         return TRowUpdateType::utUnmodified;
-    const auto row = CurrentRow();
-    return row ? row->UpdateType : TRowUpdateType::utUnmodified;
+    return m_rows[size_t(row - 1)]->UpdateType;  // a pending row is unmodified
 }
 
 void TAbstractCachedResultSet::SetCachedUpdates(bool value)

@@ -119,18 +119,40 @@ public:
     /// An accessor over `buffer` with this result set's columns.
     TRowAccessor MakeAccessor(TRowBuffer *buffer) const;
 
+    /// True when fetched rows stay in the source and each is read when first needed (by a move onto it
+    /// and a read, an edit or a delete), so a reader of many rows can take their cells from the source
+    /// itself (`GetSourceCell`, `GetSourceValue`) without the cache ever holding them.
+    virtual bool ReadsRowsOnDemand() const { return false; }
+    /// Column `column` of fetched row `index` (`TRowBuffer::Index`) as the source keeps it; for rows the
+    /// cache has not changed. `Other` when only `GetSourceValue` can tell.
+    virtual TStoredCell GetSourceCell(int index, int column) const
+    {
+        (void)index;
+        (void)column;
+        return {};
+    }
+    /// The same as the source's `GetValue` gives it on that row. Throws EZSQLException when the source
+    /// keeps no rows.
+    virtual Variant GetSourceValue(int index, int column);
+
 protected:
     /// Fetches one more row from the source into the cache; false at its end.
     virtual bool Fetch() { return false; }
     /// Appends a fetched row (values by 0-based column).
     void AppendFetchedRow(std::vector<Variant> values);
+    /// Appends `count` fetched rows whose values `LoadPendingRow` reads when each is first needed.
+    void AppendPendingRows(int count);
+    /// Fills a pending row's `Columns` from source row `row.Index`.
+    virtual void LoadPendingRow(TRowBuffer &row);
     void FetchAll();
     bool IsFetchedAll() const { return m_fetchedAll; }
 
 private:
     const Variant &Cell(int column);
     TRowBuffer *CurrentBuffer();
-    std::shared_ptr<TRowBuffer> CurrentRow() const;
+    /// The current row, read from the source first when it is pending.
+    std::shared_ptr<TRowBuffer> CurrentRow();
+    TRowBuffer &Loaded(TRowBuffer &row);
     void CheckUpdatable() const;
     void Post(TRowUpdateType kind, TRowBuffer &oldRow, TRowBuffer &newRow);
     void RememberChange(const std::shared_ptr<TRowBuffer> &row);

@@ -18,6 +18,18 @@ class TAbstractStatement;
 class TVariantManager;
 struct TConSettings;
 
+/// A cell of a row a result set keeps, in the plain form of what `GetValue` gives on that row, for readers
+/// that convert it to their own values without a driver variant. `Other` when only `GetValue` can tell.
+struct TStoredCell
+{
+    enum class Kind : quint8 { Null, Integer, Float, Currency, DateTime, Boolean, Text, Other };
+    Kind kind = Kind::Other;
+    qint64 integer = 0;  ///< Integer (cut to the column's width), Boolean (0 is false)
+    double real = 0;     ///< Float, DateTime (an OLE date)
+    Money money;         ///< Currency
+    QString text;        ///< Text
+};
+
 /// Base of every result set. Columns are numbered from 1; the cursor stands before the first row (0)
 /// after opening. A result set refers to its statement without owning it and keeps its connection alive.
 ///
@@ -88,6 +100,18 @@ public:
     virtual IBlobPtr GetBinaryStream(int column) { return GetBlob(column); }
     /// The value read with the getter of the column's SQL type.
     virtual Variant GetValue(int column);
+
+    /// Rows this result set keeps and reads again by number (`MoveAbsolute`, `GetStoredCell`) without
+    /// fetching them again; -1 when it reads forward only.
+    virtual int GetStoredRowCount() const { return -1; }
+    /// Column `column` of kept row `row` (both 1-based) without moving the cursor; `Other` when the
+    /// caller must move there and use `GetValue`.
+    virtual TStoredCell GetStoredCell(int row, int column) const
+    {
+        (void)row;
+        (void)column;
+        return {};
+    }
     bool WasNull() const { return m_lastWasNull; }
 
     // By column label; a label that is not found throws EZSQLException.

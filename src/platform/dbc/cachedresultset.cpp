@@ -1,6 +1,11 @@
 #include "platform/dbc/cachedresultset.h"
 
+#include "platform/dbc/ezsqlexception.h"
 #include "platform/dbc/icachedresolver.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace dbc {
 
@@ -14,6 +19,7 @@ TCachedResultSet::TCachedResultSet(std::shared_ptr<TAbstractResultSet> resultSet
     SetConcurrency(TResultSetConcurrency::rcUpdatable);
     SetMaxRows(m_resultSet->GetMaxRows());
     SetResolver(std::move(resolver));
+    m_storedRows = m_resultSet->GetStoredRowCount();
 }
 
 void TCachedResultSet::Close()
@@ -26,7 +32,20 @@ bool TCachedResultSet::Fetch()
 {
     if (GetMaxRows() > 0 && GetLastRowNo() >= GetMaxRows())
         return false;
-    if (m_resultSet->IsClosed() || !m_resultSet->Next())
+    if (m_resultSet->IsClosed())
+        return false;
+    if (m_storedRows >= 0) {
+        // The rest at once (within MaxRows): they cost nothing until read.
+        int count = m_storedRows - m_fetched;
+        if (GetMaxRows() > 0)
+            count = std::min(count, GetMaxRows() - GetLastRowNo());
+        if (count <= 0)
+            return false;
+        m_fetched += count;
+        AppendPendingRows(count);
+        return true;
+    }
+    if (!m_resultSet->Next())
         return false;
     std::vector<Variant> values;
     values.reserve(size_t(GetColumnCount()));
@@ -34,6 +53,28 @@ bool TCachedResultSet::Fetch()
         values.push_back(m_resultSet->GetValue(i));
     AppendFetchedRow(std::move(values));
     return true;
+}
+
+void TCachedResultSet::LoadPendingRow(TRowBuffer &row)
+{
+    if (m_resultSet->IsClosed() || !m_resultSet->MoveAbsolute(row.Index))
+        throw EZSQLException(u"Row not found"_s);
+    row.Columns.clear();
+    row.Columns.reserve(size_t(GetColumnCount()));
+    for (int i = 1; i <= GetColumnCount(); ++i)
+        row.Columns.push_back(m_resultSet->GetValue(i));
+}
+
+TStoredCell TCachedResultSet::GetSourceCell(int index, int column) const
+{
+    return m_storedRows >= 0 ? m_resultSet->GetStoredCell(index, column) : TStoredCell();
+}
+
+Variant TCachedResultSet::GetSourceValue(int index, int column)
+{
+    if (m_storedRows < 0 || m_resultSet->IsClosed() || !m_resultSet->MoveAbsolute(index))
+        throw EZSQLException(u"Row not found"_s);
+    return m_resultSet->GetValue(column);
 }
 
 } // namespace dbc

@@ -15,6 +15,9 @@ struct TRowBuffer
 {
     qint32 Index = 0;  ///< stable row identity within its result set (0 = not yet assigned)
     TRowUpdateType UpdateType = TRowUpdateType::utUnmodified;
+    /// Fetched but not read yet: `Columns` is empty and the values come from source row `Index` when the
+    /// row is first needed (a result set whose source keeps its rows).
+    bool Pending = false;
     std::vector<Variant> Columns;
 };
 

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ado;
@@ -101,6 +104,44 @@ qsizetype columnIndex(const Rowset &rs, const QString &name)
             return i;
     ADD_FAILURE() << "no column " << name.toStdString();
     return 0;
+}
+
+
+/// Inserts enough rows with `insertSql` (one ?1 for a row number) to fill new pages, then overwrites
+/// those pages with garbage, as a damaged disk would.
+void damageNewPages(const QString &path, const char *insertSql, int rows)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const auto pragma = [&](const char *sql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_step(st);
+        const qint64 v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    };
+    const qint64 before = pragma("PRAGMA page_count");
+    const qint64 pageSize = pragma("PRAGMA page_size");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, insertSql, -1, &ins, nullptr), SQLITE_OK);
+    for (int i = 0; i < rows; ++i) {
+        sqlite3_bind_int(ins, 1, i);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const qint64 after = pragma("PRAGMA page_count");
+    sqlite3_close(db);
+    ASSERT_GT(after, before + 2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    for (qint64 page = before + 1; page <= after; ++page) {
+        file.seek((page - 1) * pageSize);
+        file.write(QByteArray(int(pageSize), '\x55'));
+    }
 }
 
 class JetProviderTest : public ::testing::Test
@@ -293,6 +334,99 @@ TEST_F(JetProviderTest, ForeignStorageClassesConvertOrGiveNull)
         EXPECT_TRUE(rs->cell(1, c).isNull()) << c;
 }
 
+// A stored value the column's type cannot hold (written by another tool) is an error naming the column.
+TEST_F(JetProviderTest, UnrepresentableStoredValuesRaiseNamingTheColumn)
+{
+    struct Case { const char *column; const char *value; };
+    const Case cases[] = {{"C", "1e300"}, {"C", "9e999"}, {"C", "-9e18"}, {"Dt", "1e300"}, {"Dt", "-9e999"},
+                          {"Dt", "3000000"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+        rawExec(path, u"DELETE FROM T"_s);
+        rawExec(path, u"INSERT INTO T (%1) VALUES (%2)"_s.arg(QLatin1String(c.column), QLatin1String(c.value)));
+        const Failure f = failureOf([&] { query(*session, u"SELECT ID, %1 FROM T"_s.arg(QLatin1String(c.column))); });
+        EXPECT_TRUE(f.text.startsWith(u"Overflow"_s)) << f.text.toStdString();
+        EXPECT_TRUE(f.text.contains(u"'%1'"_s.arg(QLatin1String(c.column)))) << f.text.toStdString();
+    }
+}
+
+// A corrupt page met while reading raises the provider's error: neither a query nor a catalogue list
+// ends quietly with the rows it read so far.
+TEST_F(JetProviderTest, CorruptPagesRaiseInQueriesAndCatalogueReads)
+{
+    session.reset();
+    damageNewPages(path, "INSERT INTO __jet_defaults (table_name, column_name, jet_default) "
+                         "VALUES ('T', 'c' || ?1, 'a long enough default text to fill the pages quickly')", 400);
+    damageNewPages(path, "INSERT INTO T (S, M) VALUES ('x', printf('%0500d', ?1))", 200);
+    session = openDb(path);
+    const Failure columns = failureOf([&] {
+        session->openSchema(schemaGuid(adSchemaColumns), {OleVariant(), OleVariant(), OleVariant::fromString(u"T"_s)});
+    });
+    EXPECT_TRUE(columns.text.contains(u"malformed"_s)) << columns.text.toStdString();
+    const Failure rows = failureOf([&] { query(*session, u"SELECT M FROM T"_s); });
+    EXPECT_TRUE(rows.text.contains(u"malformed"_s)) << rows.text.toStdString();
+}
+
+// Messages name the real cause: a folder that does not exist is neither a missing file nor a file
+// opened by another user.
+TEST(JetOpen, MissingFolderIsNamedAsSuch)
+{
+    QTemporaryDir dir;
+    const QString inMissing = dir.filePath(u"no such folder/gmr.mdb"_s);
+    const Failure open = failureOf([&] { openDb(inMissing); });
+    EXPECT_TRUE(open.text.contains(u"is not a valid path"_s)) << open.text.toStdString();
+    const Failure create = failureOf([&] { jet::createDatabase(inMissing); });
+    EXPECT_TRUE(create.text.contains(u"is not a valid path"_s)) << create.text.toStdString();
+}
+
+// The message names the cause: a folder the journal cannot be made in is not a read-only file, and
+// neither is a lock. (Permissions cannot be taken from a test running as root, so the codes are fed in.)
+TEST(JetErrors, MessagesNameTheRealCause)
+{
+    const QString folder = u"Cannot update.  The folder of the database does not allow creating files; you need "
+                           u"permission to write to it."_s;
+    struct Case { const char *name; int rc; QString want; };
+    const Case cases[] = {
+        {"read-only folder", SQLITE_READONLY_DIRECTORY, folder},
+        {"journal cannot be opened", SQLITE_CANTOPEN, folder},
+        {"read-only file", SQLITE_READONLY, u"Cannot update.  Database or object is read-only."_s},
+        {"locked", SQLITE_BUSY, u"Could not update; currently locked."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jet::mapSqliteError(c.rc, u"sqlite text"_s).message(), c.want);
+    }
+}
+
+// Two seats that each read and then write in a transaction take turns: the second waits for the first
+// instead of failing at once with "currently locked".
+TEST_F(JetProviderTest, WritingTransactionsWaitForEachOther)
+{
+    run(*session, u"INSERT INTO T (L) VALUES (0)"_s);
+    const auto increment = [&](Session &s, int pauseMs) {
+        s.beginTransaction(0);
+        const qint64 v = query(s, u"SELECT L FROM T"_s)->cell(0, 0).toInt64();
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        run(s, u"UPDATE T SET L = ?"_s, {param({}, OleVariant::fromI8(v + 1))});
+        s.commit();
+    };
+    auto other = openDb(path);
+    QString otherError;
+    std::thread seat([&] {
+        try {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            increment(*other, 0);
+        } catch (const OleError &e) {
+            otherError = e.message();
+        }
+    });
+    const Failure mine = failureOf([&] { increment(*session, 200); });
+    seat.join();
+    EXPECT_TRUE(mine.text.isEmpty()) << mine.text.toStdString();
+    EXPECT_TRUE(otherError.isEmpty()) << otherError.toStdString();
+    EXPECT_EQ(query(*session, u"SELECT L FROM T"_s)->cell(0, 0).toInt64(), 2);
+}
+
 TEST_F(JetProviderTest, ValuesAreCoercedByTheTargetColumn)
 {
     const QString mismatch = u"Data type mismatch in criteria expression."_s;
@@ -316,6 +450,12 @@ TEST_F(JetProviderTest, ValuesAreCoercedByTheTargetColumn)
         {"letters to date", "Dt", OleVariant::fromString(u"soon"_s), {}, mismatch},
         {"binary to long", "L", OleVariant::fromBytes("\x01"), {}, mismatch},
         {"text past its size", "S", OleVariant::fromString(u"12345678901"_s), {}, tooSmall},
+        {"money past 64 bits", "C", OleVariant::fromR8(1e20), {}, u"Overflow"_s},
+        {"integer past money", "C", OleVariant::fromI8(9'000'000'000'000'000'000), {}, u"Overflow"_s},
+        {"infinite money", "C", OleVariant::fromR8(std::numeric_limits<double>::infinity()), {}, u"Overflow"_s},
+        {"NaN money", "C", OleVariant::fromR8(std::numeric_limits<double>::quiet_NaN()), {}, u"Overflow"_s},
+        {"day past 9999", "Dt", OleVariant::fromR8(1e300), {}, u"Overflow"_s},
+        {"NaN day", "Dt", OleVariant::fromR8(std::numeric_limits<double>::quiet_NaN()), {}, u"Overflow"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,6 +608,41 @@ TEST_F(JetProviderTest, ComputedColumnsGetTheirTypeFromValuesAndBaseColumns)
         EXPECT_EQ(rs->columns[size_t(i)].flags & dbColumnFlagWrite, 0u);
         EXPECT_TRUE(property(rs->columns[size_t(i)], u"BASECOLUMNNAME"_s)->isNull());
     }
+}
+
+// Jet types date functions, #date# literals, a date column moved by a number and a date parameter as
+// Date; a difference of two dates and arithmetic on other columns stay numbers.
+TEST_F(JetProviderTest, ComputedDatesKeepTheDateType)
+{
+    run(*session, u"INSERT INTO T (L, D, Dt) VALUES (1, 2.5, 44000.5)"_s);
+    struct Case { const char *name; QString expr; DataType type; };
+    const Case cases[] = {
+        {"DateAdd", u"DateAdd('d', 1, Dt)"_s, adDate},
+        {"DateSerial", u"DateSerial(2024, 1, 31)"_s, adDate},
+        {"DateValue", u"DateValue('2024-01-31')"_s, adDate},
+        {"CDate", u"CDate(45000)"_s, adDate},
+        {"Date()", u"Date()"_s, adDate},
+        {"Now()", u"Now()"_s, adDate},
+        {"column plus a number", u"Dt + 1"_s, adDate},
+        {"number plus a column", u"1 + Dt"_s, adDate},
+        {"column minus a number", u"Dt - 1"_s, adDate},
+        {"date literal", u"#2024-01-31#"_s, adDate},
+        {"date parameter", u"?"_s, adDate},
+        {"date parameter plus a number", u"? + 1"_s, adDate},
+        {"two dates apart", u"Dt - DateSerial(2020, 1, 1)"_s, adDouble},
+        {"a number column plus a number", u"D + 1"_s, adDouble},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rs = query(*session, u"SELECT "_s + c.expr + u" AS X FROM T"_s,
+                              {param({}, OleVariant::fromDate(44000.25))});
+        ASSERT_EQ(rs->rowCount(), 1);
+        EXPECT_EQ(rs->columns[0].type, c.type);
+        EXPECT_EQ(rs->cell(0, 0).type() == vtDate, c.type == adDate);
+    }
+    // The same text with a number bound instead of a date gives a number.
+    const auto rs = query(*session, u"SELECT ? AS X FROM T"_s, {param({}, OleVariant::fromR8(2.5))});
+    EXPECT_NE(rs->columns[0].type, adDate);
 }
 
 TEST_F(JetProviderTest, StarColumnsKeepTheirNamesAcrossParenthesisedJoins)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 struct RoundCase { const char *name; qint64 raw; int dec; qint64 want; };
@@ -56,4 +59,41 @@ TEST(OleDate, RoundTripsAroundTheEpoch)
     // Before the epoch the fraction still counts forward from midnight.
     EXPECT_EQ(oledate::toDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_DOUBLE_EQ(oledate::fromDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
+}
+
+// Values money or a date cannot hold raise Jet's "Overflow" instead of a made-up value.
+TEST(ValueRange, OutOfRangeRaisesOverflow)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { const char *name; std::function<void()> call; };
+    const Case cases[] = {
+        {"money 1e20", [] { Money::fromDouble(1e20); }},
+        {"money -1e20", [] { Money::fromDouble(-1e20); }},
+        {"money 1e300", [] { Money::fromDouble(1e300); }},
+        {"money +inf", [inf] { Money::fromDouble(inf); }},
+        {"money NaN", [nan] { Money::fromDouble(nan); }},
+        {"money units 9e18", [] { Money::fromUnits(9'000'000'000'000'000'000); }},
+        {"money units one past the top", [] { Money::fromUnits(Money::kMaxUnits + 1); }},
+        {"money units one past the bottom", [] { Money::fromUnits(-Money::kMaxUnits - 1); }},
+        {"date 1e300", [] { oledate::toDateTime(1e300); }},
+        {"date -inf", [inf] { oledate::toDateTime(-inf); }},
+        {"date NaN", [nan] { oledate::toDateTime(nan); }},
+        {"date after 9999", [] { oledate::toDateTime(oledate::kMaxDate); }},
+        {"date before 100", [] { oledate::toDateTime(oledate::kMinDate - 1); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const dbc::DbError &e) {
+            EXPECT_EQ(e.message(), u"Overflow"_s);
+        }
+    }
+    // The edges themselves are values.
+    EXPECT_EQ(Money::fromUnits(Money::kMaxUnits).raw(), Money::kMaxUnits * Money::kScale);
+    EXPECT_EQ(Money::fromDouble(-9e14).raw(), -9'000'000'000'000'000'000);
+    EXPECT_EQ(oledate::toDateTime(oledate::kMinDate), QDateTime(QDate(100, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(oledate::toDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
 }

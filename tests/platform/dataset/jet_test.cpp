@@ -5,6 +5,7 @@
 #include "platform/dataset/query.h"
 #include "platform/dataset/table.h"
 #include "support/fixturedb.h"
+#include "platform/ado/ado.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,238 @@ TEST_F(JetDataSets, DetailFollowsTheMaster)
     EXPECT_EQ(qrDvc_ADt.RecordCount(), 1);  // item 2 comes first
     qrLst.Next();
     EXPECT_EQ(qrDvc_ADt.RecordCount(), 2);
+}
+
+// A new row leaves the columns nobody sets to the table: every Yes/No and numeric DEFAULT of the schema
+// ends up stored, as it does for a row inserted without the column.
+TEST_F(JetDataSets, NewRowsTakeTheTablesOwnDefaults)
+{
+    struct Column { QString table, name; bool required, hasDefault; int type; };
+    std::vector<Column> columns;
+    const auto schema = m_db.conn().openSchema(ado::adSchemaColumns);
+    for (; !schema->eof(); schema->moveNext()) {
+        auto &f = schema->fields();
+        columns.push_back({f.item(u"TABLE_NAME"_s).value().toString(), f.item(u"COLUMN_NAME"_s).value().toString(),
+                           !f.item(u"IS_NULLABLE"_s).value().toBool(), f.item(u"COLUMN_HASDEFAULT"_s).value().toBool(),
+                           int(f.item(u"DATA_TYPE"_s).value().toInt64())});
+    }
+    const auto numeric = [](int t) {
+        return t == ado::adBoolean || t == ado::adInteger || t == ado::adDouble || t == ado::adCurrency
+               || t == ado::adSmallInt || t == ado::adUnsignedTinyInt;
+    };
+    int checked = 0;
+    for (const Column &c : columns) {
+        if (!c.hasDefault || !numeric(c.type) || c.table.startsWith(u"__"_s))
+            continue;
+        SCOPED_TRACE((c.table + u"."_s + c.name).toStdString());
+        ++checked;
+        dataset::TTable table{u"tb"_s};
+        table.SetConnection(&DB);
+        table.SetTableName(c.table);
+        table.Open();
+        // The other required columns (not the auto-number) get 1, through SQL and the dataset alike.
+        QStringList required;
+        for (const Column &o : columns)
+            if (o.table == c.table && o.required && !o.hasDefault && o.name != c.name
+                && table.FieldByName(o.name).CanModify())
+                required << o.name;
+        m_db.exec(u"DELETE FROM [%1]"_s.arg(c.table));
+        QStringList names = required;
+        QStringList values(required.size(), u"1"_s);
+        for (const Column &o : columns) {
+            if (o.table == c.table && !o.required && table.FieldByName(o.name).CanModify()) {
+                names << o.name;  // an explicit Null, so the statement has a column even without required ones
+                values << u"Null"_s;
+                break;
+            }
+        }
+        m_db.exec(u"INSERT INTO [%1] ([%2]) VALUES (%3)"_s.arg(c.table, names.join(u"], ["_s), values.join(u", "_s)));
+        const OleVariant want = m_db.scalar(u"SELECT [%1] FROM [%2]"_s.arg(c.name, c.table));
+        ASSERT_FALSE(want.isNull());
+        m_db.exec(u"DELETE FROM [%1]"_s.arg(c.table));
+        table.Refresh();
+        table.Append();
+        for (const QString &name : required)
+            table.FieldByName(name).SetAsInteger(1);
+        EXPECT_TRUE(table.Post());
+        EXPECT_EQ(m_db.scalar(u"SELECT [%1] FROM [%2]"_s.arg(c.name, c.table)), want);
+        table.Close();
+    }
+    EXPECT_GE(checked, 2);  // Usr.Enabled (True) and DvcWrk.Foto (False) at least
+}
+
+// A cleared text is stored as Null, not as an empty text; blanks are a value.
+TEST_F(JetDataSets, ClearedTextIsStoredAsNull)
+{
+    qrLst.Open();
+    struct Case { const char *column; QString text; bool storedNull; };
+    const Case cases[] = {{"ClntNm", QString(), true}, {"ClntNm", u""_s, true}, {"Nts", u""_s, true},
+                          {"ClntNm", u" "_s, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        qrLst.Edit();
+        qrLst.FieldByName(QString::fromLatin1(c.column)).SetAsString(u"x"_s);
+        ASSERT_TRUE(qrLst.Post());
+        qrLst.Edit();
+        qrLst.FieldByName(QString::fromLatin1(c.column)).SetAsString(c.text);
+        EXPECT_EQ(qrLst.FieldByName(QString::fromLatin1(c.column)).IsNull(), c.storedNull);
+        ASSERT_TRUE(qrLst.Post());
+        const OleVariant stored = m_db.scalar(u"SELECT %1 FROM Dvc WHERE DvcID = 2"_s.arg(QLatin1String(c.column)));
+        EXPECT_EQ(stored.isNull(), c.storedNull);
+    }
+}
+
+// A "?" or a parameter name inside a comment is no marker: the parameters after it keep their values.
+TEST_F(JetDataSets, CommentsInTheTextDoNotShiftTheParameters)
+{
+    dataset::TQuery q{u"q"_s};
+    q.SetConnection(&DB);
+    q.SQL = QStringList{u"SELECT N FROM Dvc -- which one? :n"_s,
+                        u"WHERE DvcTp = :tp /* and ? more */ AND ClntNm = :nm"_s};
+    q.ParamByName(u"tp"_s).Value = 2;
+    q.ParamByName(u"nm"_s).Value = u"Иванов"_s;
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
+}
+
+TEST_F(JetDataSets, EditedRowKeepsItsValuesAndCancelGoesBackToTheReadOnes)
+{
+    qrLst.Open();
+    dataset::TField &nm = qrLst.FieldByName(u"ClntNm"_s);
+    ASSERT_EQ(nm.AsString(), u"Петров"_s);
+    // The rows read at opening stay as read while the database changes under them.
+    m_db.exec(u"UPDATE Dvc SET ClntNm = 'Кузнецов' WHERE DvcID = 1"_s);
+    {
+        const dataset::TDataSet::TRecordScope second(qrLst, 2);
+        EXPECT_EQ(nm.AsString(), u"Иванов"_s);
+    }
+
+    qrLst.Edit();
+    nm.SetAsString(u"Сидоров"_s);
+    EXPECT_EQ(nm.AsString(), u"Сидоров"_s);
+    EXPECT_EQ(nm.OldValue().toString(), u"Петров"_s);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+    qrLst.Cancel();
+    EXPECT_EQ(nm.AsString(), u"Петров"_s);
+    EXPECT_EQ(nm.OldValue().toString(), u"Петров"_s);
+
+    qrLst.Edit();
+    nm.SetAsString(u"Сидоров"_s);
+    ASSERT_TRUE(qrLst.Post());
+    qrLst.Next();
+    EXPECT_EQ(nm.AsString(), u"Иванов"_s);
+    qrLst.Prior();
+    EXPECT_EQ(nm.AsString(), u"Сидоров"_s);
+    EXPECT_EQ(qrLst.FieldByName(u"DvcTp"_s).AsInteger(), 1);
+    EXPECT_EQ(nm.OldValue().toString(), u"Сидоров"_s);
+
+    qrLst.Refresh();
+    EXPECT_EQ(nm.AsString(), u"Сидоров"_s);
+    qrLst.Next();
+    EXPECT_EQ(nm.AsString(), u"Кузнецов"_s);
+}
+
+TEST_F(JetDataSets, RefreshUnderAFilterReadsAndFiltersAgain)
+{
+    qrLst.SetFilter(u"ClntNm = 'Петров'"_s);
+    qrLst.SetFiltered(true);
+    qrLst.Open();
+    ASSERT_EQ(qrLst.RecordCount(), 1);
+    m_db.item(ItemRow{.id = 3, .n = u"25-0003"_s, .clntNm = u"Петров"_s, .dvcTp = 1});
+    m_db.exec(u"UPDATE Dvc SET ClntNm = 'Петров' WHERE DvcID = 1"_s);
+
+    qrLst.Refresh();
+    ASSERT_EQ(qrLst.RecordCount(), 3);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);  // stays on its row
+    QStringList numbers;
+    for (qrLst.First(); !qrLst.Eof(); qrLst.Next())
+        numbers << qrLst.FieldByName(u"N"_s).AsString();
+    EXPECT_EQ(numbers, (QStringList{u"25-0003"_s, u"25-0002"_s, u"25-0001"_s}));
+
+    m_db.exec(u"UPDATE Dvc SET ClntNm = 'Иванов' WHERE DvcID = 3"_s);
+    qrLst.First();
+    qrLst.Refresh();
+    EXPECT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+}
+
+TEST_F(JetDataSets, LookupIntoATableReadOnDemand)
+{
+    auto &lu = qrLst.AddLookupField(u"luDvcTp"_s, TFieldType::ftString, u"DvcTp"_s, &tbDvcTp, u"DvcTpID"_s,
+                                    u"DvcTpNm"_s);
+    tbDvcTp.Open();
+    qrLst.Open();
+    EXPECT_EQ(lu.AsString(), u"Кольцо"_s);
+    dataset::TField &name = tbDvcTp.FieldByName(u"DvcTpNm"_s);
+    {
+        const dataset::TDataSet::TRecordScope row(tbDvcTp, u"DvcTpID"_s, 2);
+        EXPECT_TRUE(row.Found());
+        EXPECT_EQ(name.AsString(), u"Серьги"_s);
+    }
+    {
+        const dataset::TDataSet::TRecordScope row(tbDvcTp, u"DvcTpID"_s, 9);
+        EXPECT_FALSE(row.Found());
+        EXPECT_TRUE(name.IsNull());
+    }
+
+    // A row of the table being edited answers key reads with its pending value; a posted one keeps it.
+    ASSERT_TRUE(tbDvcTp.Locate(u"DvcTpID"_s, 1));
+    tbDvcTp.Edit();
+    name.SetAsString(u"Кольцо обручальное"_s);
+    {
+        const dataset::TDataSet::TRecordScope row(tbDvcTp, u"DvcTpID"_s, 1);
+        EXPECT_EQ(name.AsString(), u"Кольцо обручальное"_s);
+    }
+    ASSERT_TRUE(tbDvcTp.Post());
+    EXPECT_EQ(lu.AsString(), u"Кольцо обручальное"_s);
+
+    // A row appended to the table serves lookups at once; a deleted one no longer does.
+    tbDvcTp.Append();
+    name.SetAsString(u"Браслет"_s);
+    ASSERT_TRUE(tbDvcTp.Post());
+    const int added = tbDvcTp.FieldByName(u"DvcTpID"_s).AsInteger();
+    qrLst.Edit();
+    qrLst.FieldByName(u"DvcTp"_s).SetAsInteger(added);
+    EXPECT_EQ(lu.AsString(), u"Браслет"_s);
+    qrLst.Cancel();
+    ASSERT_TRUE(tbDvcTp.Locate(u"DvcTpID"_s, 2));
+    ASSERT_TRUE(tbDvcTp.Delete());
+    qrLst.Next();  // item 1 is of type 2
+    EXPECT_TRUE(lu.IsNull());
+    EXPECT_EQ(qrLst.FieldByName(u"DvcTp"_s).AsInteger(), 2);
+}
+
+TEST_F(JetDataSets, BookmarksHoldAcrossSortingButNotAcrossARefresh)
+{
+    qrLst.Open();
+    qrLst.Last();
+    const dataset::TBookmark mark = qrLst.GetBookmark();
+    qrLst.SetSortedFields(u"N"_s);  // the reverse of the read order
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
+    qrLst.Last();
+    qrLst.GotoBookmark(mark);
+    EXPECT_EQ(qrLst.RecNo(), 1);
+    qrLst.SetSortedFields(u"N DESC"_s);  // the order the rows were read in
+    EXPECT_EQ(qrLst.RecNo(), 2);
+
+    qrLst.Refresh();
+    EXPECT_FALSE(qrLst.BookmarkValid(mark));
+    EXPECT_THROW(qrLst.GotoBookmark(mark), dbc::DbError);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
+    const dataset::TBookmark fresh = qrLst.BookmarkAt(1);
+    qrLst.GotoBookmark(fresh);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+}
+
+TEST_F(JetDataSets, RefreshRefusedForOtherColumnsKeepsTheRowsShown)
+{
+    qrLst.Open();
+    qrLst.SQL = QStringList{u"SELECT DvcID, N FROM Dvc ORDER BY N;"_s};
+    EXPECT_THROW(qrLst.Refresh(), dbc::DbError);
+    EXPECT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+    EXPECT_EQ(qrLst.FieldByName(u"ClntNm"_s).AsString(), u"Петров"_s);
+    qrLst.Next();
+    EXPECT_EQ(qrLst.FieldByName(u"ClntNm"_s).AsString(), u"Иванов"_s);
 }

@@ -293,3 +293,33 @@ TEST_F(Lookups, DetailReopensOnMasterScrollAndAfterTheMastersInsert)
     qrLst.First();
     EXPECT_FALSE(wrk.Active());
 }
+
+TEST_F(Lookups, KeyReadsFindTheFirstRowOfAKeyInSmallAndLargeTables)
+{
+    // Small tables are indexed by key text, large ones by its hash: both answer alike.
+    for (const int rows : {4, 5000}) {
+        SCOPED_TRACE(rows);
+        qrLst.Close();
+        db->Get(u"Dvc"_s).Rows.clear();
+        for (int i = 1; i <= rows; ++i)
+            add(u"Dvc"_s, {i, QString::number(i), u"Изделие"_s, 1, QVariant(), QVariant(), QVariant(), 1});
+        add(u"Dvc"_s, {2, u"повтор"_s, u"Изделие"_s, 1, QVariant(), QVariant(), QVariant(), 1});
+        qrLst.Open();
+        dataset::TField &n = qrLst.FieldByName(u"N"_s);
+        for (const QVariant &key : {QVariant(rows), QVariant(double(rows)), QVariant(qlonglong(1))}) {
+            const TDataSet::TRecordScope row(qrLst, u"DvcID"_s, key);
+            EXPECT_TRUE(row.Found());
+            EXPECT_EQ(n.AsString(), QString::number(key.toInt()));
+        }
+        {
+            const TDataSet::TRecordScope row(qrLst, u"DvcID"_s, 2);
+            EXPECT_EQ(n.AsString(), u"2"_s);  // the first row of a repeated key
+        }
+        for (const QVariant &key : {QVariant(rows + 1), QVariant(1.5), QVariant(u"1"_s), QVariant()}) {
+            const TDataSet::TRecordScope row(qrLst, u"DvcID"_s, key);
+            EXPECT_FALSE(row.Found());
+            EXPECT_TRUE(n.IsNull());
+        }
+        EXPECT_EQ(qrLst.RecNo(), 1);
+    }
+}

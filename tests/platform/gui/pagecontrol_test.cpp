@@ -22,11 +22,13 @@ protected:
     PageControlFixture()
     {
         pc.setObjectName(u"pcMain"_s);
-        for (const auto &[name, caption] : {std::pair{u"tsLst"_s, u"Список изделий"_s},
-                                            {u"tsDtls"_s, u"Карточка изделия"_s},
-                                            {u"tsCsh"_s, u"Касса"_s},
-                                            {u"tsDocs"_s, u"Документы"_s}}) {
-            gui::TabPage *p = pc.addPage(name, caption);
+        // A named copy, not a structured binding: lambdas capture it with every compiler.
+        for (const auto &entry : {std::pair{u"tsLst"_s, u"Список изделий"_s},
+                                  {u"tsDtls"_s, u"Карточка изделия"_s},
+                                  {u"tsCsh"_s, u"Касса"_s},
+                                  {u"tsDocs"_s, u"Документы"_s}}) {
+            const QString name = entry.first;
+            gui::TabPage *p = pc.addPage(name, entry.second);
             p->onShow = [this, name] { log << name + u"Show"_s; };
             p->onHide = [this, name] { log << name + u"Hide"_s; };
         }

@@ -28,7 +28,7 @@ bool tableExists(sqlite3 *db, const char *name)
 {
     const StmtPtr stmt = prepareStatement(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
     sqlite3_bind_text(stmt.get(), 1, name, -1, SQLITE_STATIC);
-    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+    return stepRow(stmt.get());
 }
 
 } // namespace
@@ -41,6 +41,16 @@ StmtPtr prepareStatement(sqlite3 *db, const char *sql)
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
         throw OleError(QString::fromUtf8(sqlite3_errmsg(db)), kEFail);
     return StmtPtr(stmt);
+}
+
+bool stepRow(sqlite3_stmt *stmt)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw OleError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), kEFail);
 }
 
 void execSql(sqlite3 *db, const char *sql)
@@ -59,7 +69,7 @@ std::vector<TableEntry> listTables(sqlite3 *db)
     std::vector<TableEntry> out;
     const StmtPtr stmt = prepareStatement(
         db, "SELECT name, type FROM sqlite_schema WHERE type IN ('table', 'view') ORDER BY name");
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+    while (stepRow(stmt.get())) {
         const QString name = columnText(stmt.get(), 0);
         const bool view = columnText(stmt.get(), 1) == u"view"_s;
         out.push_back({name, view ? u"VIEW"_s : isSystemTable(name) ? u"SYSTEM TABLE"_s : u"TABLE"_s});
@@ -74,7 +84,7 @@ std::vector<TableColumn> tableColumns(sqlite3 *db, const QString &table)
     {
         const StmtPtr stmt = prepareStatement(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
         sqlite3_bind_text(stmt.get(), 1, tableUtf8.constData(), int(tableUtf8.size()), SQLITE_STATIC);
-        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        while (stepRow(stmt.get())) {
             TableColumn c;
             c.name = columnText(stmt.get(), 0);
             const QByteArray nameUtf8 = c.name.toUtf8();
@@ -95,7 +105,7 @@ std::vector<TableColumn> tableColumns(sqlite3 *db, const QString &table)
     const StmtPtr stmt = prepareStatement(
         db, "SELECT column_name, jet_default FROM __jet_defaults WHERE table_name = ?1 COLLATE NOCASE");
     bindText(stmt.get(), 1, table);
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+    while (stepRow(stmt.get())) {
         const QString column = columnText(stmt.get(), 0);
         for (TableColumn &c : out)
             if (c.name.compare(column, Qt::CaseInsensitive) == 0)

@@ -26,6 +26,9 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 StmtPtr prepareStatement(sqlite3 *db, const char *sql);
 /// Runs a statement without results; throws `OleError` on failure.
 void execSql(sqlite3 *db, const char *sql);
+/// Steps a statement: true on a row, false at its end; anything else (a corrupt page, an I/O error)
+/// throws `OleError` with SQLite's text rather than ending the read quietly.
+bool stepRow(sqlite3_stmt *stmt);
 
 struct TableColumn {
     QString name;

@@ -1,13 +1,18 @@
 #include "platform/ado/jet/jetfunctions.h"
 #include "platform/ado/jet/jetfunctions_common.h"
 
+#include <QHash>
+
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ado::jet {
 
-namespace {
+namespace detail {
 
-using namespace detail;
+namespace {
 
 // Nz without a default gives Jet's Empty, which reads as a zero-length string in a query's output.
 void nz(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -63,20 +68,106 @@ void pickFinal(sqlite3_context *ctx)
     pick->value = nullptr;
 }
 
+// StDev, StDevP, Var and VarP: Welford's running mean and sum of squares; Null rows are skipped.
+struct Spread {
+    qint64 n;
+    double mean;
+    double m2;
+    bool failed;
+};
+
+void spreadStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *s = static_cast<Spread *>(sqlite3_aggregate_context(ctx, sizeof(Spread))); // zeroed by SQLite
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    if (s->failed || isNull(argv[0]))
+        return;
+    double x = 0;
+    if (!argNumber(ctx, argv[0], x)) {
+        s->failed = true;
+        return;
+    }
+    ++s->n;
+    const double delta = x - s->mean;
+    s->mean += delta / double(s->n);
+    s->m2 += delta * (x - s->mean);
+}
+
+template <bool Population, bool Root>
+void spreadFinal(sqlite3_context *ctx)
+{
+    const auto *s = static_cast<Spread *>(sqlite3_aggregate_context(ctx, 0));
+    if (s && s->failed)
+        return; // the step has set the error
+    const qint64 minimum = Population ? 1 : 2;
+    if (!s || s->n < minimum)
+        return sqlite3_result_null(ctx);
+    const double variance = std::max(0.0, s->m2 / double(Population ? s->n : s->n - 1));
+    sqlite3_result_double(ctx, Root ? std::sqrt(variance) : variance);
+}
+
+const FunctionDef kValueFunctions[] = {
+    scalarFn("Nz", 1, 2, nz),
+    scalarFn("IsNull", 1, 1, isNullFn),
+    scalarFn("IIf", 3, 3, iif),
+    aggregateFn("First", pickStep<false>, pickFinal),
+    aggregateFn("Last", pickStep<true>, pickFinal),
+    sqliteAggregate("Sum"),
+    sqliteAggregate("Avg"),
+    sqliteAggregate("Count"),
+    sqliteAggregate("Min"),
+    sqliteAggregate("Max"),
+    aggregateFn("StDev", spreadStep, spreadFinal<false, true>),
+    aggregateFn("StDevP", spreadStep, spreadFinal<true, true>),
+    aggregateFn("Var", spreadStep, spreadFinal<false, false>),
+    aggregateFn("VarP", spreadStep, spreadFinal<true, false>),
+};
+
+/// Every part of the table, by lower-case name.
+const QHash<QString, const FunctionDef *> &functionIndex()
+{
+    static const QHash<QString, const FunctionDef *> index = [] {
+        QHash<QString, const FunctionDef *> h;
+        for (const auto part : {valueFunctions(), numberFunctions(), textFunctions(), dateFunctions(),
+                                formatFunctions()}) {
+            for (const FunctionDef &def : part) {
+                Q_ASSERT(!h.contains(QString::fromLatin1(def.name).toLower()));
+                h.insert(QString::fromLatin1(def.name).toLower(), &def);
+            }
+        }
+        return h;
+    }();
+    return index;
+}
+
 } // namespace
+
+std::span<const FunctionDef> valueFunctions()
+{
+    return kValueFunctions;
+}
+
+const FunctionDef *findJetFunction(QStringView name)
+{
+    return functionIndex().value(name.toString().toLower(), nullptr);
+}
+
+} // namespace detail
 
 void installJetFunctions(sqlite3 *db)
 {
-    addFunction(db, "Nz", 1, nz);
-    addFunction(db, "Nz", 2, nz);
-    addFunction(db, "IsNull", 1, isNullFn);
-    addFunction(db, "IIf", 3, iif);
-    sqlite3_create_function_v2(db, "First", 1, SQLITE_UTF8, nullptr, nullptr, pickStep<false>, pickFinal, nullptr);
-    sqlite3_create_function_v2(db, "Last", 1, SQLITE_UTF8, nullptr, nullptr, pickStep<true>, pickFinal, nullptr);
-    registerNumberFunctions(db);
-    registerTextFunctions(db);
-    registerDateFunctions(db);
-    registerFormatFunction(db);
+    using namespace detail;
+    installTextOperators(db);
+    for (const FunctionDef *def : functionIndex()) {
+        const int flags = SQLITE_UTF8 | (def->deterministic ? SQLITE_DETERMINISTIC : 0);
+        for (int n = def->minArgs; n <= def->maxArgs; ++n) {
+            if (def->scalar)
+                sqlite3_create_function_v2(db, def->name, n, flags, nullptr, def->scalar, nullptr, nullptr, nullptr);
+            else if (def->step)
+                sqlite3_create_function_v2(db, def->name, n, flags, nullptr, nullptr, def->step, def->final, nullptr);
+        }
+    }
 }
 
 } // namespace ado::jet

@@ -1,5 +1,7 @@
 #include "platform/ado/jet/jetfunctions_common.h"
 
+#include "platform/base/formatlocale.h"
+
 #include <QRegularExpression>
 
 #include <charconv>
@@ -80,10 +82,17 @@ std::optional<double> parseTime(const QString &text)
 
 } // namespace
 
-void addFunction(sqlite3 *db, const char *name, int nArg, ScalarFn fn, bool deterministic)
+QChar decimalSeparator()
 {
-    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    sqlite3_create_function_v2(db, name, nArg, flags, nullptr, fn, nullptr, nullptr, nullptr);
+    const QString point = formatLocale().decimalPoint();
+    return point.isEmpty() ? QChar(u'.') : point.at(0);
+}
+
+QChar groupSeparator()
+{
+    const QString group = formatLocale().groupSeparator();
+    const QChar c = group.isEmpty() ? QChar(u' ') : group.at(0);
+    return c == QChar(0x00A0) || c == QChar(0x202F) ? QChar(u' ') : c;
 }
 
 std::optional<double> parseNumber(const QString &text)

@@ -2,10 +2,12 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringView>
 
 #include <sqlite3.h>
 
 #include <optional>
+#include <span>
 #include <string>
 
 /// Pieces shared by the Jet expression functions: Jet's error texts, its value coercions over SQLite
@@ -19,14 +21,56 @@ inline constexpr const char *kOverflow = "Overflow";
 inline constexpr const char *kInvalidPattern = "Invalid pattern string";
 
 using ScalarFn = void (*)(sqlite3_context *, int, sqlite3_value **);
+using FinalFn = void (*)(sqlite3_context *);
 
-/// Registers a scalar function; `deterministic` is false only for the clock.
-void addFunction(sqlite3 *db, const char *name, int nArg, ScalarFn fn, bool deterministic = true);
+/// One of Jet's functions: its name, the argument counts it takes, and what answers it. A scalar has
+/// `scalar`; an aggregate has `step` and `final`, or neither when SQLite's own aggregate of that name
+/// answers as Jet's does (Sum, Avg, Count, Min, Max). The parser allows exactly these names and
+/// counts, and the connection registers exactly these implementations.
+struct FunctionDef {
+    const char *name;
+    int minArgs;
+    int maxArgs;
+    ScalarFn scalar;
+    ScalarFn step;
+    FinalFn final;
+    bool aggregate;
+    bool deterministic;  ///< false for the clock and the random numbers
+};
 
-void registerNumberFunctions(sqlite3 *db);
-void registerTextFunctions(sqlite3 *db);
-void registerDateFunctions(sqlite3 *db);
-void registerFormatFunction(sqlite3 *db);
+constexpr FunctionDef scalarFn(const char *name, int minArgs, int maxArgs, ScalarFn fn, bool deterministic = true)
+{
+    return {name, minArgs, maxArgs, fn, nullptr, nullptr, false, deterministic};
+}
+constexpr FunctionDef aggregateFn(const char *name, ScalarFn step, FinalFn final)
+{
+    return {name, 1, 1, nullptr, step, final, true, true};
+}
+constexpr FunctionDef sqliteAggregate(const char *name)
+{
+    return {name, 1, 1, nullptr, nullptr, nullptr, true, true};
+}
+
+/// The parts of Jet's function table, by the file that implements them.
+std::span<const FunctionDef> valueFunctions();
+std::span<const FunctionDef> numberFunctions();
+std::span<const FunctionDef> textFunctions();
+std::span<const FunctionDef> dateFunctions();
+std::span<const FunctionDef> formatFunctions();
+
+/// Jet's function of that name (letter case ignored), or null: the one table both the parser and the
+/// connection read.
+const FunctionDef *findJetFunction(QStringView name);
+
+/// What the connection needs besides Jet's functions: the NOCASE collation and the LIKE operators
+/// the translated SQL calls.
+void installTextOperators(sqlite3 *db);
+
+/// The separators numbers are formatted with: those of the one locale the program formats with
+/// (`formatLocale()`), a no-break space in groups written as a plain space as the program's own
+/// formats do.
+QChar decimalSeparator();
+QChar groupSeparator();
 
 inline bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 

@@ -316,30 +316,85 @@ void datePart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, r);
 }
 
+// IsDate: a date number within Jet's range, or a text that reads as a date.
+void isDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    bool date = false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_TEXT:
+        if (const auto d = parseDate(valueText(argv[0])); d && !parseNumber(valueText(argv[0])))
+            date = std::isfinite(*d) && dayInRange(splitDate(*d).day);
+        break;
+    default:
+        break;
+    }
+    sqlite3_result_int(ctx, date ? -1 : 0);
+}
+
+// MonthName(month[, abbreviate]) in the program's calendar.
+void monthNameFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 month = 0;
+    if (!argWhole(ctx, argv[0], kMinInt, kMaxInt, month))
+        return;
+    if (month < 1 || month > 12)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    bool abbreviate = false;
+    if (argc > 1 && !argTruth(ctx, argv[1], abbreviate))
+        return;
+    resultText(ctx, abbreviate ? monthShortName(int(month)) : monthName(int(month)));
+}
+
+// WeekdayName(weekday[, abbreviate[, firstdayofweek]]): weekday 1 is the first day of the week
+// (Sunday unless said otherwise; 0 = the system's, Monday here).
+void weekdayNameFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 weekday = 0;
+    if (!argWhole(ctx, argv[0], kMinInt, kMaxInt, weekday))
+        return;
+    bool abbreviate = false;
+    if (argc > 1 && !argTruth(ctx, argv[1], abbreviate))
+        return;
+    int firstDay = 1;
+    int firstWeek = 1;
+    if (!weekArgs(ctx, argc, argv, 2, firstDay, firstWeek))
+        return;
+    if (weekday < 1 || weekday > 7)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    // Sunday-based day number (1 = Sunday) to Monday-based (1 = Monday .. 7 = Sunday).
+    const int sundayBased = int((weekday - 1 + firstDay - 1) % 7) + 1;
+    const int mondayBased = sundayBased == 1 ? 7 : sundayBased - 1;
+    resultText(ctx, abbreviate ? dayShortName(mondayBased) : dayName(mondayBased));
+}
+
+const FunctionDef kDateFunctions[] = {
+    scalarFn("Date", 0, 0, dateFn, false),
+    scalarFn("Now", 0, 0, nowFn, false),
+    scalarFn("Time", 0, 0, timeFn, false),
+    scalarFn("Year", 1, 1, partFn<Part::Year>),
+    scalarFn("Month", 1, 1, partFn<Part::Month>),
+    scalarFn("Day", 1, 1, partFn<Part::Day>),
+    scalarFn("Hour", 1, 1, partFn<Part::Hour>),
+    scalarFn("Minute", 1, 1, partFn<Part::Minute>),
+    scalarFn("Second", 1, 1, partFn<Part::Second>),
+    scalarFn("Weekday", 1, 2, weekdayFn),
+    scalarFn("DateSerial", 3, 3, dateSerial),
+    scalarFn("TimeSerial", 3, 3, timeSerial),
+    scalarFn("DateValue", 1, 1, dateValue),
+    scalarFn("TimeValue", 1, 1, timeValue),
+    scalarFn("DateAdd", 3, 3, dateAdd),
+    scalarFn("DateDiff", 3, 5, dateDiff),
+    scalarFn("DatePart", 2, 4, datePart),
+    scalarFn("IsDate", 1, 1, isDate),
+    scalarFn("MonthName", 1, 2, monthNameFn),
+    scalarFn("WeekdayName", 1, 3, weekdayNameFn),
+};
+
 } // namespace
 
-void registerDateFunctions(sqlite3 *db)
+std::span<const FunctionDef> dateFunctions()
 {
-    addFunction(db, "Date", 0, dateFn, false);
-    addFunction(db, "Now", 0, nowFn, false);
-    addFunction(db, "Time", 0, timeFn, false);
-    addFunction(db, "Year", 1, partFn<Part::Year>);
-    addFunction(db, "Month", 1, partFn<Part::Month>);
-    addFunction(db, "Day", 1, partFn<Part::Day>);
-    addFunction(db, "Hour", 1, partFn<Part::Hour>);
-    addFunction(db, "Minute", 1, partFn<Part::Minute>);
-    addFunction(db, "Second", 1, partFn<Part::Second>);
-    addFunction(db, "Weekday", 1, weekdayFn);
-    addFunction(db, "Weekday", 2, weekdayFn);
-    addFunction(db, "DateSerial", 3, dateSerial);
-    addFunction(db, "TimeSerial", 3, timeSerial);
-    addFunction(db, "DateValue", 1, dateValue);
-    addFunction(db, "TimeValue", 1, timeValue);
-    addFunction(db, "DateAdd", 3, dateAdd);
-    for (int n = 3; n <= 5; ++n)
-        addFunction(db, "DateDiff", n, dateDiff);
-    for (int n = 2; n <= 4; ++n)
-        addFunction(db, "DatePart", n, datePart);
+    return kDateFunctions;
 }
 
 } // namespace ado::jet::detail

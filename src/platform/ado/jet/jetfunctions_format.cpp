@@ -1,12 +1,14 @@
-// Jet's Format(value[, format[, firstdayofweek[, firstweekofyear]]]): named and custom date, number and
-// text formats. Dates speak the program's Russian calendar (month names, "dd.mm.yyyy", '/' prints the
-// date separator '.'); numbers keep the storage's '.' and ',' as they stand in the format. Characters
+// Jet's Format(value[, format[, firstdayofweek[, firstweekofyear]]]) and FormatNumber, FormatCurrency,
+// FormatPercent, FormatDateTime: named and custom date, number and text formats, all in the one locale
+// the program formats with. Dates speak its Russian calendar (month names, "dd.mm.yyyy", '/' prints the
+// date separator '.'); a number's point and grouping print its decimal and group separators. Characters
 // that are no placeholder are copied as they stand, as Jet does.
 #include "platform/ado/jet/jetfunctions_common.h"
 
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -339,7 +341,7 @@ QString formatSection(double v, const QString &sec, bool signShown)
         out += QChar(char16_t(whole[size_t(idx)]));
         const int fromRight = len - 1 - idx;
         if (l.grouping && fromRight > 0 && fromRight % 3 == 0)
-            out += u',';
+            out += groupSeparator();
     };
     using Type = NumberLayout::Item::Type;
     for (const auto &item : l.items) {
@@ -348,7 +350,12 @@ QString formatSection(double v, const QString &sec, bool signShown)
             out += item.ch;
             break;
         case Type::Point:
-            out += u'.';
+            // Without integer places ("%.00") the integer digits still stand before the point; a zero
+            // integer part shows nothing there.
+            if (l.intDigits == 0)
+                for (int idx = 0; idx < len; ++idx)
+                    emitWholeDigit(idx);
+            out += decimalSeparator();
             break;
         case Type::Digit:
             if (fracIndex > 0 || intIndex >= l.intDigits) {
@@ -483,7 +490,7 @@ std::optional<QString> namedNumber(const QString &name, double v)
 {
     const auto is = [&](const char16_t *n) { return name.compare(QStringView(n), Qt::CaseInsensitive) == 0; };
     if (is(u"General Number"))
-        return numberText(v);
+        return numberText(v).replace(u'.', decimalSeparator());
     if (is(u"Currency"))
         return formatNumber(v, u"#,##0.00р."_s);
     if (is(u"Fixed"))
@@ -587,13 +594,88 @@ void formatFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
+// The optional "use the regional setting" arguments of the FormatX functions: -2 (or missing) takes the
+// locale's choice, -1 true, 0 false.
+bool triState(sqlite3_context *ctx, int argc, sqlite3_value **argv, int index, bool regional, bool &out)
+{
+    out = regional;
+    if (argc <= index || isNull(argv[index]))
+        return true;
+    qint64 v = 0;
+    if (!argWhole(ctx, argv[index], -2, 0, v))
+        return false;
+    if (v != -2)
+        out = v == -1;
+    return true;
+}
+
+// FormatNumber, FormatCurrency and FormatPercent: (value[, digits[, leading zero[, parentheses for
+// negatives[, grouping]]]]) in the program's locale; Null stays Null.
+template <char Kind>
+void formatFixed(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double v = 0;
+    if (!argNumber(ctx, argv[0], v))
+        return;
+    qint64 digits = 2;
+    if (argc > 1 && !isNull(argv[1])) {
+        if (!argWhole(ctx, argv[1], -1, 99, digits))
+            return;
+        if (digits == -1)
+            digits = 2;
+    }
+    bool leading = true;
+    bool parens = false;
+    bool grouping = true;
+    if (!triState(ctx, argc, argv, 2, true, leading) || !triState(ctx, argc, argv, 3, false, parens)
+        || !triState(ctx, argc, argv, 4, true, grouping))
+        return;
+    QString body = grouping ? u"#,##"_s : QString();
+    body += leading ? u'0' : u'#';
+    if (digits > 0)
+        body += u'.' + QString(qsizetype(digits), u'0');
+    if (Kind == 'c')
+        body += u"р."_s;
+    else if (Kind == 'p')
+        body += u'%';
+    const QString fmt = parens ? body + u";("_s + body + u')' : body;
+    resultText(ctx, formatNumber(v, fmt));
+}
+
+// FormatDateTime(date[, named format]): 0 general, 1 long date, 2 short date, 3 long time, 4 short time.
+void formatDateTime(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double ole = 0;
+    if (!argDate(ctx, argv[0], ole))
+        return;
+    qint64 named = 0;
+    if (argc > 1 && !argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), named))
+        return;
+    static const char16_t *const kNames[] = {u"General Date", u"Long Date", u"Short Date", u"Long Time",
+                                             u"Short Time"};
+    if (named < 0 || named > 4)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    resultText(ctx, *namedDate(QString::fromUtf16(kNames[named]), splitDate(ole)));
+}
+
+const FunctionDef kFormatFunctions[] = {
+    // Also shadows SQLite's format() (its printf).
+    scalarFn("Format", 1, 4, formatFn),
+    scalarFn("FormatNumber", 1, 5, formatFixed<'n'>),
+    scalarFn("FormatCurrency", 1, 5, formatFixed<'c'>),
+    scalarFn("FormatPercent", 1, 5, formatFixed<'p'>),
+    scalarFn("FormatDateTime", 1, 2, formatDateTime),
+};
+
 } // namespace
 
-void registerFormatFunction(sqlite3 *db)
+std::span<const FunctionDef> formatFunctions()
 {
-    // Also shadows SQLite's format() (its printf) for one to four arguments.
-    for (int n = 1; n <= 4; ++n)
-        addFunction(db, "Format", n, formatFn);
+    return kFormatFunctions;
 }
 
 } // namespace ado::jet::detail

@@ -1,6 +1,10 @@
-// Jet's conversion and arithmetic functions: CStr .. CBool, Val, Str, Int, Fix, Round, Abs, Sgn, Sqr.
+// Jet's conversion and arithmetic functions: CStr .. CBool, Val, Str, Hex, Oct, IsNumeric, Int, Fix, Round,
+// Abs, Sgn, Sqr, Exp, Log, the trigonometric ones, Rnd and Timer.
 #include "platform/ado/jet/jetfunctions_common.h"
 #include "platform/base/money.h"
+
+#include <QRandomGenerator>
+#include <QTime>
 
 #include <charconv>
 #include <cfloat>
@@ -121,6 +125,12 @@ double valOf(const QString &text)
                 break;
             value = value * base + digit;
         }
+        // A radix number is an Integer when it fits 16 bits and a Long when it fits 32: the top bit
+        // is the sign ("&HFFFF" is -1).
+        if (value <= 65535.0)
+            return double(qint16(quint16(value)));
+        if (value <= 4294967295.0)
+            return double(qint32(quint32(value)));
         return value;
     }
     std::string num;
@@ -282,28 +292,156 @@ void sqr(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_double(ctx, std::sqrt(d));
 }
 
+// The whole number of a value for Hex and Oct: Null stays Null; a Long's negative numbers show their
+// 32-bit two's complement.
+template <int Base>
+void radixText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    qint64 n = 0;
+    if (!argWhole(ctx, argv[0], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), n))
+        return;
+    resultText(ctx, QString::number(quint32(qint32(n)), Base).toUpper());
+}
+
+template <double (*Op)(double)>
+void mathFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double d = 0;
+    if (argNumber(ctx, argv[0], d))
+        sqlite3_result_double(ctx, Op(d));
+}
+
+double atnOf(double d) { return std::atan(d); }
+double sinOf(double d) { return std::sin(d); }
+double cosOf(double d) { return std::cos(d); }
+double tanOf(double d) { return std::tan(d); }
+
+// Exp beyond the double range is Jet's overflow, not an infinity.
+void expFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double d = 0;
+    if (!argNumber(ctx, argv[0], d))
+        return;
+    const double r = std::exp(d);
+    if (!std::isfinite(r))
+        return sqlite3_result_error(ctx, kOverflow, -1);
+    sqlite3_result_double(ctx, r);
+}
+
+// Jet's Log is the natural logarithm, of a positive number only.
+void logFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double d = 0;
+    if (!argNumber(ctx, argv[0], d))
+        return;
+    if (!(d > 0))
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    sqlite3_result_double(ctx, std::log(d));
+}
+
+void cByte(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 n = 0;
+    if (argWhole(ctx, argv[0], 0, 255, n))
+        sqlite3_result_int64(ctx, n);
+}
+
+// CVar keeps the value as it is, Null included.
+void cVar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// CDec: a number within the Decimal range (28 digits).
+void cDec(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double d = 0;
+    if (!argNumber(ctx, argv[0], d))
+        return;
+    if (!(std::fabs(d) < 7.9228162514264338e28))
+        return sqlite3_result_error(ctx, kOverflow, -1);
+    sqlite3_result_double(ctx, d);
+}
+
+void isNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    bool numeric = false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER: case SQLITE_FLOAT:
+        numeric = true;
+        break;
+    case SQLITE_TEXT: {
+        const QString text = valueText(argv[0]).trimmed();
+        numeric = parseNumber(text).has_value()
+                  || (text.size() > 2 && text.startsWith(u'&') && valOf(text) != 0);
+        break;
+    }
+    default:
+        break;
+    }
+    sqlite3_result_int(ctx, numeric ? -1 : 0);
+}
+
+void rnd(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_double(ctx, QRandomGenerator::global()->generateDouble());
+}
+
+// Seconds since midnight, with hundredths, as Jet's Timer gives them.
+void timer(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QTime now = QTime::currentTime();
+    sqlite3_result_double(ctx, double(now.msecsSinceStartOfDay() / 10) / 100.0);
+}
+
+const FunctionDef kNumberFunctions[] = {
+    scalarFn("CStr", 1, 1, cStr),
+    scalarFn("CLng", 1, 1, cLng),
+    scalarFn("CInt", 1, 1, cInt),
+    scalarFn("CByte", 1, 1, cByte),
+    scalarFn("CDbl", 1, 1, cDbl),
+    scalarFn("CSng", 1, 1, cSng),
+    scalarFn("CCur", 1, 1, cCur),
+    scalarFn("CDec", 1, 1, cDec),
+    scalarFn("CVar", 1, 1, cVar),
+    scalarFn("CDate", 1, 1, cDate),
+    scalarFn("CVDate", 1, 1, cDate),
+    scalarFn("CBool", 1, 1, cBool),
+    scalarFn("Val", 1, 1, valFn),
+    scalarFn("Str", 1, 1, strFn),
+    scalarFn("Hex", 1, 1, radixText<16>),
+    scalarFn("Oct", 1, 1, radixText<8>),
+    scalarFn("IsNumeric", 1, 1, isNumeric),
+    scalarFn("Int", 1, 1, wholePart<floorOf>),
+    scalarFn("Fix", 1, 1, wholePart<truncOf>),
+    // Replaces SQLite's round(), which rounds half away from zero on the binary value.
+    scalarFn("Round", 1, 2, roundFn),
+    scalarFn("Abs", 1, 1, absFn),
+    scalarFn("Sgn", 1, 1, sgn),
+    scalarFn("Sqr", 1, 1, sqr),
+    scalarFn("Exp", 1, 1, expFn),
+    scalarFn("Log", 1, 1, logFn),
+    scalarFn("Atn", 1, 1, mathFn<atnOf>),
+    scalarFn("Sin", 1, 1, mathFn<sinOf>),
+    scalarFn("Cos", 1, 1, mathFn<cosOf>),
+    scalarFn("Tan", 1, 1, mathFn<tanOf>),
+    scalarFn("Rnd", 0, 1, rnd, false),
+    scalarFn("Timer", 0, 0, timer, false),
+};
+
 } // namespace
 
-void registerNumberFunctions(sqlite3 *db)
+std::span<const FunctionDef> numberFunctions()
 {
-    addFunction(db, "CStr", 1, cStr);
-    addFunction(db, "CLng", 1, cLng);
-    addFunction(db, "CInt", 1, cInt);
-    addFunction(db, "CDbl", 1, cDbl);
-    addFunction(db, "CSng", 1, cSng);
-    addFunction(db, "CCur", 1, cCur);
-    addFunction(db, "CDate", 1, cDate);
-    addFunction(db, "CBool", 1, cBool);
-    addFunction(db, "Val", 1, valFn);
-    addFunction(db, "Str", 1, strFn);
-    addFunction(db, "Int", 1, wholePart<floorOf>);
-    addFunction(db, "Fix", 1, wholePart<truncOf>);
-    // Replaces SQLite's round(), which rounds half away from zero on the binary value.
-    addFunction(db, "Round", 1, roundFn);
-    addFunction(db, "Round", 2, roundFn);
-    addFunction(db, "Abs", 1, absFn);
-    addFunction(db, "Sgn", 1, sgn);
-    addFunction(db, "Sqr", 1, sqr);
+    return kNumberFunctions;
 }
 
 } // namespace ado::jet::detail

@@ -4,6 +4,7 @@
 
 #include <QChar>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -158,6 +159,9 @@ struct Pattern {
     Dialect dialect = Dialect::Jet;
     char32_t escape = 0; // SQL LIKE only; 0 for none
     bool valid = true;
+
+    /// "%" (runs of % fold into one): every text matches, so a value need not be read.
+    bool matchesAll() const { return tokens.size() == 1 && tokens.front().kind == Token::Kind::Many; }
 };
 
 void foldInto(const unsigned char *p, const unsigned char *end, std::vector<char32_t> &out)
@@ -295,10 +299,13 @@ void likeWith(sqlite3_context *ctx, int argc, sqlite3_value **argv, Dialect dial
     }
     if (!cached->valid)
         return sqlite3_result_error(ctx, kInvalidPattern, -1);
-    const QByteArray value = likeBytes(argv[1]);
-    auto p = reinterpret_cast<const unsigned char *>(value.constData());
-    foldInto(p, p + value.size(), buffer);
-    const bool match = matchPattern(cached->tokens, buffer);
+    bool match = true;
+    if (!cached->matchesAll()) {
+        const QByteArray value = likeBytes(argv[1]);
+        auto p = reinterpret_cast<const unsigned char *>(value.constData());
+        foldInto(p, p + value.size(), buffer);
+        match = matchPattern(cached->tokens, buffer);
+    }
     if (fresh)
         sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern); // may free it at once: not used after
     sqlite3_result_int(ctx, match ? 1 : 0);
@@ -548,42 +555,213 @@ void strComp(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, c < 0 ? -1 : (c > 0 ? 1 : 0));
 }
 
+// InStrRev(s, find[, start[, compare]]): the last match that starts at or before `start` (-1: the end).
+void inStrRev(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 start = -1;
+    if (argc > 2 && !argWhole(ctx, argv[2], std::numeric_limits<qint32>::min(), kMaxLong, start))
+        return;
+    if (start == 0 || start < -1)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    if (!argCompare(ctx, argc, argv, 3, cs))
+        return;
+    if (isNull(argv[0]) || isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    QString s;
+    QString find;
+    if (!argText(ctx, argv[0], s) || !argText(ctx, argv[1], find))
+        return;
+    if (start == -1)
+        start = s.size();
+    if (start > s.size())
+        return sqlite3_result_int(ctx, 0);
+    if (find.isEmpty())
+        return sqlite3_result_int64(ctx, start);
+    if (find.size() > start)
+        return sqlite3_result_int(ctx, 0);
+    sqlite3_result_int64(ctx, s.lastIndexOf(find, start - find.size(), cs) + 1);
+}
+
+// StrReverse keeps surrogate pairs whole.
+void strReverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_error(ctx, kInvalidNull, -1);
+    QString s;
+    if (!argText(ctx, argv[0], s))
+        return;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = s.size(); i > 0;) {
+        --i;
+        if (i > 0 && s[i].isLowSurrogate() && s[i - 1].isHighSurrogate()) {
+            out += s[i - 1];
+            out += s[i];
+            --i;
+        } else {
+            out += s[i];
+        }
+    }
+    resultText(ctx, out);
+}
+
+void chrW(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 code = 0;
+    if (!argWhole(ctx, argv[0], std::numeric_limits<qint32>::min(), kMaxLong, code))
+        return;
+    if (code < -32768 || code > 65535)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    resultText(ctx, QString(QChar(char16_t(quint16(code)))));
+}
+
+void ascW(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QString s;
+    if (!argText(ctx, argv[0], s))
+        return;
+    if (s.isEmpty())
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    sqlite3_result_int(ctx, s[0].unicode());
+}
+
+// StrConv(s, conversion): 1 upper case, 2 lower case, 3 each word capitalised; the wide and narrow
+// conversions of East Asian systems are not known here.
+void strConv(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    qint64 conversion = 0;
+    if (!argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), kMaxLong, conversion))
+        return;
+    QString s;
+    if (!textOrNull(ctx, argv[0], s))
+        return;
+    switch (conversion) {
+    case 1: return resultText(ctx, s.toUpper());
+    case 2: return resultText(ctx, s.toLower());
+    case 3: {
+        QString out = s.toLower();
+        bool wordStart = true;
+        for (QChar &c : out) {
+            if (wordStart && c.isLetter())
+                c = c.toUpper();
+            wordStart = c.isSpace() || c == u'\0';
+        }
+        return resultText(ctx, out);
+    }
+    default:
+        sqlite3_result_error(ctx, kInvalidCall, -1);
+    }
+}
+
+// Choose(index, v1, v2, ...): the value at the rounded index; Null outside 1..count.
+void choose(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_error(ctx, kInvalidNull, -1);
+    double d = 0;
+    if (!argNumber(ctx, argv[0], d))
+        return;
+    const double index = std::floor(d);
+    if (index < 1 || index > argc - 1)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_value(ctx, argv[int(index)]);
+}
+
+// Switch(condition1, value1, ...): the value of the first true condition; Null when none is.
+void switchFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc % 2 != 0)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    for (int i = 0; i < argc; i += 2) {
+        bool cond = false;
+        if (!argTruth(ctx, argv[i], cond))
+            return;
+        if (cond)
+            return sqlite3_result_value(ctx, argv[i + 1]);
+    }
+    sqlite3_result_null(ctx);
+}
+
+// A query's values are never Empty or an error value.
+void alwaysFalse(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int(ctx, 0);
+}
+
+void typeName(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return resultText(ctx, u"Null"_s);
+    case SQLITE_INTEGER: return resultText(ctx, u"Long"_s);
+    case SQLITE_FLOAT: return resultText(ctx, u"Double"_s);
+    case SQLITE_TEXT: return resultText(ctx, u"String"_s);
+    default: return resultText(ctx, u"Byte()"_s);
+    }
+}
+
+void varType(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_int(ctx, 1);
+    case SQLITE_INTEGER: return sqlite3_result_int(ctx, 3);
+    case SQLITE_FLOAT: return sqlite3_result_int(ctx, 5);
+    case SQLITE_TEXT: return sqlite3_result_int(ctx, 8);
+    default: return sqlite3_result_int(ctx, 8192 + 17); // an array of bytes
+    }
+}
+
+const FunctionDef kTextFunctions[] = {
+    scalarFn("Len", 1, 1, len),
+    scalarFn("Left", 2, 2, leftRight<true>),
+    scalarFn("Right", 2, 2, leftRight<false>),
+    scalarFn("Mid", 2, 3, mid),
+    // InStr(s, find) has the order of SQLite's instr(), which this replaces with Jet's text compare.
+    scalarFn("InStr", 2, 4, inStr),
+    scalarFn("InStrRev", 2, 4, inStrRev),
+    scalarFn("UCase", 1, 1, changeCase<true>),
+    scalarFn("LCase", 1, 1, changeCase<false>),
+    scalarFn("Trim", 1, 1, trim<true, true>),
+    scalarFn("LTrim", 1, 1, trim<true, false>),
+    scalarFn("RTrim", 1, 1, trim<false, true>),
+    scalarFn("Space", 1, 1, space),
+    scalarFn("String", 2, 2, stringFn),
+    scalarFn("Replace", 3, 6, replace),
+    scalarFn("StrReverse", 1, 1, strReverse),
+    scalarFn("StrConv", 2, 3, strConv),
+    scalarFn("Chr", 1, 1, chr),
+    scalarFn("ChrW", 1, 1, chrW),
+    scalarFn("Asc", 1, 1, asc),
+    scalarFn("AscW", 1, 1, ascW),
+    scalarFn("StrComp", 2, 3, strComp),
+    scalarFn("Choose", 2, 30, choose),
+    scalarFn("Switch", 2, 30, switchFn),
+    scalarFn("IsEmpty", 1, 1, alwaysFalse),
+    scalarFn("IsError", 1, 1, alwaysFalse),
+    scalarFn("TypeName", 1, 1, typeName),
+    scalarFn("VarType", 1, 1, varType),
+};
+
 } // namespace
 
-void registerTextFunctions(sqlite3 *db)
+std::span<const FunctionDef> textFunctions()
+{
+    return kTextFunctions;
+}
+
+void installTextOperators(sqlite3 *db)
 {
     // Replaces SQLite's ASCII-only NOCASE on this connection; the schema's COLLATE NOCASE keeps the file
     // readable by tools that only know the built-in one.
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, foldCompare, nullptr);
-
-    addFunction(db, "jet_like", 2, jetLike);
-    // ALike always takes ANSI-92 wildcards, which is what the provider's Like takes as well.
-    addFunction(db, "jet_alike", 2, jetLike);
-    addFunction(db, "like", 2, sqlLike);
-    addFunction(db, "like", 3, sqlLike);
-
-    addFunction(db, "Len", 1, len);
-    addFunction(db, "Left", 2, leftRight<true>);
-    addFunction(db, "Right", 2, leftRight<false>);
-    addFunction(db, "Mid", 2, mid);
-    addFunction(db, "Mid", 3, mid);
-    // InStr(s, find) has the order of SQLite's instr(), which this replaces with Jet's text compare.
-    addFunction(db, "InStr", 2, inStr);
-    addFunction(db, "InStr", 3, inStr);
-    addFunction(db, "InStr", 4, inStr);
-    addFunction(db, "UCase", 1, changeCase<true>);
-    addFunction(db, "LCase", 1, changeCase<false>);
-    addFunction(db, "Trim", 1, trim<true, true>);
-    addFunction(db, "LTrim", 1, trim<true, false>);
-    addFunction(db, "RTrim", 1, trim<false, true>);
-    addFunction(db, "Space", 1, space);
-    addFunction(db, "String", 2, stringFn);
-    for (int n = 3; n <= 6; ++n)
-        addFunction(db, "Replace", n, replace);
-    addFunction(db, "Chr", 1, chr);
-    addFunction(db, "Asc", 1, asc);
-    addFunction(db, "StrComp", 2, strComp);
-    addFunction(db, "StrComp", 3, strComp);
+    // The operators the translated SQL uses for Like and ALike (ALike always takes ANSI-92 wildcards,
+    // which is what the provider's Like takes as well) and SQLite's own LIKE; no Jet text can call them
+    // by name, as the parser knows only the functions of the table.
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "jet_like", 2, flags, nullptr, jetLike, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_alike", 2, flags, nullptr, jetLike, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 3, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);
 }
 
 } // namespace ado::jet::detail

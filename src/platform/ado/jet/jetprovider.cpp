@@ -6,6 +6,7 @@
 #include "platform/ado/jet/jetpassword.h"
 #include "platform/ado/jet/jetsession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,6 +43,14 @@ OleError cannotOpen(const QString &path)
     return OleError(u"The Microsoft Jet database engine cannot open the file '"_s + path
                         + u"'.  It is already opened exclusively by another user, or you need permission "
                           u"to view its data."_s,
+                    kEFail);
+}
+
+/// Jet's text for a folder that does not exist.
+OleError notAValidPath(const QString &path)
+{
+    return OleError(u"'"_s + path + u"' is not a valid path.  Make sure that the path name is spelled correctly "
+                                      u"and that you are connected to the server on which the file resides."_s,
                     kEFail);
 }
 
@@ -115,6 +124,8 @@ std::unique_ptr<Session> openSession(const ConnectionString &connection, const Q
 {
     const QString path = connection.value(u"Data Source"_s);
     const QFileInfo info(path);
+    if (!path.isEmpty() && !info.absoluteDir().exists())
+        throw notAValidPath(path);
     if (path.isEmpty() || !info.exists() || !info.isFile())
         throw OleError(u"Could not find file '"_s + path + u"'."_s, kEFail);
     checkHeader(path);
@@ -122,7 +133,9 @@ std::unique_ptr<Session> openSession(const ConnectionString &connection, const Q
 
     const bool readOnly = readOnlyMode(connection, mode);
     sqlite3 *raw = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    // A session is used by one thread at a time (as an ADO connection is), so SQLite need not lock its
+    // connection on every call; each call of a row loop took a mutex twice.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK)
@@ -152,6 +165,8 @@ void createDatabase(const QString &path, const QString &password)
 {
     if (QFileInfo::exists(path))
         throw OleError(u"Database already exists."_s, kEFail);
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw notAValidPath(path);
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -177,6 +192,41 @@ void createDatabase(const QString &path, const QString &password)
         QFile::remove(path);
         throw;
     }
+}
+
+QStringList checkIntegrity(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        throw notAValidPath(path);
+    if (!info.isFile())
+        throw OleError(u"Could not find file '"_s + path + u"'."_s, kEFail);
+    checkHeader(path);
+    sqlite3 *raw = nullptr;
+    // Read-write where allowed: a write cut short leaves its journal, which any opening rolls back
+    // before the file is read, and the check must see the file as the next user will.
+    const int flags = info.isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    DbPtr db(raw);
+    if (rc != SQLITE_OK)
+        throw cannotOpen(path);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    QStringList problems;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK) {
+        problems << QString::fromUtf8(sqlite3_errmsg(db.get()));
+        return problems;
+    }
+    const StmtPtr owned(stmt);
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        if (line != u"ok"_s)
+            problems << line;
+    }
+    if (step != SQLITE_DONE)
+        problems << QString::fromUtf8(sqlite3_errmsg(db.get()));
+    return problems;
 }
 
 } // namespace ado::jet

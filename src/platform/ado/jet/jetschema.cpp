@@ -238,7 +238,7 @@ std::shared_ptr<const Rowset> indexesRowset(sqlite3 *db, const Restrictions &r)
         sqlite3_reset(list.get());
         sqlite3_bind_text(list.get(), 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
         bool hasPrimaryIndex = false;
-        while (sqlite3_step(list.get()) == SQLITE_ROW) {
+        while (stepRow(list.get())) {
             const QString sqliteName = columnTextAt(list.get(), 0);
             const bool unique = sqlite3_column_int(list.get(), 1) != 0;
             const bool primary = columnTextAt(list.get(), 2) == u"pk"_s;
@@ -248,7 +248,7 @@ std::shared_ptr<const Rowset> indexesRowset(sqlite3 *db, const Restrictions &r)
             sqlite3_reset(info.get());
             sqlite3_bind_text(info.get(), 1, indexName.constData(), int(indexName.size()), SQLITE_TRANSIENT);
             int ordinal = 0;
-            while (sqlite3_step(info.get()) == SQLITE_ROW)
+            while (stepRow(info.get()))
                 add(t.name, name, primary, unique, ++ordinal, columnTextAt(info.get(), 0),
                     sqlite3_column_int(info.get(), 1) != 0);
         }

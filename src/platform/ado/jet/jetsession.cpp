@@ -6,6 +6,7 @@
 #include "platform/ado/jet/jetschema.h"
 #include "platform/ado/jet/jetsql.h"
 #include "platform/base/money.h"
+#include "platform/base/oledate.h"
 
 #include <QRegularExpression>
 
@@ -87,6 +88,14 @@ void appendBlobCell(Rowset &rs, sqlite3_stmt *s, int c, int storage)
     rs.appendBytes(QByteArrayView(p, sqlite3_column_bytes(s, c)));
 }
 
+/// A stored day Jet cannot show (beyond its date range, NaN, an infinity) is an error, not a value.
+double checkedDate(double ole)
+{
+    if (!oledate::inRange(ole))
+        Money::throwOverflow();
+    return ole;
+}
+
 /// Appends cell `c` of the current row. A stored value of the wrong storage class (written by another
 /// tool) converts when it can, else reads as Null.
 void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
@@ -126,10 +135,10 @@ void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
         break;
     case CellKind::Date:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return rs.appendReal(sqlite3_column_double(s, c), vtDate);
+            return rs.appendReal(checkedDate(sqlite3_column_double(s, c)), vtDate);
         if (storage == SQLITE_TEXT)
             if (const auto d = parseDate(textCell(s, c)))
-                return rs.appendReal(*d, vtDate);
+                return rs.appendReal(checkedDate(*d), vtDate);
         break;
     case CellKind::Bool:
         if (storage == SQLITE_INTEGER)
@@ -318,6 +327,8 @@ private:
     sqlite3_stmt *m_stmt;
 };
 
+} // namespace
+
 OleError mapSqliteError(int rc, const QString &message)
 {
     const int primary = rc & 0xff;
@@ -343,10 +354,16 @@ OleError mapSqliteError(int rc, const QString &message)
                         kDbIntegrityViolation);
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return OleError(u"Could not update; currently locked."_s, kEFail);
+    // A folder the program may not write to stops the journal being made: say so, the file is not read-only.
+    if (rc == SQLITE_READONLY_DIRECTORY || primary == SQLITE_CANTOPEN)
+        return OleError(u"Cannot update.  The folder of the database does not allow creating files; you need "
+                        u"permission to write to it."_s, kEFail);
     if (primary == SQLITE_READONLY)
         return OleError(u"Cannot update.  Database or object is read-only."_s, kEFail);
     return OleError(message, kDbErrorsInCommand);
 }
+
+namespace {
 
 bool sameValue(sqlite3_value *a, sqlite3_value *b)
 {
@@ -381,6 +398,8 @@ struct JetSession::Prepared {
     std::vector<ColumnType> paramTypes;   // by ?N - 1; Unknown where no column takes the whole value
     WriteCheck writeCheck;                // INSERT/UPDATE: the target table's columns
     bool planned = false;
+    std::vector<char> paramDates;         // by ?N - 1: the last bound value was a date
+    std::vector<char> planParamDates;     // the same when the plan was built, if a column depends on it
     std::vector<CellKind> kinds;
     std::vector<ColumnInfo> columns;
 };
@@ -472,10 +491,12 @@ void JetSession::bindParameters(Prepared &entry, const std::vector<ParamValue> &
     sqlite3_stmt *stmt = entry.stmt.get();
     const int slotCount = sqlite3_bind_parameter_count(stmt);
     const auto &names = entry.translation.params;
+    entry.paramDates.assign(names.size(), 0);
     for (size_t i = 0; i < names.size() && int(i) < slotCount; ++i) {
         const ParamValue *p = findParam(params, names[i], i);
         if (!p || isUnbound(p->value))
             throw OleError(u"No value given for one or more required parameters."_s, kDbParamNotOptional);
+        entry.paramDates[i] = p->value.type() == vtDate;
         const ColumnType &target = entry.paramTypes[i];
         if (target.type == JetType::Unknown)
             bindValue(stmt, int(i + 1), p->value);
@@ -522,7 +543,9 @@ void JetSession::buildColumnPlan(Prepared &entry)
     const int n = sqlite3_column_count(stmt);
     entry.kinds.clear();
     entry.columns.clear();
+    entry.planParamDates.clear();
     const auto &items = entry.shape.selectItems;
+    const auto &itemDates = entry.translation.itemDates;
     const QStringList names = resultColumnNames(stmt);
     for (int i = 0; i < n; ++i) {
         const QString &name = names[i];
@@ -557,23 +580,44 @@ void JetSession::buildColumnPlan(Prepared &entry)
                     || candidate.endsWith(u'"' + name + u'"', Qt::CaseInsensitive))
                     item = candidate;
         JetType hint = JetType::Unknown;
-        if (!item.isEmpty()) {
-            baseColumnOfExpression(item, [&](const QString &tableName, const QString &column) {
-                auto lookIn = [&](const QString &t) {
-                    for (const TableColumn &c : columnsOf(t))
-                        if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
-                            hint = c.type.type;
-                            return true;
-                        }
-                    return false;
-                };
-                if (!tableName.isEmpty() && lookIn(tableName))
-                    return true;
-                for (const QString &identifier : std::as_const(entry.shape.identifiers))
-                    if (identifier.compare(column, Qt::CaseInsensitive) != 0 && lookIn(identifier))
+        const auto resolve = [&](const QString &tableName, const QString &column) {
+            auto lookIn = [&](const QString &t) {
+                for (const TableColumn &c : columnsOf(t))
+                    if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+                        hint = c.type.type;
                         return true;
+                    }
                 return false;
-            });
+            };
+            if (!tableName.isEmpty() && lookIn(tableName))
+                return true;
+            for (const QString &identifier : std::as_const(entry.shape.identifiers))
+                if (identifier.compare(column, Qt::CaseInsensitive) != 0 && lookIn(identifier))
+                    return true;
+            return false;
+        };
+        if (!item.isEmpty())
+            baseColumnOfExpression(item, resolve);
+        // Jet types date arithmetic, date functions, #date# literals and date parameters as Date.
+        if (hint == JetType::Unknown && itemDates.size() == size_t(n)) {
+            const DateSource &source = itemDates[size_t(i)];
+            switch (source.kind) {
+            case DateSource::Kind::Date:
+                hint = JetType::DateTime;
+                break;
+            case DateSource::Kind::Column:
+                resolve(source.qualifier, source.column);
+                if (hint != JetType::DateTime)
+                    hint = JetType::Unknown;
+                break;
+            case DateSource::Kind::Param:
+                entry.planParamDates = entry.paramDates;
+                if (size_t(source.param - 1) < entry.paramDates.size() && entry.paramDates[size_t(source.param - 1)])
+                    hint = JetType::DateTime;
+                break;
+            case DateSource::Kind::None:
+                break;
+            }
         }
         if (hint == JetType::Currency || hint == JetType::DateTime) {
             describeAs(info, {hint, 0});
@@ -588,7 +632,8 @@ void JetSession::buildColumnPlan(Prepared &entry)
 
 std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRecords)
 {
-    if (!entry.planned)
+    // A column typed by a parameter follows the type of the value bound this time.
+    if (!entry.planned || (!entry.planParamDates.empty() && entry.planParamDates != entry.paramDates))
         buildColumnPlan(entry);
     sqlite3_stmt *stmt = entry.stmt.get();
     auto rowset = std::make_shared<Rowset>();
@@ -598,8 +643,16 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRe
     qint64 rows = 0;
     int rc = SQLITE_ROW;
     while ((maxRecords <= 0 || rows < maxRecords) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c)
-            readCell(*rowset, stmt, c, kinds[c]);
+        for (int c = 0; c < n; ++c) {
+            try {
+                readCell(*rowset, stmt, c, kinds[c]);
+            } catch (const dbc::DbError &e) {
+                // A stored value the column's type cannot hold: say which column, invent nothing.
+                throw OleError(u"%1: the value stored in column '%2' cannot be read."_s
+                                   .arg(e.message(), entry.columns[size_t(c)].name),
+                               kDbCantConvertValue);
+            }
+        }
         ++rows;
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -615,9 +668,17 @@ qint64 JetSession::runWrite(Prepared &entry)
     sqlite3_stmt *stmt = entry.stmt.get();
     const bool checked = !entry.writeCheck.types.empty();
     // The statement runs inside a savepoint so a value that Jet would refuse (seen by the pre-update
-    // hook after SQLite's own conversion) undoes the whole statement.
-    if (checked)
-        execSql(m_db, "SAVEPOINT jet_write");
+    // hook after SQLite's own conversion) undoes the whole statement. Outside a transaction it is a
+    // transaction of its own that takes the write lock first, so a seat that reads and then writes
+    // waits for another instead of failing with "busy".
+    const bool own = checked && m_transactionLevel == 0;
+    const char *undo = own ? "ROLLBACK" : "ROLLBACK TO jet_write; RELEASE jet_write";
+    if (checked) {
+        if (const int rc = sqlite3_exec(m_db, own ? "BEGIN IMMEDIATE" : "SAVEPOINT jet_write", nullptr, nullptr,
+                                        nullptr);
+            rc != SQLITE_OK)
+            throwSqlite(rc);
+    }
     m_writeError.clear();
     m_writeCheck = checked ? &entry.writeCheck : nullptr;
     int rc;
@@ -626,9 +687,9 @@ qint64 JetSession::runWrite(Prepared &entry)
     m_writeCheck = nullptr;
     const qint64 changes = sqlite3_changes64(m_db);
     if (rc == SQLITE_DONE && m_writeError.isEmpty()) {
-        if (checked && sqlite3_exec(m_db, "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (checked && sqlite3_exec(m_db, own ? "COMMIT" : "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const OleError error = mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
-            sqlite3_exec(m_db, "ROLLBACK TO jet_write; RELEASE jet_write", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, undo, nullptr, nullptr, nullptr);
             throw error;
         }
         return changes;
@@ -638,7 +699,7 @@ qint64 JetSession::runWrite(Prepared &entry)
                                : mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_reset(stmt);
     if (checked)
-        sqlite3_exec(m_db, "ROLLBACK TO jet_write; RELEASE jet_write", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, undo, nullptr, nullptr, nullptr);
     throw error;
 }
 
@@ -766,11 +827,18 @@ std::vector<StatementResult> JetSession::callProcedure(const QString &name, std:
 std::vector<ParamInfo> JetSession::describeParameters(const QString &text, int)
 {
     std::vector<ParamInfo> out;
-    for (const QString &name : translate(text).params) {
-        ParamInfo info;
-        info.name = name;
-        out.push_back(std::move(info));
-    }
+    const auto describe = [&out](const auto &names) {
+        for (const QString &name : names) {
+            ParamInfo info;
+            info.name = name;
+            out.push_back(std::move(info));
+        }
+    };
+    // A resolver describes its text before every post: a text already prepared is not translated again.
+    if (const auto found = m_byText.constFind(text); found != m_byText.cend())
+        describe((**found)->translation.params);
+    else
+        describe(translate(text).params);
     return out;
 }
 
@@ -778,7 +846,10 @@ void JetSession::beginTransaction(int)
 {
     if (m_transactionLevel >= kMaxTransactionLevel)
         throw OleError(u"Transactions nested too deeply: Jet allows five levels."_s, kEFail);
-    const QByteArray sql = m_transactionLevel == 0 ? QByteArray("BEGIN")
+    // A transaction on a database that can be written takes the write lock at once: two seats that
+    // both read and then write wait for each other in turn instead of one failing with "busy".
+    const QByteArray begin = sqlite3_db_readonly(m_db, "main") == 1 ? "BEGIN" : "BEGIN IMMEDIATE";
+    const QByteArray sql = m_transactionLevel == 0 ? begin
                                                    : "SAVEPOINT jet_tx" + QByteArray::number(m_transactionLevel);
     if (const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
         throwSqlite(rc);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/ado.h"
 #include "platform/ado/jet/jetcatalog.h"
 #include "platform/ado/provider.h"
 
@@ -69,6 +70,10 @@ private:
     int m_transactionLevel = 0;
     QString m_defaultDatabase;
 };
+
+/// Jet's error for an SQLite result code and message: Jet's texts for missing tables, required values,
+/// duplicate keys, locks, a read-only file and a folder the journal cannot be written in.
+OleError mapSqliteError(int rc, const QString &message);
 
 /// Opens the database a connection string names ("Data Source", "Jet OLEDB:Database Password",
 /// "Mode"; other keys are accepted and ignored). `mode` adModeRead opens read-only. Throws `OleError`

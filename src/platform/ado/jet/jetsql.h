@@ -18,6 +18,16 @@ struct JetDefault {
 /// What a DDL statement does to the schema, so the provider can keep its side tables and caches.
 enum class SchemaChange { None, CreateTable, DropTable, AddColumn, DropColumn, CreateIndex, DropIndex };
 
+/// Where a computed select item takes Jet's Date type from: a date function, a #date# literal, or a
+/// date column or parameter moved by a number (`Dt + 1`, `DateAdd` over it is a function already).
+struct DateSource {
+    enum class Kind { None, Date, Column, Param };
+    Kind kind = Kind::None;
+    QString qualifier;  ///< Column: the column whose type decides
+    QString column;
+    int param = 0;      ///< Param: ?N whose bound value decides
+};
+
 struct Translation {
     /// SQLite text. Parameters appear as ?1, ?2, ... where ?i stands for `params[i - 1]`.
     QString sql;
@@ -26,6 +36,8 @@ struct Translation {
     std::vector<QString> params;
     /// The statement returns rows (SELECT, TRANSFORM, a union of selects).
     bool returnsRows = false;
+    /// A select without star items: for each item of its select list, where a Date type comes from.
+    std::vector<DateSource> itemDates;
     /// "SELECT @@IDENTITY": answered by the provider from the connection's last insert.
     bool identity = false;
 

@@ -1,6 +1,7 @@
 #include "platform/ado/jet/jetsql_parser.h"
 
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetfunctions_common.h"
 
 #include <QSet>
 
@@ -53,30 +54,6 @@ const QSet<QString> &reservedWords()
         u"pivot"_s, u"parameters"_s, u"with"_s, u"unique"_s, u"default"_s, u"foreign"_s,
     };
     return words;
-}
-
-// The functions of Jet's expression service that a query may call; any other name is Jet's
-// "Undefined function", which also keeps SQLite's own functions out of reach of a Jet text.
-const QSet<QString> &jetFunctions()
-{
-    static const QSet<QString> names = [] {
-        QSet<QString> s;
-        for (const char *n : {"abs", "asc", "ascw", "atn", "avg", "cbool", "cbyte", "ccur", "cdate", "cdbl",
-                              "cdec", "cint", "clng", "csng", "cstr", "cvar", "cvdate", "chr", "chrw", "choose",
-                              "cos", "count", "date", "dateadd", "datediff", "datepart", "dateserial",
-                              "datevalue", "day", "exp", "first", "fix", "format", "formatcurrency",
-                              "formatdatetime", "formatnumber", "formatpercent", "hex", "hour", "iif", "instr",
-                              "instrrev", "int", "isdate", "isempty", "iserror", "isnull", "isnumeric", "last",
-                              "lcase", "left", "len", "log", "ltrim", "max", "mid", "min", "minute", "month",
-                              "monthname", "now", "nz", "oct", "replace", "right", "rnd", "round", "rtrim",
-                              "second", "sgn", "sin", "space", "sqr", "stdev", "stdevp", "str", "strcomp",
-                              "strconv", "string", "strreverse", "sum", "switch", "tan", "time", "timer",
-                              "timeserial", "timevalue", "trim", "typename", "ucase", "val", "var", "varp",
-                              "vartype", "weekday", "weekdayname", "year"})
-            s.insert(QString::fromLatin1(n));
-        return s;
-    }();
-    return names;
 }
 
 int depthOf(const std::vector<ExprPtr> &args)
@@ -157,9 +134,8 @@ Parser::Parser(const QString &sql) : m_sql(sql), m_toks(tokenize(sql)) {}
 
 bool Parser::isAggregate(const QString &function)
 {
-    static const QSet<QString> names = {u"sum"_s, u"avg"_s, u"count"_s, u"min"_s, u"max"_s, u"first"_s,
-                                        u"last"_s, u"stdev"_s, u"stdevp"_s, u"var"_s, u"varp"_s};
-    return names.contains(function.toLower());
+    const FunctionDef *def = findJetFunction(function);
+    return def && def->aggregate;
 }
 
 // ---- tokens ---------------------------------------------------------------------------------
@@ -1194,7 +1170,7 @@ ExprPtr Parser::parsePrimary()
             return parseSubquery(Expr::Kind::Exists);
         }
         // Left( and Right( are functions although LEFT and RIGHT are join words.
-        if (ahead(1).isOp("(") && (!isReserved(t) || jetFunctions().contains(t.text.toLower())))
+        if (ahead(1).isOp("(") && (!isReserved(t) || findJetFunction(t.text)))
             return parseCall();
         if (isReserved(t))
             syntaxError();
@@ -1250,9 +1226,12 @@ ExprPtr Parser::parseCall()
     }
     if (name.endsWith(u'$'))
         name.chop(1); // Left$ and friends: the text-typed twins
-    if (!jetFunctions().contains(name.toLower()))
+    // Jet's function table decides: any other name is Jet's "Undefined function", which also keeps
+    // SQLite's own functions out of reach of a Jet text.
+    const FunctionDef *def = findJetFunction(name);
+    if (!def)
         raise(u"Undefined function '"_s + name + u"' in expression."_s);
-    if (name.compare(u"iif"_s, Qt::CaseInsensitive) == 0 && args.size() != 3)
+    if (int(args.size()) < def->minArgs || int(args.size()) > def->maxArgs)
         expressionError(u"Wrong number of arguments used with function"_s);
     auto e = node(Expr::Kind::Call, std::move(args));
     e->name = name;

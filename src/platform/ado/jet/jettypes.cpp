@@ -26,6 +26,20 @@ bool declHas(const QByteArray &upper, const char *word) { return upper.contains(
     throw OleError(u"Data type mismatch in criteria expression."_s, kDbCantConvertValue);
 }
 
+[[noreturn]] void overflow()
+{
+    throw OleError(u"Overflow"_s, kDbCantConvertValue);
+}
+
+Money moneyOf(double n)
+{
+    try {
+        return Money::fromDouble(n);
+    } catch (const dbc::DbError &) {
+        overflow();
+    }
+}
+
 qint64 toLong(double d)
 {
     const double r = std::nearbyint(d);    // Jet rounds to Long half to even
@@ -223,7 +237,7 @@ OleVariant coerceForColumn(const OleVariant &value, const ColumnType &type)
         else if (value.isText())
             m = Money::parse(value.stringValue());
         else if (const auto n = numberOf(value))
-            m = Money::fromDouble(*n);
+            m = moneyOf(*n);
         if (!m)
             mismatch();
         return OleVariant::fromR8(m->toDouble());
@@ -232,6 +246,8 @@ OleVariant coerceForColumn(const OleVariant &value, const ColumnType &type)
         const auto d = value.isText() ? parseDate(value.stringValue()) : numberOf(value);
         if (!d)
             mismatch();
+        if (!oledate::inRange(*d))
+            overflow();
         return OleVariant::fromR8(*d);
     }
     case JetType::YesNo: {

@@ -1,0 +1,1 @@
+SELECT Dvc.* FROM Dvc ORDER BY Dvc.N DESC;

@@ -1,0 +1,1 @@
+SELECT DvcID, N, Format(Dt, 'dd.mm.yyyy') AS D FROM Dvc WHERE (LSts = :pSts) AND ClntNm Like '*ов*'

@@ -1,0 +1,1 @@
+INSERT INTO Csh (Dvc, Dt, Amt, Nts) VALUES (?, #3/15/2021#, 100.5, "аванс")

@@ -1,0 +1,1 @@
+UPDATE Cfg SET DocCntr = :pNext WHERE CfgID = :pID AND DocCntr = :pOld

@@ -1,0 +1,1 @@
+DELETE Dvc.* FROM Dvc WHERE DvcID IN (SELECT Dvc FROM Csh WHERE Amt > 0)

@@ -1,0 +1,1 @@
+SELECT Sum(Amt) AS S, Count(*) AS N, IIf(Sum(Amt) > 0, 'да', 'нет') FROM Csh GROUP BY Dvc HAVING Count(*) > 1

@@ -1,0 +1,1 @@
+SELECT TOP 10 DateAdd('d', 1, Dt), Nz(PrcIn, 0) * 1.2, Mid(N, 2, 3) & '-' & Str(DvcID) FROM Dvc

@@ -1,0 +1,1 @@
+TRANSFORM Sum(Amt) SELECT Dvc FROM Csh GROUP BY Dvc PIVOT Format(Dt, 'yyyy')

@@ -1,0 +1,1 @@
+SELECT [Who?], "x;y", 'it''s' FROM [T 1] WHERE A Between 1 And 2 OR B Is Not Null

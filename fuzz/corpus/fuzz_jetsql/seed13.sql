@@ -1,0 +1,1 @@
+PARAMETERS pFDt DateTime; SELECT * FROM Dvc WHERE Dt >= pFDt

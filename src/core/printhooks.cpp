@@ -1,0 +1,13 @@
+#include "core/printhooks.h"
+
+TPrintHooks &PrintHooks()
+{
+    static TPrintHooks hooks;
+    return hooks;
+}
+
+void RunUpdateFRControls()
+{
+    if (PrintHooks().UpdateFRControls)
+        PrintHooks().UpdateFRControls();
+}

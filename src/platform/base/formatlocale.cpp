@@ -1,0 +1,21 @@
+#include "platform/base/formatlocale.h"
+
+namespace {
+
+QLocale &current()
+{
+    static QLocale locale(QLocale::Russian, QLocale::Russia);
+    return locale;
+}
+
+} // namespace
+
+const QLocale &formatLocale()
+{
+    return current();
+}
+
+void setFormatLocale(const QLocale &locale)
+{
+    current() = locale;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/report/prepared.h"
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace report {
+
+struct TfrView;
+
+/// The primitive an object prints as, its text as it stands (unexpanded), at its own rectangle.
+TfrPreparedItem preparedItem(const TfrView &obj);
+
+/// Inner margin of a memo's text, mm.
+constexpr double kMemoPadding = 1.0;
+
+/// The font of a text item: point sizes are device-independent, so one font serves every device.
+QFont itemFont(const QString &family, double pointSize, bool bold, bool italic);
+/// Height in mm the text takes when wrapped into `widthMm` (the memo's padding included).
+double textHeightMm(const QFont &font, const QString &text, double widthMm, int flags);
+
+/// Paints one page onto a painter whose device has `dotsPerMm` dots per millimetre: the one path for
+/// screen, printer and PDF.
+void paintPage(QPainter &painter, const TfrPreparedPage &page, double dotsPerMm);
+/// Paints the pages onto a paged device (printer, PDF writer), one device page each.
+void paintPages(QPagedPaintDevice &device, const std::vector<TfrPreparedPage> &pages);
+/// Writes the pages as a PDF file; throws dbc::DbError when the file cannot be written.
+void writePdf(const QString &path, const std::vector<TfrPreparedPage> &pages, const QString &title = {});
+/// A picture of one page at `dpi`, white paper.
+QImage renderPage(const TfrPreparedPage &page, double dpi);
+
+} // namespace report

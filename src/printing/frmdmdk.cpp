@@ -1,0 +1,168 @@
+#include "printing/frmdmdk.h"
+
+#include "platform/gui/clock.h"
+#include "platform/gui/timer.h"
+#include "printing/dmdk.h"
+#include "core/mainlink.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int kCloseAfterSuccessMs = 500;   // long enough to see the green line
+} // namespace
+
+TfrmDMDK::TfrmDMDK(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(u"frmDMDK"_s);
+    setWindowTitle(u"Списание ЮИ через ТМ ГИИС ДМДК"_s);
+
+    const auto edit = [this](const char *name) {
+        auto *ed = new QLineEdit(this);
+        ed->setObjectName(QString::fromLatin1(name));
+        ed->setReadOnly(true);
+        return ed;
+    };
+    auto *gbChk = new QGroupBox(u"Данные чека ФР"_s, this);
+    auto *chkForm = new QFormLayout(gbChk);
+    chkForm->addRow(u"Наименование организации:"_s, edOrgName = edit("edOrgName"));
+    chkForm->addRow(u"ИНН организации:"_s, edINN = edit("edINN"));
+    chkForm->addRow(u"Адрес:"_s, edAdr = edit("edAdr"));
+    chkForm->addRow(u"Номер ФН ККМ:"_s, edFN = edit("edFN"));
+    chkForm->addRow(u"Номер смены ККМ:"_s, edShift = edit("edShift"));
+    chkForm->addRow(u"Номер чека:"_s, edChkN = edit("edChkN"));
+    chkForm->addRow(u"Дата чека:"_s, edChkDt = edit("edChkDt"));
+    chkForm->addRow(u"Сумма чека:"_s, edChkAm = edit("edChkAm"));
+    auto *gbItem = new QGroupBox(u"Данные изделия"_s, this);
+    auto *itemForm = new QFormLayout(gbItem);
+    itemForm->addRow(u"УИН:"_s, edUIN = edit("edUIN"));
+
+    lbResult = new QLabel(this);
+    lbResult->setObjectName(u"lbResult"_s);
+    lbResult->setWordWrap(true);
+    lbResult->setMinimumHeight(40);
+    lbResult->setAutoFillBackground(true);
+    btSendData = new QPushButton(u"Отправить данные"_s, this);
+    btSendData->setObjectName(u"btSendData"_s);
+    btClose = new QPushButton(u"Закрыть"_s, this);
+    btClose->setObjectName(u"btClose"_s);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(lbResult, 1);
+    bottom->addWidget(btSendData);
+    bottom->addWidget(btClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(gbChk);
+    layout->addWidget(gbItem);
+    layout->addLayout(bottom);
+    resize(560, layout->sizeHint().height());
+
+    m_post = new TDMDKPost(this);
+    connect(m_post, &TDMDKPost::finished, this, &TfrmDMDK::sent);
+    connect(btSendData, &QPushButton::clicked, this, [this] { btSendDataClick(); });
+    connect(btClose, &QPushButton::clicked, this, [this] { reject(); });
+    m_closeTimer = gui::clock().createTimer(this);
+    m_closeTimer->setSingleShot(true);
+    connect(m_closeTimer, &gui::Timer::timeout, this, [this] {
+        m_sending = false;
+        accept();
+    });
+
+    ShowResult(0, {});
+}
+
+TfrmDMDK::~TfrmDMDK() = default;
+
+void TfrmDMDK::Fill(const TFRLasDocInfo &info, const QString &uin)
+{
+    edOrgName->setText(info.OrgName);
+    edINN->setText(info.INN);
+    edAdr->setText(info.Adr);
+    edFN->setText(info.FN);
+    edShift->setText(info.Shift);
+    edChkN->setText(info.ChkN);
+    edChkDt->setText(FmtChkDt(info.ChkDt));
+    edChkAm->setText(FmtChkAm(info.ChkAm));
+    edUIN->setText(uin);
+    ShowResult(0, {});
+}
+
+void TfrmDMDK::ShowForCheck(const TFRLasDocInfo &info, const QString &uin)
+{
+    Fill(info, uin);
+    exec();
+}
+
+void TfrmDMDK::ShowResult(int kind, const QString &text)
+{
+    struct Look {
+        const char *style;
+        Qt::Alignment align;
+        bool buttons;
+    };
+    static const Look looks[] = {
+        {"", Qt::AlignLeft, true},
+        {"QLabel { background-color: yellow; color: black; }", Qt::AlignHCenter, false},
+        {"QLabel { background-color: green; color: white; }", Qt::AlignHCenter, false},
+        {"QLabel { background-color: red; color: white; }", Qt::AlignLeft, true},
+    };
+    const Look &look = looks[qBound(0, kind, 3)];
+    lbResult->setStyleSheet(QString::fromLatin1(look.style));
+    lbResult->setAlignment(look.align | Qt::AlignVCenter);
+    lbResult->setText(text);
+    btSendData->setEnabled(look.buttons);
+    btClose->setEnabled(look.buttons);
+    lbResult->repaint();
+}
+
+void TfrmDMDK::btSendDataClick()
+{
+    if (m_sending)
+        return;
+    ShowResult(1, u"Выполняется отправка данных через ТМ ДМДК..."_s);
+    m_sending = true;
+    const TDMDKCheque cheque{edShift->text(), edChkN->text(), edOrgName->text(), edAdr->text(), edFN->text(),
+                             edChkDt->text(), edINN->text(), edChkAm->text(), edUIN->text()};
+    QString error;
+    const QUrl url = DMDKUrl(LiveCfg().TMDMDK_Adr, LiveCfg().TMDMDK_Port, error);
+    if (!url.isValid()) {
+        sent(error, {});
+        return;
+    }
+    m_post->start(url, DMDKRequest(url, DMDKBody(DMDKXml(cheque))), TimeoutMs);
+}
+
+void TfrmDMDK::sent(const QString &failure, const QByteArray &body)
+{
+    const QString text = failure.isEmpty() ? DMDKAnswerError(body) : failure;
+    if (text.isEmpty()) {
+        ShowResult(2, u"Ошибок нет."_s);
+        m_closeTimer->start(kCloseAfterSuccessMs);
+        return;
+    }
+    m_sending = false;
+    ShowResult(3, u"Ошибка"_s + u": "_s + text);
+}
+
+void TfrmDMDK::reject()
+{
+    if (!m_sending)
+        QDialog::reject();
+}
+
+void TfrmDMDK::closeEvent(QCloseEvent *event)
+{
+    if (m_sending) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "printing/atolfrdrv.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TDMDKPost;
+namespace gui {
+class Timer;
+}
+
+/// "Списание ЮИ через ТМ ГИИС ДМДК": the last fiscal receipt and the item's UIN, sent to the state
+/// register's transport module. The window stays responsive while a send runs, but cannot be closed.
+class TfrmDMDK final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDMDK(QWidget *parent = nullptr);
+    ~TfrmDMDK() override;
+
+    /// Fills the edits and shows the dialog modally.
+    void ShowForCheck(const TFRLasDocInfo &info, const QString &uin);
+    /// Fills the edits.
+    void Fill(const TFRLasDocInfo &info, const QString &uin);
+    /// 0 idle, 1 sending, 2 success, 3 error.
+    void ShowResult(int kind, const QString &text);
+    bool Sending() const { return m_sending; }
+
+    /// How long a send waits for the transport module.
+    int TimeoutMs = 30000;
+
+    QLineEdit *edOrgName = nullptr;
+    QLineEdit *edINN = nullptr;
+    QLineEdit *edAdr = nullptr;
+    QLineEdit *edFN = nullptr;
+    QLineEdit *edShift = nullptr;
+    QLineEdit *edChkN = nullptr;
+    QLineEdit *edChkDt = nullptr;
+    QLineEdit *edChkAm = nullptr;
+    QLineEdit *edUIN = nullptr;
+    QLabel *lbResult = nullptr;
+    QPushButton *btSendData = nullptr;
+    QPushButton *btClose = nullptr;
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void btSendDataClick();
+    void sent(const QString &failure, const QByteArray &body);
+
+    TDMDKPost *m_post = nullptr;
+    gui::Timer *m_closeTimer = nullptr;
+    bool m_sending = false;
+};

@@ -1,0 +1,52 @@
+#include "ui/windowregistry.h"
+
+#include "core/dm.h"
+#include "core/login.h"
+#include "printing/frmprn.h"
+#include "ui/frmhdbk.h"
+#include "ui/frmtreehb.h"
+
+#include <QPointer>
+
+namespace {
+
+QPointer<TfrmHdBk> g_frmHdBk;
+QPointer<TfrmTreeHB> g_frmTreeHB;
+
+} // namespace
+
+TWindowRegistry &Windows()
+{
+    static TWindowRegistry registry;
+    return registry;
+}
+
+void RegisterWindows(TWindowRegistry &registry)
+{
+    registry.HdBk = [] {
+        auto frm = std::make_unique<TfrmHdBk>();
+        g_frmHdBk = frm.get();
+        return frm;
+    };
+    registry.ShowHdBk = [](THdBk which) {
+        if (g_frmHdBk)
+            ShowHdBkMenu(*g_frmHdBk, DM(), which, CurrentUser().Rights);
+    };
+    // The tree window is also the data module's picker of materials and works.
+    registry.TreeHB = [] {
+        auto frm = std::make_unique<TfrmTreeHB>();
+        g_frmTreeHB = frm.get();
+        DM().SetTreeHBLink(frm.get());
+        return frm;
+    };
+    registry.ShowTreeHB = [](const TTreeHBArgs &args) {
+        if (g_frmTreeHB)
+            g_frmTreeHB->ShowTreeHB(TTreeHBCall{args});
+    };
+
+    registry.Prn = [] { return std::make_unique<TfrmPrn>(); };
+    registry.ShowPrn = [](QWidget *parent, bool docsPageShown) { ShowPrnDlg(parent, docsPageShown); };
+
+    // Not built yet, so their steps and commands are skipped: the report strings, the import, the search,
+    // state-register and webcam windows. (The fiscal part is made by the start-up with the print dialog.)
+}

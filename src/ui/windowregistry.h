@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/mainlink.h"
+#include "ui/refbooks.h"
+
+#include <QObject>
+
+class QWidget;
+
+#include <functional>
+#include <memory>
+
+/// The windows and services that start-up and the main window reach but that other parts of the program
+/// build. Each part fills its slots in `RegisterWindows`; an empty slot is a piece not built yet, whose
+/// start-up step is skipped and whose command stays disabled.
+struct TWindowRegistry {
+    /// A window or data module made at start-up; the start-up owns it and frees it in reverse order.
+    using Factory = std::function<std::unique_ptr<QObject>()>;
+
+    // Start-up steps, in their order.
+    std::function<void()> LoadLRStrings;
+    Factory HdBk;
+    Factory TreeHB;
+    Factory LoadFromFile;
+    Factory Prn;
+    Factory FindPrt;
+    Factory DMDK;
+    Factory WebCam;
+
+    // Commands of the main window.
+    /// Opens the print dialog over the main window; true when the documents page is shown.
+    std::function<void(QWidget *, bool)> ShowPrn;
+    std::function<void()> ShowLoadFromFile;
+    /// Opens a flat reference book from the menu (in browse mode, with the current user's rights).
+    std::function<void(THdBk)> ShowHdBk;
+    /// Opens the tree reference book.
+    std::function<void(const TTreeHBArgs &)> ShowTreeHB;
+};
+
+/// The program's registry (filled by `RegisterWindows` at start-up).
+TWindowRegistry &Windows();
+/// Fills the registry with every window built so far; later parts add their lines here.
+void RegisterWindows(TWindowRegistry &registry);

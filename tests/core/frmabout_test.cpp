@@ -1,0 +1,160 @@
+#include "core/exever.h"
+#include "core/frmabout.h"
+#include "core/frmsplh.h"
+#include "core/updchk.h"
+#include "dmfixture.h"
+#include "platform/base/elfsection.h"
+#include "platform/base/fileversioninfo.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray replyOf(const QByteArray &ini)
+{
+    return qCompress(ini).mid(4);
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class AboutTest : public DmFixture
+{
+protected:
+    void SetUp() override
+    {
+        DmFixture::SetUp();
+        ASSERT_TRUE(dm.OpenDB());
+        chk.SetDataModule(&dm.DB, &dm.qrDBInfo);
+        chk.Cfg.URL = u"https://upd.example/upd_chk2.php"_s;
+        AboutTexts() = TAboutTexts();
+        SetExeFileName(QStringLiteral(GMR_EXE_FILE));
+    }
+    void TearDown() override
+    {
+        SetExeFileName({});
+        AboutTexts() = TAboutTexts();
+        DmFixture::TearDown();
+    }
+
+    TUpdChk chk;
+};
+
+} // namespace
+
+TEST(ProgramVersion, TheBuiltProgramCarriesTheVersionTheBuildWrote)
+{
+    ver::TFileVersionInfo info;
+    info.setFileName(QStringLiteral(GMR_EXE_FILE));
+    EXPECT_EQ(info.lastValue(u"FileVersion"_s), QStringLiteral(GMR_VERSION_TEXT));
+    EXPECT_EQ(info.lastValue(u"ProductName"_s), u"Gildmore"_s);
+    EXPECT_EQ(info.lastValue(u"FileDescription"_s), u"ПО для ювелирной мастерской"_s);
+    EXPECT_GT(VerToInt64(QStringLiteral(GMR_VERSION_TEXT)), 0);
+}
+
+TEST(ProgramVersion, TheProgramExportsTheBusyWindowForPlugins)
+{
+    // Names in the dynamic string table that the program defines itself: it imports none of them.
+    const auto names = elf::readSection(QStringLiteral(GMR_EXE_FILE), ".dynstr");
+    ASSERT_TRUE(names.has_value());
+    for (const char *name : {"WaitShow", "WaitText", "WaitHide", "SetProgress", "GetProgress"})
+        EXPECT_TRUE(names->contains(QByteArray(1, '\0') + name + '\0')) << name;
+}
+
+TEST_F(AboutTest, ShowsTheProgramVersionAndOnlyThePanelsThatHaveAnAddress)
+{
+    struct Case { const char *name; QString site; QString updUrl; };
+    const Case cases[] = {{"both", u"https://gildmore.example"_s, chk.Cfg.URL},
+                          {"no site", {}, chk.Cfg.URL},
+                          {"no update site", u"https://gildmore.example"_s, {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AboutTexts().SiteURL = c.site;
+        AboutTexts().Slogan.clear();
+        chk.Cfg.URL = c.updUrl;
+        TfrmAbout box;
+        box.show();
+        settle();
+        EXPECT_EQ(box.lbVer->text(), QStringLiteral(GMR_VERSION_TEXT));
+        EXPECT_EQ(box.pnlSite->isVisible(), !c.site.isEmpty());
+        EXPECT_EQ(box.pnlUpd->isVisible(), !c.updUrl.isEmpty());
+        EXPECT_FALSE(box.lbSlogan->isVisible());
+        EXPECT_EQ(box.lbAppNm->text(), u"Gildmore"_s);
+        box.close();
+    }
+}
+
+TEST_F(AboutTest, UpdatePanelShowsTheCachedAnswerAndOpensTheUpdatePage)
+{
+    gui.clock.setNow(QDateTime(QDate(2025, 6, 1), QTime(9, 30, 15)));
+    ASSERT_TRUE(chk.StoreReply(replyOf("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=https://upd.example/new\nFileID=3\n"), false));
+    chk.Timer().Enable(true);
+    {
+        TfrmAbout box;
+        box.show();
+        EXPECT_FALSE(chk.Timer().Enabled());   // rests while the box is open
+        EXPECT_FALSE(box.lbChkUpd->isEnabled());
+        settle();
+        EXPECT_TRUE(box.lbChkUpd->isEnabled());
+        EXPECT_EQ(box.lbUpd->text(), u"Доступно обновление"_s);
+        EXPECT_TRUE(box.lbUpd->font().underline());
+        EXPECT_EQ(box.lbChkDt->text(), u"проверено 01.06.2025 09:30:15"_s);
+        EXPECT_TRUE(chk.UpdAvl());
+        QTest::mouseClick(box.lbUpd, Qt::LeftButton);
+        EXPECT_EQ(gui.shell.links(), QStringList{u"https://upd.example/new"_s});
+        QTest::mouseClick(box.btOk, Qt::LeftButton);
+    }
+    EXPECT_TRUE(chk.Timer().Enabled());
+}
+
+TEST_F(AboutTest, UnreadableCacheShowsNoUpdates)
+{
+    db.exec(u"UPDATE DBInfo SET UChkDt = 45000"_s);
+    TfrmAbout box;
+    box.show();
+    settle();
+    EXPECT_EQ(box.lbUpd->text(), u"Обновлений нет"_s);
+    EXPECT_TRUE(box.lbUpd->font().bold());
+    EXPECT_TRUE(box.lbChkDt->text().isEmpty());
+    QTest::mouseClick(box.lbUpd, Qt::LeftButton);   // no link look: nothing opens
+    EXPECT_TRUE(gui.shell.links().isEmpty());
+}
+
+TEST_F(AboutTest, ALinkThatIsNotAWebAddressIsRefusedWithAWarning)
+{
+    ASSERT_TRUE(chk.StoreReply(replyOf("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=file:///etc/passwd\nFileID=3\n"), false));
+    ASSERT_TRUE(chk.ReadUpdData(&dm.qrDBInfo));
+    OpenUpdPage();
+    EXPECT_TRUE(gui.shell.links().isEmpty());
+    EXPECT_EQ(gui.boxes.texts(), QStringList{u"Error open link.\n\rWindows error: not an http or https address."_s});
+}
+
+TEST(Splash, ShowsUpdatesAndFreesItself)
+{
+    ShowSplh(u"Gildmore"_s, u" Выполняется запуск..."_s, QIcon(), u"ПО для ювелирной мастерской"_s);
+    QPointer<TfrmSplh> splh = frmSplh();
+    ASSERT_TRUE(splh);
+    EXPECT_TRUE(splh->isVisible());
+    EXPECT_EQ(splh->lbAppNm->text(), u"Gildmore"_s);
+    EXPECT_EQ(splh->lbAppDesc->text(), u"ПО для ювелирной мастерской"_s);
+    EXPECT_EQ(splh->pnlTxt->text(), u" Выполняется запуск..."_s);
+    ShowSplh({}, u"Загрузка модуля"_s, QIcon(), {});
+    EXPECT_EQ(frmSplh(), splh.data());
+    EXPECT_EQ(splh->pnlTxt->text(), u"Загрузка модуля"_s);
+    EXPECT_EQ(splh->lbAppNm->text(), u"Gildmore"_s);
+    HideSplh();
+    EXPECT_EQ(frmSplh(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(splh);
+}

@@ -1,0 +1,152 @@
+#include "core/frmwait.h"
+#include "core/paths.h"
+#include "core/pluginload.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStringList g_events;
+
+} // namespace
+
+// Called by the test plugin libraries; exported by this program like the busy window's functions.
+extern "C" __attribute__((visibility("default"))) void gmrTestPluginEvent(const char *event)
+{
+    g_events.append(QString::fromUtf8(event));
+}
+
+namespace {
+
+class PluginLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppPaths::init(programDir.path(), configDir.path());
+        g_events.clear();
+    }
+    void TearDown() override { g_events.clear(); }
+
+    /// Copies the test library `variant` into the program folder as `name`.
+    QString put(const QString &variant, const QString &name,
+                QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
+    {
+        const QString to = programDir.filePath(name);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_") + variant + u".so"_s, to));
+        EXPECT_TRUE(QFile::setPermissions(to, perms));
+        return to;
+    }
+
+    /// Whether the library at `path` is still mapped into the process.
+    static bool mapped(const QString &path)
+    {
+        void *h = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+        if (h)
+            ::dlclose(h);
+        return h != nullptr;
+    }
+
+    /// Runs the loader; the milliseconds it took.
+    qint64 load(TPluginLib &lib)
+    {
+        QElapsedTimer t;
+        t.start();
+        LoadPlugin([this](const QString &text) { progress.append(text); }, lib);
+        return t.elapsed();
+    }
+
+    QTemporaryDir programDir;
+    QTemporaryDir configDir;
+    QStringList progress;
+};
+
+} // namespace
+
+TEST_F(PluginLoad, AcceptedLibraryKeepsItsEntryPointsAndReachesTheBusyWindow)
+{
+    TfrmWait frmWait;
+    const QString path = put(u"good"_s, u"extra.gmp"_s);
+    TPluginLib lib;
+    EXPECT_GE(load(lib), 300);
+    ASSERT_NE(lib.handle, nullptr);
+    EXPECT_EQ(lib.Run, ::dlsym(lib.handle, "Run"));
+    EXPECT_EQ(lib.ShowFrame, ::dlsym(lib.handle, "ShowFrame"));
+    EXPECT_NE(lib.Run, nullptr);
+    EXPECT_NE(lib.ShowFrame, nullptr);
+    EXPECT_TRUE(mapped(path));
+    EXPECT_EQ(g_events, (QStringList{u"good:load"_s, u"good:init"_s}));
+    EXPECT_EQ(progress, QStringList{u"Loading plugin  extra.gmp"_s});
+    // The library called WaitShow and SetProgress by name during its initialisation.
+    EXPECT_EQ(frmWait.busyLevel(), 1);
+    EXPECT_EQ(frmWait.GetProgress(), 40);
+    frmWait.DoHide(false);
+}
+
+TEST_F(PluginLoad, RejectedLibrariesAreUnloadedSilently)
+{
+    const QByteArray junk(4096, 'j');
+    struct Case { const char *name; QString variant; bool worldWritable; QStringList events; };
+    const Case cases[] = {
+        {"wrong signature: unloaded before InitializeLib", u"badsig"_s, false, {u"badsig:load"_s, u"badsig:unload"_s}},
+        {"no LibInfo", u"noinfo"_s, false, {u"noinfo:load"_s, u"noinfo:unload"_s}},
+        {"wrong answer of InitializeLib: unloaded after it", u"badinit"_s, false,
+         {u"badinit:load"_s, u"badinit:init"_s, u"badinit:unload"_s}},
+        {"InitializeLib throws", u"throwinit"_s, false, {u"throwinit:load"_s, u"throwinit:init"_s, u"throwinit:unload"_s}},
+        {"writable by others: never loaded", u"good"_s, true, {}},
+        {"not a library", QString(), false, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_events.clear();
+        QTemporaryDir dir;
+        AppPaths::init(dir.path(), configDir.path());
+        const QString path = dir.filePath(u"p%1.gmp"_s.arg(++n));
+        if (c.variant.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(junk);
+        } else {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_") + c.variant + u".so"_s, path));
+            if (c.worldWritable) {
+                ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOther));
+            }
+        }
+        TPluginLib lib{reinterpret_cast<void *>(1), reinterpret_cast<void *>(2), reinterpret_cast<void *>(3)};
+        LoadPlugin({}, lib);
+        EXPECT_EQ(lib.handle, nullptr);
+        EXPECT_EQ(lib.Run, nullptr);
+        EXPECT_EQ(lib.ShowFrame, nullptr);
+        EXPECT_FALSE(mapped(path));
+        EXPECT_EQ(g_events, c.events);
+    }
+}
+
+TEST_F(PluginLoad, OnlyTheFirstFileByNameIsTried)
+{
+    put(u"good"_s, u"b.gmp"_s);
+    put(u"badsig"_s, u"a.gmp"_s);
+    TPluginLib lib;
+    load(lib);
+    EXPECT_EQ(lib.handle, nullptr);
+    EXPECT_EQ(g_events, (QStringList{u"badsig:load"_s, u"badsig:unload"_s}));
+}
+
+TEST_F(PluginLoad, NoPluginCostsNoWait)
+{
+    put(u"good"_s, u"plugin.gmp.bak"_s);
+    TPluginLib lib{reinterpret_cast<void *>(1), nullptr, nullptr};
+    EXPECT_LT(load(lib), 300);
+    EXPECT_EQ(lib.handle, nullptr);
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_TRUE(g_events.isEmpty());
+}

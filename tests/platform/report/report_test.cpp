@@ -1,0 +1,335 @@
+#include "platform/base/dberror.h"
+#include "platform/base/money.h"
+#include "platform/report/expr.h"
+#include "platform/report/painter.h"
+#include "platform/report/preview.h"
+#include "support/guifakes.h"
+#include "support/widgettest.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include "platform/report/report.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace report;
+
+namespace {
+
+/// A small in-memory table: rows of named values.
+class Table final : public TfrDataSource
+{
+public:
+    Table(QStringList fields, std::vector<QVariantList> rows) : m_fields(std::move(fields)), m_rows(std::move(rows)) {}
+    int RecordCount() override { return int(m_rows.size()); }
+    int RecNo() override { return m_rec; }
+    void SetRecNo(int recNo) override { m_rec = recNo; }
+    bool HasField(const QString &name) override { return m_fields.contains(name, Qt::CaseInsensitive); }
+    QVariant FieldValue(const QString &name) override
+    {
+        return m_rows.at(size_t(m_rec - 1)).at(m_fields.indexOf(name));
+    }
+
+private:
+    QStringList m_fields;
+    std::vector<QVariantList> m_rows;
+    int m_rec = 1;
+};
+
+QString memo(const QString &name, const QString &text, double y = 0, double h = 5, const QString &extra = {})
+{
+    return u"<memo name=\"%1\" x=\"0\" y=\"%2\" w=\"100\" h=\"%3\" %4>%5</memo>"_s.arg(name).arg(y).arg(h).arg(
+        extra, text.toHtmlEscaped());
+}
+
+QString band(const QString &name, const QString &type, double height, const QString &body, const QString &extra = {})
+{
+    return u"<band name=\"%1\" type=\"%2\" height=\"%3\" %4>%5</band>"_s.arg(name, type).arg(height).arg(extra, body);
+}
+
+QString page(const QString &bands, double height = 297)
+{
+    return u"<report version=\"1\"><page name=\"Page1\" width=\"210\" height=\"%1\" left=\"10\" top=\"10\" "
+           "right=\"10\" bottom=\"10\">%2</page></report>"_s.arg(height).arg(bands);
+}
+
+/// Texts of the prepared items named `name`, page by page ("p1:text").
+QStringList texts(const TfrReport &r, const QString &name)
+{
+    QStringList out;
+    for (size_t p = 0; p < r.PreparedPages().size(); ++p)
+        for (const auto &item : r.PreparedPages()[p].Items)
+            if (item.Name == name)
+                out << u"p%1:%2"_s.arg(p + 1).arg(item.Text);
+    return out;
+}
+
+QString errorOf(TfrReport &r)
+{
+    try {
+        r.PrepareReport();
+    } catch (const dbc::DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+/// The text of one memo expression over the table, prepared once.
+QString evalText(TfrReport &r, const QString &text)
+{
+    r.Template() = TfrTemplate::FromXml(page(band(u"b"_s, u"reportTitle"_s, 10, memo(u"m"_s, text))));
+    r.PrepareReport();
+    return r.PreparedPages().at(0).Items.at(0).Text;
+}
+
+} // namespace
+
+TEST(ReportExpr, TableOfExpressions)
+{
+    struct Case { const char *name; const char *text; const char *want; };
+    const Case cases[] = {
+        {"precedence", "[1 + 2 * 3]", "7"},
+        {"brackets group", "[(1 + 2) * 3]", "9"},
+        {"nested square brackets", "[IF([t.\"N\"] > 1, 'big', 'small')]", "small"},
+        {"text joins with +", "['a' + 'b' + t.\"Nm\"]", "abИванов"},
+        {"number joins text", "['N=' + t.\"N\"]", "N=1"},
+        {"money stays exact", "[0.1 + 0.2]", "0,3"},
+        {"money field sums exactly", "[t.\"Amt\" + t.\"Amt\"]", "2,46"},
+        {"division gives a fraction", "[7 / 2]", "3,5"},
+        {"comparison and logic", "[IF((1 < 2) and not (3 = 4) or false, 'yes', 'no')]", "yes"},
+        {"text comparison", "[IF('a' <> 'b', 1, 0)]", "1"},
+        {"Null prints empty", "<[t.\"Nul\"]>", "<>"},
+        {"Null equals empty text and zero", "[IF((t.\"Nul\" = '') and (t.\"Nul\" = 0), 'yes', 'no')]", "yes"},
+        {"Null joins as empty", "['x' + t.\"Nul\"]", "x"},
+        {"format float", "[FORMATFLOAT('#,##0.00', 1234.5)]", "1\u00a0234,50"},
+        {"format float negative money", "[FORMATFLOAT('0.00', -2.005)]", "-2,00"},
+        {"format date", "[FORMATDATETIME('dd.mm.yyyy', t.\"Dt\")]", "05.03.2025"},
+        {"month name", "[FORMATDATETIME('mmmm yyyy', t.\"Dt\")]", "март 2025"},
+        {"literal text around", "Итого: [2*2] шт.", "Итого: 4 шт."},
+        {"quoted bracket", "['[x]']", "[x]"},
+        {"variable", "[vX]", "42"},
+        {"unary minus", "[-t.\"N\" - 1]", "-2"},
+    };
+    Table t({u"N"_s, u"Nm"_s, u"Amt"_s, u"Nul"_s, u"Dt"_s},
+            {{qint64(1), u"Иванов"_s, QVariant::fromValue(Money::fromRaw(12300)), QVariant(),
+              QDateTime(QDate(2025, 3, 5), QTime(0, 0))}});
+    TfrReport r;
+    r.Data.AddDataSet(u"t"_s, &t);
+    r.Variables.insert(u"vX"_s, 42);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(evalText(r, QString::fromUtf8(c.text)), QString::fromUtf8(c.want));
+    }
+}
+
+TEST(ReportExpr, UnknownNamesFailNamingThem)
+{
+    Table t({u"N"_s}, {{1}});
+    TfrReport r;
+    r.Data.AddDataSet(u"t"_s, &t);
+    TfrDBDataSet bridge{u"frDBDS"_s, nullptr};
+    r.Data.AddBridge(&bridge);
+    struct Case { const char *text; const char *named; };
+    const Case cases[] = {
+        {"[vMissing]", "vMissing"}, {"[qrNone.\"N\"]", "qrNone"}, {"[t.\"Nope\"]", "t.Nope"},
+        {"[NOSUCH(1)]", "NOSUCH"}, {"[frDBDS.\"N\"]", "frDBDS"}, {"[1 +]", "1 +"}, {"[(1]", "(1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        r.Template() = TfrTemplate::FromXml(page(band(u"b"_s, u"reportTitle"_s, 10, memo(u"Memo7"_s, QString::fromUtf8(c.text)))));
+        const QString err = errorOf(r);
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.named))) << err.toStdString();
+    }
+    // A typo in a data band fails even when the band prints no row.
+    Table empty({u"N"_s}, {});
+    r.Data.AddDataSet(u"e"_s, &empty);
+    r.Template() = TfrTemplate::FromXml(page(band(u"d"_s, u"masterData"_s, 5, memo(u"Memo8"_s, u"[e.\"Nn\"]"_s),
+                                                  u"dataset=\"e\""_s)));
+    EXPECT_TRUE(errorOf(r).contains(u"Memo8"_s) && errorOf(r).contains(u"e.Nn"_s)) << errorOf(r).toStdString();
+}
+
+TEST(ReportExpr, NamesResolveThroughHookThenStoreThenBuiltIns)
+{
+    TfrReport r;
+    QStringList asked;
+    r.OnGetValue = [&](const QString &name, QVariant &v) {
+        asked << name;
+        if (name != u"vHook"_s)
+            return false;
+        v = u"hook"_s;
+        return true;
+    };
+    r.Variables.insert(u"vHook"_s, u"store"_s);
+    r.Variables.insert(u"vStore"_s, u"store"_s);
+    r.Variables.insert(u"PAGE#"_s, u"shadowed"_s);
+    EXPECT_EQ(evalText(r, u"[vHook] [vStore] [PAGE#] [LINE#]"_s), u"hook store shadowed 0");
+    EXPECT_EQ(asked, (QStringList{u"vHook"_s, u"vStore"_s, u"PAGE#"_s, u"LINE#"_s}));
+
+    QVariantList got;
+    r.OnUserFunction = [&](const QString &name, const QVariantList &args, QVariant &v) {
+        if (name != u"TWICE"_s)
+            return false;
+        got = args;
+        v = args.at(0).toLongLong() * 2;
+        return true;
+    };
+    EXPECT_EQ(evalText(r, u"[Twice(1 + 2)]"_s), u"6");
+    EXPECT_EQ(got, (QVariantList{qint64(3)}));
+}
+
+TEST(ReportPrepare, HeadersFootersAndSums)
+{
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 4; ++i)
+        rows.push_back({i, QVariant::fromValue(Money::fromUnits(i))});
+    Table t({u"N"_s, u"Amt"_s}, rows);
+    TfrReport r;
+    TfrDBDataSet bridge{u"frDBDS"_s, &t};
+    r.Data.AddBridge(&bridge);
+    r.Template() = TfrTemplate::FromXml(page(
+        band(u"Title"_s, u"reportTitle"_s, 10, memo(u"mTitle"_s, u"Отчет"_s))
+        + band(u"Hdr"_s, u"header"_s, 5, memo(u"mHdr"_s, u"N"_s))
+        + band(u"Data"_s, u"masterData"_s, 5, memo(u"mRow"_s, u"[LINE#]:[frDBDS.\"N\"]"_s), u"dataset=\"frDBDS\""_s)
+        + band(u"Ftr"_s, u"footer"_s, 5, memo(u"mSum"_s, u"[SUM(frDBDS.\"Amt\")] [COUNT()]"_s))
+        + band(u"PgFtr"_s, u"pageFooter"_s, 5, memo(u"mPage"_s, u"[PAGE#]/[TOTALPAGES]"_s))));
+    r.PrepareReport();
+    ASSERT_EQ(r.PreparedPages().size(), 1u);
+    EXPECT_EQ(texts(r, u"mRow"_s), (QStringList{u"p1:1:1"_s, u"p1:2:2"_s, u"p1:3:3"_s, u"p1:4:4"_s}));
+    EXPECT_EQ(texts(r, u"mSum"_s), QStringList{u"p1:10 4"_s});
+    const auto &items = r.PreparedPages()[0].Items;
+    const auto find = [&](const QString &n) {
+        return std::find_if(items.begin(), items.end(), [&](const auto &i) { return i.Name == n; })->Rect;
+    };
+    EXPECT_DOUBLE_EQ(find(u"mTitle"_s).top(), 10);          // top margin
+    EXPECT_DOUBLE_EQ(find(u"mHdr"_s).top(), 20);            // after the title
+    EXPECT_DOUBLE_EQ(find(u"mSum"_s).top(), 20 + 5 + 4 * 5); // after four rows
+    EXPECT_DOUBLE_EQ(find(u"mPage"_s).top(), 297 - 10 - 5); // at the bottom margin
+    EXPECT_DOUBLE_EQ(find(u"mTitle"_s).left(), 10);
+}
+
+TEST(ReportPrepare, BandThatDoesNotFitMovesToNextPageWithReprintedHeader)
+{
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back({i});
+    Table t({u"N"_s}, rows);
+    TfrReport r;
+    r.Data.AddDataSet(u"t"_s, &t);
+    // Body: 100 - 20 margins - 10 page footer = 70 mm; header 10 + rows of 20: three rows fit on page 1.
+    r.Template() = TfrTemplate::FromXml(page(
+        band(u"Hdr"_s, u"header"_s, 10, memo(u"mHdr"_s, u"H[PAGE#]"_s), u"reprint=\"1\""_s)
+        + band(u"Data"_s, u"masterData"_s, 20, memo(u"mRow"_s, u"[t.\"N\"]"_s), u"dataset=\"t\""_s)
+        + band(u"PgFtr"_s, u"pageFooter"_s, 10, memo(u"mPage"_s, u"[PAGE#] из [TOTALPAGES]"_s)), 100));
+    r.PrepareReport();
+    ASSERT_EQ(r.PreparedPages().size(), 2u);
+    EXPECT_EQ(texts(r, u"mRow"_s), (QStringList{u"p1:1"_s, u"p1:2"_s, u"p1:3"_s, u"p2:4"_s, u"p2:5"_s}));
+    EXPECT_EQ(texts(r, u"mHdr"_s), (QStringList{u"p1:H1"_s, u"p2:H2"_s}));
+    EXPECT_EQ(texts(r, u"mPage"_s), (QStringList{u"p1:1 из 2"_s, u"p2:2 из 2"_s}));
+}
+
+TEST(ReportPrepare, ForceNewPageFromBeginBandAndStretch)
+{
+    TfrReport r;
+    r.Template() = TfrTemplate::FromXml(page(
+        band(u"A"_s, u"reportTitle"_s, 10, memo(u"mA"_s, u"a"_s))
+        + band(u"Rpt5_2Hdr"_s, u"header"_s, 10,
+               memo(u"mLong"_s, QString(u"слово "_s).repeated(200), 0, 5, u"stretch=\"1\""_s))
+        + band(u"C"_s, u"summary"_s, 10, memo(u"mC"_s, u"c"_s))));
+    QStringList began;
+    bool force = true;
+    r.OnBeginBand = [&](TfrBand &b) {
+        began << b.Name;
+        if (b.Name == u"Rpt5_2Hdr"_s)
+            b.ForceNewPage = force;
+    };
+    r.PrepareReport();
+    EXPECT_EQ(began, (QStringList{u"A"_s, u"Rpt5_2Hdr"_s, u"C"_s}));
+    ASSERT_EQ(r.PreparedPages().size(), 2u);
+    EXPECT_EQ(texts(r, u"mC"_s).value(0).left(2), u"p2");
+    const auto &items = r.PreparedPages()[1].Items;
+    const double longHeight = items[0].Rect.height();
+    EXPECT_GT(longHeight, 20);                      // grew to fit its text
+    EXPECT_NEAR(items[1].Rect.top(), 10 + longHeight, 0.001); // the next band follows the stretched one
+
+    force = false;
+    r.PrepareReport();
+    EXPECT_EQ(r.PreparedPages().size(), 1u);
+}
+
+TEST(ReportPrepare, DataBandKeepsItsRowWhenAFunctionWalksTheDataset)
+{
+    Table t({u"N"_s}, {{1}, {2}, {3}});
+    TfrReport r;
+    r.Data.AddDataSet(u"t"_s, &t);
+    r.OnUserFunction = [&](const QString &, const QVariantList &, QVariant &v) {
+        for (int i = 1; i <= t.RecordCount(); ++i) // walks to the end and leaves the cursor there
+            t.SetRecNo(i);
+        v = true;
+        return true;
+    };
+    r.Template() = TfrTemplate::FromXml(page(band(u"D"_s, u"masterData"_s, 5,
+        memo(u"mWalk"_s, u"[WALK()]"_s) + memo(u"mRow"_s, u"[t.\"N\"]"_s), u"dataset=\"t\""_s)));
+    r.PrepareReport();
+    EXPECT_EQ(texts(r, u"mRow"_s), (QStringList{u"p1:1"_s, u"p1:2"_s, u"p1:3"_s}));
+}
+
+TEST(ReportTemplate, XmlRoundTripKeepsObjects)
+{
+    const QString xml = page(band(u"B"_s, u"masterData"_s, 12,
+        memo(u"m1"_s, u"[a] & <b>"_s, 1, 6, u"frame=\"lb\" tag=\"nn\" align=\"right\" bold=\"1\" size=\"8\""_s)
+        + u"<line name=\"l1\" x=\"0\" y=\"1\" w=\"50\" h=\"0\" width=\"0.5\"/><picture name=\"pic\" x=\"1\" y=\"1\" w=\"5\" h=\"5\"/>"_s,
+        u"dataset=\"frDBDS2\" forceNewPage=\"1\""_s));
+    const TfrTemplate a = TfrTemplate::FromXml(xml);
+    const TfrTemplate b = TfrTemplate::FromXml(a.ToXml());
+    EXPECT_EQ(a.ToXml(), b.ToXml());
+    const auto *m = static_cast<const TfrMemoView *>(b.FindObject(u"m1"_s));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Text, u"[a] & <b>");
+    EXPECT_EQ(m->Frame, frbLeft | frbBottom);
+    EXPECT_EQ(m->Tag, u"nn");
+    EXPECT_EQ(m->Align & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_TRUE(b.FindBand(u"b"_s)->ForceNewPage);
+    EXPECT_EQ(b.FindObject(u"pic"_s)->Kind, TfrObjectKind::Picture);
+    EXPECT_THROW(TfrTemplate::FromXml(u"<report><page><band type=\"bogus\"/></page></report>"_s), dbc::DbError);
+}
+
+TEST(ReportPdf, CyrillicTextReachesThePdf)
+{
+    QTemporaryDir dir;
+    TfrReport r;
+    r.Title = u"Проверка"_s;
+    evalText(r, u"Квитанция № [12] Ёжик"_s);
+    const QString path = dir.filePath(u"r.pdf"_s);
+    r.ExportPdf(path);
+    QProcess p;
+    p.start(u"pdftotext"_s, {path, u"-"_s});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(u"Квитанция № 12 Ёжик"_s));
+}
+
+TEST(ReportPreview, TitleZoomAndSaveAsPdf)
+{
+    test::GuiFakes gui;
+    QTemporaryDir dir;
+    TfrReport r;
+    r.Title = u"3. Клиенты в справочнике"_s;
+    evalText(r, u"Строка"_s);
+    TfrmPreview preview(r);
+    preview.show();
+    EXPECT_EQ(preview.windowTitle(), r.Title);
+    EXPECT_EQ(preview.lbPages->text(), u"Страница 1 из 1");
+    const int width = preview.pvPages->width();
+    preview.cbZoom->setCurrentIndex(preview.cbZoom->findText(u"200%"_s));
+    EXPECT_GT(preview.pvPages->width(), width * 3 / 2);
+
+    const QString path = dir.filePath(u"out.pdf"_s);
+    gui.files.answer(path);
+    test::clickButton(&preview, u"Сохранить в PDF..."_s);
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+    ASSERT_EQ(gui.files.shown().size(), 1u);
+}

@@ -1,0 +1,261 @@
+// The state-register sender: the document and request bytes, the answers, and the dialog against a loopback peer.
+#include "printing/dmdk.h"
+
+#include "core/mainlink.h"
+#include "printing/frmdmdk.h"
+
+#include "support/guifakes.h"
+#include "support/widgettest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TFRLasDocInfo sampleInfo()
+{
+    TFRLasDocInfo info;
+    info.OrgName = u"ООО \"Мастер & Ко\" <ювелир>"_s;
+    info.INN = u"7701234567"_s;
+    info.Adr = u"г. Москва"_s;
+    info.FN = u"9999078900001234"_s;
+    info.Shift = u"3"_s;
+    info.ChkN = u"41"_s;
+    info.ChkDt = QDateTime(QDate(2026, 3, 13), QTime(15, 7));
+    info.ChkAm = 1000;
+    return info;
+}
+
+const QByteArray kSampleXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                              "<Cheque\r\n"
+                              "shift=\"3\"\r\n"
+                              "number=\"41\"\r\n"
+                              "name=\"ООО &quot;Мастер &amp; Ко&quot; &lt;ювелир&gt;\"\r\n"
+                              "address=\"г. Москва\"\r\n"
+                              "kassa=\"9999078900001234\"\r\n"
+                              "kpp=\"\"\r\n"
+                              "datetime=\"1303261507\"\r\n"
+                              "inn=\"7701234567\">\r\n"
+                              "<Bottle price=\"1000.00\" barcode=\"1234567890123456\"/>\r\n"
+                              "</Cheque>\r\n";
+
+TEST(DMDKDocument, FormatsAndEscapes)
+{
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));   // a comma as decimal separator
+    EXPECT_EQ(FmtChkAm(1000), u"1000.00"_s);
+    EXPECT_EQ(FmtChkAm(1234.5), u"1234.50"_s);
+    QLocale::setDefault(old);
+    EXPECT_EQ(FmtChkDt(QDateTime(QDate(2026, 3, 13), QTime(15, 7))), u"1303261507"_s);
+
+    const TFRLasDocInfo i = sampleInfo();
+    const QByteArray xml = DMDKXml({i.Shift, i.ChkN, i.OrgName, i.Adr, i.FN, FmtChkDt(i.ChkDt), i.INN,
+                                    FmtChkAm(i.ChkAm), u"1234567890123456"_s});
+    EXPECT_EQ(xml, kSampleXml);
+    EXPECT_EQ(DMDKAnswerError(QByteArray(xml).replace("Cheque", "A")), QString()) << "well-formed after escaping";
+}
+
+TEST(DMDKDocument, AddressIsAHostOnly)
+{
+    QString error;
+    EXPECT_EQ(DMDKUrl(u"localhost"_s, 15243, error).toString(), u"http://localhost:15243/xml"_s);
+    for (const QString &bad : {u""_s, u"host/evil?x="_s, u"user@host"_s, u"host:80"_s, u"a b"_s}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_FALSE(DMDKUrl(bad, 15243, error).isValid());
+        EXPECT_TRUE(error.startsWith(u"Неверный адрес ТМ ДМДК: "_s));
+    }
+}
+
+TEST(DMDKAnswer, Classes)
+{
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        QString want;
+    };
+    const Case cases[] = {
+        {"success", "<A/>", {}},
+        {"success with other children", "<?xml version=\"1.0\"?><A><ok>1</ok></A>", {}},
+        {"error without code", "<A><error>Неверный УИН</error></A>", u"Неверный УИН"_s},
+        {"error with code", "<A><code>12</code><error>Неверный УИН</error></A>", u"12: Неверный УИН"_s},
+        {"another root", "<B><error>x</error></B>", u"Unknown XML answer."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DMDKAnswerError(c.answer), c.want);
+    }
+    EXPECT_FALSE(DMDKAnswerError("not xml at all").isEmpty());
+}
+
+/// A transport module on 127.0.0.1: keeps the request it got and answers with `reply` (or never).
+class LoopbackPeer
+{
+public:
+    LoopbackPeer()
+    {
+        EXPECT_TRUE(server.listen(QHostAddress(u"127.0.0.1"_s), 0));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            QTcpSocket *s = server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                request += s->readAll();
+                const qsizetype end = request.indexOf("\r\n\r\n");
+                const qsizetype lenAt = request.indexOf("Content-Length: ");
+                if (end < 0 || lenAt < 0)
+                    return;
+                const qsizetype len = request.mid(lenAt + 16, request.indexOf("\r\n", lenAt) - lenAt - 16).toLongLong();
+                if (request.size() < end + 4 + len || reply.isEmpty())
+                    return;
+                s->write(reply);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    int port() const { return server.serverPort(); }
+
+    QTcpServer server;
+    QByteArray request;
+    QByteArray reply;   ///< empty: never answers
+};
+
+QByteArray httpReply(const QByteArray &status, const QByteArray &body)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+class DMDKDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LiveCfg().TMDMDK_Adr = u"127.0.0.1"_s;
+        LiveCfg().TMDMDK_Port = peer.port();
+        dlg.Fill(sampleInfo(), u"1234567890123456"_s);
+        dlg.show();
+    }
+
+    /// Presses "Отправить данные" and waits for the answer's colour.
+    void send()
+    {
+        QTest::mouseClick(dlg.btSendData, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.lbResult->styleSheet().contains(u"yellow"_s); }, 5000));
+    }
+    QString result() const { return dlg.lbResult->text(); }
+    void TearDown() override { LiveCfg() = TLiveCfg(); }
+
+    test::GuiFakes gui;
+    LoopbackPeer peer;
+    TfrmDMDK dlg;
+};
+
+TEST_F(DMDKDialog, SendsTheRequestByteForByteAndClosesOnSuccess)
+{
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));   // the amount keeps its point
+    dlg.Fill(sampleInfo(), u"1234567890123456"_s);
+    peer.reply = httpReply("200 OK", "<?xml version=\"1.0\"?><A></A>");
+    send();
+    QLocale::setDefault(old);
+    const QByteArray body = "--------------------------9sXafF0Xp2DXlCddiReLAj\r\n"
+                            "Content-Disposition: form-data; name=\"xml_file\"; filename=\"cheque.xml\"\r\n"
+                            "Content-Type: application/xml\r\n"
+                            "\r\n"
+                            + kSampleXml + "\r\n--------------------------9sXafF0Xp2DXlCddiReLAj--\r\n";
+    EXPECT_EQ(peer.request, "POST /xml HTTP/1.1\r\n"
+                            "Host: 127.0.0.1:" + QByteArray::number(peer.port()) + "\r\n"
+                            "User-Agent: curl/8.11.1\r\n"
+                            "Content-Type: multipart/form-data; boundary=------------------------9sXafF0Xp2DXlCddiReLAj\r\n"
+                            "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+                            "Connection: close\r\n"
+                            "\r\n" + body);
+    EXPECT_EQ(result(), u"Ошибок нет."_s);
+    EXPECT_TRUE(dlg.lbResult->styleSheet().contains(u"green"_s));
+    EXPECT_FALSE(dlg.btSendData->isEnabled());
+    EXPECT_FALSE(dlg.btClose->isEnabled());
+    gui.clock.advance(499);
+    EXPECT_TRUE(dlg.isVisible());
+    gui.clock.advance(1);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(DMDKDialog, FailuresStayOpenForAnotherTry)
+{
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        QString want;
+    };
+    const Case cases[] = {
+        {"error with code", httpReply("200 OK", "<A><code>12</code><error>УИН не найден</error></A>"),
+         u"Ошибка: 12: УИН не найден"_s},
+        {"error without code", httpReply("200 OK", "<A><error>УИН не найден</error></A>"), u"Ошибка: УИН не найден"_s},
+        {"another root", httpReply("200 OK", "<Answer/>"), u"Ошибка: Unknown XML answer."_s},
+        {"http status", httpReply("500 Internal Server Error", "oops"), u"Ошибка: 500 Internal Server Error"_s},
+        {"chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n<A><err\r\n"
+                             + QByteArray::number(QByteArray("or>Нет связи</error></A>").size(), 16)
+                             + "\r\nor>Нет связи</error></A>\r\n0\r\n\r\n",
+         u"Ошибка: Нет связи"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.request.clear();
+        peer.reply = c.reply;
+        send();
+        EXPECT_EQ(result(), c.want);
+        EXPECT_TRUE(dlg.lbResult->styleSheet().contains(u"red"_s));
+        EXPECT_TRUE(dlg.btSendData->isEnabled());
+        EXPECT_TRUE(dlg.btClose->isEnabled());
+        EXPECT_TRUE(dlg.isVisible());
+    }
+    peer.reply = httpReply("200 OK", "no xml here");
+    send();
+    EXPECT_TRUE(result().startsWith(u"Ошибка: "_s));
+    EXPECT_NE(result(), u"Ошибка: "_s);
+    QTest::mouseClick(dlg.btClose, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(DMDKDialog, NothingListening)
+{
+    const int port = peer.port();
+    peer.server.close();
+    LiveCfg().TMDMDK_Port = port;
+    send();
+    EXPECT_EQ(result(), u"Ошибка: 0 Connection refused"_s);
+}
+
+TEST_F(DMDKDialog, APeerThatNeverAnswersTimesOutAndCannotBeClosedMeanwhile)
+{
+    dlg.TimeoutMs = 300;
+    QTest::mouseClick(dlg.btSendData, Qt::LeftButton);
+    EXPECT_EQ(result(), u"Выполняется отправка данных через ТМ ДМДК..."_s);
+    EXPECT_FALSE(dlg.btClose->isEnabled());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    dlg.close();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Sending(); }, 5000));
+    EXPECT_EQ(result(), u"Ошибка: 5 Read timed out."_s);
+    EXPECT_FALSE(peer.request.isEmpty());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(DMDKDialog, InvalidAddressIsNotSent)
+{
+    LiveCfg().TMDMDK_Adr = u"127.0.0.1/admin?"_s;
+    send();
+    EXPECT_TRUE(result().startsWith(u"Ошибка: Неверный адрес ТМ ДМДК: "_s));
+    EXPECT_TRUE(peer.request.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "printing/frmprn.h"
+#include "rdmfixture.h"
+
+#include "platform/base/dberror.h"
+#include "support/widgettest.h"
+
+#include "controls/dblookupcombobox.h"
+#include "core/printhooks.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+class FrmPrnTest : public RdmFixture
+{
+protected:
+    void SetUp() override
+    {
+        RdmFixture::SetUp();
+        gui.clock.setNow(QDateTime(QDate(2025, 3, 31), QTime(10, 0)));
+        ASSERT_TRUE(dm.OpenDB());
+        installDM(&dm);
+        SetRDM(rdm.get());
+        dlg = std::make_unique<TfrmPrn>();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        SetRDM(nullptr);
+        installDM(nullptr);
+        RdmFixture::TearDown();
+    }
+
+    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); }
+    void pick(int item) { click(dlg->rgRptItems[size_t(item)]); }
+
+    std::unique_ptr<TfrmPrn> dlg;
+};
+
+TEST_F(FrmPrnTest, StartsOnTheReceiptWithAMonthBackClampedToFebruary)
+{
+    EXPECT_EQ(dlg->ItemIndex(), riRpt1);
+    EXPECT_EQ(dlg->deLDt->date(), QDate(2025, 3, 31));
+    EXPECT_EQ(dlg->deFDt->date(), QDate(2025, 2, 28));
+    EXPECT_TRUE(dlg->rbRpt1_All->isChecked());
+    EXPECT_EQ(dlg->Cnd().Rpt12Sts.size(), 6); // every status starts checked
+}
+
+TEST_F(FrmPrnTest, ItemsOfferedByContext)
+{
+    struct Case { const char *name; int before; bool docs; int sts; int after; std::vector<int> disabled; };
+    const Case cases[] = {
+        {"group documents move a receipt to the transfer document", riRpt1, true, 0, riRpt11,
+         {riRpt1, riRpt5, riRpt9, riRpt10}},
+        {"group documents keep the cash report", riRpt4, true, 0, riRpt4, {riRpt1, riRpt5, riRpt9, riRpt10}},
+        {"a sold item moves the work order to the fiscal receipt", riRpt10, false, 6, riRpt9,
+         {riRpt1, riRpt5, riRpt10, riRpt11}},
+        {"a sold item keeps an always-offered report", riRpt12, false, 6, riRpt12, {riRpt1, riRpt5, riRpt10, riRpt11}},
+        {"an open item falls back to the receipt", riRpt11, false, 2, riRpt1, {riRpt11}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->FormShow(false, 0);
+        dlg->SetItemIndex(c.before);
+        dlg->FormShow(c.docs, c.sts);
+        EXPECT_EQ(dlg->ItemIndex(), c.after);
+        for (int i = 0; i < riCount; ++i)
+            EXPECT_EQ(dlg->ItemEnabled(i), std::find(c.disabled.begin(), c.disabled.end(), i) == c.disabled.end())
+                << "item " << i;
+    }
+}
+
+TEST_F(FrmPrnTest, ConditionAreaFollowsTheReport)
+{
+    struct Case { int item; bool cnd; bool pc; int page; bool prd; };
+    const Case cases[] = {
+        {riRpt1, true, true, 1, false}, {riRpt2, true, true, 0, true}, {riRpt3, false, false, -1, false},
+        {riRpt4, true, true, 3, true}, {riRpt5, false, false, -1, false}, {riRpt6, true, false, -1, true},
+        {riRpt8, true, false, -1, true}, {riRpt9, true, true, 2, false}, {riRpt11, false, false, -1, false},
+        {riRpt12, true, true, 4, true},
+    };
+    dlg->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        pick(c.item);
+        ASSERT_EQ(dlg->ItemIndex(), c.item);
+        EXPECT_EQ(!dlg->gpCnd->isHidden(), c.cnd);
+        if (c.cnd) {
+            EXPECT_EQ(!dlg->pc->isHidden(), c.pc);
+            EXPECT_EQ(!dlg->gbPrd->isHidden(), c.prd);
+        }
+        if (c.page >= 0) {
+            EXPECT_EQ(dlg->pc->currentIndex(), c.page);
+        }
+    }
+    pick(riRpt4);
+    EXPECT_TRUE(dlg->lcbRpt4_Serv->isHidden());
+    click(dlg->cbRpt4_Serv);
+    EXPECT_FALSE(dlg->lcbRpt4_Serv->isHidden());
+}
+
+TEST_F(FrmPrnTest, PreviewRunsTheBuilderOnASnapshotAndReEnablesAfterAFailure)
+{
+    bool disabledWhileRunning = false;
+    TRptCnd seen;
+    rdm->SetBuilder(riRpt6, [&](TRDM &, const TRptCnd &c) {
+        disabledWhileRunning = !dlg->btPreview->isEnabled() && !dlg->rgRpt->isEnabled() && !dlg->gpCnd->isEnabled();
+        seen = c;
+        throw dbc::DbError(u"диск полон"_s);
+    });
+    dlg->show();
+    pick(riRpt6);
+    click(dlg->btPreview);
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_EQ(seen.Title, u"6. Выгрузка данных квитанций в CSV файл");
+    EXPECT_EQ(seen.FDt, QDate(2025, 2, 28));
+    EXPECT_EQ(gui.boxes.texts(), QStringList{u"диск полон"_s});
+    EXPECT_TRUE(dlg->btPreview->isEnabled() && dlg->rgRpt->isEnabled() && dlg->gpCnd->isEnabled());
+
+    pick(riRpt3);
+    click(dlg->btPreview);
+    EXPECT_EQ(shown, QStringList{u"3. Клиенты в справочнике"_s});
+}
+
+TEST_F(FrmPrnTest, ShiftButtonsFollowTheSettingAndReportTheDriver)
+{
+    UpdateFRControls(false);
+    EXPECT_FALSE(dlg->btFROpenSession->isEnabled());
+    bool listened = false;
+    OnFRInUseChanged().push_back([&](bool on) { listened = on; });
+    UpdateFRControls(true);
+    OnFRInUseChanged().clear();
+    EXPECT_TRUE(listened);
+    EXPECT_TRUE(FRInUse());
+    dlg->show();
+    pick(riRpt9);
+    click(dlg->btFROpenSession);
+    EXPECT_EQ(gui.boxes.texts(), QStringList{u"Ошибка ФР.\n\r(): FR not connected."_s});
+    dlg->FRCloseShift = [] { return QString(); };
+    click(dlg->btFRCloseSession);
+    EXPECT_EQ(gui.boxes.texts().size(), 1);
+
+    // The settings window switches the buttons through its hook, from its live value.
+    InstallPrintHooks();
+    LiveCfg().UseFR = false;
+    RunUpdateFRControls();
+    EXPECT_FALSE(dlg->btFROpenSession->isEnabled());
+    LiveCfg().UseFR = true;
+    RunUpdateFRControls();
+    EXPECT_TRUE(dlg->btFRCloseSession->isEnabled());
+    PrintHooks() = TPrintHooks();
+    UpdateFRControls(false);
+}
+
+TEST_F(FrmPrnTest, SnapshotTakesTheLiveSettings)
+{
+    LiveCfg().NotShowZeroWrk = false;
+    LiveCfg().TaxTpDflt = 3;
+    pick(riRpt1);
+    click(dlg->rbRpt1_Blank);
+    const TRptCnd c = dlg->Cnd();
+    EXPECT_FALSE(c.NotShowZeroWrk);
+    EXPECT_EQ(c.TaxTpDflt.toInt(), 3);
+    EXPECT_EQ(c.PrnMode, 1);
+    EXPECT_EQ(c.Title, u"1. Квитанция БО-10ДМ");
+}

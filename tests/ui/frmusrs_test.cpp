@@ -1,0 +1,132 @@
+// The users and rights window over the users table.
+#include "ui/frmusrs.h"
+
+#include "controls/dbgrid.h"
+#include "support/widgettest.h"
+#include "appfixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStyle>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class FrmUsrsTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        addUser(u"Мастер"_s, u"старый"_s, u"01"_s);
+        ASSERT_TRUE(dm.OpenDB());
+        ASSERT_TRUE(dm.tbUsr.Locate(u"UsrNm"_s, u"Admin"_s));
+    }
+
+    /// Ticked items and whether each can be clicked.
+    static QString marks(QListWidget *list)
+    {
+        QString text;
+        for (int i = 0; i < list->count(); ++i) {
+            const QListWidgetItem *item = list->item(i);
+            text += item->checkState() == Qt::Checked ? u'x' : u'.';
+            text += item->flags().testFlag(Qt::ItemIsEnabled) ? u'+' : u'-';
+        }
+        return text;
+    }
+
+    /// Shows the window and runs `body` in it; the window is closed with OK afterwards.
+    void show(const std::function<void(QWidget *)> &body)
+    {
+        TfrmUsrs frm;
+        const test::ModalAction act([&](QWidget *modal) {
+            body(modal);
+            test::clickButton(modal, u"OK"_s);
+        });
+        frm.ShowUsrs(dm.tbUsr, u"UsrPrm"_s);
+        EXPECT_TRUE(act.done());
+    }
+};
+
+} // namespace
+
+TEST_F(FrmUsrsTest, AdminIsGreyedWithOnlyTheFirstRightAndATickIsStoredAtOnce)
+{
+    show([&](QWidget *modal) {
+        auto *cgPrm = test::findByName<QListWidget>(modal, u"cgPrm"_s);
+        EXPECT_EQ(marks(cgPrm), u"x-.-.-.-.-"_s);
+        EXPECT_EQ(cgPrm->item(0)->text(), u"1. Доступ к справочнику пользователей (это окно)"_s);
+        auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
+        test::pressKey(grid, Qt::Key_Down);
+        ASSERT_EQ(dm.tbUsr.FieldByName(u"UsrNm"_s).AsString(), u"Мастер"_s);
+        EXPECT_EQ(marks(cgPrm), u"x+.+.+.+.+"_s);
+        EXPECT_TRUE(test::findByName<QWidget>(modal, u"gbPrm"_s)->property("title").toString().contains(u"Мастер"_s));
+
+        cgPrm->setCurrentRow(1);
+        test::pressKey(cgPrm, Qt::Key_Space);
+        EXPECT_EQ(usrValue(u"Мастер"_s, u"UsrPrm"_s), u"03"_s);  // stored before the window closes
+    });
+}
+
+TEST_F(FrmUsrsTest, PasswordColumnNeverShowsTheStoredTextAndStoresAHash)
+{
+    show([&](QWidget *modal) {
+        auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
+        test::pressKey(grid, Qt::Key_Down);
+        const QModelIndex pwdCell = grid->model()->index(1, 1);
+        EXPECT_EQ(pwdCell.data().toString(), u"********"_s);
+        EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QString());  // Admin has none
+
+        grid->setCurrentIndex(pwdCell);
+        test::pressKey(grid, Qt::Key_Return);
+        auto *editor = qobject_cast<QLineEdit *>(grid->InplaceEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(editor->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, editor), int(u'*'));
+        EXPECT_NE(editor->text(), u"старый"_s);
+        editor->selectAll();
+        test::typeText(editor, u"новый"_s);
+        test::pressKey(editor, Qt::Key_Return);
+        EXPECT_EQ(pwdCell.data().toString(), u"********"_s);
+    });
+    const QString stored = usrValue(u"Мастер"_s, u"UsrPwd"_s);
+    EXPECT_EQ(MatchUsrPwd(stored, u"новый"_s), TPwdMatch::Match) << stored.toStdString();
+    EXPECT_TRUE(IsUsrPwdHash(stored));
+
+    // Emptying the column removes the password.
+    ASSERT_TRUE(dm.tbUsr.Locate(u"UsrNm"_s, u"Admin"_s));
+    show([&](QWidget *modal) {
+        auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
+        test::pressKey(grid, Qt::Key_Down);
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        test::pressKey(grid, Qt::Key_Return);
+        auto *editor = qobject_cast<QLineEdit *>(grid->InplaceEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        test::pressKey(editor, Qt::Key_Backspace);
+        test::pressKey(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(usrValue(u"Мастер"_s, u"UsrPwd"_s), QString());
+}
+
+TEST_F(FrmUsrsTest, NewUserGetsTheFirstRightAndNoPasswordAndEventsArePutBack)
+{
+    const auto afterScroll = dm.tbUsr.AfterScroll;
+    const auto afterInsert = dm.tbUsr.AfterInsert;
+    show([&](QWidget *modal) {
+        test::findByName<QToolButton>(modal, u"btAddUsr"_s)->click();
+        auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
+        ASSERT_NE(grid->InplaceEditor(), nullptr);
+        test::typeText(grid->InplaceEditor(), u"Новый"_s);
+        test::pressKey(grid->InplaceEditor(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(gui.boxes.shown().empty());
+    EXPECT_EQ(usrValue(u"Новый"_s, u"UsrPrm"_s), u"01"_s);
+    EXPECT_TRUE(db.scalar(u"SELECT Enabled FROM Usr WHERE UsrNm = 'Новый'"_s).toBool());
+    EXPECT_TRUE(db.scalar(u"SELECT UsrPwd FROM Usr WHERE UsrNm = 'Новый'"_s).isEmptyOrNull());
+    EXPECT_TRUE(dm.tbUsr.AfterScroll == afterScroll);
+    EXPECT_TRUE(dm.tbUsr.AfterInsert == afterInsert);
+}

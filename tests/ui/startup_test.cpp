@@ -1,0 +1,115 @@
+// The real start-up and shutdown over a temporary program folder and home, offscreen.
+#include "ui/startup.h"
+
+#include "controls/vemradblookupedit.h"
+#include "core/dm.h"
+#include "core/frmsplh.h"
+#include "core/login.h"
+#include "core/runlock.h"
+#include "support/fixturedb.h"
+#include "support/guifakes.h"
+#include "support/widgettest.h"
+#include "ui/frmmain.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
+        db.item({.recTp = rtRcpt, .n = u"25-0001"_s, .dvcNm = u"Кольцо"_s});
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", m_savedConfigHome); }
+
+    QString configDir() const { return home.filePath(u"config/Gildmore"_s); }
+
+    /// Answers the login dialog with `name` and an empty password, or leaves it with "Выход".
+    std::unique_ptr<test::ModalAction> answerLogin(const QString &name)
+    {
+        return std::make_unique<test::ModalAction>([name](QWidget *modal) {
+            if (name.isEmpty()) {
+                test::clickButton(modal, u"Выход"_s);
+                return;
+            }
+            auto *nm = test::findByName<TvemraDBLookupEdit>(modal, u"lcbNm"_s);
+            EXPECT_EQ(nm->Text(), u"Admin"_s);  // LastLogin's default
+            test::clickButton(modal, u"OK"_s);
+        });
+    }
+
+    FixtureDb db;
+    QTemporaryDir home;
+    test::GuiFakes gui;
+
+private:
+    QByteArray m_savedConfigHome;
+};
+
+} // namespace
+
+TEST_F(StartupTest, WrongSchemaVersionEndsWithAMessageAndNoLogin)
+{
+    db.exec(u"UPDATE DBInfo SET DBVer = '20200101'"_s);
+    bool shown = false;
+    const int code = RunGmr({.ProgramDir = db.dir(), .MainShown = [&](TfrmMain &) { shown = true; }});
+    EXPECT_NE(code, 0);
+    ASSERT_EQ(gui.boxes.shown().size(), 1u);
+    EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
+    EXPECT_EQ(CurrentUser().Name, u"Admin"_s);  // the login, which empties the name first, never ran
+    EXPECT_FALSE(shown);
+}
+
+TEST_F(StartupTest, CancelledLoginEndsWithoutTheMainWindow)
+{
+    bool shown = false;
+    const auto login = answerLogin(QString());
+    const int code = RunGmr({.ProgramDir = db.dir(), .MainShown = [&](TfrmMain &) { shown = true; }});
+    EXPECT_TRUE(login->done());
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(CurrentUser().Name, QString());
+}
+
+TEST_F(StartupTest, AdminLogsInRunsAndShutdownPostsThePendingEdit)
+{
+    ASSERT_FALSE(QDir(configDir()).exists());
+    QString caption;
+    bool splashGone = false;
+    bool lockedWhileRunning = false;
+    const auto login = answerLogin(u"Admin"_s);
+    const int code = RunGmr({.ProgramDir = db.dir(), .MainShown = [&](TfrmMain &frm) {
+        caption = frm.windowTitle();
+        splashGone = frmSplh() == nullptr;
+        QTimer::singleShot(0, &frm, [&] {
+            TRunLock updater;
+            lockedWhileRunning = !updater.tryLock(db.dir(), TRunLock::Mode::Exclusive);
+            TDM &dm = DM();
+            ASSERT_TRUE(dm.qrLst.Locate(u"N"_s, u"25-0001"_s));
+            dm.qrLst.Edit();
+            dm.qrLst.FieldByName(u"DvcNm"_s).SetAsString(u"Кольцо с камнем"_s);
+            frm.close();
+        });
+    }});
+    EXPECT_TRUE(login->done());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(caption, u"Gildmore - [Admin]"_s);
+    EXPECT_TRUE(splashGone);
+    EXPECT_TRUE(QDir(configDir()).exists());
+    EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_EQ(db.scalar(u"SELECT DvcNm FROM Dvc WHERE N = '25-0001'"_s).toString(), u"Кольцо с камнем"_s);
+    TRunLock updater;
+    EXPECT_TRUE(updater.tryLock(db.dir(), TRunLock::Mode::Exclusive));  // no gmr runs any more
+    EXPECT_TRUE(QFile::exists(configDir() + u"/Gildmore.ini"_s));
+}
