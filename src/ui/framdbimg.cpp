@@ -10,17 +10,13 @@
 #include "platform/gui/imagelist.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/timer.h"
+#include "ui/picturefile.h"
 #include "ui/refbookicons.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
-#include <QPainter>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,48 +28,6 @@ namespace {
 
 // A picture is stored once the record has stayed put this long, so scrolling reads no file per row.
 constexpr int kLoadDelayMs = 300;
-// Pictures encoded here use the quality the stored pictures have always had.
-constexpr int kJpegQuality = 75;
-
-/// The picture file's bytes as JPEG: a JPEG file is kept as it is, any other picture is encoded.
-/// Empty when the data is no picture the platform reads.
-QByteArray toJpeg(const QByteArray &data)
-{
-    QBuffer in;
-    in.setData(data);
-    in.open(QIODevice::ReadOnly);
-    QImageReader reader(&in);
-    const QByteArray format = reader.format();
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (format == "jpeg" || format == "jpg")
-        return data;
-    if (image.hasAlphaChannel()) {
-        // JPEG has no transparency: what was transparent turns white, as on paper.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = flat;
-    }
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(kJpegQuality);
-    return writer.write(image) ? out : QByteArray();
-}
-
-/// Replaces `path` through a temporary file, so a failed write leaves the old file whole.
-/// The error text, empty on success.
-QString writeWhole(const QString &path, const QByteArray &data)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return file.errorString();
-    return {};
-}
-
 void reportWriteFailure(QWidget *parent, const QString &path, const QString &error)
 {
     gui::boxes().error(parent, u"Не удалось записать изображение в файл \"%1\".\n%2"_s
@@ -330,7 +284,7 @@ void TframDBImg::btLoadFotoClick()
     showIcon(isLoading);
     QCoreApplication::processEvents();
     QFile file(*chosen);
-    const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? toJpeg(file.readAll()) : QByteArray();
+    const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? picturefile::toJpeg(file.readAll()) : QByteArray();
     if (!jpeg.isEmpty())
         storePicture(jpeg);
     fireAfterScroll();
@@ -349,7 +303,7 @@ bool TframDBImg::storePicture(const QByteArray &jpeg)
     const QString path = ImgFileName();
     if (path.isEmpty())
         return false;
-    if (const QString error = writeWhole(path, jpeg); !error.isEmpty()) {
+    if (const QString error = picturefile::writeWhole(path, jpeg); !error.isEmpty()) {
         reportWriteFailure(this, path, error);
         return false;
     }
@@ -402,7 +356,7 @@ void TframDBImg::btSaveClick()
         }
         data = source.readAll();
     }
-    if (const QString error = writeWhole(*target, data); !error.isEmpty())
+    if (const QString error = picturefile::writeWhole(*target, data); !error.isEmpty())
         reportWriteFailure(this, *target, error);
 }
 

@@ -1,0 +1,161 @@
+#include "platform/xlsx/xlsxreader.h"
+#include "support/xlsxwriter.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using xlsx::CellType;
+using xlsx::Sheet;
+using xlsx::XlsxError;
+
+namespace {
+
+class XlsxReader : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    Sheet write(const test::XlsxWriter &book, const xlsx::Limits &limits = {})
+    {
+        const QString file = path(QStringLiteral("book.xlsx"));
+        EXPECT_TRUE(book.save(file));
+        return Sheet::read(file, limits);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(XlsxReader, CellsComeBackTyped)
+{
+    test::XlsxWriter book;
+    book.set(1, 1, QStringLiteral("TOVAR"));
+    book.set(1, 2, 12.5);
+    book.set(2, 1, true);
+    book.set(3, 28, QStringLiteral("Кольцо <с> камнем & \"вставкой\""));
+    book.sheet().inlineTexts.insert({4, 2}, QStringLiteral("в строке"));
+    const Sheet sheet = write(book);
+
+    EXPECT_EQ(sheet.cell(1, 1).type, CellType::Text);
+    EXPECT_EQ(sheet.cell(1, 1).text(), QStringLiteral("TOVAR"));
+    EXPECT_EQ(sheet.cell(1, 2).type, CellType::Number);
+    EXPECT_DOUBLE_EQ(sheet.cell(1, 2).number, 12.5);
+    EXPECT_EQ(sheet.cell(2, 1).type, CellType::Boolean);
+    EXPECT_TRUE(sheet.cell(2, 1).isNumeric());
+    EXPECT_EQ(sheet.cell(3, 28).text(), QStringLiteral("Кольцо <с> камнем & \"вставкой\""));
+    EXPECT_EQ(sheet.cell(4, 2).text(), QStringLiteral("в строке"));
+    EXPECT_TRUE(sheet.cell(2, 2).isEmpty());
+    EXPECT_TRUE(sheet.cell(200, 200).isEmpty());
+    EXPECT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.columnCount(), 28);
+}
+
+TEST_F(XlsxReader, ReadsTheActiveSheet)
+{
+    test::XlsxWriter book;
+    book.set(1, 1, QStringLiteral("first"), 0);
+    book.set(1, 1, QStringLiteral("second"), 1);
+    book.activeTab = 1;
+    const Sheet sheet = write(book);
+    EXPECT_EQ(sheet.name(), QStringLiteral("Лист2"));
+    EXPECT_EQ(sheet.cell(1, 1).text(), QStringLiteral("second"));
+}
+
+TEST_F(XlsxReader, LongNumbersKeepEveryDigit)
+{
+    test::XlsxWriter book;
+    book.sheet().numberLiterals.insert({1, 1}, QStringLiteral("6430000000000001"));
+    book.sheet().numberLiterals.insert({2, 1}, QStringLiteral("6.430000000000001E+15"));
+    book.set(3, 1, QStringLiteral("6430000000000001"));
+    const Sheet sheet = write(book);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(sheet.cell(row, 1).text(), QStringLiteral("6430000000000001")) << "row " << row;
+}
+
+TEST(XlsxPlainDecimal, WritesExponentsOut)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"6.43E+15", "6430000000000000"}, {"1.5e-3", "0.0015"}, {"-2.50E1", "-25"},
+        {"12", "12"}, {"0.1", "0.1"}, {"1E+9999", "1E+9999"}, {"abc", "abc"}, {"E5", "E5"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(xlsx::plainDecimal(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST_F(XlsxReader, DamagedFilesGiveErrors)
+{
+    // Not a zip at all.
+    QFile text(path(QStringLiteral("text.xlsx")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("TOVAR;SH_KOD;TIP\n");
+    text.close();
+    EXPECT_THROW(Sheet::read(text.fileName()), XlsxError);
+
+    // A zip cut short.
+    test::XlsxWriter book;
+    book.set(1, 1, QStringLiteral("TOVAR"));
+    ASSERT_TRUE(book.save(path(QStringLiteral("good.xlsx"))));
+    QFile good(path(QStringLiteral("good.xlsx")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    QByteArray cut = bytes.left(bytes.size() / 2);
+    QBuffer cutBuffer(&cut);
+    cutBuffer.open(QIODevice::ReadOnly);
+    EXPECT_THROW(Sheet::read(&cutBuffer), XlsxError);
+
+    // A zip without a workbook; a sheet of broken XML; a shared string index out of range.
+    EXPECT_TRUE(test::XlsxWriter::writeZip(path(QStringLiteral("empty.xlsx")), {{QStringLiteral("a.txt"), "a"}}));
+    EXPECT_THROW(Sheet::read(path(QStringLiteral("empty.xlsx"))), XlsxError);
+    test::XlsxWriter broken;
+    broken.set(1, 1, 1.0);
+    broken.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"");
+    EXPECT_THROW(write(broken), XlsxError);
+    test::XlsxWriter badIndex;
+    badIndex.set(1, 1, 1.0);
+    badIndex.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
+                             "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row></sheetData></worksheet>");
+    EXPECT_THROW(write(badIndex), XlsxError);
+    test::XlsxWriter badRef;
+    badRef.set(1, 1, 1.0);
+    badRef.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
+                           "<worksheet><sheetData><row r=\"1\"><c r=\"A99999999\"><v>1</v></c></row></sheetData></worksheet>");
+    EXPECT_THROW(write(badRef), XlsxError);
+}
+
+TEST_F(XlsxReader, ZipBombIsRefused)
+{
+    // 24 MiB of one repeated cell inflate from a few dozen KiB; the part cap stops reading early.
+    QByteArray huge = "<worksheet><sheetData><row r=\"1\">";
+    const QByteArray cell = "<c r=\"A1\"><v>1</v></c>";
+    huge.reserve(24 * 1024 * 1024 + 64);
+    while (huge.size() < 24 * 1024 * 1024)
+        huge += cell;
+    test::XlsxWriter bomb;
+    bomb.set(1, 1, 1.0);
+    bomb.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"), huge);
+    huge.clear();
+    huge.squeeze();
+    xlsx::Limits limits;
+    limits.maxPartBytes = 4 * 1024 * 1024;
+    try {
+        write(bomb, limits);
+        FAIL() << "the bomb was read";
+    } catch (const XlsxError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("слишком велика"))) << e.what();
+    }
+}
+
+TEST_F(XlsxReader, CellCapHolds)
+{
+    test::XlsxWriter book;
+    for (int row = 1; row <= 20; ++row)
+        book.set(row, 1, double(row));
+    xlsx::Limits limits;
+    limits.maxCells = 10;
+    EXPECT_THROW(write(book, limits), XlsxError);
+    limits.maxCells = 20;
+    EXPECT_EQ(write(book, limits).rowCount(), 20);
+}
