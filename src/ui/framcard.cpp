@@ -343,7 +343,7 @@ void TframCard::tsDtlsShow()
     dm.qrStsDtls.Open();
     lcbDocSts->SetListSource(&dm.dsStsDtls);
     dm.qrDocInGrpDoc.Open();
-    lcbDocSts->setEnabled(dm.qrDocInGrpDoc.IsEmpty());
+    lcbDocSts->SetReadOnly(!dm.qrDocInGrpDoc.IsEmpty());
     dm.qrDocInGrpDoc.Close();
     // A stored batch receipt is read-only but for its money lines.
     if (dm.GetRecTp() == rtPrtIn && (CardLockSaved.empty() || !ChkLockProps(CardLockSaved))) {
@@ -469,8 +469,9 @@ void TframCard::SetRecTpLayout()
     lbPrtQnt->setVisible(t >= rtPrtIn);
     dbePrtQnt->setVisible(t >= rtPrtIn);
     btClearOutDt->setVisible(t <= rtCard);
-    lcbBrnd->setEnabled(t != rtPrtOut);
-    lcbTp->setEnabled(t != rtPrtOut);
+    // A data-aware box is enabled by its link: disabling goes through its read-only flag.
+    lcbBrnd->SetReadOnly(t == rtPrtOut);
+    lcbTp->SetReadOnly(t == rtPrtOut);
 
     dataset::TDataSet &ds = dm.qrLst;
     auto set = [&ds](const QString &field, const QVariant &value) {
@@ -639,7 +640,7 @@ void TframCard::ApplyUsrPrm()
 
 void TframCard::SetNewRecCtrlsEnabled(bool enabled)
 {
-    lcbRecTp->setEnabled(enabled);
+    lcbRecTp->SetReadOnly(!enabled);
     dbePrtQnt->setEnabled(enabled);
     // A batch receipt's UIN is chosen before its first save too.
     if (DM().GetRecTp() == rtPrtIn)

@@ -1,0 +1,175 @@
+// The item card on the main window: layout by record type and status, rights, the batch-receipt lock,
+// the client texts and the saving order of OK and Cancel.
+#include "ui/framcard.h"
+
+#include "controls/dbedit.h"
+#include "controls/dblookupcombobox.h"
+#include "controls/dbmemo.h"
+#include "controls/vemradbgrid.h"
+#include "controls/vemradblookupedit.h"
+#include "core/dm.h"
+#include "core/login.h"
+#include "core/usrprm.h"
+#include "platform/gui/pagecontrol.h"
+#include "support/fixturelist.h"
+#include "support/widgettest.h"
+#include "ui/frmmain.h"
+#include "appfixture.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class FramCardTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        addFilterItems(db);
+        db.item({.recTp = rtPrtOut, .lSts = stsSold, .dt = QDate(2025, 4, 2), .n = u"25-0005"_s, .prtQnt = 2});
+        frm = std::make_unique<TfrmMain>();
+        EXPECT_TRUE(dm.OpenDB());
+        frm->show();
+        card = frm->framCard;
+    }
+    void TearDown() override
+    {
+        frm.reset();
+        AppFixture::TearDown();
+    }
+
+    void openCard(const QString &n)
+    {
+        ASSERT_TRUE(dm.qrLst.Locate(u"N"_s, n));
+        frm->pcMain->setActivePage(frm->tsDtls);
+    }
+    void closeCard() { frm->pcMain->setActivePage(frm->tsLst); }
+    QString stored(const QString &n, const QString &field)
+    {
+        return db.scalar(u"SELECT [%1] FROM Dvc WHERE N = :pN"_s.arg(field), {{u"pN"_s, n}}).toString();
+    }
+    bool colReadOnly(TvemraDBGrid *grid, const QString &field)
+    {
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->Column(i).FieldName == field)
+                return grid->Column(i).ReadOnly;
+        ADD_FAILURE() << field.toStdString();
+        return false;
+    }
+
+    std::unique_ptr<TfrmMain> frm;
+    TframCard *card = nullptr;
+};
+
+} // namespace
+
+TEST_F(FramCardTest, LayoutByRecordTypeAndStatus)
+{
+    struct Case { QString n; bool serv, prcIn, prtQnt, clearOutDt, brnd, accDate, outDate; QString ro; QString sts; };
+    // ro: read-only flags of the material columns Loss, IBQnt, clcFullTMCNm, Rmd.
+    const Case cases[] = {
+        {u"25-0001"_s, true, false, false, true, true, true, true, u"...."_s, u"1,2,3,4"_s},
+        {u"25-0003"_s, false, true, false, true, true, true, true, u"...x"_s, u"1,5,6"_s},
+        {u"25-0004"_s, false, true, true, false, true, true, false, u"x..x"_s, u"1"_s},
+        {u"25-0005"_s, false, true, true, false, false, false, true, u".xxx"_s, u"5,6"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.n.toStdString());
+        openCard(c.n);
+        EXPECT_EQ(card->lcbServ->isVisible(), c.serv);
+        EXPECT_EQ(card->dbePrcIn->isVisible(), c.prcIn);
+        EXPECT_EQ(card->dbePrtQnt->isVisible(), c.prtQnt);
+        EXPECT_EQ(card->btClearOutDt->isVisible(), c.clearOutDt);
+        EXPECT_EQ(card->lcbBrnd->isEnabled(), c.brnd);
+        EXPECT_EQ(card->dbeDocDt->isVisible(), c.accDate);
+        EXPECT_EQ(card->dbeOutDt->isVisible(), c.outDate);
+        QString ro;
+        for (const QString &f : {u"Loss"_s, u"IBQnt"_s, u"clcFullTMCNm"_s, u"Rmd"_s})
+            ro += colReadOnly(card->dbgTMCArt, f) ? u'x' : u'.';
+        EXPECT_EQ(ro, c.ro);
+        EXPECT_EQ(dm.qrStsDtls.SQL.value(1), c.sts);
+        // The stored batch receipt is locked: its line buttons too.
+        EXPECT_EQ(card->btAddTMCWrk->isEnabled(), c.n == u"25-0001"_s || c.n == u"25-0003"_s);
+        EXPECT_EQ(card->btEdtTMCWrk->isEnabled(), c.n != u"25-0004"_s);
+        closeCard();
+    }
+}
+
+TEST_F(FramCardTest, SwitchingAReceiptToAnItemCardClearsServiceAndOffersItsStatuses)
+{
+    openCard(u"25-0001"_s);
+    dm.qrLst.Edit();
+    dm.qrLst.FieldByName(u"LSts"_s).SetAsInteger(stsInWork);
+    card->lcbRecTp->setEnabled(true);
+    card->lcbRecTp->setCurrentIndex(card->lcbRecTp->findData(rtCard));
+    card->lcbRecTpChange();
+    EXPECT_TRUE(dm.qrLst.FieldByName(u"ServTp"_s).IsNull());
+    EXPECT_EQ(dm.qrLst.FieldByName(u"LSts"_s).AsInteger(), stsAccepted);
+    EXPECT_EQ(dm.qrStsDtls.SQL.value(1), u"1,5,6"_s);
+    card->btDtlsOK->click();
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(stored(u"25-0001"_s, u"RecTp"_s), u"2"_s);
+    EXPECT_EQ(stored(u"25-0001"_s, u"ServTp"_s), QString());
+}
+
+TEST_F(FramCardTest, DateAndNumberFollowTheRight)
+{
+    for (const bool noEd : {true, false}) {
+        SCOPED_TRACE(noEd);
+        CurrentUser().Rights.SetBitN(prmNoEdRcptDtN, noEd);
+        frm->ApplyUsrPrm();
+        EXPECT_EQ(card->dbeDocDt->isEnabled(), !noEd);
+        EXPECT_EQ(card->dbeDocN->isEnabled(), !noEd);
+    }
+}
+
+TEST_F(FramCardTest, BatchReceiptIsLockedWhileOpenButItsMoneyLines)
+{
+    openCard(u"25-0004"_s);
+    EXPECT_TRUE(card->dbeDvcNm->isReadOnly());
+    EXPECT_TRUE(card->dbmNts->isReadOnly());
+    EXPECT_FALSE(card->btAddTMC->isEnabled());
+    EXPECT_TRUE(card->btAddDtlsMny->isEnabled());
+    EXPECT_TRUE(card->btDtlsOK->isEnabled());
+    closeCard();
+    EXPECT_FALSE(card->dbeDvcNm->isReadOnly());
+    EXPECT_TRUE(card->btAddTMC->isEnabled());
+    openCard(u"25-0004"_s);
+    EXPECT_TRUE(card->dbeDvcNm->isReadOnly());
+    closeCard();
+    openCard(u"25-0003"_s);
+    EXPECT_FALSE(card->dbeDvcNm->isReadOnly());
+}
+
+TEST_F(FramCardTest, ClientTextsAreSavedByOkAndRestoredByCancel)
+{
+    openCard(u"25-0002"_s);
+    EXPECT_EQ(card->dbleClntNm->Text(), u"Петрова"_s);
+    card->dbleClntNm->SetText(QString());
+    card->btDtlsCancel->click();
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(card->dbleClntNm->Text(), u"Петрова"_s);
+    EXPECT_EQ(stored(u"25-0002"_s, u"ClntNm"_s), u"Петрова"_s);
+
+    openCard(u"25-0002"_s);
+    card->dbleClntAdr->SetText(u"ул. Лесная, 5"_s);
+    card->btDtlsOK->click();
+    EXPECT_EQ(stored(u"25-0002"_s, u"ClntAdr"_s), u"ул. Лесная, 5"_s);
+}
+
+TEST_F(FramCardTest, NewRecordChoosesItsTypeAndCountBeforeTheFirstSave)
+{
+    frm->tbLstAdd->click();
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsDtls);
+    EXPECT_TRUE(card->lcbRecTp->isEnabled());
+    EXPECT_TRUE(card->dbePrtQnt->isEnabled());
+    card->btDtlsOKClick(false);
+    EXPECT_FALSE(card->lcbRecTp->isEnabled());
+    EXPECT_FALSE(card->dbePrtQnt->isEnabled());
+}
