@@ -115,6 +115,7 @@ TframCard::TframCard(QWidget *parent) : QWidget(parent)
     layout->addWidget(pnlDtlsInfo);
     layout->addWidget(pnlDtlsPC, 1);
     layout->addWidget(pnlDtlsBtns);
+    connectLines();
     CardLockExcl = {btDtlsCancel, btDtlsOK, btAddDtlsMny, btEdtDtlsMny, btDelDtlsMny, dbgDtlsCsh};
 }
 
@@ -277,7 +278,7 @@ void TframCard::buildTabs(QWidget *parent)
     auto *pnlSkth = named<QWidget>(splitter, u"pnlSkth"_s);
     auto *skth = new QVBoxLayout(pnlSkth);
     skth->addWidget(label(pnlSkth, u"lbSkth"_s, u"Эскиз"_s));
-    auto *imgSkth = named<QLabel>(pnlSkth, u"imgSkth"_s);
+    imgSkth = named<QLabel>(pnlSkth, u"imgSkth"_s);
     imgSkth->setAlignment(Qt::AlignCenter);
     imgSkth->setFrameShape(QFrame::StyledPanel);
     skth->addWidget(imgSkth, 1);
@@ -331,6 +332,7 @@ void TframCard::tsDtlsShow()
                                                                             &dm.qrDvc_ADt, &dm.qrDvc_Wrk, &dm.qrDvc_Csh})
         ds->Open();
     pcDtls->setActivePage(tsDtlsTMC);
+    UpdSkth(false);
     SetClntEditEvents(false);
     for (const auto &[edit, field] : clntEdits()) {
         edit->SetKeyValue(QVariant());
@@ -363,6 +365,7 @@ void TframCard::tsDtlsHide()
 {
     TDM &dm = DM();
     SetClntEditEvents(false);
+    imgSkth->clear();
     if (DtlsPostOnHide)
         btDtlsOKClick(false);
     for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{

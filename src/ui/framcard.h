@@ -52,6 +52,21 @@ public:
     void ApplyUsrPrm();
     void SetNewRecCtrlsEnabled(bool enabled);
     void btClntFromHBClick();
+
+    // ---- material and work lines (framcard_lines.cpp) ----
+    void btAddTMCClick();
+    void btEdtTMCClick();
+    void btDelTMCClick();
+    /// Chooses the material of the current line from the materials tree; cancelling drops the line.
+    void dbgTMCEditButtonClick();
+    void btAddTMCWrkClick();
+    void btEdtTMCWrkClick();
+    void btDelTMCWrkClick();
+    /// Chooses the work of the current line from the works tree; cancelling drops the line.
+    void dbgWrkEditButtonClick();
+    /// Leaving the materials tab posts its pending line and writes the weight into the work lines.
+    void pcDtlsChanging();
+    void UpdSkth(bool CurrentOnly);
     void btClntToHBClick();
 
     /// Leaves the card for the list page (set by the main window).
@@ -109,6 +124,7 @@ public:
     QPlainTextEdit *mTtlIn = nullptr;
     QPlainTextEdit *mTtlOut = nullptr;
     QLabel *lbTtl = nullptr;
+    QLabel *imgSkth = nullptr;
     QPushButton *btDtlsOK = nullptr;
     QPushButton *btDtlsCancel = nullptr;
 
@@ -122,6 +138,8 @@ private:
     void dbleClntChange(QObject *sender);
     /// The three client edits with the `qrLst` fields they fill.
     std::vector<std::pair<TvemraDBLookupEdit *, QString>> clntEdits() const;
+    void connectLines();
+    void ShowWrkImg();
     void setColEditable(TvemraDBGrid *grid, const QString &field, bool editable);
 
     TControlAvialable_StatusArray CardLockSaved;

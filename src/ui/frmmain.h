@@ -91,6 +91,7 @@ public:
     // ---- item card (frmmain_card.cpp) ----
     void UpdDtlsCtrls() override;
     void UpdTtl() override;
+    void UpdSkth(bool onlyCurrent) override;
     bool DocStsBoxActive() const override;
     QVariant RecTpBoxValue() const override;
     void SetNewRecCtrlsEnabled(bool enabled) override;

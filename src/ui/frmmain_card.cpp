@@ -49,3 +49,8 @@ void TfrmMain::SetNewRecCtrlsEnabled(bool enabled)
 {
     framCard->SetNewRecCtrlsEnabled(enabled);
 }
+
+void TfrmMain::UpdSkth(bool onlyCurrent)
+{
+    framCard->UpdSkth(onlyCurrent);
+}

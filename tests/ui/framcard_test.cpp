@@ -173,3 +173,60 @@ TEST_F(FramCardTest, NewRecordChoosesItsTypeAndCountBeforeTheFirstSave)
     EXPECT_FALSE(card->lcbRecTp->isEnabled());
     EXPECT_FALSE(card->dbePrtQnt->isEnabled());
 }
+
+namespace {
+
+/// A tree picker that answers with the queued keys (0 once they run out).
+struct FakeTreeHB final : TTreeHBLink {
+    std::vector<int> answers;
+    QStringList tables;
+    int ShowTreeHB(const TTreeHBArgs &args) override
+    {
+        tables.append(args.TableName);
+        if (answers.empty())
+            return 0;
+        const int id = answers.front();
+        answers.erase(answers.begin());
+        return id;
+    }
+};
+
+} // namespace
+
+TEST_F(FramCardTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnce)
+{
+    const int gold = db.material(u"Золото 585"_s, 1, 1.0, Money::fromUnits(100), Money::fromUnits(150));
+    const int polish = db.work(u"Полировка"_s, u"П-1"_s, 250);
+    dm.tbTMC.Refresh();
+    dm.tbWrk.Refresh();
+    FakeTreeHB picker;
+    dm.SetTreeHBLink(&picker);
+    frm->tbLstAdd->click();
+    card->btAddTMC->click();  // cancelled picker: no line, the item stays new
+    EXPECT_EQ(dm.qrLst.State(), dataset::TDataSetState::dsInsert);
+    EXPECT_TRUE(dm.qrDvc_TMCMv.IsEmpty());
+
+    picker.answers = {gold, gold, polish, polish};
+    card->btAddTMC->click();
+    EXPECT_NE(dm.qrLst.State(), dataset::TDataSetState::dsInsert);
+    const QString n = dm.qrLst.FieldByName(u"N"_s).AsString();
+    EXPECT_FALSE(n.isEmpty());
+    dm.qrDvc_TMCMv.FieldByName(u"IBQnt"_s).SetAsFloat(10);
+    dm.PostIfEdit(dm.qrDvc_TMCMv);
+    card->btAddTMC->click();
+    dm.PostIfEdit(dm.qrDvc_TMCMv);
+    const QString dvc = dm.qrLst.FieldByName(u"DvcID"_s).AsString();
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM TMCDoc WHERE Dvc = "_s + dvc).toInt64(), 1);
+    EXPECT_EQ(db.scalar(u"SELECT N FROM TMCDoc WHERE Dvc = "_s + dvc).toString(), u"R-"_s + n);
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM TMCMv WHERE TMC = %1 AND Loss = 7 AND PrcIn = 100 AND PrcOut = 150"_s
+                            .arg(gold)).toInt64(), 2);
+
+    card->btAddTMCWrk->click();
+    dm.PostIfEdit(dm.qrDvc_Wrk);
+    card->btAddTMCWrk->click();
+    dm.PostIfEdit(dm.qrDvc_Wrk);
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM DvcWrk WHERE Dvc = %1 AND Prc = 250 AND Qnt = 1"_s.arg(dvc)).toInt64(), 2);
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM DvcWrk WHERE Dvc = %1 AND Foto = True"_s.arg(dvc)).toInt64(), 1);
+    EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"TMC"_s, u"TMC"_s, u"Wrk"_s, u"Wrk"_s}));
+    dm.SetTreeHBLink(nullptr);
+}
