@@ -1,7 +1,7 @@
 // The card's totals over material lines, without widgets.
 #include "core/cardttl.h"
 
-#include "core/formats.h"
+#include "ruformats.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class CardTtl : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_saved = defaultFormats();
-        defaultFormats().decimalSeparator = u',';
-        defaultFormats().thousandSeparator = u' ';
-        defaultFormats().currencySymbol = u"р."_s;
-    }
-    void TearDown() override { defaultFormats() = m_saved; }
-
-private:
-    FormatSettings m_saved;
-};
+using CardTtl = RuFormats;
 
 Money m(double v)
 {

@@ -1,7 +1,7 @@
 // The money lines the item card proposes from the item's material and work lines.
 #include "core/cshprops.h"
 
-#include "core/formats.h"
+#include "ruformats.h"
 #include "core/rectypes.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +10,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class CshProps : public ::testing::Test
+class CshProps : public RuFormats
 {
 protected:
-    void SetUp() override
-    {
-        m_saved = defaultFormats();
-        defaultFormats().decimalSeparator = u',';
-        defaultFormats().thousandSeparator = u' ';
-        defaultFormats().currencySymbol = u"р."_s;
-    }
-    void TearDown() override { defaultFormats() = m_saved; }
-
     const std::vector<TCshMatLine> gold = {{7, u"Золото"_s, u"гр"_s, Money::fromUnits(10), Money::fromUnits(8),
                                             Money::fromUnits(100), Money::fromUnits(150)}};
     const std::vector<TCshWrkLine> polish = {{9, u"Полировка"_s, Money::fromUnits(1), Money::fromUnits(500)}};
-
-private:
-    FormatSettings m_saved;
 };
 
 QString amounts(const std::vector<TAddCshRec> &recs)
