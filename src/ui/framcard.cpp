@@ -116,6 +116,7 @@ TframCard::TframCard(QWidget *parent) : QWidget(parent)
     layout->addWidget(pnlDtlsPC, 1);
     layout->addWidget(pnlDtlsBtns);
     connectLines();
+    connectMny();
     CardLockExcl = {btDtlsCancel, btDtlsOK, btAddDtlsMny, btEdtDtlsMny, btDelDtlsMny, dbgDtlsCsh};
 }
 
@@ -264,7 +265,7 @@ void TframCard::buildTabs(QWidget *parent)
                             {&btDelTMCWrk, u"btDelTMCWrk"_s}});
     dbgDtlsADt = lineGrid(tsDtlsADt, u"dbgDtlsADt"_s, &dm.dsDvc_ADt,
                           {{u"luADtNm"_s, u"Наименование"_s, 220}, {u"Vle"_s, u"Значение"_s, 320}});
-    (new QVBoxLayout(tsDtlsADt))->addWidget(dbgDtlsADt);
+    page(tsDtlsADt, dbgDtlsADt, {{&btAddADt, u"btAddADt"_s}, {&btEdtADt, u"btEdtADt"_s}, {&btDelADt, u"btDelADt"_s}});
     dbgDtlsCsh = lineGrid(tsDtlsMny, u"dbgDtlsCsh"_s, &dm.dsDvc_Csh,
                           {{u"Dt"_s, u"Дата"_s, 120}, {u"Amt"_s, u"Сумма"_s, 100}, {u"clcLnk"_s, u"Связь"_s, 200},
                            {u"Nts"_s, u"Примечание"_s, 240}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cshprops.h"
 #include "core/ctrllock.h"
 
 #include <QWidget>
@@ -8,6 +9,7 @@
 
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -67,6 +69,22 @@ public:
     /// Leaving the materials tab posts its pending line and writes the weight into the work lines.
     void pcDtlsChanging();
     void UpdSkth(bool CurrentOnly);
+
+    // ---- other data and money lines (framcard_mny.cpp) ----
+    void btAddADtClick();
+    void btEdtADtClick();
+    void btDelADtClick();
+    /// Builds the proposed money lines into `pmAddDtlsMny`.
+    void pmAddDtlsMnyPopup();
+    /// Creates the money line of the proposal `tag` (an index into `AddCshRecs`).
+    void miAddDtlsMnyClick(int tag);
+    void btEdtDtlsMnyClick();
+    void btDelDtlsMnyClick();
+    void tsDtlsMnyHide();
+    QMenu *pmAddDtlsMny = nullptr;
+    QToolButton *btAddADt = nullptr;
+    QToolButton *btEdtADt = nullptr;
+    QToolButton *btDelADt = nullptr;
     void btClntToHBClick();
 
     /// Leaves the card for the list page (set by the main window).
@@ -139,9 +157,11 @@ private:
     /// The three client edits with the `qrLst` fields they fill.
     std::vector<std::pair<TvemraDBLookupEdit *, QString>> clntEdits() const;
     void connectLines();
+    void connectMny();
     void ShowWrkImg();
     void setColEditable(TvemraDBGrid *grid, const QString &field, bool editable);
 
+    std::vector<TAddCshRec> AddCshRecs;
     TControlAvialable_StatusArray CardLockSaved;
     std::vector<QWidget *> CardLockExcl;
 };

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QStyle>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -265,4 +267,124 @@ void TframCard::ShowWrkImg()
     if (!picture.load(path))
         return;
     imgSkth->setPixmap(picture.scaled(imgSkth->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// ---- other data and money lines ----
+
+void TframCard::connectMny()
+{
+    const std::pair<QToolButton *, void (TframCard::*)()> buttons[] = {
+        {btAddADt, &TframCard::btAddADtClick}, {btEdtADt, &TframCard::btEdtADtClick},
+        {btDelADt, &TframCard::btDelADtClick}, {btEdtDtlsMny, &TframCard::btEdtDtlsMnyClick},
+        {btDelDtlsMny, &TframCard::btDelDtlsMnyClick}};
+    for (const auto &[button, handler] : buttons)
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); });
+    pmAddDtlsMny = new QMenu(this);
+    pmAddDtlsMny->setObjectName(u"pmAddDtlsMny"_s);
+    connect(pmAddDtlsMny, &QMenu::aboutToShow, this, [this] { gui::atBoundary(this, [&] { pmAddDtlsMnyPopup(); }); });
+    connect(pmAddDtlsMny, &QMenu::triggered, this, [this](QAction *item) {
+        gui::atBoundary(this, [&] { miAddDtlsMnyClick(item->data().toInt()); });
+    });
+    btAddDtlsMny->setMenu(pmAddDtlsMny);
+    btAddDtlsMny->setPopupMode(QToolButton::InstantPopup);
+    tsDtlsMny->onHide = [this] { gui::atBoundary(this, [&] { tsDtlsMnyHide(); }); };
+}
+
+void TframCard::btAddADtClick()
+{
+    postNewItem();
+    DM().qrDvc_ADt.Append();
+    dbgDtlsADt->SetSelectedIndex(0);
+    dbgDtlsADt->SetEditorMode(true);
+}
+
+void TframCard::btEdtADtClick()
+{
+    editInGrid(dbgDtlsADt, DM().qrDvc_ADt);
+}
+
+void TframCard::btDelADtClick()
+{
+    deleteLine(this, DM().qrDvc_ADt);
+}
+
+void TframCard::pmAddDtlsMnyPopup()
+{
+    TDM &dm = DM();
+    pmAddDtlsMny->clear();
+    AddCshRecs.clear();
+    dm.PostIfEdit(dm.qrLst);
+    dm.PostIfEdit(dm.qrDvc_TMCMv);
+    dm.PostIfEdit(dm.qrDvc_Wrk);
+    auto money = [](dataset::TDataSet &ds, const QString &name) { return TDM::VarToCurr(ds.FieldByName(name).Value()); };
+    std::vector<TCshMatLine> mat;
+    dataset::TDataSet &mv = dm.qrDvc_TMCMv;
+    for (int recNo = 1; mv.Active() && recNo <= mv.RecordCount(); ++recNo) {
+        const dataset::TDataSet::TRecordScope row(mv, recNo);
+        mat.push_back({TDM::VarToID(mv.FieldByName(u"TMCMvID"_s).Value()), mv.FieldByName(u"clcFullTMCNm"_s).AsString(),
+                       mv.FieldByName(u"clcUntNm"_s).AsString(), money(mv, u"IQnt"_s), money(mv, u"Qnt"_s),
+                       money(mv, u"PrcIn"_s), money(mv, u"PrcOut"_s)});
+    }
+    std::vector<TCshWrkLine> wrk;
+    dataset::TDataSet &wl = dm.qrDvc_Wrk;
+    for (int recNo = 1; wl.Active() && recNo <= wl.RecordCount(); ++recNo) {
+        const dataset::TDataSet::TRecordScope row(wl, recNo);
+        wrk.push_back({TDM::VarToID(wl.FieldByName(u"DvcWrkID"_s).Value()), wl.FieldByName(u"luWrk"_s).AsString(),
+                       money(wl, u"Qnt"_s), money(wl, u"Prc"_s)});
+    }
+    AddCshRecs = cshProposals(dm.GetRecTp(), dm.qrLst.FieldByName(u"PrtQnt"_s).Value(),
+                              TDM::VarToID(dm.qrLst.FieldByName(u"DvcID"_s).Value()), mat, wrk);
+    const QIcon icons[] = {style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DriveHDIcon),
+                           style()->standardIcon(QStyle::SP_DialogApplyButton)};
+    for (size_t i = 0; i < AddCshRecs.size(); ++i) {
+        const TAddCshRec &rec = AddCshRecs[i];
+        if (rec.isSeparator()) {
+            pmAddDtlsMny->addSeparator()->setData(-2);
+            continue;
+        }
+        QAction *item = pmAddDtlsMny->addAction(icons[rec.Kind], rec.Caption);
+        item->setData(int(i));
+    }
+    if (dbgDtlsCsh->isVisible() && dbgDtlsCsh->isEnabled())
+        dbgDtlsCsh->setFocus();
+}
+
+void TframCard::miAddDtlsMnyClick(int tag)
+{
+    if (tag < 0 || tag >= int(AddCshRecs.size()) || AddCshRecs[size_t(tag)].isSeparator())
+        return;
+    const TAddCshRec &rec = AddCshRecs[size_t(tag)];
+    dataset::TDataSet &csh = DM().qrDvc_Csh;
+    csh.Append();
+    const QVariant id = rec.ID;
+    csh.FieldByName(u"Dvc"_s).SetValue(rec.Kind == TAddCshRec::lkItem ? id : QVariant());
+    csh.FieldByName(u"Amt"_s).SetValue(QVariant::fromValue(rec.Amount));
+    csh.FieldByName(u"TMCMv"_s).SetValue(rec.Kind == TAddCshRec::lkMatLine ? id : QVariant());
+    csh.FieldByName(u"DvcWrk"_s).SetValue(rec.Kind == TAddCshRec::lkWrkLine ? id : QVariant());
+    btEdtDtlsMnyClick();
+}
+
+void TframCard::btEdtDtlsMnyClick()
+{
+    dataset::TDataSet &csh = DM().qrDvc_Csh;
+    if (csh.IsEmpty())
+        return;
+    selectColumn(dbgDtlsCsh, u"Amt"_s);
+    if (!editing(csh))
+        csh.Edit();
+    dbgDtlsCsh->SetEditorMode(true);
+    dbgDtlsCsh->setFocus();
+}
+
+void TframCard::btDelDtlsMnyClick()
+{
+    deleteLine(this, DM().qrDvc_Csh);
+}
+
+void TframCard::tsDtlsMnyHide()
+{
+    pmAddDtlsMny->clear();
+    AddCshRecs.clear();
+    DM().PostIfEdit(DM().qrDvc_Csh);
 }

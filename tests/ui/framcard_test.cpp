@@ -16,7 +16,10 @@
 #include "ui/frmmain.h"
 #include "appfixture.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -229,4 +232,36 @@ TEST_F(FramCardTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnce)
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM DvcWrk WHERE Dvc = %1 AND Foto = True"_s.arg(dvc)).toInt64(), 1);
     EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"TMC"_s, u"TMC"_s, u"Wrk"_s, u"Wrk"_s}));
     dm.SetTreeHBLink(nullptr);
+}
+
+TEST_F(FramCardTest, MoneyLinesProposedFromTheItemsLines)
+{
+    const int gold = db.material(u"Золото 585"_s, 1, 1.0);
+    const int polish = db.work(u"Полировка"_s, u"П-1"_s, 500);
+    const int dvc = int(db.scalar(u"SELECT DvcID FROM Dvc WHERE N = '25-0002'"_s).toInt64());
+    const int doc = db.insert(u"TMCDoc"_s, {{u"Dvc"_s, dvc}, {u"N"_s, u"R-25-0002"_s}});
+    const int mv = db.insert(u"TMCMv"_s, {{u"TMCDoc"_s, doc}, {u"TMC"_s, gold}, {u"IQnt"_s, 10.0}, {u"IBQnt"_s, 10.0},
+                                          {u"Qnt"_s, 8.0}, {u"BQnt"_s, 8.0}, {u"PrcIn"_s, 100.0}});
+    db.insert(u"DvcWrk"_s, {{u"Dvc"_s, dvc}, {u"Wrk"_s, polish}, {u"Qnt"_s, 1.0}, {u"Prc"_s, 500.0}});
+    dm.tbTMC.Refresh();
+    dm.tbWrk.Refresh();
+    openCard(u"25-0002"_s);
+    card->pcDtls->setActivePage(card->tsDtlsMny);
+    card->pmAddDtlsMnyPopup();
+    QStringList captions;
+    for (QAction *item : card->pmAddDtlsMny->actions())
+        captions.append(item->isSeparator() ? u"-"_s : item->text().section(u';', 1).section(u'(', 0, 0).trimmed());
+    EXPECT_EQ(captions.size(), 5);
+    EXPECT_EQ(captions.value(2).remove(QRegularExpression(u"[^0-9+-]"_s)), u"-20000"_s);
+    EXPECT_EQ(captions.value(4).remove(QRegularExpression(u"[^0-9+-]"_s)), u"+50000"_s);
+
+    card->miAddDtlsMnyClick(-2);  // a separator: nothing
+    EXPECT_TRUE(dm.qrDvc_Csh.IsEmpty());
+    card->miAddDtlsMnyClick(0);
+    card->pmAddDtlsMnyPopup();
+    card->miAddDtlsMnyClick(2);
+    card->pcDtls->setActivePage(card->tsDtlsTMC);
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE Dvc = %1 AND TMCMv IS NULL AND DvcWrk IS NULL"_s.arg(dvc))
+                  .toString().toDouble(), 300.0);
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE TMCMv = %1 AND Dvc IS NULL"_s.arg(mv)).toString().toDouble(), -200.0);
 }
