@@ -416,10 +416,19 @@ void TframCard::CancelDtls()
 
 void TframCard::btDtlsOKClick(bool leave)
 {
+    TDM &dm = DM();
     DtlsPostOnHide = true;
-    DM().MainLink().PostDtls();
-    // A post the dataset refused leaves the record being edited: the card stays open.
-    if (leave && ShowList && !editing(DM().qrLst))
+    std::vector<dataset::TDataSet *> pending;
+    for (dataset::TDataSet *ds : {static_cast<dataset::TDataSet *>(&dm.qrLst), static_cast<dataset::TDataSet *>(&dm.qrDvc_TMCMv),
+                                  static_cast<dataset::TDataSet *>(&dm.qrDvc_Wrk), static_cast<dataset::TDataSet *>(&dm.qrDvc_Csh),
+                                  static_cast<dataset::TDataSet *>(&dm.qrDvc_ADt)})
+        if (editing(*ds))
+            pending.push_back(ds);
+    dm.MainLink().PostDtls();
+    // A refused post was reported by its dataset; the card stays open so nothing is lost unseen.
+    const bool failed = std::any_of(pending.begin(), pending.end(),
+                                    [](const dataset::TDataSet *ds) { return ds->LastPostFailed() || editing(*ds); });
+    if (leave && ShowList && !failed)
         ShowList();
 }
 

@@ -265,3 +265,15 @@ TEST_F(FramCardTest, MoneyLinesProposedFromTheItemsLines)
                   .toString().toDouble(), 300.0);
     EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE TMCMv = %1 AND Dvc IS NULL"_s.arg(mv)).toString().toDouble(), -200.0);
 }
+
+TEST_F(FramCardTest, OkWithAFailingPostLeavesTheCardOpen)
+{
+    openCard(u"25-0002"_s);
+    dm.qrDvc_TMCMv.Append();  // a material line without its material cannot be stored
+    card->btDtlsOK->click();
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsDtls);
+    EXPECT_FALSE(gui.boxes.shown().empty());
+    dm.CancelIfEdit(dm.qrDvc_TMCMv);
+    card->btDtlsOK->click();
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
+}
