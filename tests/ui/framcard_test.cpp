@@ -277,3 +277,56 @@ TEST_F(FramCardTest, OkWithAFailingPostLeavesTheCardOpen)
     card->btDtlsOK->click();
     EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
 }
+
+// A person takes a receipt in: a client found by telephone, a gold line, a work, the money, OK; then
+// opens it again from the list.
+TEST_F(FramCardTest, ScriptedReceiptSession)
+{
+    db.insert(u"Clnt"_s, {{u"Nm"_s, u"Сидоров Олег"_s}, {u"Adr"_s, u"ул. Мира, 1"_s}, {u"Tel"_s, u"+7 900 555"_s},
+                          {u"slf"_s, 0}});
+    const int gold = db.material(u"Золото 585"_s, 1, 1.0, Money::fromUnits(100), Money::fromUnits(150));
+    const int polish = db.work(u"Полировка"_s, u"П-1"_s, 500);
+    dm.tbClnt.Close();
+    dm.tbClnt.Open();
+    dm.tbTMC.Refresh();
+    dm.tbWrk.Refresh();
+    FakeTreeHB picker;
+    picker.answers = {gold, polish};
+    dm.SetTreeHBLink(&picker);
+
+    frm->tbLstAdd->click();
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsDtls);
+    test::focusTo(card->dbleClntTel->Edit());
+    test::typeText(card->dbleClntTel->Edit(), u"+7 900 555"_s);
+    gui.clock.advance(500);
+    test::pressKey(card->dbleClntTel->Edit(), Qt::Key_Return);
+    EXPECT_EQ(card->dbleClntNm->Text(), u"Сидоров Олег"_s);
+    EXPECT_EQ(card->dbleClntAdr->Text(), u"ул. Мира, 1"_s);
+
+    card->btAddTMC->click();
+    dm.qrDvc_TMCMv.FieldByName(u"IBQnt"_s).SetAsFloat(10);
+    dm.qrDvc_TMCMv.FieldByName(u"InArt"_s).SetAsFloat(8);
+    card->pcDtls->selectPage(card->tsWrkTMC);
+    card->btAddTMCWrk->click();
+    card->pcDtls->selectPage(card->tsDtlsMny);
+    card->pmAddDtlsMnyPopup();
+    card->pmAddDtlsMny->actions().first()->trigger();
+    card->btDtlsOK->click();
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    const QString n = dm.qrLst.FieldByName(u"N"_s).AsString();
+
+    ASSERT_TRUE(dm.qrLst.Locate(u"N"_s, n));
+    frm->tbLstEdt->click();
+    EXPECT_EQ(card->dbleClntNm->Text(), u"Сидоров Олег"_s);
+    EXPECT_EQ(card->dbleClntTel->Text(), u"+7 900 555"_s);
+    EXPECT_EQ(dm.qrDvc_TMCMv.RecordCount(), 1);
+    EXPECT_EQ(dm.qrDvc_TMCMv.FieldByName(u"TMC"_s).AsInteger(), gold);
+    EXPECT_EQ(dm.qrDvc_TMCMv.FieldByName(u"IBQnt"_s).AsFloat(), 10.0);
+    EXPECT_EQ(dm.qrDvc_Wrk.RecordCount(), 1);
+    EXPECT_EQ(dm.qrDvc_Wrk.FieldByName(u"Wrk"_s).AsInteger(), polish);
+    ASSERT_EQ(dm.qrDvc_Csh.RecordCount(), 1);
+    // Everything handed in was issued back: only the work is paid.
+    EXPECT_EQ(TDM::VarToCurr(dm.qrDvc_Csh.FieldByName(u"Amt"_s).Value()), Money::fromUnits(500));
+    EXPECT_FALSE(card->lbTtl->text().isEmpty());
+    dm.SetTreeHBLink(nullptr);
+}
