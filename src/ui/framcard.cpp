@@ -71,12 +71,17 @@ controls::DBLookupComboBox *lookupBox(QWidget *parent, const QString &name, cons
     return box;
 }
 
+/// A line grid; a column without a field is a read-only spacer (grey, no title).
 TvemraDBGrid *lineGrid(QWidget *parent, const QString &name, dataset::TDataSource *source,
-                       const std::vector<std::tuple<QString, QString, int>> &columns)
+                       const std::vector<std::tuple<QString, QString, int>> &columns, const QStringList &readOnly)
 {
     auto *grid = named<TvemraDBGrid>(parent, name);
-    for (const auto &[field, title, width] : columns)
-        grid->AddColumn(field, title, width);
+    for (const auto &[field, title, width] : columns) {
+        controls::DBGridColumn &column = grid->AddColumn(field, title, width);
+        column.ReadOnly = field.isEmpty() || readOnly.contains(field);
+        if (field.isEmpty())
+            column.Color = parent->palette().color(QPalette::Disabled, QPalette::Text);
+    }
     grid->ColumnsChanged();
     grid->SetDataSource(source);
     return grid;
@@ -252,23 +257,32 @@ void TframCard::buildTabs(QWidget *parent)
         v->addLayout(bar);
         v->addWidget(grid, 1);
     };
+    const QString out = u"Списано (выдано)|"_s;
     dbgTMCArt = lineGrid(tsDtlsTMC, u"dbgTMCArt"_s, &dm.dsDvc_TMCMv,
-                         {{u"clcFullTMCNm"_s, u"Материал"_s, 260}, {u"IBQnt"_s, u"Получено, гр."_s, 90},
-                          {u"BQnt"_s, u"Выдано, гр."_s, 90}, {u"InArt"_s, u"В изделии, гр."_s, 90},
-                          {u"Rmd"_s, u"Остаток, гр."_s, 90}, {u"Loss"_s, u"Потери, %"_s, 70},
-                          {u"PrcIn"_s, u"Цена закупки"_s, 90}, {u"PrcOut"_s, u"Цена продажи"_s, 90}});
+                         {{u"clcFullTMCNm"_s, u"Материал"_s, 220}, {QString(), QString(), 3},
+                          {u"IBQnt"_s, u"Оприходовано (получено)|В граммах"_s, 170}, {QString(), QString(), 3},
+                          {u"Loss"_s, out + u"Потери(%)"_s, 125}, {u"BQnt"_s, out + u"В граммах|Всего"_s, 125},
+                          {u"InArt"_s, out + u"В граммах|В том числе|В изделии"_s, 125},
+                          {u"Rmd"_s, out + u"В граммах|В том числе|Остатки"_s, 125},
+                          {u"clcLoss"_s, out + u"В граммах|В том числе|Потери"_s, 125}, {QString(), QString(), 3},
+                          {u"PrcIn"_s, u"Цена|Покупка"_s, 80}, {u"PrcOut"_s, u"Цена|Продажа"_s, 80}},
+                         {u"BQnt"_s, u"InArt"_s, u"clcLoss"_s});
     page(tsDtlsTMC, dbgTMCArt, {{&btAddTMC, u"btAddTMC"_s}, {&btEdtTMC, u"btEdtTMC"_s}, {&btDelTMC, u"btDelTMC"_s}});
     dbgWrk = lineGrid(tsWrkTMC, u"dbgWrk"_s, &dm.dsDvc_Wrk,
-                      {{u"luArt"_s, u"Артикул"_s, 80}, {u"luWrk"_s, u"Работа"_s, 260}, {u"Qnt"_s, u"Кол-во"_s, 70},
-                       {u"Prc"_s, u"Цена"_s, 90}, {u"clcAmnt"_s, u"Сумма"_s, 90}, {u"Foto"_s, u"Фото"_s, 50}});
+                      {{u"luArt"_s, u"Артикул"_s, 80}, {u"luWrk"_s, u"Наименование работ"_s, 260},
+                       {u"Cntnt"_s, u"Проба"_s, 60}, {u"Qnt"_s, u"Кол-во"_s, 70}, {u"Prc"_s, u"Цена"_s, 90},
+                       {u"clcAmnt"_s, u"Сумма"_s, 90}, {u"Foto"_s, u"Артикул и эскиз"_s, 120},
+                       {u"Nts"_s, u"Примечания"_s, 200}},
+                      {u"luArt"_s});
     page(tsWrkTMC, dbgWrk, {{&btAddTMCWrk, u"btAddTMCWrk"_s}, {&btEdtTMCWrk, u"btEdtTMCWrk"_s},
                             {&btDelTMCWrk, u"btDelTMCWrk"_s}});
     dbgDtlsADt = lineGrid(tsDtlsADt, u"dbgDtlsADt"_s, &dm.dsDvc_ADt,
-                          {{u"luADtNm"_s, u"Наименование"_s, 220}, {u"Vle"_s, u"Значение"_s, 320}});
+                          {{u"luADtNm"_s, u"Наименование"_s, 220}, {u"Vle"_s, u"Значение"_s, 320}}, {});
     page(tsDtlsADt, dbgDtlsADt, {{&btAddADt, u"btAddADt"_s}, {&btEdtADt, u"btEdtADt"_s}, {&btDelADt, u"btDelADt"_s}});
     dbgDtlsCsh = lineGrid(tsDtlsMny, u"dbgDtlsCsh"_s, &dm.dsDvc_Csh,
-                          {{u"Dt"_s, u"Дата"_s, 120}, {u"Amt"_s, u"Сумма"_s, 100}, {u"clcLnk"_s, u"Связь"_s, 200},
-                           {u"Nts"_s, u"Примечание"_s, 240}});
+                          {{u"Dt"_s, u"Дата"_s, 120}, {QString(), QString(), 18}, {u"Amt"_s, u"Сумма"_s, 100},
+                           {u"Nts"_s, u"Примечания"_s, 240}, {u"clcLnk"_s, u"Привязка"_s, 240}},
+                          {u"clcLnk"_s});
     page(tsDtlsMny, dbgDtlsCsh, {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s},
                                  {&btDelDtlsMny, u"btDelDtlsMny"_s}});
     auto *fls = new QVBoxLayout(tsFls);
