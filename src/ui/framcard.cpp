@@ -7,6 +7,7 @@
 #include "controls/vemradblookupedit.h"
 #include "core/cardttl.h"
 #include "core/dm.h"
+#include "core/formats.h"
 #include "core/login.h"
 #include "core/rectypes.h"
 #include "core/usrprm.h"
@@ -649,13 +650,18 @@ void TframCard::UpdTtl()
     mTtlIn->setPlainText(ttl.InText);
     mTtlOut->setPlainText(ttl.OutText);
     lbTtl->setText(ttl.TtlText);
-    if (LiveCfg().WrkPrcOnWgh) {
-        link.WghWrkPrc = dm.GetWrkPrc(0, TDM::VarToID(dm.qrLst.FieldByName(u"DvcTp"_s).Value()));
-        link.WghWrkQnt = ttl.WghWrkQnt;
-    } else {
-        link.WghWrkPrc = Money();
-        link.WghWrkQnt = Money();
-    }
+    const bool onWgh = LiveCfg().WrkPrcOnWgh;
+    link.WghWrkPrc = onWgh ? dm.GetWrkPrc(0, TDM::VarToID(dm.qrLst.FieldByName(u"DvcTp"_s).Value())) : Money();
+    link.WghWrkQnt = onWgh ? ttl.WghWrkQnt : Money();
+    for (int i = 0; i < dbgWrk->ColumnCount(); ++i)
+        if (dbgWrk->Column(i).FieldName == u"clcAmnt"_s)
+            dbgWrk->Column(i).ButtonStyle = onWgh ? controls::ColumnButtonStyle::cbsEllipsis
+                                                  : controls::ColumnButtonStyle::cbsAuto;
+    dbgWrk->ColumnsChanged();
+    miWrkPrcOnWgh->setText(onWgh ? FmtCurr(link.WghWrkQnt * link.WghWrkPrc.toDouble()) + u" (цена от веса изделия, "_s
+                                       + FmtQnt(link.WghWrkQnt.toDouble()) + u"гр. x "_s + FmtCurr(link.WghWrkPrc)
+                                       + u")"_s
+                                 : u"-"_s);
 }
 
 void TframCard::ApplyUsrPrm()

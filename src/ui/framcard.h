@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -69,6 +70,13 @@ public:
     /// Leaving the materials tab posts its pending line and writes the weight into the work lines.
     void pcDtlsChanging();
     void UpdSkth(bool CurrentOnly);
+    /// The weight-based work price menu of the amount column.
+    void pmWrkPrcPopup();
+    void miWrkPrcOnWghClick();
+    void miWrkPrcOnWghCancelClick();
+    QMenu *pmWrkPrc = nullptr;
+    QAction *miWrkPrcOnWgh = nullptr;
+    QAction *miWrkPrcOnWghCancel = nullptr;
 
     // ---- other data and money lines (framcard_mny.cpp) ----
     void btAddADtClick();

@@ -12,6 +12,7 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -104,6 +105,29 @@ void TframCard::connectLines()
     for (const auto &[button, handler] : buttons)
         connect(button, &QToolButton::clicked, this,
                 [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); });
+    pmWrkPrc = new QMenu(this);
+    pmWrkPrc->setObjectName(u"pmWrkPrc"_s);
+    miWrkPrcOnWgh = pmWrkPrc->addAction(u"-"_s);
+    miWrkPrcOnWgh->setObjectName(u"miWrkPrcOnWgh"_s);
+    miWrkPrcOnWghCancel = pmWrkPrc->addAction(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отменить ввод"_s);
+    miWrkPrcOnWghCancel->setObjectName(u"miWrkPrcOnWghCancel"_s);
+    connect(pmWrkPrc, &QMenu::aboutToShow, this, [this] { pmWrkPrcPopup(); });
+    connect(miWrkPrcOnWgh, &QAction::triggered, this, [this] { gui::atBoundary(this, [&] { miWrkPrcOnWghClick(); }); });
+    connect(miWrkPrcOnWghCancel, &QAction::triggered, this,
+            [this] { gui::atBoundary(this, [&] { miWrkPrcOnWghCancelClick(); }); });
+    dbgTMCArt->OnEditButtonClick = [this](controls::DBGrid &) {
+        gui::atBoundary(this, [&] { dbgTMCEditButtonClick(); });
+    };
+    dbgWrk->OnEditButtonClick = [this](controls::DBGrid &grid) {
+        gui::atBoundary(this, [&] {
+            const int column = grid.currentIndex().column();
+            const QString field = column >= 0 && column < grid.ColumnCount() ? grid.Column(column).FieldName : QString();
+            if (field == u"clcAmnt"_s)
+                pmWrkPrc->popup(QCursor::pos());
+            else if (field == u"luWrk"_s)
+                dbgWrkEditButtonClick();
+        });
+    };
     pcDtls->onChanging = [this] {
         gui::atBoundary(this, [&] { pcDtlsChanging(); });
         return true;
@@ -234,6 +258,30 @@ void TframCard::pcDtlsChanging()
     TMainLink &link = dm.MainLink();
     if (link.WrkPrcDirty && LiveCfg().WrkPrcOnWgh)
         dm.SetWrkQntPrc(link.WghWrkQnt, std::nullopt);
+}
+
+void TframCard::pmWrkPrcPopup()
+{
+    miWrkPrcOnWghCancel->setEnabled(editing(DM().qrDvc_Wrk));
+}
+
+void TframCard::miWrkPrcOnWghClick()
+{
+    TDM &dm = DM();
+    dataset::TDataSet &wrk = dm.qrDvc_Wrk;
+    if (wrk.IsEmpty())
+        return;
+    const TMainLink &link = dm.MainLink();
+    if (!editing(wrk))
+        wrk.Edit();
+    wrk.FieldByName(u"Prc"_s).SetValue(QVariant::fromValue(link.WghWrkPrc));
+    wrk.FieldByName(u"Qnt"_s).SetAsFloat(link.WghWrkQnt.toDouble());
+    selectColumn(dbgWrk, u"Qnt"_s);
+}
+
+void TframCard::miWrkPrcOnWghCancelClick()
+{
+    DM().CancelIfEdit(DM().qrDvc_Wrk);
 }
 
 void TframCard::UpdSkth(bool CurrentOnly)

@@ -5,6 +5,7 @@
 #include "controls/dbedit.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
+#include "controls/dbgridcolumn.h"
 #include "controls/vemradbgrid.h"
 #include "controls/vemradblookupedit.h"
 #include "core/dm.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -328,5 +330,47 @@ TEST_F(FramCardTest, ScriptedReceiptSession)
     // Everything handed in was issued back: only the work is paid.
     EXPECT_EQ(TDM::VarToCurr(dm.qrDvc_Csh.FieldByName(u"Amt"_s).Value()), Money::fromUnits(500));
     EXPECT_FALSE(card->lbTtl->text().isEmpty());
+    dm.SetTreeHBLink(nullptr);
+}
+
+TEST_F(FramCardTest, WeightBasedWorkPriceOffersTheMetalWeightPerPiece)
+{
+    const int gold = db.material(u"Золото 585"_s, 1, 1.0);
+    const int polish = db.work(u"Полировка"_s, u"П-1"_s, 500);
+    const int dvc = int(db.scalar(u"SELECT DvcID FROM Dvc WHERE N = '25-0002'"_s).toInt64());
+    const int doc = db.insert(u"TMCDoc"_s, {{u"Dvc"_s, dvc}, {u"N"_s, u"R-25-0002"_s}});
+    db.insert(u"TMCMv"_s, {{u"TMCDoc"_s, doc}, {u"TMC"_s, gold}, {u"IBQnt"_s, 0.0}, {u"BQnt"_s, 2.0}, {u"InArt"_s, 2.0}});
+    dm.tbTMC.Refresh();
+    dm.tbWrk.Refresh();
+    const TLiveCfg saved = LiveCfg();
+    const auto restore = qScopeGuard([saved] { static_cast<TCfgValues &>(LiveCfg()) = saved; });
+    auto amountButton = [this] {
+        for (int i = 0; i < card->dbgWrk->ColumnCount(); ++i)
+            if (card->dbgWrk->Column(i).FieldName == u"clcAmnt"_s)
+                return card->dbgWrk->Column(i).ButtonStyle;
+        return controls::ColumnButtonStyle::cbsNone;
+    };
+
+    openCard(u"25-0002"_s);
+    EXPECT_EQ(card->miWrkPrcOnWgh->text(), u"-"_s);
+    EXPECT_EQ(amountButton(), controls::ColumnButtonStyle::cbsAuto);
+    closeCard();
+
+    LiveCfg().WrkPrcOnWgh = true;
+    LiveCfg().WrkPrcOnWghPrc = 100;
+    openCard(u"25-0002"_s);
+    EXPECT_EQ(amountButton(), controls::ColumnButtonStyle::cbsEllipsis);
+    EXPECT_TRUE(card->miWrkPrcOnWgh->text().contains(u"цена от веса изделия"_s));
+    EXPECT_EQ(dm.MainLink().WghWrkQnt, Money::fromUnits(2));
+    FakeTreeHB picker;
+    picker.answers = {polish};
+    dm.SetTreeHBLink(&picker);
+    card->btAddTMCWrk->click();
+    EXPECT_EQ(dm.qrDvc_Wrk.FieldByName(u"Qnt"_s).AsFloat(), 2.0);
+    EXPECT_EQ(TDM::VarToCurr(dm.qrDvc_Wrk.FieldByName(u"Prc"_s).Value()), Money::fromUnits(100));
+    card->pmWrkPrcPopup();
+    EXPECT_TRUE(card->miWrkPrcOnWghCancel->isEnabled());
+    card->miWrkPrcOnWghCancelClick();
+    EXPECT_TRUE(dm.qrDvc_Wrk.IsEmpty());
     dm.SetTreeHBLink(nullptr);
 }
