@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -557,6 +558,8 @@ void TframCard::UpdDtlsCtrls()
     const QVariant st = dm.qrLst.FieldByName(u"LSts"_s).Value();
     const int t = rt.isNull() ? 0 : rt.toInt();
     const int s = st.isNull() ? 0 : st.toInt();
+    // An item's files live in a folder named by its key: none before the item is stored.
+    pcDtls->tabBar()->setTabEnabled(pcDtls->indexOf(tsFls), !dm.qrLst.FieldByName(u"DvcID"_s).IsNull());
     if (t < rtRcpt || t > rtPrtOut)
         return;
     // Material columns Loss / IBQnt / clcFullTMCNm / Rmd: 1 editable, 0 read-only, -1 unchanged.
@@ -673,6 +676,7 @@ void TframCard::ApplyUsrPrm()
 
 void TframCard::SetNewRecCtrlsEnabled(bool enabled)
 {
+    pcDtls->tabBar()->setTabEnabled(pcDtls->indexOf(tsFls), !enabled);
     lcbRecTp->SetReadOnly(!enabled);
     dbePrtQnt->setEnabled(enabled);
     // A batch receipt's UIN is chosen before its first save too.

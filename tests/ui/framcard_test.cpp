@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -174,7 +175,10 @@ TEST_F(FramCardTest, NewRecordChoosesItsTypeAndCountBeforeTheFirstSave)
     EXPECT_EQ(frm->pcMain->activePage(), frm->tsDtls);
     EXPECT_TRUE(card->lcbRecTp->isEnabled());
     EXPECT_TRUE(card->dbePrtQnt->isEnabled());
+    const int files = card->pcDtls->indexOf(card->tsFls);
+    EXPECT_FALSE(card->pcDtls->tabBar()->isTabEnabled(files));
     card->btDtlsOKClick(false);
+    EXPECT_TRUE(card->pcDtls->tabBar()->isTabEnabled(files));
     EXPECT_FALSE(card->lcbRecTp->isEnabled());
     EXPECT_FALSE(card->dbePrtQnt->isEnabled());
 }
