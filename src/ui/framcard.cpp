@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
@@ -124,7 +125,9 @@ TframCard::TframCard(QWidget *parent) : QWidget(parent)
     layout->addWidget(pnlDtlsBtns);
     connectLines();
     connectMny();
-    CardLockExcl = {btDtlsCancel, btDtlsOK, btAddDtlsMny, btEdtDtlsMny, btDelDtlsMny, dbgDtlsCsh};
+    // The speed buttons of the client and of the materials mode are not locked either.
+    CardLockExcl = {btDtlsCancel, btDtlsOK,     btAddDtlsMny, btEdtDtlsMny, btDelDtlsMny,
+                    dbgDtlsCsh,   btClntFromHB, btClntToHB,   btTMCSmplMode};
 }
 
 void TframCard::buildHeader(QWidget *parent)
@@ -245,7 +248,7 @@ void TframCard::buildTabs(QWidget *parent)
     tsDtlsMny = pcDtls->addPage(u"tsDtlsMny"_s, u"Деньги"_s);
     tsFls = pcDtls->addPage(u"tsFls"_s, u"Файлы"_s);
 
-    auto page = [this](gui::TabPage *tab, TvemraDBGrid *grid, std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
+    auto page = [this](gui::TabPage *tab, QWidget *grid, std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
         auto *v = new QVBoxLayout(tab);
         auto *bar = new QHBoxLayout;
         const int icons[] = {QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView, QStyle::SP_TrashIcon};
@@ -258,9 +261,11 @@ void TframCard::buildTabs(QWidget *parent)
         bar->addStretch(1);
         v->addLayout(bar);
         v->addWidget(grid, 1);
+        return bar;
     };
+    nbDtlsTMC = named<QStackedWidget>(tsDtlsTMC, u"nbDtlsTMC"_s);
     const QString out = u"Списано (выдано)|"_s;
-    dbgTMCArt = lineGrid(tsDtlsTMC, u"dbgTMCArt"_s, &dm.dsDvc_TMCMv,
+    dbgTMCArt = lineGrid(nbDtlsTMC, u"dbgTMCArt"_s, &dm.dsDvc_TMCMv,
                          {{u"clcFullTMCNm"_s, u"Материал"_s, 220}, {QString(), QString(), 3},
                           {u"IBQnt"_s, u"Оприходовано (получено)|В граммах"_s, 170}, {QString(), QString(), 3},
                           {u"Loss"_s, out + u"Потери(%)"_s, 125}, {u"BQnt"_s, out + u"В граммах|Всего"_s, 125},
@@ -269,7 +274,35 @@ void TframCard::buildTabs(QWidget *parent)
                           {u"clcLoss"_s, out + u"В граммах|В том числе|Потери"_s, 125}, {QString(), QString(), 3},
                           {u"PrcIn"_s, u"Цена|Покупка"_s, 80}, {u"PrcOut"_s, u"Цена|Продажа"_s, 80}},
                          {u"BQnt"_s, u"InArt"_s, u"clcLoss"_s});
-    page(tsDtlsTMC, dbgTMCArt, {{&btAddTMC, u"btAddTMC"_s}, {&btEdtTMC, u"btEdtTMC"_s}, {&btDelTMC, u"btDelTMC"_s}});
+    dbgTMC = lineGrid(nbDtlsTMC, u"dbgTMC"_s, nullptr,
+                      {{u"clcFullTMCNm"_s, u"Материал"_s, 200}, {u"Nts"_s, u"Описание ценностей и дефектов"_s, 200},
+                       {QString(), QString(), 3}, {u"IQnt"_s, u"Оприходовано (получено)|В ед. изм. материала|Кол-во"_s, 80},
+                       {u"clcUntNm"_s, u"Оприходовано (получено)|В ед. изм. материала|Ед.изм."_s, 70},
+                       {u"IBQnt"_s, u"Оприходовано (получено)|В граммах|Всего"_s, 90}, {QString(), QString(), 3},
+                       {u"Loss"_s, out + u"Потери\n(%)"_s, 70},
+                       {u"Qnt"_s, out + u"В ед. изм. материала|Кол-во"_s, 80},
+                       {u"clcUntNm"_s, out + u"В ед. изм. материала|Ед.изм."_s, 70},
+                       {u"BQnt"_s, out + u"В граммах|Всего"_s, 80},
+                       {u"InArt"_s, out + u"В граммах|В том числе|В изделии"_s, 80},
+                       {u"Rmd"_s, out + u"В граммах|В том числе|Остатки"_s, 80},
+                       {u"clcLoss"_s, out + u"В граммах|В том числе|Потери"_s, 80}, {QString(), QString(), 3},
+                       {u"PrcIn"_s, u"Цена|Покупка"_s, 80}, {u"PrcOut"_s, u"Цена|Продажа"_s, 80}},
+                      {u"clcUntNm"_s, u"clcLoss"_s});
+    dbgTMCSmpl = lineGrid(nbDtlsTMC, u"dbgTMCSmpl"_s, nullptr,
+                          {{u"clcFullTMCNm"_s, u"Материал"_s, 260}, {u"Nts"_s, u"Описание ценностей и дефектов"_s, 260},
+                           {u"IBQnt"_s, u"Получено(гр.)"_s, 100}, {u"Loss"_s, u"Потери(%)"_s, 80},
+                           {u"InArt"_s, u"Выдано клиенту|Выдано в изделии(гр.)"_s, 160},
+                           {u"Rmd"_s, u"Выдано клиенту|Выдано остатками(гр.)"_s, 160}},
+                          {});
+    nbDtlsTMC->addWidget(dbgTMCSmpl);
+    nbDtlsTMC->addWidget(dbgTMC);
+    nbDtlsTMC->addWidget(dbgTMCArt);
+    QHBoxLayout *tmcBar =
+        page(tsDtlsTMC, nbDtlsTMC, {{&btAddTMC, u"btAddTMC"_s}, {&btEdtTMC, u"btEdtTMC"_s}, {&btDelTMC, u"btDelTMC"_s}});
+    btTMCSmplMode = named<QToolButton>(tsDtlsTMC, u"btTMCSmplMode"_s);
+    btTMCSmplMode->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tmcBar->insertWidget(3, btTMCSmplMode);
+    connect(btTMCSmplMode, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btTMCSmplModeClick(); }); });
     dbgWrk = lineGrid(tsWrkTMC, u"dbgWrk"_s, &dm.dsDvc_Wrk,
                       {{u"luArt"_s, u"Артикул"_s, 80}, {u"luWrk"_s, u"Наименование работ"_s, 260},
                        {u"Cntnt"_s, u"Проба"_s, 60}, {u"Qnt"_s, u"Кол-во"_s, 70}, {u"Prc"_s, u"Цена"_s, 90},
@@ -495,6 +528,16 @@ void TframCard::SetRecTpLayout()
     lbPrcIn->setVisible(t != rtRcpt);
     dbePrcIn->setVisible(t != rtRcpt);
     dbeUIN->setEnabled(t == rtRcpt || t == rtCard || (t == rtPrtIn && inserting));
+    // Only the shown materials grid is bound: a receipt's simple or extended one, else the item grid.
+    dm.PostIfEdit(dm.qrDvc_TMCMv);
+    TvemraDBGrid *shown = t != rtRcpt ? dbgTMCArt : m_tmcSmplModeTag == 0 ? dbgTMCSmpl : dbgTMC;
+    for (TvemraDBGrid *grid : {dbgTMCSmpl, dbgTMC, dbgTMCArt})
+        if (grid != shown)
+            grid->SetDataSource(nullptr);
+    shown->SetDataSource(&dm.dsDvc_TMCMv);
+    nbDtlsTMC->setCurrentWidget(shown);
+    btTMCSmplMode->setVisible(t == rtRcpt);
+    btTMCSmplMode->setText(m_tmcSmplModeTag == 0 ? u"Переключить в расширенный режим"_s : u"Переключить в простой режим"_s);
     lbPrtQnt->setVisible(t >= rtPrtIn);
     dbePrtQnt->setVisible(t >= rtPrtIn);
     btClearOutDt->setVisible(t <= rtCard);
@@ -537,6 +580,17 @@ void TframCard::SetRecTpLayout()
             dm.qrStsDtls.Open();
     }
     UpdDtlsCtrls();
+}
+
+void TframCard::btTMCSmplModeClick()
+{
+    m_tmcSmplModeTag = 1 - m_tmcSmplModeTag;
+    SetRecTpLayout();
+}
+
+TvemraDBGrid *TframCard::tmcGrid() const
+{
+    return static_cast<TvemraDBGrid *>(nbDtlsTMC->currentWidget());
 }
 
 void TframCard::setColEditable(TvemraDBGrid *grid, const QString &field, bool editable)

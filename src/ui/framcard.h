@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
 class TvemraDBGrid;
 class TvemraDBLookupEdit;
@@ -49,6 +50,10 @@ public:
     void btClearOutDtClick();
     void lcbRecTpChange();
     void SetRecTpLayout();
+    /// Switches a receipt's materials between the simple and the extended grid.
+    void btTMCSmplModeClick();
+    /// The materials grid shown (and bound) now.
+    TvemraDBGrid *tmcGrid() const;
     void UpdDtlsCtrls();
     void UpdTtl();
     /// Date and number edits follow the current user's rights.
@@ -134,7 +139,11 @@ public:
     gui::TabPage *tsDtlsADt = nullptr;
     gui::TabPage *tsDtlsMny = nullptr;
     gui::TabPage *tsFls = nullptr;
+    QStackedWidget *nbDtlsTMC = nullptr;
+    TvemraDBGrid *dbgTMCSmpl = nullptr;
+    TvemraDBGrid *dbgTMC = nullptr;
     TvemraDBGrid *dbgTMCArt = nullptr;
+    QToolButton *btTMCSmplMode = nullptr;
     TvemraDBGrid *dbgWrk = nullptr;
     TvemraDBGrid *dbgDtlsADt = nullptr;
     TvemraDBGrid *dbgDtlsCsh = nullptr;
@@ -170,6 +179,7 @@ private:
     void setColEditable(TvemraDBGrid *grid, const QString &field, bool editable);
 
     std::vector<TAddCshRec> AddCshRecs;
+    int m_tmcSmplModeTag = 0;  ///< 0: a receipt's simple materials grid, 1: the extended one
     TControlAvialable_StatusArray CardLockSaved;
     std::vector<QWidget *> CardLockExcl;
 };

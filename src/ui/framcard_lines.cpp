@@ -115,9 +115,10 @@ void TframCard::connectLines()
     connect(miWrkPrcOnWgh, &QAction::triggered, this, [this] { gui::atBoundary(this, [&] { miWrkPrcOnWghClick(); }); });
     connect(miWrkPrcOnWghCancel, &QAction::triggered, this,
             [this] { gui::atBoundary(this, [&] { miWrkPrcOnWghCancelClick(); }); });
-    dbgTMCArt->OnEditButtonClick = [this](controls::DBGrid &) {
-        gui::atBoundary(this, [&] { dbgTMCEditButtonClick(); });
-    };
+    for (TvemraDBGrid *grid : {dbgTMCSmpl, dbgTMC, dbgTMCArt})
+        grid->OnEditButtonClick = [this](controls::DBGrid &) {
+            gui::atBoundary(this, [&] { dbgTMCEditButtonClick(); });
+        };
     dbgWrk->OnEditButtonClick = [this](controls::DBGrid &grid) {
         gui::atBoundary(this, [&] {
             const int column = grid.currentIndex().column();
@@ -142,7 +143,7 @@ void TframCard::btAddTMCClick()
 
 void TframCard::btEdtTMCClick()
 {
-    editInGrid(dbgTMCArt, DM().qrDvc_TMCMv);
+    editInGrid(tmcGrid(), DM().qrDvc_TMCMv);
 }
 
 void TframCard::btDelTMCClick()
@@ -190,9 +191,10 @@ void TframCard::dbgTMCEditButtonClick()
     dm.GetTMCPrc(id, dm.qrLst.FieldByName(u"DvcTp"_s).Value(), prcIn, prcOut);
     mv.FieldByName(u"PrcIn"_s).SetAsFloat(prcIn.toDouble());
     mv.FieldByName(u"PrcOut"_s).SetAsFloat(prcOut.toDouble());
-    selectColumn(dbgTMCArt, u"IBQnt"_s);
-    dbgTMCArt->SetEditorMode(true);
-    dbgTMCArt->setFocus();
+    TvemraDBGrid *grid = tmcGrid();
+    selectColumn(grid, grid == dbgTMC ? u"IQnt"_s : u"IBQnt"_s);
+    grid->SetEditorMode(true);
+    grid->setFocus();
 }
 
 void TframCard::btAddTMCWrkClick()

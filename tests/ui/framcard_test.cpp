@@ -378,3 +378,21 @@ TEST_F(FramCardTest, WeightBasedWorkPriceOffersTheMetalWeightPerPiece)
     EXPECT_TRUE(dm.qrDvc_Wrk.IsEmpty());
     dm.SetTreeHBLink(nullptr);
 }
+
+TEST_F(FramCardTest, ReceiptMaterialsSwitchBetweenSimpleAndExtendedGrids)
+{
+    openCard(u"25-0001"_s);
+    EXPECT_EQ(card->tmcGrid(), card->dbgTMCSmpl);
+    EXPECT_EQ(card->dbgTMCSmpl->DataSource(), &dm.dsDvc_TMCMv);
+    EXPECT_EQ(card->dbgTMCArt->DataSource(), nullptr);
+    EXPECT_EQ(card->btTMCSmplMode->text(), u"Переключить в расширенный режим"_s);
+    card->btTMCSmplMode->click();
+    EXPECT_EQ(card->tmcGrid(), card->dbgTMC);
+    EXPECT_EQ(card->dbgTMC->DataSource(), &dm.dsDvc_TMCMv);
+    EXPECT_EQ(card->dbgTMCSmpl->DataSource(), nullptr);
+    EXPECT_EQ(card->btTMCSmplMode->text(), u"Переключить в простой режим"_s);
+    closeCard();
+    openCard(u"25-0003"_s);
+    EXPECT_EQ(card->tmcGrid(), card->dbgTMCArt);
+    EXPECT_FALSE(card->btTMCSmplMode->isVisible());
+}
