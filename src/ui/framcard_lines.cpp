@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
+#include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -338,6 +339,18 @@ void TframCard::connectMny()
     });
     btAddDtlsMny->setMenu(pmAddDtlsMny);
     btAddDtlsMny->setPopupMode(QToolButton::InstantPopup);
+    // The direction mark of a money line: money in or money out.
+    dbgDtlsCsh->OnDrawColumnCell = [this](controls::DBGrid &grid, QPainter &painter, const QRect &rect, int column,
+                                          bool) {
+        if (column != 1)
+            return;
+        const Money amt = TDM::VarToCurr(DM().qrDvc_Csh.FieldByName(u"Amt"_s).Value());
+        if (amt == Money())
+            return;
+        const QIcon mark = style()->standardIcon(amt < Money() ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight);
+        const int x = grid.layoutDirection() == Qt::RightToLeft ? rect.right() - 18 : rect.left() + 2;
+        mark.paint(&painter, QRect(x, rect.top() + 1, 14, std::min(14, rect.height() - 2)));
+    };
     tsDtlsMny->onHide = [this] { gui::atBoundary(this, [&] { tsDtlsMnyHide(); }); };
 }
 
