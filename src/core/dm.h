@@ -76,6 +76,7 @@ public:
     TMainLink &MainLink() const { return *m_mainLink; }
     /// Registers the tree reference-book window (not owned; null: none).
     void SetTreeHBLink(TTreeHBLink *link) { m_treeHBLink = link; }
+    TTreeHBLink *TreeHBLink() const { return m_treeHBLink; }
     /// The tree reference book of materials (`TMC`, `tbTMC`) as every caller opens it; InitialID < 0 browses.
     TTreeHBArgs MatTreeHBArgs(int InitialID);
     /// The tree reference book of works (`Wrk`, `tbWrk`).

@@ -174,3 +174,12 @@ int stsForIssueDate(int recTp, int sts, bool issued)
         return rule->onClear;
     return sts;
 }
+
+double newMatLineLoss(int recTp, int cls, const std::optional<double> &servLoss)
+{
+    if (cls != clsMetals)
+        return 0;
+    if (recTp == rtRcpt)
+        return servLoss.value_or(7);
+    return recTp == rtCard ? 8 : 0;
+}

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 /// The workshop's rules about items that work on values alone; `TDM` applies them to its datasets.
 
 /// x rounded to `decimals` decimals the way the ledger always has: binary floating division by the step,
@@ -81,3 +83,7 @@ TIssueDate issueDateForSts(int recTp, int sts);
 /// ...and setting (`issued`) or clearing the issue date of a record with status `sts` moves it to the
 /// status that agrees; `sts` when it already agrees or the record type's status does not follow the date.
 int stsForIssueDate(int recTp, int sts, bool issued);
+
+/// The loss percent a new material line of class `cls` gets on a record of type `recTp`: a metal on a
+/// receipt takes its service's loss (7 when the service is unknown), on an item card 8; anything else 0.
+double newMatLineLoss(int recTp, int cls, const std::optional<double> &servLoss);

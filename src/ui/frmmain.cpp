@@ -13,6 +13,7 @@
 #include "platform/gui/clock.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
+#include "ui/framcard.h"
 #include "ui/frmcfg.h"
 #include "ui/frmusrs.h"
 #include "ui/windowregistry.h"
@@ -53,6 +54,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
 
     buildListPage();
+    buildCardPage();
     connectListPage();
     connectRefBooks();
     FormCreate();
@@ -209,6 +211,7 @@ void TfrmMain::ApplyUsrPrm()
     const TUsrPrm &prm = CurrentUser().Rights;
     miUsers->setEnabled(prm.GetBitN(prmUsrs));
     tbLstDel->setEnabled(!prm.GetBitN(prmNoDelRcpt));
+    framCard->ApplyUsrPrm();
 }
 
 void TfrmMain::ShowUpdAvl(bool Avl)
@@ -264,18 +267,6 @@ void TfrmMain::miUsersClick()
     DM().PostAll();
     if (m_frmUsrs)
         m_frmUsrs->ShowUsrs(DM().tbUsr, u"UsrPrm"_s);
-}
-
-void TfrmMain::PostDtls()
-{
-    TDM &dm = DM();
-    dm.PostIfEdit(dm.qrLst);
-    dm.PostIfEdit(dm.qrDvc_TMCMv);
-    if (WrkPrcDirty && LiveCfg().WrkPrcOnWgh)
-        dm.SetWrkQntPrc(WghWrkQnt, std::nullopt);
-    dm.PostIfEdit(dm.qrDvc_Wrk);
-    dm.PostIfEdit(dm.qrDvc_Csh);
-    dm.PostIfEdit(dm.qrDvc_ADt);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -19,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TframCard;
 class TfrmUsrs;
 class TvemraDateEdit;
 class TvemraDBLookupEdit;
@@ -87,6 +88,13 @@ public:
 
     /// Saves the open item: the list row and its detail lines (the card adds its client edits).
     void PostDtls() override;
+    // ---- item card (frmmain_card.cpp) ----
+    void UpdDtlsCtrls() override;
+    void UpdTtl() override;
+    void UpdSkth(bool onlyCurrent) override;
+    bool DocStsBoxActive() const override;
+    QVariant RecTpBoxValue() const override;
+    void SetNewRecCtrlsEnabled(bool enabled) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,6 +107,7 @@ private:
     void buildMainToolBar();
     void buildRefBookMenu();
     void buildListPage();
+    void buildCardPage();
     void connectListPage();
     /// The filter as the list page's controls hold it.
     TLstFltr lstFltr() const;
@@ -125,6 +134,7 @@ public:
     gui::TabPage *tsDtls = nullptr;
     gui::TabPage *tsCsh = nullptr;
     gui::TabPage *tsDocs = nullptr;
+    TframCard *framCard = nullptr;
 
     QToolBar *tlbLst = nullptr;
     QToolButton *tbLstAdd = nullptr;

@@ -145,3 +145,21 @@ TEST(IssueDate, StatusAndIssueDateAgreeBothWays)
         EXPECT_EQ(stsForIssueDate(c.recTp, c.sts, false), c.afterClear);
     }
 }
+
+TEST(NewMatLineLoss, ByRecordTypeAndClass)
+{
+    struct Case { const char *name; int recTp; int cls; std::optional<double> serv; double want; };
+    const Case cases[] = {
+        {"metal receipt takes the service's loss", rtRcpt, clsMetals, 5.5, 5.5},
+        {"metal receipt, unknown service", rtRcpt, clsMetals, std::nullopt, 7},
+        {"metal item card", rtCard, clsMetals, 5.5, 8},
+        {"metal batch receipt", rtPrtIn, clsMetals, 5.5, 0},
+        {"metal write-off", rtPrtOut, clsMetals, std::nullopt, 0},
+        {"stones on a receipt", rtRcpt, clsStones, 5.5, 0},
+        {"no class on an item card", rtCard, clsNone, std::nullopt, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(newMatLineLoss(c.recTp, c.cls, c.serv), c.want);
+    }
+}

@@ -1,0 +1,127 @@
+// Opening the item card of an item with 50 material, 50 work and 50 money lines in a database of 100,000
+// items, against the bare SQLite queries of the same rows filling plain item models shown in table views.
+#include "benchdm.h"
+
+#include "core/login.h"
+#include "core/settings.h"
+#include "platform/gui/pagecontrol.h"
+#include "ui/framcard.h"
+#include "ui/frmmain.h"
+
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using namespace bench;
+
+const int kRows = bench::itemCount();
+constexpr int kLines = 50;
+constexpr int kItem = 777;  // the item whose card opens
+
+void fillLines(const RawDb &db)
+{
+    db.exec("BEGIN");
+    db.exec("INSERT INTO TMC (TMCID, TMCNm, UpID, IsFld, Ratio, ClsID, PrcIn, PrcOut) VALUES (100, 'Золото 585', 1, 0, 1, "
+            "NULL, 100, 150)");
+    db.exec("INSERT INTO Wrk (WrkID, WrkNm, WrkArt, WrkPrc, UpID, IsFld) VALUES (100, 'Полировка', 'П-1', 500, 0, 0)");
+    db.exec(qPrintable(u"INSERT INTO TMCDoc (TMCDocID, Dvc, N) VALUES (1, %1, 'R-1')"_s.arg(kItem)));
+    for (int i = 1; i <= kLines; ++i) {
+        db.exec(qPrintable(u"INSERT INTO TMCMv (TMCDoc, TMC, IQnt, IBQnt, Qnt, BQnt, InArt, Rmd, Loss, PrcIn, PrcOut) "
+                           "VALUES (1, 100, %1, %1, 1, 1, 1, 0, 0, 100, 150)"_s.arg(i)));
+        db.exec(qPrintable(u"INSERT INTO DvcWrk (Dvc, Wrk, Qnt, Prc, Foto) VALUES (%1, 100, 1, 500, %2)"_s.arg(kItem)
+                               .arg(i == 1 ? 1 : 0)));
+        db.exec(qPrintable(u"INSERT INTO Csh (Dvc, Dt, Amt, Nts) VALUES (%1, 45000, %2, 'Оплата')"_s.arg(kItem).arg(i)));
+    }
+    db.exec("COMMIT");
+}
+
+Tally openCard(TfrmMain &frm, TDM &dm)
+{
+    Tally t;
+    if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
+        throw std::runtime_error("the item is not in the list");
+    frm.pcMain->setActivePage(frm.tsDtls);
+    (void)frm.grab();
+    t.rows = dm.qrDvc_TMCMv.RecordCount() + dm.qrDvc_Wrk.RecordCount() + dm.qrDvc_Csh.RecordCount();
+    t.firstN = dm.qrLst.FieldByName(u"N"_s).AsString();
+    frm.framCard->DtlsPostOnHide = false;
+    frm.pcMain->setActivePage(frm.tsLst);
+    return t;
+}
+
+Tally bareCard(const RawDb &db)
+{
+    Tally t;
+    const char *queries[] = {
+        "SELECT TMCMv.* FROM TMCMv INNER JOIN TMCDoc ON TMCDoc.TMCDocID = TMCMv.TMCDoc WHERE TMCDoc.Dvc = 777",
+        "SELECT * FROM DvcWrk WHERE Dvc = 777", "SELECT * FROM Csh WHERE Dvc = 777"};
+    QWidget window;
+    window.resize(1366, 760);
+    std::vector<std::unique_ptr<QStandardItemModel>> models;
+    for (const char *sql : queries) {
+        const Statement select(db.handle(), sql);
+        sqlite3_stmt *s = select.get();
+        const int n = sqlite3_column_count(s);
+        auto model = std::make_unique<QStandardItemModel>(0, n);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QList<QStandardItem *> row;
+            for (int i = 0; i < n; ++i)
+                row.append(new QStandardItem(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)),
+                                                               sqlite3_column_bytes(s, i))));
+            model->appendRow(row);
+            ++t.rows;
+        }
+        auto *view = new QTableView(&window);
+        view->setModel(model.get());
+        view->resize(1300, 240);
+        models.push_back(std::move(model));
+    }
+    (void)window.grab();
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        DmBench bench("card_open", kRows);
+        fillLines(*bench.raw);
+        TDM &dm = *bench.dm;
+        OpenLocalIni();
+        installDM(&dm);
+        CurrentUser().Rights.SetAdm();
+        TfrmMain frm;
+        if (!dm.OpenDB())
+            throw std::runtime_error("the data module did not open");
+        frm.resize(1366, 760);
+        frm.show();
+        Tally ours;
+        Tally baseline;
+        const double oursMs = bestMs([&] { return openCard(frm, dm); }, ours, 5);
+        const double baseMs = bestMs([&] { return bareCard(*bench.raw); }, baseline, 5);
+        if (bench.boxes.failed || ours.rows != 3 * kLines || baseline.rows != 3 * kLines) {
+            std::fprintf(stderr, "card_open: readers disagree (%lld/%lld lines)\n", ours.rows, baseline.rows);
+            return 1;
+        }
+        std::printf("BENCH card_open: ratio %.2f (%.1f ms vs %.1f ms), %d items, %d lines of each kind\n",
+                    oursMs / baseMs, oursMs, baseMs, kRows, kLines);
+        frm.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "card_open: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+#include "app/shots/shots.h"
+
+#include "core/dm.h"
+#include "core/login.h"
+#include "core/usrprm.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/tabpage.h"
+#include "ui/framcard.h"
+#include "ui/frmmain.h"
+
+#include <QLocale>
+#include <QScopeGuard>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The item card of the first demo item of each record type, on its materials, works and money pages.
+GMR_SHOT(card)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
+    CurrentUser().Rights.SetAdm();
+    TfrmMain frm;
+    frm.ApplyUsrPrm();
+    frm.resize(1366, 760);
+    TDM &dm = DM();
+    for (int recTp = 1; recTp <= 4; ++recTp) {
+        if (!dm.qrLst.Locate(u"RecTp"_s, recTp))
+            continue;
+        frm.pcMain->setActivePage(frm.tsDtls);
+        TframCard &card = *frm.framCard;
+        const std::pair<gui::TabPage *, QString> pages[] = {
+            {card.tsDtlsTMC, u"materials"_s}, {card.tsWrkTMC, u"works"_s}, {card.tsDtlsMny, u"money"_s}};
+        for (const auto &[page, name] : pages) {
+            if (recTp > 1 && page != card.tsDtlsTMC)
+                continue;
+            card.pcDtls->setActivePage(page);
+            shots::save(frm, u"card_type%1_%2"_s.arg(recTp).arg(name));
+        }
+        frm.pcMain->setActivePage(frm.tsLst);
+    }
+}
