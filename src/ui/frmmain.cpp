@@ -54,6 +54,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 
     buildListPage();
     connectListPage();
+    buildCshPage();
+    buildDocsPage();
     connectRefBooks();
     FormCreate();
     DM().SetMainLink(this);
