@@ -2,7 +2,12 @@
 // (every item read into a map, every money line joined to it by key and its text built).
 #include "benchdm.h"
 
-#include <QCoreApplication>
+#include "core/settings.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/tabpage.h"
+#include "ui/frmmain.h"
+
+#include <QApplication>
 #include <QHash>
 
 #include <cstdio>
@@ -14,7 +19,7 @@ namespace {
 using namespace bench;
 
 const int kItems = bench::itemCount();
-constexpr int kMoneyLines = 20000;
+const int kMoneyLines = 3 * kItems;
 
 /// A third of the lines linked to nothing, the rest to items spread over the register.
 void fillMoneyLines(const RawDb &db)
@@ -54,6 +59,26 @@ Tally readOurs(TDM &dm)
     return t;
 }
 
+/// The cash desk page of the main window shown (its list opened under the busy window) and every link
+/// text read, then hidden again.
+Tally showPage(TDM &dm, TfrmMain &frm)
+{
+    frm.pcMain->setActivePage(frm.tsCsh);
+    QCoreApplication::processEvents(); // the grid paints its first screen
+    Tally t;
+    const dataset::DisableControlsScope quiet(dm.qrCshAll);
+    dataset::TField &link = dm.qrCshAll.FieldByName(u"clcLnk"_s);
+    for (dm.qrCshAll.First(); !dm.qrCshAll.Eof(); dm.qrCshAll.Next()) {
+        ++t.rows;
+        const QString text = link.AsString();
+        t.textChars += text.size();
+        if (text.startsWith(u"Квитанция"_s))
+            ++t.numbers;
+    }
+    frm.pcMain->setActivePage(frm.tsLst);
+    return t;
+}
+
 Tally readBare(const RawDb &db)
 {
     Tally t;
@@ -89,7 +114,9 @@ Tally readBare(const RawDb &db)
 
 int main(int argc, char **argv)
 {
-    const QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QApplication app(argc, argv);
     try {
         DmBench bench("cash_desk", kItems);
         const RawDb &raw = *bench.raw;
@@ -101,14 +128,27 @@ int main(int argc, char **argv)
         Tally baseline;
         const double oursMs = bestMs([&] { return readOurs(dm); }, ours);
         const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
+        Tally page;
+        double pageMs = 0;
+        {
+            OpenLocalIni();
+            TDM *previous = installDM(&dm);
+            {
+                TfrmMain frm;
+                frm.show();
+                pageMs = bestMs([&] { return showPage(dm, frm); }, page);
+            }
+            installDM(previous);
+        }
         dm.CloseDB();
         if (bench.boxes.failed || ours.rows != kMoneyLines || baseline.rows != kMoneyLines
-            || ours.numbers != baseline.numbers) {
+            || ours.numbers != baseline.numbers || page.rows != kMoneyLines || page.numbers != baseline.numbers) {
             std::fprintf(stderr, "cash_desk: readers disagree (%lld/%lld rows, %.0f/%.0f linked)\n", ours.rows,
                          baseline.rows, ours.numbers, baseline.numbers);
             return 1;
         }
         std::printf("BENCH cash_desk: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);
+        std::printf("BENCH cash_desk_page: ratio %.2f (%.1f ms vs %.1f ms)\n", pageMs / baseMs, pageMs, baseMs);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cash_desk: %s\n", e.what());
         return 1;

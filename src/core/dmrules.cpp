@@ -1,6 +1,7 @@
 // The item rules of the data module: numbering, statuses, material balances, conversions, prices.
 #include "core/dm.h"
 
+#include "core/detailsopen.h"
 #include "core/rectypes.h"
 #include "core/settings.h"
 #include "core/treelookup.h"
@@ -25,29 +26,6 @@ namespace {
 constexpr double kIssueLoss = 8;
 // Attempts at taking a receipt number while other computers keep taking them first.
 constexpr int kCounterAttempts = 1000;
-
-/// Opens the item's detail datasets and puts each back as it was, last to first, on every exit.
-class DetailsOpen final
-{
-public:
-    explicit DetailsOpen(std::initializer_list<TDataSet *> dataSets)
-    {
-        for (TDataSet *ds : dataSets)
-            m_saved.push_back({ds, ds->Active()});
-        for (TDataSet *ds : dataSets)
-            ds->Open();
-    }
-    ~DetailsOpen()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
-            it->first->SetActive(it->second);
-    }
-    DetailsOpen(const DetailsOpen &) = delete;
-    DetailsOpen &operator=(const DetailsOpen &) = delete;
-
-private:
-    std::vector<std::pair<TDataSet *, bool>> m_saved;
-};
 
 } // namespace
 

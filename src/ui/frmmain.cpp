@@ -56,6 +56,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     buildListPage();
     buildCardPage();
     connectListPage();
+    buildCshPage();
+    buildDocsPage();
     connectRefBooks();
     FormCreate();
     DM().SetMainLink(this);

@@ -20,17 +20,25 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TframCard;
+class TfrmFindPrt;
 class TfrmUsrs;
+class TvemraDBDateEdit;
+class TvemraDBGrid;
+class QGroupBox;
+class QStackedWidget;
 class TvemraDateEdit;
 class TvemraDBLookupEdit;
 class TvemraRxDBGrid;
 
 namespace controls {
+class DBEdit;
+class DBGrid;
 class FieldDataLink;
-}
+} // namespace controls
 namespace gui {
 class PageControl;
 class TabPage;
+class Timer;
 } // namespace gui
 namespace ini {
 class IniStore;
@@ -95,6 +103,33 @@ public:
     bool DocStsBoxActive() const override;
     QVariant RecTpBoxValue() const override;
     void SetNewRecCtrlsEnabled(bool enabled) override;
+
+    // ---- cash desk page (frmmain_csh.cpp) ----
+    void tsCshShow();
+    void tsCshHide();
+    void btAddCshAllClick();
+    void btEdtCshAllClick();
+    void btDelCshAllClick();
+
+    // ---- group documents page (frmmain_docs.cpp) ----
+    void tsDocsShow();
+    void tsDocsHide();
+    void tmrDocDtlsTimer();
+    void btAddDocClick();
+    void btDelDocClick();
+    void btAddDocRecClick();
+    /// Removes the current document line; a null `Sender` asks nothing and shows no busy window.
+    void btDelDocRecClick(QObject *Sender);
+    void btDocsDtls_ClntClick();
+    /// Fills the current list row as a write-off from a batch: a null `PrtID` asks for the batch and the
+    /// count. False when nothing was chosen or a write was refused.
+    bool FillFromPrt(const QString *PrtID);
+
+    void StartDocDtlsTimer() override;
+    void StopDocDtlsTimer() override;
+    void ShowDocDtlsWaitImage(bool visible) override;
+    bool DocDtlsOnWaitPage() const override;
+    void ShowDocDtlsWaitPage() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -171,7 +206,40 @@ public:
     QAction *miPrcTMC = nullptr;
     QAction *miPrcWrk = nullptr;
 
+    QToolBar *tlbCshAll = nullptr;
+    QToolButton *btAddCshAll = nullptr;
+    QToolButton *btEdtCshAll = nullptr;
+    QToolButton *btDelCshAll = nullptr;
+    TvemraDBGrid *dbgCshAll = nullptr;
+
+    QWidget *pnlDocsLst = nullptr;
+    QToolBar *tlbDocs = nullptr;
+    QToolButton *btAddDoc = nullptr;
+    QToolButton *btDelDoc = nullptr;
+    controls::DBGrid *dbgDocsLst = nullptr;
+    QStackedWidget *nbDocsDtls = nullptr;
+    QWidget *nbpDocsDtls_Data = nullptr;
+    QWidget *nbpDocsDtls_Wait = nullptr;
+    QGroupBox *gbDocsDtls = nullptr;
+    TvemraDBDateEdit *deDocsDtls_Dt = nullptr;
+    controls::DBEdit *edDocsDtls_N = nullptr;
+    TvemraDBLookupEdit *leDocsDtls_Clnt = nullptr;
+    QToolButton *btDocsDtls_Clnt = nullptr;
+    QGroupBox *gbDocsRec = nullptr;
+    QToolBar *tlbDocRec = nullptr;
+    QToolButton *btAddDocRec = nullptr;
+    QToolButton *btEdtDocRec = nullptr;
+    QToolButton *btDelDocRec = nullptr;
+    controls::DBGrid *dbgDocRec = nullptr;
+    QLabel *imgDocDtsl_Wait = nullptr;
+    gui::Timer *tmrDocDtls = nullptr;
+
 private:
+    void buildCshPage();
+    void buildDocsPage();
+    /// Binds (`bind`) or detaches the document's date, number and client editors.
+    void bindDocDtls(bool bind);
+
     /// The service filter starts on the first service once the services are read.
     void servListOpened();
 

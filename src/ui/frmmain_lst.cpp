@@ -13,6 +13,7 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
 #include "platform/ini/inistore.h"
+#include "ui/browsegrid.h"
 #include "ui/windowregistry.h"
 
 #include <QAction>
@@ -178,10 +179,7 @@ void TfrmMain::buildListPage()
 
     dbgLst = new TvemraRxDBGrid(tsLst);
     dbgLst->setObjectName(u"dbgLst"_s);
-    using namespace controls;
-    dbgLst->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgRowSelect
-                       | dgAlwaysShowSelection | dgDisableDelete | dgDisableInsert);
-    dbgLst->SetReadOnly(true);
+    setBrowseGrid(*dbgLst);
     const std::pair<QString, QString> columns[] = {
         {u"luRecTp"_s, u"Тип записи"_s}, {u"Dt"_s, u"Принят"_s},       {u"ODt"_s, u"Выдан"_s},
         {u"N"_s, u"№"_s},                {u"luDvcTp"_s, u"Тип"_s},     {u"luBrnd"_s, u"Изготовитель"_s},

@@ -3,6 +3,7 @@
 #include "core/dm.h"
 #include "core/login.h"
 #include "printing/frmprn.h"
+#include "ui/frmfindprt.h"
 #include "ui/frmhdbk.h"
 #include "ui/frmtreehb.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 QPointer<TfrmHdBk> g_frmHdBk;
 QPointer<TfrmTreeHB> g_frmTreeHB;
+QPointer<TfrmFindPrt> g_frmFindPrt;
 
 } // namespace
 
@@ -44,9 +46,19 @@ void RegisterWindows(TWindowRegistry &registry)
             g_frmTreeHB->ShowTreeHB(TTreeHBCall{args});
     };
 
+    registry.PickClnt = [] { return g_frmHdBk ? PickClnt(*g_frmHdBk, DM(), CurrentUser().Rights) : 0; };
+    registry.FindPrt = [] {
+        auto frm = std::make_unique<TfrmFindPrt>();
+        g_frmFindPrt = frm.get();
+        return frm;
+    };
+    registry.FindPrtDlg = [](int mode, QString &id, int *sts) {
+        return g_frmFindPrt ? g_frmFindPrt->FindPrt(mode, id, sts) : 0;
+    };
+
     registry.Prn = [] { return std::make_unique<TfrmPrn>(); };
     registry.ShowPrn = [](QWidget *parent, bool docsPageShown) { ShowPrnDlg(parent, docsPageShown); };
 
-    // Not built yet, so their steps and commands are skipped: the report strings, the import, the search,
+    // Not built yet, so their steps and commands are skipped: the report strings, the import,
     // state-register and webcam windows. (The fiscal part is made by the start-up with the print dialog.)
 }

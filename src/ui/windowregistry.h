@@ -35,6 +35,10 @@ struct TWindowRegistry {
     std::function<void(THdBk)> ShowHdBk;
     /// Opens the tree reference book.
     std::function<void(const TTreeHBArgs &)> ShowTreeHB;
+    /// The item search dialog (`TfrmFindPrt::FindPrt`): mode, chosen id, status out; QDialog::Accepted on OK.
+    std::function<int(int, QString &, int *)> FindPrtDlg;
+    /// The clients reference book as a picker: the chosen ClntID, 0 when none.
+    std::function<int()> PickClnt;
 };
 
 /// The program's registry (filled by `RegisterWindows` at start-up).

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+/// A money value from its text ("12.50").
+inline Money money(const char *text)
+{
+    return Money::parse(QString::fromLatin1(text)).value();
+}
+
 /// Records what the data module asks of the main window.
 class FakeMainLink final : public TMainLink
 {

@@ -18,11 +18,6 @@ namespace {
 
 using DmRules = DmFixture;
 
-Money money(const char *text)
-{
-    return Money::parse(QString::fromLatin1(text)).value();
-}
-
 } // namespace
 
 TEST_F(DmRules, ReceiptNumbersFollowTheSharedFormatAndAdvanceTheCounter)

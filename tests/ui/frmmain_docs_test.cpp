@@ -1,0 +1,100 @@
+// The main window's cash desk and group documents pages over a fixture database.
+#include "ui/frmmain.h"
+
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "controls/vemradateedit.h"
+#include "core/rectypes.h"
+#include "platform/gui/pagecontrol.h"
+#include "support/widgettest.h"
+#include "appfixture.h"
+
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class FrmMainDocsTest : public AppFixture
+{
+protected:
+    std::unique_ptr<TfrmMain> open()
+    {
+        auto frm = std::make_unique<TfrmMain>();
+        EXPECT_TRUE(dm.OpenDB());
+        frm->show();
+        return frm;
+    }
+    int count(const QString &sql) { return int(db.scalar(sql).toInt64()); }
+};
+
+} // namespace
+
+TEST_F(FrmMainDocsTest, ScrollingThroughDocumentsRebindsTheDetailsOnceAfterThePause)
+{
+    for (int i = 1; i <= 10; ++i)
+        db.insert(u"GrpDoc"_s, {{u"N"_s, QString::number(i)}, {u"Dt"_s, QDate(2025, 1, i)}});
+    auto frm = open();
+    frm->pcMain->setActivePage(frm->tsDocs);
+    gui.clock.advance(500);
+    ASSERT_EQ(frm->nbDocsDtls->currentWidget(), frm->nbpDocsDtls_Data);
+    ASSERT_NE(frm->deDocsDtls_Dt->DataSource(), nullptr);
+
+    frm->dbgDocsLst->setFocus();
+    for (int i = 0; i < 9; ++i) {
+        test::pressKey(frm->dbgDocsLst, Qt::Key_Down);
+        gui.clock.advance(100);
+        EXPECT_EQ(frm->nbDocsDtls->currentWidget(), frm->nbpDocsDtls_Wait);
+        EXPECT_EQ(frm->deDocsDtls_Dt->DataSource(), nullptr);
+    }
+    gui.clock.advance(399);  // 499 ms after the last scroll
+    EXPECT_EQ(frm->nbDocsDtls->currentWidget(), frm->nbpDocsDtls_Wait);
+    gui.clock.advance(1);
+    EXPECT_EQ(frm->nbDocsDtls->currentWidget(), frm->nbpDocsDtls_Data);
+    EXPECT_EQ(frm->edDocsDtls_N->text(), u"1"_s);  // the oldest, last in the list
+    EXPECT_EQ(gui.clock.activeTimers(), 0);
+}
+
+TEST_F(FrmMainDocsTest, ANewDocumentIsNumberedWithItsIdAndDeletingOneTakesItsLinesWithIt)
+{
+    const int rcpt = db.item(ItemRow{.recTp = rtRcpt, .n = u"25-0001"_s});
+    auto frm = open();
+    frm->pcMain->setActivePage(frm->tsDocs);
+    QTest::mouseClick(frm->btAddDoc, Qt::LeftButton);
+    const int doc = dm.qrGrpDoc.FieldByName(u"GrpDocID"_s).AsInteger();
+    EXPECT_EQ(dm.qrGrpDoc.FieldByName(u"N"_s).AsString(), QString::number(doc));
+    dm.qrGrpDoc.Post();
+    db.insert(u"GrpDocRec"_s, {{u"GrpDocID"_s, doc}, {u"DocID"_s, rcpt}});
+    db.exec(u"UPDATE Dvc SET LSts = 4, ODt = #2024-03-15#"_s);
+    dm.qrGrpDocRec.Refresh();
+    dm.qrLst.Refresh();
+
+    gui.boxes.answer(gui::Button::No);
+    QTest::mouseClick(frm->btDelDoc, Qt::LeftButton);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM GrpDoc"_s), 1);
+
+    gui.boxes.answer(gui::Button::Yes);
+    QTest::mouseClick(frm->btDelDoc, Qt::LeftButton);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM GrpDoc"_s), 0);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM GrpDocRec"_s), 0);
+    EXPECT_EQ(count(u"SELECT LSts FROM Dvc"_s), stsAccepted);
+    EXPECT_EQ(gui.boxes.texts(), QStringList({u"Удалить строку?"_s, u"Удалить строку?"_s}));
+}
+
+TEST_F(FrmMainDocsTest, TheCashDeskListsEveryMoneyLineWhileItIsShown)
+{
+    const int rcpt = db.item(ItemRow{.recTp = rtRcpt, .n = u"25-0007"_s});
+    db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(150)}, {u"Dvc"_s, rcpt}});
+    db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 5)}, {u"Amt"_s, Money::fromUnits(-20)}});
+    auto frm = open();
+    frm->pcMain->setActivePage(frm->tsCsh);
+    ASSERT_TRUE(dm.qrCshAll.Active());
+    EXPECT_EQ(dm.qrCshAll.RecordCount(), 2);
+    EXPECT_EQ(dm.qrCshAll.FieldByName(u"clcLnk"_s).AsString(), u"-"_s);
+    dm.qrCshAll.Last();
+    EXPECT_TRUE(dm.qrCshAll.FieldByName(u"clcLnk"_s).AsString().startsWith(u"Квитанция № 25-0007 от "_s));
+    frm->pcMain->setActivePage(frm->tsLst);
+    EXPECT_FALSE(dm.qrCshAll.Active());
+}
