@@ -505,6 +505,11 @@ void TframCard::lcbRecTpChange()
         SetRecTpLayout();
         return;
     }
+    if (key.toInt() == rtPrtOut && FillFromBatch && !FillFromBatch()) {
+        // No batch picked (or a write refused): the box shows the record's own type again.
+        lcbRecTp->setCurrentIndex(lcbRecTp->findData(dm.qrLst.FieldByName(u"RecTp"_s).Value()));
+        return;
+    }
     if (!editing(dm.qrLst))
         dm.qrLst.Edit();
     dm.qrLst.FieldByName(u"RecTp"_s).SetValue(key);

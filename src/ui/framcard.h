@@ -102,6 +102,9 @@ public:
 
     /// Leaves the card for the list page (set by the main window).
     std::function<void()> ShowList;
+    /// Fills the open record as a write-off from a batch the user picks; false when nothing was picked or a
+    /// write was refused.
+    std::function<bool()> FillFromBatch;
 
     // Components, named as the card names them.
     QGroupBox *gbDocDtls = nullptr;

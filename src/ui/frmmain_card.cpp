@@ -16,6 +16,7 @@ void TfrmMain::buildCardPage()
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(framCard);
     framCard->ShowList = [this] { pcMain->setActivePage(tsLst); };
+    framCard->FillFromBatch = [this] { return FillFromPrt(nullptr); };
     tsDtls->onShow = [this] { framCard->tsDtlsShow(); };
     tsDtls->onHide = [this] { framCard->tsDtlsHide(); };
 }

@@ -124,6 +124,30 @@ TEST_F(FramCardTest, SwitchingAReceiptToAnItemCardClearsServiceAndOffersItsStatu
     EXPECT_EQ(stored(u"25-0001"_s, u"ServTp"_s), QString());
 }
 
+TEST_F(FramCardTest, SwitchingToAWriteOffFillsItFromABatchOrChangesNothing)
+{
+    openCard(u"25-0001"_s);
+    int asked = 0;
+    bool picked = false;
+    card->FillFromBatch = [&] {
+        ++asked;
+        return picked;
+    };
+    card->lcbRecTp->setEnabled(true);
+    card->lcbRecTp->setCurrentIndex(card->lcbRecTp->findData(rtPrtOut));
+    card->lcbRecTpChange();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dm.qrLst.FieldByName(u"RecTp"_s).AsInteger(), rtRcpt);
+    EXPECT_EQ(card->lcbRecTp->currentData().toInt(), rtRcpt);
+
+    picked = true;
+    card->lcbRecTp->setCurrentIndex(card->lcbRecTp->findData(rtPrtOut));
+    card->lcbRecTpChange();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(dm.qrLst.FieldByName(u"RecTp"_s).AsInteger(), rtPrtOut);
+    EXPECT_EQ(dm.qrLst.FieldByName(u"LSts"_s).AsInteger(), stsHandedOver);
+}
+
 TEST_F(FramCardTest, DateAndNumberFollowTheRight)
 {
     for (const bool noEd : {true, false}) {
