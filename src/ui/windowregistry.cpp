@@ -5,8 +5,10 @@
 #include "printing/frmprn.h"
 #include "ui/frmfindprt.h"
 #include "ui/frmhdbk.h"
+#include "ui/frmloadfromfile.h"
 #include "ui/frmtreehb.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -59,6 +61,10 @@ void RegisterWindows(TWindowRegistry &registry)
     registry.Prn = [] { return std::make_unique<TfrmPrn>(); };
     registry.ShowPrn = [](QWidget *parent, bool docsPageShown) { ShowPrnDlg(parent, docsPageShown); };
 
-    // Not built yet, so their steps and commands are skipped: the report strings, the import,
-    // state-register and webcam windows. (The fiscal part is made by the start-up with the print dialog.)
+    // The report engine speaks Russian already: there are no strings to load.
+    registry.LoadLRStrings = [] {};
+    registry.ShowLoadFromFile = [] { ShowLoadFromFile(QApplication::activeWindow()); };
+
+    // Made where they are used rather than at start-up: the state-register dialog (by the fiscal dialog
+    // after a receipt) and the webcam window (by the attached-files frame, once per owner window).
 }
