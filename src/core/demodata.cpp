@@ -236,13 +236,12 @@ void fillDemoData(ado::Connection &conn)
                                          {QString::number(id), QString::number(wrk), num(prc), u"1"_s,
                                           i % 6 == 5 ? u"True"_s : u"False"_s});
             if (recTp == rtRcpt && sts >= 3) {
-                w.insert(u"Csh"_s, {u"Dvc"_s, u"Dt"_s, u"Amt"_s, u"Nts"_s, u"DvcWrk"_s},
-                         {QString::number(id), date(dt.addDays(5)), num(prc), text(u"Оплата работ"_s),
-                          QString::number(wrkLine)});
+                // A money line is linked to one thing: here the work line (which knows its item).
+                w.insert(u"Csh"_s, {u"Dt"_s, u"Amt"_s, u"Nts"_s, u"DvcWrk"_s},
+                         {date(dt.addDays(5)), num(prc), text(u"Оплата работ"_s), QString::number(wrkLine)});
                 if (i % 3 == 0)
-                    w.insert(u"Csh"_s, {u"Dvc"_s, u"Dt"_s, u"Amt"_s, u"Nts"_s, u"TMCMv"_s},
-                             {QString::number(id), date(dt.addDays(5)), num(-in * 4200), text(u"Зачёт металла"_s),
-                              QString::number(line)});
+                    w.insert(u"Csh"_s, {u"Dt"_s, u"Amt"_s, u"Nts"_s, u"TMCMv"_s},
+                             {date(dt.addDays(5)), num(-in * 4200), text(u"Зачёт металла"_s), QString::number(line)});
             }
             if (recTp == rtCard && sts == 6)
                 w.insert(u"Csh"_s, {u"Dvc"_s, u"Dt"_s, u"Amt"_s, u"Nts"_s},
