@@ -1,6 +1,7 @@
 #include "printing/frmprn.h"
 
 #include "controls/dblookupcombobox.h"
+#include "controls/vemradateedit.h"
 #include "controls/vemradbchecklistmemo.h"
 #include "core/dm.h"
 #include "core/mainlink.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,12 +34,10 @@ QPointer<TfrmPrn> g_frmPrn;
 
 constexpr int kStsLSold = 6; // status "sold": no receipt or work order for it
 
-QDateEdit *dateEdit(const QString &name, QWidget *parent)
+TvemraDateEdit *dateEdit(const QString &name, QWidget *parent)
 {
-    auto *e = new QDateEdit(parent);
+    auto *e = new TvemraDateEdit(parent);
     e->setObjectName(name);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(u"dd.MM.yyyy"_s);
     return e;
 }
 
@@ -211,8 +209,8 @@ TfrmPrn::~TfrmPrn() = default;
 
 void TfrmPrn::FormCreate()
 {
-    deLDt->setDate(gui::clock().today());
-    deFDt->setDate(deLDt->date().addMonths(-1)); // the day is clamped to the shorter month
+    deLDt->SetDate(gui::clock().today());
+    deFDt->SetDate(deLDt->Date().addMonths(-1)); // the day is clamped to the shorter month
 
     StsChkLst = new TvemraDBCheckListMemo_List(gbRpt12_Sts);
     StsChkLst->setObjectName(u"StsChkLst"_s);
@@ -302,8 +300,8 @@ void TfrmPrn::FormShow(bool docsPageShown, int itemSts)
 TRptCnd TfrmPrn::Cnd() const
 {
     TRptCnd c = TRptCnd::ForItem(ItemIndex());
-    c.FDt = deFDt->date();
-    c.LDt = deLDt->date();
+    c.FDt = deFDt->Date();
+    c.LDt = deLDt->Date();
     c.TMCCls = rbRpt2_M->isChecked() ? 3 : (rbRpt2_S->isChecked() ? 2 : 0);
     c.PrnMode = rbRpt1_OnBlank->isChecked() ? 0 : (rbRpt1_Blank->isChecked() ? 1 : 2);
     c.Rpt4Serv = cbRpt4_Serv->isChecked();

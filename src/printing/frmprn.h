@@ -9,7 +9,7 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QDateEdit;
+class TvemraDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -57,9 +57,9 @@ public:
     QPushButton *btPreview;
     QGroupBox *gpCnd;
     QGroupBox *gbPrd;
-    QDateEdit *deFDt;
+    TvemraDateEdit *deFDt;
     QLabel *lbPrd;
-    QDateEdit *deLDt;
+    TvemraDateEdit *deLDt;
     QStackedWidget *pc;
     QWidget *tsTMCJrn, *tsOrd, *tsFR, *tsCsh, *tsRpt12;
     QRadioButton *rbRpt2_M, *rbRpt2_S, *rbRpt2_P;

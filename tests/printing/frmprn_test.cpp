@@ -5,10 +5,10 @@
 #include "support/widgettest.h"
 
 #include "controls/dblookupcombobox.h"
+#include "controls/vemradateedit.h"
 #include "core/printhooks.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,8 +48,8 @@ protected:
 TEST_F(FrmPrnTest, StartsOnTheReceiptWithAMonthBackClampedToFebruary)
 {
     EXPECT_EQ(dlg->ItemIndex(), riRpt1);
-    EXPECT_EQ(dlg->deLDt->date(), QDate(2025, 3, 31));
-    EXPECT_EQ(dlg->deFDt->date(), QDate(2025, 2, 28));
+    EXPECT_EQ(dlg->deLDt->Date(), QDate(2025, 3, 31));
+    EXPECT_EQ(dlg->deFDt->Date(), QDate(2025, 2, 28));
     EXPECT_TRUE(dlg->rbRpt1_All->isChecked());
     EXPECT_EQ(dlg->Cnd().Rpt12Sts.size(), 6); // every status starts checked
 }
