@@ -3,6 +3,7 @@
 #include "controls/dbedit.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
+#include "controls/vemradateedit.h"
 #include "controls/vemradbgrid.h"
 #include "controls/vemradblookupedit.h"
 #include "core/cardttl.h"
@@ -16,6 +17,7 @@
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
+#include "ui/framdbflslst.h"
 #include "ui/frmhdbk.h"
 #include "ui/refbooks.h"
 #include "ui/windowregistry.h"
@@ -141,10 +143,10 @@ void TframCard::buildHeader(QWidget *parent)
     auto *doc = new QGridLayout(gbDocDtls);
     lcbRecTp = lookupBox(gbDocDtls, u"lcbRecTp"_s, u"RecTp"_s, &dm.dsRecTp, u"RecTpID"_s, u"RecTpNm"_s);
     lbDocDt = label(gbDocDtls, u"lbDocDt"_s, u"Дата приема\n(оприходования материалов)"_s);
-    dbeDocDt = bound<controls::DBEdit>(gbDocDtls, u"dbeDocDt"_s, u"Dt"_s);
+    dbeDocDt = bound<TvemraDBDateEdit>(gbDocDtls, u"dbeDocDt"_s, u"Dt"_s);
     dbeDocN = bound<controls::DBEdit>(gbDocDtls, u"dbeDocN"_s, u"N"_s);
     lbOutDt = label(gbDocDtls, u"lbOutDt"_s, u"Дата выдачи\n(списания материалов)"_s);
-    dbeOutDt = bound<controls::DBEdit>(gbDocDtls, u"dbeOutDt"_s, u"ODt"_s);
+    dbeOutDt = bound<TvemraDBDateEdit>(gbDocDtls, u"dbeOutDt"_s, u"ODt"_s);
     btClearOutDt = named<QToolButton>(gbDocDtls, u"btClearOutDt"_s);
     btClearOutDt->setText(u"X"_s);
     btClearOutDt->setToolTip(u"Очистить дату выдачи заказа (сделать этот заказ не выданным)"_s);
@@ -321,9 +323,19 @@ void TframCard::buildTabs(QWidget *parent)
     page(tsDtlsMny, dbgDtlsCsh, {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s},
                                  {&btDelDtlsMny, u"btDelDtlsMny"_s}});
     auto *fls = new QVBoxLayout(tsFls);
-    auto *flsNote = label(tsFls, u"lbFlsPlaceholder"_s, u"Файлы изделия будут доступны после сохранения."_s);
-    flsNote->setAlignment(Qt::AlignCenter);
-    fls->addWidget(flsNote);
+    fls->setContentsMargins(0, 0, 0, 0);
+    framDBFlsList = named<TframDBFlsLst>(tsFls, u"framDBFlsList"_s);
+    fls->addWidget(framDBFlsList);
+    // The tab is enabled only for a stored item; should the frame still meet a new one, it is stored first
+    // so that no file lands outside an item's own folder.
+    framDBFlsList->SetPostItem([] {
+        TDM &dm = DM();
+        if (dm.qrLst.State() == dataset::TDataSetState::dsInsert)
+            dm.qrLst.Post();
+        return TDM::VarToID(dm.qrLst.FieldByName(u"DvcID"_s).Value());
+    });
+    tsFls->onShow = [this] { gui::atBoundary(this, [&] { tsFlsShow(); }); };
+    tsFls->onHide = [this] { gui::atBoundary(this, [&] { tsFlsHide(); }); };
 
     auto *pnlSkth = named<QWidget>(splitter, u"pnlSkth"_s);
     auto *skth = new QVBoxLayout(pnlSkth);
@@ -401,6 +413,7 @@ void TframCard::tsDtlsShow()
     if (dm.GetRecTp() == rtPrtIn && (CardLockSaved.empty() || !ChkLockProps(CardLockSaved))) {
         static const TControlAvialable_ClassArray kCardLockClasses = {
             {&TvemraDBLookupEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
+            {&TvemraDBDateEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
             {&controls::DBEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
             {&controls::DBMemo::staticMetaObject, TControlAvialable_Property::capReadOnly},
             {&QToolButton::staticMetaObject, TControlAvialable_Property::capEnabled},
@@ -414,6 +427,7 @@ void TframCard::tsDtlsShow()
 void TframCard::tsDtlsHide()
 {
     TDM &dm = DM();
+    tsFlsHide();
     SetClntEditEvents(false);
     imgSkth->clear();
     if (DtlsPostOnHide)
@@ -729,8 +743,18 @@ void TframCard::UpdTtl()
 void TframCard::ApplyUsrPrm()
 {
     const bool noEd = CurrentUser().Rights.GetBitN(prmNoEdRcptDtN);
-    dbeDocDt->setEnabled(!noEd);
+    dbeDocDt->SetEnabled(!noEd);
     dbeDocN->setEnabled(!noEd);
+}
+
+void TframCard::tsFlsShow()
+{
+    framDBFlsList->SetItem(TDM::VarToID(DM().qrLst.FieldByName(u"DvcID"_s).Value()));
+}
+
+void TframCard::tsFlsHide()
+{
+    framDBFlsList->HideItem();
 }
 
 void TframCard::SetNewRecCtrlsEnabled(bool enabled)

@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class TframDBFlsLst;
+class TvemraDBDateEdit;
 class TvemraDBGrid;
 class TvemraDBLookupEdit;
 
@@ -99,6 +101,9 @@ public:
     QToolButton *btEdtADt = nullptr;
     QToolButton *btDelADt = nullptr;
     void btClntToHBClick();
+    /// The files tab lists the item's folder while it is shown.
+    void tsFlsShow();
+    void tsFlsHide();
 
     /// Leaves the card for the list page (set by the main window).
     std::function<void()> ShowList;
@@ -110,10 +115,10 @@ public:
     QGroupBox *gbDocDtls = nullptr;
     controls::DBLookupComboBox *lcbRecTp = nullptr;
     QLabel *lbDocDt = nullptr;
-    controls::DBEdit *dbeDocDt = nullptr;
+    TvemraDBDateEdit *dbeDocDt = nullptr;
     controls::DBEdit *dbeDocN = nullptr;
     QLabel *lbOutDt = nullptr;
-    controls::DBEdit *dbeOutDt = nullptr;
+    TvemraDBDateEdit *dbeOutDt = nullptr;
     QToolButton *btClearOutDt = nullptr;
     QLabel *lbServ = nullptr;
     controls::DBLookupComboBox *lcbServ = nullptr;
@@ -142,6 +147,7 @@ public:
     gui::TabPage *tsDtlsADt = nullptr;
     gui::TabPage *tsDtlsMny = nullptr;
     gui::TabPage *tsFls = nullptr;
+    TframDBFlsLst *framDBFlsList = nullptr;
     QStackedWidget *nbDtlsTMC = nullptr;
     TvemraDBGrid *dbgTMCSmpl = nullptr;
     TvemraDBGrid *dbgTMC = nullptr;

@@ -6,11 +6,13 @@
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
 #include "controls/dbgridcolumn.h"
+#include "controls/vemradateedit.h"
 #include "controls/vemradbgrid.h"
 #include "controls/vemradblookupedit.h"
 #include "core/dm.h"
 #include "core/login.h"
 #include "core/usrprm.h"
+#include "ui/framdbflslst.h"
 #include "platform/gui/pagecontrol.h"
 #include "support/fixturelist.h"
 #include "support/widgettest.h"
@@ -18,6 +20,10 @@
 #include "appfixture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -205,6 +211,32 @@ TEST_F(FramCardTest, NewRecordChoosesItsTypeAndCountBeforeTheFirstSave)
     EXPECT_TRUE(card->pcDtls->tabBar()->isTabEnabled(files));
     EXPECT_FALSE(card->lcbRecTp->isEnabled());
     EXPECT_FALSE(card->dbePrtQnt->isEnabled());
+}
+
+TEST_F(FramCardTest, FilesTabListsTheStoredItemsFolderWhileShown)
+{
+    openCard(u"25-0005"_s);
+    const int dvc = TDM::VarToID(dm.qrLst.FieldByName(u"DvcID"_s).Value());
+    const QString folder = TframDBFlsLst::ItemFolder(dvc);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile note(folder + u"чек.txt"_s);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("x");
+    note.close();
+
+    QTabBar *tabs = card->pcDtls->tabBar();
+    const int files = card->pcDtls->indexOf(card->tsFls);
+    ASSERT_TRUE(tabs->isTabEnabled(files));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(files).center());
+    ASSERT_EQ(card->pcDtls->activePage(), card->tsFls);
+    EXPECT_EQ(card->framDBFlsList->Folder(), folder);
+    EXPECT_EQ(card->framDBFlsList->FilePaths(), QStringList{folder + u"чек.txt"_s});
+    ASSERT_EQ(card->framDBFlsList->lv->count(), 1);
+    EXPECT_EQ(card->framDBFlsList->lv->item(0)->text(), u"чек"_s);
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(card->pcDtls->indexOf(card->tsDtlsMny)).center());
+    EXPECT_EQ(card->framDBFlsList->lv->count(), 0);
+    EXPECT_FALSE(card->framDBFlsList->ImgOutRunning());
 }
 
 namespace {

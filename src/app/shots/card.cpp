@@ -13,7 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// The item card of the first demo item of each record type, on its materials, works and money pages.
+// The item card of the first demo item of each record type, on its materials, works, money and files pages.
 GMR_SHOT(card)
 {
     const QLocale previous;
@@ -30,7 +30,8 @@ GMR_SHOT(card)
         frm.pcMain->setActivePage(frm.tsDtls);
         TframCard &card = *frm.framCard;
         const std::pair<gui::TabPage *, QString> pages[] = {
-            {card.tsDtlsTMC, u"materials"_s}, {card.tsWrkTMC, u"works"_s}, {card.tsDtlsMny, u"money"_s}};
+            {card.tsDtlsTMC, u"materials"_s}, {card.tsWrkTMC, u"works"_s}, {card.tsDtlsMny, u"money"_s},
+            {card.tsFls, u"files"_s}};
         for (const auto &[page, name] : pages) {
             if (recTp > 1 && page != card.tsDtlsTMC)
                 continue;
