@@ -1,5 +1,7 @@
 #include "app/shots/shots.h"
 
+#include "app/shots/mainwindow.h"
+
 #include "core/dm.h"
 #include "core/login.h"
 #include "core/usrprm.h"
@@ -8,21 +10,15 @@
 #include "ui/framcard.h"
 #include "ui/frmmain.h"
 
-#include <QLocale>
-#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
 // The item card of the first demo item of each record type, on its materials, works, money and files pages.
 GMR_SHOT(card)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
-    CurrentUser().Rights.SetAdm();
-    TfrmMain frm;
-    frm.ApplyUsrPrm();
-    frm.resize(1366, 760);
+    const shots::RussianDesktop desktop;
+    const auto main = shots::adminMainWindow(1366, 760);
+    TfrmMain &frm = *main;
     TDM &dm = DM();
     for (int recTp = 1; recTp <= 4; ++recTp) {
         if (!dm.qrLst.Locate(u"RecTp"_s, recTp))

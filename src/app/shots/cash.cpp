@@ -1,13 +1,13 @@
 #include "app/shots/shots.h"
 
+#include "app/shots/mainwindow.h"
+
 #include "core/dm.h"
 #include "core/login.h"
 #include "platform/gui/pagecontrol.h"
 #include "ui/frmfindprt.h"
 #include "ui/frmmain.h"
 
-#include <QLocale>
-#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,19 +17,12 @@ namespace {
 /// The main window on one of its pages, as Admin on a Russian desktop.
 void shootPage(gui::TabPage *TfrmMain::*page, const QString &name)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
-    CurrentUser().Name = kAdminUsr;
-    CurrentUser().Rights.SetAdm();
-    TfrmMain frm;
-    frm.ApplyUsrPrm();
-    frm.setWindowTitle(u"Gildmore - [Admin]"_s);
-    frm.resize(1366, 720);
-    frm.pcMain->setActivePage(frm.*page);
+    const shots::RussianDesktop desktop;
+    const auto frm = shots::adminMainWindow(1366, 720);
+    frm->pcMain->setActivePage((*frm).*page);
     shots::settle(700); // the documents page binds its details 500 ms after the last scroll
-    shots::save(frm, name);
-    frm.pcMain->setActivePage(frm.tsLst);
+    shots::save(*frm, name);
+    frm->pcMain->setActivePage(frm->tsLst);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/shots/shots.h"
 
+#include "app/shots/mainwindow.h"
+
 #include "controls/vemradateedit.h"
 #include "controls/vemradblookupedit.h"
 #include "core/dm.h"
@@ -8,11 +10,9 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QTimer>
-#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -35,29 +35,6 @@ void saveWithPopup(QWidget &host, QWidget &popup, const QString &outDir, const Q
         throw std::runtime_error("cannot write " + path.toStdString());
     QTextStream(stdout) << path << '\n';
 }
-
-/// The workshop's locale and Qt's own Russian texts while a shot runs.
-class RussianUi final
-{
-public:
-    RussianUi() : m_saved(QLocale())
-    {
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        if (m_qt.load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QApplication::installTranslator(&m_qt);
-    }
-    ~RussianUi()
-    {
-        QApplication::removeTranslator(&m_qt);
-        QLocale::setDefault(m_saved);
-    }
-    RussianUi(const RussianUi &) = delete;
-    RussianUi &operator=(const RussianUi &) = delete;
-
-private:
-    QLocale m_saved;
-    QTranslator m_qt;
-};
 
 /// A small form with a date edit on the demo period, as the windows place one.
 struct DateForm
@@ -87,7 +64,7 @@ struct DateForm
 // The client picker of the group document over the demo clients, its list open on a typed "С".
 GMR_SHOT(lookup_popup)
 {
-    const RussianUi russian;
+    const shots::RussianDesktop russian;
     QWidget host;
     host.setWindowTitle(u"Клиент"_s);
     auto *form = new QFormLayout(&host);
@@ -129,7 +106,7 @@ GMR_SHOT(lookup_popup)
 // The date edit's calendar in both styles: the dialog (the default) and the drop-down.
 GMR_SHOT(date_calendar)
 {
-    const RussianUi russian;
+    const shots::RussianDesktop russian;
     for (const TCalendarStyle style : {TCalendarStyle::csDialog, TCalendarStyle::csPopup}) {
         DateForm form;
         form.edit->SetCalendarStyle(style);

@@ -1,5 +1,7 @@
 #include "app/shots/shots.h"
 
+#include "app/shots/mainwindow.h"
+
 #include "core/dm.h"
 #include "core/login.h"
 #include "ui/frmauth.h"
@@ -7,8 +9,6 @@
 #include "ui/frmusrs.h"
 
 #include <QApplication>
-#include <QLocale>
-#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,16 +38,9 @@ GMR_SHOT(login)
 // separators).
 GMR_SHOT(main_window)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
-    CurrentUser().Name = kAdminUsr;
-    CurrentUser().Rights.SetAdm();
-    TfrmMain frm;
-    frm.ApplyUsrPrm();
-    frm.setWindowTitle(u"Gildmore - [Admin]"_s);
-    frm.resize(1366, 720);
-    shots::save(frm, u"main_window"_s);
+    const shots::RussianDesktop desktop;
+    const auto frm = shots::adminMainWindow(1366, 720);
+    shots::save(*frm, u"main_window"_s);
 }
 
 // The users and rights window on a user other than Admin.
