@@ -134,11 +134,12 @@ inline void fillItems(const RawDb &db, int rows)
 }
 
 /// What a reader saw, so that neither loop can be optimised away and both are seen to read the same.
-struct Tally {
+struct Tally
+{
     qint64 rows = 0;
     qint64 textChars = 0;
     double numbers = 0;
-    QString firstN;   ///< the first row's number, where a bench checks that both sides start alike
+    QString firstN; ///< the first row's number, where a bench checks that both sides start alike
 };
 
 /// Best of `runs` wall times in milliseconds.

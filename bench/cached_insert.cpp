@@ -35,7 +35,8 @@ qint64 runCached(const QString &path)
     url.Database = connectionString(path, QString());
     const auto conn = driver->Connect(url);
     const auto st = conn->CreateRegularStatement({});
-    const auto rs = std::dynamic_pointer_cast<dbc::TAbstractCachedResultSet>(st->ExecuteQuery(u"SELECT * FROM DvcTp"_s));
+    const auto rs = std::dynamic_pointer_cast<dbc::TAbstractCachedResultSet>(
+        st->ExecuteQuery(u"SELECT * FROM DvcTp"_s));
     if (!rs)
         throw std::runtime_error("no cached result set");
 
@@ -88,7 +89,8 @@ int main(int argc, char **argv)
         // the work both sides do.
         const QString shm = u"/dev/shm"_s;
         const QTemporaryDir dir(QFileInfo(shm).isDir() && QFileInfo(shm).isWritable()
-                                    ? shm + u"/gmr-bench-XXXXXX"_s : QDir::tempPath() + u"/gmr-bench-XXXXXX"_s);
+                                    ? shm + u"/gmr-bench-XXXXXX"_s
+                                    : QDir::tempPath() + u"/gmr-bench-XXXXXX"_s);
         const QString ours = dir.filePath(u"ours.mdb"_s);
         const QString base = dir.filePath(u"base.mdb"_s);
         createDatabaseFile(ours, QString());

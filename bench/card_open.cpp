@@ -25,21 +25,24 @@ using namespace bench;
 
 const int kRows = bench::itemCount();
 constexpr int kLines = 50;
-constexpr int kItem = 777;  // the item whose card opens
+constexpr int kItem = 777; // the item whose card opens
 
 void fillLines(const RawDb &db)
 {
     db.exec("BEGIN");
-    db.exec("INSERT INTO TMC (TMCID, TMCNm, UpID, IsFld, Ratio, ClsID, PrcIn, PrcOut) VALUES (100, 'Золото 585', 1, 0, 1, "
-            "NULL, 100, 150)");
+    db.exec(
+        "INSERT INTO TMC (TMCID, TMCNm, UpID, IsFld, Ratio, ClsID, PrcIn, PrcOut) VALUES (100, 'Золото 585', 1, 0, 1, "
+        "NULL, 100, 150)");
     db.exec("INSERT INTO Wrk (WrkID, WrkNm, WrkArt, WrkPrc, UpID, IsFld) VALUES (100, 'Полировка', 'П-1', 500, 0, 0)");
     db.exec(qPrintable(u"INSERT INTO TMCDoc (TMCDocID, Dvc, N) VALUES (1, %1, 'R-1')"_s.arg(kItem)));
     for (int i = 1; i <= kLines; ++i) {
         db.exec(qPrintable(u"INSERT INTO TMCMv (TMCDoc, TMC, IQnt, IBQnt, Qnt, BQnt, InArt, Rmd, Loss, PrcIn, PrcOut) "
                            "VALUES (1, 100, %1, %1, 1, 1, 1, 0, 0, 100, 150)"_s.arg(i)));
-        db.exec(qPrintable(u"INSERT INTO DvcWrk (Dvc, Wrk, Qnt, Prc, Foto) VALUES (%1, 100, 1, 500, %2)"_s.arg(kItem)
-                               .arg(i == 1 ? 1 : 0)));
-        db.exec(qPrintable(u"INSERT INTO Csh (Dvc, Dt, Amt, Nts) VALUES (%1, 45000, %2, 'Оплата')"_s.arg(kItem).arg(i)));
+        db.exec(
+            qPrintable(u"INSERT INTO DvcWrk (Dvc, Wrk, Qnt, Prc, Foto) VALUES (%1, 100, 1, 500, %2)"_s.arg(kItem).arg(
+                i == 1 ? 1 : 0)));
+        db.exec(
+            qPrintable(u"INSERT INTO Csh (Dvc, Dt, Amt, Nts) VALUES (%1, 45000, %2, 'Оплата')"_s.arg(kItem).arg(i)));
     }
     db.exec("COMMIT");
 }
@@ -75,8 +78,8 @@ Tally bareCard(const RawDb &db)
         while (sqlite3_step(s) == SQLITE_ROW) {
             QList<QStandardItem *> row;
             for (int i = 0; i < n; ++i)
-                row.append(new QStandardItem(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)),
-                                                               sqlite3_column_bytes(s, i))));
+                row.append(new QStandardItem(QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))));
             model->appendRow(row);
             ++t.rows;
         }

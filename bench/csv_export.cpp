@@ -82,21 +82,22 @@ QString date(sqlite3_stmt *s, int col)
 /// material line.
 QByteArray bare(const RawDb &db)
 {
-    const Statement q(db.handle(),
-                      "SELECT Csh.Dt, Csh.Amt, LnkWrk, LnkTMC, CASE WHEN LnkWrk > 0 THEN wd.Dt ELSE td.Dt END, "
-                      "CASE WHEN LnkWrk > 0 THEN wd.N ELSE td.N END, CASE WHEN LnkWrk > 0 THEN wd.ClntNm ELSE td.ClntNm END, "
-                      "CASE WHEN LnkWrk > 0 THEN wd.ClntTel ELSE td.ClntTel END, "
-                      "Trim(CASE WHEN LnkWrk > 0 THEN ws.Nm ELSE ts.Nm END), CASE WHEN LnkWrk > 0 THEN wd.Nts ELSE td.Nts END "
-                      "FROM (SELECT Csh.*, (SELECT Count(Dvc.DvcID) FROM Dvc JOIN DvcWrk ON Dvc.DvcID = DvcWrk.Dvc "
-                      "WHERE DvcWrk.DvcWrkID = Csh.DvcWrk) AS LnkWrk, (SELECT Count(Dvc.DvcID) FROM Dvc JOIN TMCDoc ON "
-                      "Dvc.DvcID = TMCDoc.Dvc JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc WHERE TMCMv.TMCMvID = Csh.TMCMv) "
-                      "AS LnkTMC FROM Csh) AS Csh "
-                      "LEFT JOIN TMCMv m ON Csh.TMCMv = m.TMCMvID LEFT JOIN TMCDoc tdoc ON m.TMCDoc = tdoc.TMCDocID "
-                      "LEFT JOIN Dvc td ON tdoc.Dvc = td.DvcID LEFT JOIN DvcWrk w ON Csh.DvcWrk = w.DvcWrkID "
-                      "LEFT JOIN Dvc wd ON w.Dvc = wd.DvcID LEFT JOIN ServTp ts ON ts.ServTpID = td.ServTp "
-                      "LEFT JOIN ServTp ws ON ws.ServTpID = wd.ServTp "
-                      "WHERE Csh.Dt >= ?1 AND Csh.Dt < ?2 AND ((Csh.TMCMv IS NOT NULL) <> (Csh.DvcWrk IS NOT NULL)) "
-                      "ORDER BY Csh.Dt");
+    const Statement q(
+        db.handle(),
+        "SELECT Csh.Dt, Csh.Amt, LnkWrk, LnkTMC, CASE WHEN LnkWrk > 0 THEN wd.Dt ELSE td.Dt END, "
+        "CASE WHEN LnkWrk > 0 THEN wd.N ELSE td.N END, CASE WHEN LnkWrk > 0 THEN wd.ClntNm ELSE td.ClntNm END, "
+        "CASE WHEN LnkWrk > 0 THEN wd.ClntTel ELSE td.ClntTel END, "
+        "Trim(CASE WHEN LnkWrk > 0 THEN ws.Nm ELSE ts.Nm END), CASE WHEN LnkWrk > 0 THEN wd.Nts ELSE td.Nts END "
+        "FROM (SELECT Csh.*, (SELECT Count(Dvc.DvcID) FROM Dvc JOIN DvcWrk ON Dvc.DvcID = DvcWrk.Dvc "
+        "WHERE DvcWrk.DvcWrkID = Csh.DvcWrk) AS LnkWrk, (SELECT Count(Dvc.DvcID) FROM Dvc JOIN TMCDoc ON "
+        "Dvc.DvcID = TMCDoc.Dvc JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc WHERE TMCMv.TMCMvID = Csh.TMCMv) "
+        "AS LnkTMC FROM Csh) AS Csh "
+        "LEFT JOIN TMCMv m ON Csh.TMCMv = m.TMCMvID LEFT JOIN TMCDoc tdoc ON m.TMCDoc = tdoc.TMCDocID "
+        "LEFT JOIN Dvc td ON tdoc.Dvc = td.DvcID LEFT JOIN DvcWrk w ON Csh.DvcWrk = w.DvcWrkID "
+        "LEFT JOIN Dvc wd ON w.Dvc = wd.DvcID LEFT JOIN ServTp ts ON ts.ServTpID = td.ServTp "
+        "LEFT JOIN ServTp ws ON ws.ServTpID = wd.ServTp "
+        "WHERE Csh.Dt >= ?1 AND Csh.Dt < ?2 AND ((Csh.TMCMv IS NOT NULL) <> (Csh.DvcWrk IS NOT NULL)) "
+        "ORDER BY Csh.Dt");
     sqlite3_bind_double(q.get(), 1, oledate::fromDate(QDate(2021, 1, 1)));
     sqlite3_bind_double(q.get(), 2, oledate::fromDate(QDate(2022, 1, 1)));
     QStringList lines{u"Дата;Получено денег(работы);Выдано денег (работы);Получено денег(материалы);"
@@ -106,9 +107,16 @@ QByteArray bare(const RawDb &db)
         const bool tmc = sqlite3_column_int(q.get(), 3) > 0;
         const bool in = sqlite3_column_double(q.get(), 1) >= 0;
         const QString amt = number(q.get(), 1);
-        QStringList v{date(q.get(), 0), wrk && in ? amt : QString(), wrk && !in ? amt : QString(),
-                      tmc && in ? amt : QString(), tmc && !in ? amt : QString(), date(q.get(), 4), text(q.get(), 5),
-                      CsvValue(text(q.get(), 6)), CsvValue(text(q.get(), 7)), CsvValue(text(q.get(), 8)),
+        QStringList v{date(q.get(), 0),
+                      wrk && in ? amt : QString(),
+                      wrk && !in ? amt : QString(),
+                      tmc && in ? amt : QString(),
+                      tmc && !in ? amt : QString(),
+                      date(q.get(), 4),
+                      text(q.get(), 5),
+                      CsvValue(text(q.get(), 6)),
+                      CsvValue(text(q.get(), 7)),
+                      CsvValue(text(q.get(), 8)),
                       CsvValue(text(q.get(), 9).replace(u'\n', u' ').replace(u'\r', u' '))};
         lines << v.join(u';');
     }
@@ -134,22 +142,26 @@ int main(int argc, char **argv)
 
     QByteArray ours, base;
     Tally seenOurs, seenBase;
-    const double oursMs = bestMs([&] {
-        QDir(out).removeRecursively();
-        rdm.ShowRpt(cnd);
-        const QStringList files = QDir(out).entryList({u"*.csv"_s});
-        QFile f(QDir(out).filePath(files.value(0)));
-        f.open(QIODevice::ReadOnly);
-        ours = f.readAll();
-        return Tally{ours.count('\n'), ours.size(), 0, {}};
-    }, seenOurs);
-    const double baseMs = bestMs([&] {
-        base = bare(*b.raw);
-        QFile f(QDir(AppPaths::programDir()).filePath(u"bare.csv"_s));
-        f.open(QIODevice::WriteOnly);
-        f.write(base);
-        return Tally{base.count('\n'), base.size(), 0, {}};
-    }, seenBase);
+    const double oursMs = bestMs(
+        [&] {
+            QDir(out).removeRecursively();
+            rdm.ShowRpt(cnd);
+            const QStringList files = QDir(out).entryList({u"*.csv"_s});
+            QFile f(QDir(out).filePath(files.value(0)));
+            f.open(QIODevice::ReadOnly);
+            ours = f.readAll();
+            return Tally{ours.count('\n'), ours.size(), 0, {}};
+        },
+        seenOurs);
+    const double baseMs = bestMs(
+        [&] {
+            base = bare(*b.raw);
+            QFile f(QDir(AppPaths::programDir()).filePath(u"bare.csv"_s));
+            f.open(QIODevice::WriteOnly);
+            f.write(base);
+            return Tally{base.count('\n'), base.size(), 0, {}};
+        },
+        seenBase);
     if (ours != base || boxes.failed) {
         std::fprintf(stderr, "csv_export: the files differ (%lld vs %lld bytes)\n", static_cast<long long>(ours.size()),
                      static_cast<long long>(base.size()));

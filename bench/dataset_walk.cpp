@@ -30,15 +30,14 @@ using dataset::TFieldType;
 
 namespace {
 
+using bench::bestMs;
+using bench::fillItems;
 using bench::RawDb;
 using bench::Statement;
 using bench::Tally;
-using bench::bestMs;
-using bench::fillItems;
 
 const int kRows = bench::itemCount();
-constexpr int kScreenRows = 40;  // rows a maximised list shows at once
-
+constexpr int kScreenRows = 40; // rows a maximised list shows at once
 
 /// Reference rows (the statuses come with the schema) and the items: dates as OLE days, money as reals,
 /// texts in Russian, a few Nulls, every lookup key pointing at an existing row.
@@ -96,14 +95,12 @@ struct ListModule
 
         qrLst.SetConnection(&DB);
         qrLst.SQL = QStringList{
-            u"SELECT Dvc.* "_s,
-            u"FROM Dvc "_s,
+            u"SELECT Dvc.* "_s, u"FROM Dvc "_s,
             u"WHERE (IIf([ClntNm] Is Null,'',[ClntNm]) ALike :pClntNm) AND (IIf([ClntTel] Is Null,'',[ClntTel]) "
             "ALike :pClntTel) AND (IIf([N] Is Null,'',[N]) ALike :pN) AND (IIf([ServTp] Is Null,0,[ServTp]) "
             "ALike :pServTp) AND (IIf([UIN] Is Null,'',[UIN]) ALike :pUIN) AND ((Dvc.Dt)>=:pFDt OR (:pFDt Is "
             "Null)) AND ((Dvc.Dt)<=:pLDt OR (:pLDt Is Null)) "_s,
-            QString(),
-            u"ORDER BY Dvc.N DESC;"_s};
+            QString(), u"ORDER BY Dvc.N DESC;"_s};
         for (const QString &p : {u"pClntNm"_s, u"pClntTel"_s, u"pN"_s, u"pServTp"_s, u"pUIN"_s})
             qrLst.ParamByName(p).Value = u"%"_s;
         qrLst.ParamByName(u"pFDt"_s).Clear();
@@ -112,8 +109,7 @@ struct ListModule
         qrLst.AddLookupField(u"luBrnd"_s, TFieldType::ftString, u"Brnd"_s, &tbBrnd, u"BrndID"_s, u"BrndNm"_s);
         qrLst.AddLookupField(u"luSts"_s, TFieldType::ftString, u"LSts"_s, &tbSts, u"StsID"_s, u"StsNm"_s);
         qrLst.AddLookupField(u"luServTp"_s, TFieldType::ftString, u"ServTp"_s, &tbServTp, u"ServTpID"_s, u"Nm"_s);
-        qrLst.AddLookupField(u"luRecTp"_s, TFieldType::ftString, u"RecTp"_s, &tbRecTp, u"RecTpID"_s,
-                             u"RecTpNm"_s);
+        qrLst.AddLookupField(u"luRecTp"_s, TFieldType::ftString, u"RecTp"_s, &tbRecTp, u"RecTpID"_s, u"RecTpNm"_s);
         qrLst.AddCalcField(u"clcTitle"_s, TFieldType::ftString, 255);
         qrLst.OnCalcFields = [this](dataset::TDataSet &ds) {
             ++calcCount;
@@ -165,8 +161,8 @@ Tally readBare(const RawDb &db, int rows)
     const QHash<qint64, QString> brnd = referenceMap(db, "SELECT BrndID, BrndNm FROM Brnd");
     const QHash<qint64, QString> sts = referenceMap(db, "SELECT StsID, StsNm FROM Sts");
     const QHash<qint64, QString> servTp = referenceMap(db, "SELECT ServTpID, Nm FROM ServTp");
-    const QHash<qint64, QString> recTp = {{1, u"Квитанция"_s}, {2, u"Карточка изделия"_s},
-                                          {3, u"Оприходование партии"_s}, {4, u"Списание из партии"_s}};
+    const QHash<qint64, QString> recTp = {
+        {1, u"Квитанция"_s}, {2, u"Карточка изделия"_s}, {3, u"Оприходование партии"_s}, {4, u"Списание из партии"_s}};
     const Statement select(db.handle(), "SELECT * FROM Dvc ORDER BY N DESC");
     sqlite3_stmt *s = select.get();
     const int n = sqlite3_column_count(s);

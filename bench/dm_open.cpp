@@ -18,8 +18,7 @@ namespace {
 using namespace bench;
 
 const int kRows = bench::itemCount();
-constexpr int kPage = 40;  // rows of the list a window shows at once
-
+constexpr int kPage = 40; // rows of the list a window shows at once
 
 /// A box during the bench is a failure: printed, never shown.
 Tally openAndReadPage(TDM &dm)
@@ -57,7 +56,6 @@ Tally readBare(const RawDb &db)
     return t;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,8 +72,8 @@ int main(int argc, char **argv)
         const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
         dm.CloseDB();
         if (bench.boxes.failed || ours.rows != kPage || baseline.rows != kRows || ours.firstN != baseline.firstN) {
-            std::fprintf(stderr, "dm_open: readers disagree (%lld/%lld rows, first %s/%s)\n", ours.rows,
-                         baseline.rows, qPrintable(ours.firstN), qPrintable(baseline.firstN));
+            std::fprintf(stderr, "dm_open: readers disagree (%lld/%lld rows, first %s/%s)\n", ours.rows, baseline.rows,
+                         qPrintable(ours.firstN), qPrintable(baseline.firstN));
             return 1;
         }
         // The whole run's peak: filling the file, the data module and the bare loop together.

@@ -93,7 +93,7 @@ double gridMs(dataset::TMemTable &table)
     grid.AddColumn(u"Amt"_s);
     grid.SetDataSource(&source);
     (void)grid.grab();
-    table.Last();  // the grid follows the dataset to the last row
+    table.Last(); // the grid follows the dataset to the last row
     (void)grid.grab();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (grid.currentIndex().row() != kRows - 1)

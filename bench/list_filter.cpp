@@ -34,7 +34,8 @@ Tally readBare(const RawDb &db)
         for (int i = 0; i < n; ++i) {
             if (sqlite3_column_type(s, i) == SQLITE_TEXT)
                 t.textChars += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)),
-                                                 sqlite3_column_bytes(s, i)).size();
+                                                 sqlite3_column_bytes(s, i))
+                                   .size();
         }
     }
     return t;
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
                 search->setChecked(false);
                 QElapsedTimer timer;
                 timer.start();
-                search->setChecked(true);  // the filter is applied: the list re-opens
+                search->setChecked(true); // the filter is applied: the list re-opens
                 QApplication::processEvents();
                 oursMs = std::min(oursMs, double(timer.nsecsElapsed()) / 1e6);
                 ours.rows = dm.qrLst.RecordCount();

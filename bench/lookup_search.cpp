@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kRuns = 5;
-constexpr int kFirstMatch = kRows - 9;   // 1-based row of the first name starting with the text
+constexpr int kFirstMatch = kRows - 9; // 1-based row of the first name starting with the text
 
 const QString kTyped = u"ябл"_s;
 

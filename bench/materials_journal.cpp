@@ -52,18 +52,21 @@ void fillMaterialLines(const RawDb &db)
 }
 
 const char *const kWeight = "(CASE WHEN d.RecTp IN (3,4) THEN IFNULL(d.PrtQnt,1) ELSE 1 END)";
-const char *const kFrom = " FROM Dvc d JOIN TMCDoc td ON d.DvcID = td.Dvc JOIN TMCMv m ON td.TMCDocID = m.TMCDoc "
-                          "JOIN TMC t ON t.TMCID = m.TMC JOIN TMC c ON c.TMCID = t.UpID LEFT JOIN Unt u ON u.UntID = t.Unt ";
+const char *const kFrom =
+    " FROM Dvc d JOIN TMCDoc td ON d.DvcID = td.Dvc JOIN TMCMv m ON td.TMCDocID = m.TMCDoc "
+    "JOIN TMC t ON t.TMCID = m.TMC JOIN TMC c ON c.TMCID = t.UpID LEFT JOIN Unt u ON u.UntID = t.Unt ";
 
 QByteArray balanceSql()
 {
     const QByteArray n = QByteArray("Sum(") + kWeight
-        + "*((CASE WHEN d.Dt < ?1 THEN IFNULL(m.IQnt,0) ELSE 0 END)-(CASE WHEN d.ODt < ?1 THEN IFNULL(m.Qnt,0) ELSE 0 END)))";
+                         + "*((CASE WHEN d.Dt < ?1 THEN IFNULL(m.IQnt,0) ELSE 0 END)-(CASE WHEN d.ODt < ?1 THEN "
+                           "IFNULL(m.Qnt,0) ELSE 0 END)))";
     const QByteArray g = QByteArray("Sum(") + kWeight
-        + "*((CASE WHEN d.Dt < ?1 THEN IFNULL(m.IBQnt,0) ELSE 0 END)-(CASE WHEN d.ODt < ?1 THEN IFNULL(m.BQnt,0) ELSE 0 END)))";
+                         + "*((CASE WHEN d.Dt < ?1 THEN IFNULL(m.IBQnt,0) ELSE 0 END)-(CASE WHEN d.ODt < ?1 THEN "
+                           "IFNULL(m.BQnt,0) ELSE 0 END)))";
     return "SELECT t.TMCID, t.TMCNm, u.UntNm, " + n + ", " + g + kFrom
-        + "WHERE (d.Dt < ?1 OR d.ODt < ?1) AND abs(c.ClsID) = ?2 GROUP BY t.TMCID, t.TMCNm, u.UntNm, t.Ratio HAVING "
-        + n + " <> 0 OR " + g + " <> 0";
+           + "WHERE (d.Dt < ?1 OR d.ODt < ?1) AND abs(c.ClsID) = ?2 GROUP BY t.TMCID, t.TMCNm, u.UntNm, t.Ratio HAVING "
+           + n + " <> 0 OR " + g + " <> 0";
 }
 
 QByteArray moveCols(bool sum)
@@ -71,13 +74,15 @@ QByteArray moveCols(bool sum)
     QByteArray out;
     for (const char *c : {"d.Dt:m.IQnt", "d.ODt:m.Qnt", "d.Dt:m.IBQnt", "d.ODt:m.BQnt"}) {
         const QList<QByteArray> p = QByteArray(c).split(':');
-        const QByteArray e = "CASE WHEN " + p[0] + " >= ?1 AND " + p[0] + " <= ?2 THEN " + p[1] + "*" + kWeight + " ELSE 0 END";
+        const QByteArray e = "CASE WHEN " + p[0] + " >= ?1 AND " + p[0] + " <= ?2 THEN " + p[1] + "*" + kWeight
+                             + " ELSE 0 END";
         out += ", " + (sum ? "Sum(" + e + ")" : e);
     }
     return out;
 }
 
-const char *const kPeriod = "WHERE ((d.Dt >= ?1 AND d.Dt <= ?2) OR (d.ODt >= ?1 AND d.ODt <= ?2)) AND abs(c.ClsID) = ?3 ";
+const char *const kPeriod =
+    "WHERE ((d.Dt >= ?1 AND d.Dt <= ?2) OR (d.ODt >= ?1 AND d.ODt <= ?2)) AND abs(c.ClsID) = ?3 ";
 
 QString number(sqlite3_stmt *s, int col)
 {
@@ -92,8 +97,9 @@ QString text(sqlite3_stmt *s, int col)
 
 QString date(sqlite3_stmt *s, int col)
 {
-    return sqlite3_column_type(s, col) == SQLITE_NULL ? QString()
-                                                       : oledate::toDateTime(sqlite3_column_double(s, col)).toString(u"dd.MM.yyyy"_s);
+    return sqlite3_column_type(s, col) == SQLITE_NULL
+               ? QString()
+               : oledate::toDateTime(sqlite3_column_double(s, col)).toString(u"dd.MM.yyyy"_s);
 }
 
 /// Runs `sql` and appends its rows as a table: dates, texts and numbers by the column kinds `kinds` (d, t, n,
@@ -128,7 +134,8 @@ Tally bare(const RawDb &db, const QString &path)
 {
     QHash<int, QString> names;
     {
-        const Statement q(db.handle(), "SELECT t.TMCID, p.TMCNm || '->' || t.TMCNm FROM TMC t JOIN TMC p ON p.TMCID = t.UpID");
+        const Statement q(db.handle(),
+                          "SELECT t.TMCID, p.TMCNm || '->' || t.TMCNm FROM TMC t JOIN TMC p ON p.TMCID = t.UpID");
         while (sqlite3_step(q.get()) == SQLITE_ROW)
             names.insert(sqlite3_column_int(q.get(), 0), text(q.get(), 1));
     }
@@ -136,10 +143,13 @@ Tally bare(const RawDb &db, const QString &path)
     QString html = u"<html><body><h2 align=\"center\">Журнал учета ТМЦ</h2>"_s;
     Tally t;
     t.rows += table(db, balanceSql(), {from, 3}, "ftnn", names, html);
-    t.rows += table(db, "SELECT d.Dt, d.N, d.ODt, d.ClntNm, t.TMCID, u.UntNm" + moveCols(false) + kFrom + kPeriod
-                            + "ORDER BY d.Dt, d.DvcID",
+    t.rows += table(db,
+                    "SELECT d.Dt, d.N, d.ODt, d.ClntNm, t.TMCID, u.UntNm" + moveCols(false) + kFrom + kPeriod
+                        + "ORDER BY d.Dt, d.DvcID",
                     {from, to, 3}, "dtdtftnnnn", names, html);
-    t.rows += table(db, "SELECT t.TMCID, u.UntNm" + moveCols(true) + kFrom + kPeriod + "GROUP BY t.TMCID, t.TMCNm, u.UntNm, t.Ratio",
+    t.rows += table(db,
+                    "SELECT t.TMCID, u.UntNm" + moveCols(true) + kFrom + kPeriod
+                        + "GROUP BY t.TMCID, t.TMCNm, u.UntNm, t.Ratio",
                     {from, to, 3}, "ftnnnn", names, html);
     t.rows += table(db, balanceSql(), {to + 1, 3}, "ftnn", names, html);
     html += u"</body></html>"_s;
@@ -181,10 +191,12 @@ int main(int argc, char **argv)
         r.ExportPdf(pdf);
     });
     Tally ours, base;
-    const double oursMs = bestMs([&] {
-        rdm.ShowRpt(cnd);
-        return Tally{rows, QFileInfo(pdf).size(), 0, {}};
-    }, ours, 2);
+    const double oursMs = bestMs(
+        [&] {
+            rdm.ShowRpt(cnd);
+            return Tally{rows, QFileInfo(pdf).size(), 0, {}};
+        },
+        ours, 2);
     const double baseMs = bestMs([&] { return bare(*b.raw, QDir(AppPaths::programDir()).filePath(u"base.pdf"_s)); },
                                  base, 2);
     report::setPreviewHandler(previous);
@@ -193,8 +205,9 @@ int main(int argc, char **argv)
                      static_cast<long long>(base.rows));
         return 1;
     }
-    std::printf("BENCH materials_journal_100k: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB)\n",
-                oursMs / baseMs, oursMs, baseMs, static_cast<long long>(ours.rows),
-                static_cast<long long>(ours.textChars / 1024), static_cast<long long>(base.textChars / 1024));
+    std::printf(
+        "BENCH materials_journal_100k: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB)\n",
+        oursMs / baseMs, oursMs, baseMs, static_cast<long long>(ours.rows),
+        static_cast<long long>(ours.textChars / 1024), static_cast<long long>(base.textChars / 1024));
     return 0;
 }

@@ -23,7 +23,6 @@ using namespace bench;
 
 const int kRows = bench::itemCount();
 
-
 Tally readRecordset(const std::shared_ptr<ado::Connection> &conn)
 {
     Tally t;
@@ -68,7 +67,6 @@ Tally readBare(const RawDb &db)
     return t;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,8 +85,8 @@ int main(int argc, char **argv)
         const double oursMs = bestMs([&] { return readRecordset(conn); }, ours);
         const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
         if (ours.rows != kRows || baseline.rows != kRows || ours.textChars != baseline.textChars) {
-            std::fprintf(stderr, "recordset_read: readers disagree (%lld/%lld rows, %lld/%lld characters)\n",
-                         ours.rows, baseline.rows, ours.textChars, baseline.textChars);
+            std::fprintf(stderr, "recordset_read: readers disagree (%lld/%lld rows, %lld/%lld characters)\n", ours.rows,
+                         baseline.rows, ours.textChars, baseline.textChars);
             return 1;
         }
         std::printf("BENCH recordset_read: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kLevels = 5;
-constexpr int kFoldersPerLevel = 400;  // 5 × 400 = 2,000 folders
+constexpr int kFoldersPerLevel = 400; // 5 × 400 = 2,000 folders
 constexpr int kClients = 100000;
 constexpr int kElementsPerFolder = 2;
 
@@ -35,7 +35,8 @@ constexpr int kElementsPerFolder = 2;
 void fillFolders(const bench::RawDb &db)
 {
     db.exec("BEGIN");
-    const bench::Statement insert(db.handle(), "INSERT INTO TMC (TMCNm, TMCArt, UpID, IsFld, ClsID) VALUES (?1, ?2, ?3, ?4, ?5)");
+    const bench::Statement insert(db.handle(),
+                                  "INSERT INTO TMC (TMCNm, TMCArt, UpID, IsFld, ClsID) VALUES (?1, ?2, ?3, ?4, ?5)");
     sqlite3_stmt *s = insert.get();
     std::vector<qint64> previous{1};
     for (int level = 0; level < kLevels; ++level) {
@@ -43,7 +44,8 @@ void fillFolders(const bench::RawDb &db)
         for (int i = 0; i < kFoldersPerLevel; ++i) {
             const qint64 parent = previous[size_t(i) % previous.size()];
             sqlite3_reset(s);
-            bench::bindText(s, 1, "Папка " + QByteArray::number(level) + '-' + QByteArray::number(kFoldersPerLevel - i));
+            bench::bindText(s, 1,
+                            "Папка " + QByteArray::number(level) + '-' + QByteArray::number(kFoldersPerLevel - i));
             sqlite3_bind_null(s, 2);
             sqlite3_bind_int64(s, 3, parent);
             sqlite3_bind_int(s, 4, 1);
@@ -90,8 +92,7 @@ void fillClients(const bench::RawDb &db)
 }
 
 /// Time until the modal window opened by `open` is up and painted; it is closed at once.
-template<class Open>
-double openMs(QDialog &frm, Open open)
+template<class Open> double openMs(QDialog &frm, Open open)
 {
     QElapsedTimer t;
     double ms = 0;
@@ -113,17 +114,19 @@ double treeBaselineMs(const bench::RawDb &db, int &nodes)
     tree.resize(300, 480);
     auto *root = new QTreeWidgetItem(&tree, QStringList{u"Все"_s});
     QHash<qint64, QTreeWidgetItem *> byKey{{0, root}};
-    struct Folder {
+    struct Folder
+    {
         qint64 key, up;
         QString name;
     };
     std::vector<Folder> folders;
     {
-        const bench::Statement select(db.handle(),
-                                      "SELECT TMCID, UpID, TMCNm FROM TMC WHERE IsFld > 0 ORDER BY TMCNm COLLATE NOCASE");
+        const bench::Statement select(
+            db.handle(), "SELECT TMCID, UpID, TMCNm FROM TMC WHERE IsFld > 0 ORDER BY TMCNm COLLATE NOCASE");
         while (sqlite3_step(select.get()) == SQLITE_ROW) {
-            folders.push_back({sqlite3_column_int64(select.get(), 0), sqlite3_column_int64(select.get(), 1),
-                               QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select.get(), 2)))});
+            folders.push_back(
+                {sqlite3_column_int64(select.get(), 0), sqlite3_column_int64(select.get(), 1),
+                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select.get(), 2)))});
         }
     }
     // Parents before children: the keys grow with the levels.
@@ -141,7 +144,8 @@ double treeBaselineMs(const bench::RawDb &db, int &nodes)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-struct ClientRow {
+struct ClientRow
+{
     QString nm, tel, eml, adr, addDate;
 };
 

@@ -22,7 +22,8 @@ using namespace bench;
 
 constexpr int kRows = 10000;
 
-struct Row {
+struct Row
+{
     QString n;
     QDateTime dt;
     QString clnt;
@@ -34,7 +35,8 @@ std::vector<Row> makeRows()
 {
     std::vector<Row> rows;
     for (int i = 0; i < kRows; ++i)
-        rows.push_back({u"25-%1"_s.arg(i, 5, 10, QLatin1Char('0')), QDateTime(QDate(2025, 1, 1).addDays(i % 365), QTime(0, 0)),
+        rows.push_back({u"25-%1"_s.arg(i, 5, 10, QLatin1Char('0')),
+                        QDateTime(QDate(2025, 1, 1).addDays(i % 365), QTime(0, 0)),
                         u"Клиент %1 Иванович"_s.arg(i % 977), u"Кольцо золотое, ремонт №%1"_s.arg(i % 131),
                         Money::fromRaw(qint64(i) * 3710 % 99999999)});
     return rows;
@@ -43,18 +45,24 @@ std::vector<Row> makeRows()
 QString memo(const char *name, double x, double w, const QString &text, const char *extra = "")
 {
     return u"<memo name=\"%1\" x=\"%2\" y=\"0\" w=\"%3\" h=\"5\" size=\"8\" frame=\"lrtb\" valign=\"center\" %4>%5</memo>"_s
-        .arg(QLatin1String(name)).arg(x).arg(w).arg(QLatin1String(extra), text.toHtmlEscaped());
+        .arg(QLatin1String(name))
+        .arg(x)
+        .arg(w)
+        .arg(QLatin1String(extra), text.toHtmlEscaped());
 }
 
 const QString kTemplate =
-    u"<report version=\"1\"><page name=\"P\" width=\"210\" height=\"297\" left=\"10\" top=\"10\" right=\"10\" bottom=\"10\">"
+    u"<report version=\"1\"><page name=\"P\" width=\"210\" height=\"297\" left=\"10\" top=\"10\" right=\"10\" "
+    u"bottom=\"10\">"
     "<band name=\"PH\" type=\"pageHeader\" height=\"8\">"_s
-    + memo("h", 0, 190, u"Список квитанций за период — лист [PAGE#] из [TOTALPAGES]"_s, "bold=\"1\"") + u"</band>"
-    "<band name=\"D\" type=\"masterData\" height=\"5\" dataset=\"frDBDS\">"_s
+    + memo("h", 0, 190, u"Список квитанций за период — лист [PAGE#] из [TOTALPAGES]"_s, "bold=\"1\"")
+    + u"</band>"
+      "<band name=\"D\" type=\"masterData\" height=\"5\" dataset=\"frDBDS\">"_s
     + memo("n", 0, 25, u"[frDBDS.\"N\"]"_s) + memo("dt", 25, 22, u"[FORMATDATETIME('dd.mm.yyyy', frDBDS.\"Dt\")]"_s)
     + memo("c", 47, 55, u"[frDBDS.\"ClntNm\"]"_s) + memo("v", 102, 60, u"[frDBDS.\"DvcNm\"]"_s)
-    + memo("a", 162, 28, u"[FORMATFLOAT('#,##0.00', frDBDS.\"Amt\")]"_s, "align=\"right\"") + u"</band>"
-    "<band name=\"S\" type=\"summary\" height=\"6\">"_s
+    + memo("a", 162, 28, u"[FORMATFLOAT('#,##0.00', frDBDS.\"Amt\")]"_s, "align=\"right\"")
+    + u"</band>"
+      "<band name=\"S\" type=\"summary\" height=\"6\">"_s
     + memo("s", 0, 190, u"Итого: [FORMATFLOAT('#,##0.00', SUM(frDBDS.\"Amt\"))]"_s, "align=\"right\" bold=\"1\"")
     + u"</band></page></report>"_s;
 

@@ -102,10 +102,10 @@ double startupMs(const QString &programDir)
     timer.start();
     double ms = -1;
     const int code = RunGmr({.ProgramDir = programDir, .MainShown = [&](TfrmMain &frm) {
-        QApplication::processEvents();
-        ms = double(timer.nsecsElapsed()) / 1e6;
-        QTimer::singleShot(0, &frm, [&frm] { frm.close(); });
-    }});
+                                 QApplication::processEvents();
+                                 ms = double(timer.nsecsElapsed()) / 1e6;
+                                 QTimer::singleShot(0, &frm, [&frm] { frm.close(); });
+                             }});
     if (code != 0 || ms < 0)
         throw std::runtime_error("the program did not reach its main window");
     return ms;

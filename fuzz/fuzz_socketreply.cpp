@@ -46,11 +46,8 @@ void parseReply(QByteArrayView payload)
         if (in.Remaining() >= 8)
             in.ReadInt64();
         break;
-    case db::TSocketSQLPacket::Error:
-        in.ReadText();
-        break;
-    default:
-        break;
+    case db::TSocketSQLPacket::Error: in.ReadText(); break;
+    default: break;
     }
 }
 
@@ -61,17 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView payload(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
         parseReply(payload);
-    } catch (const dbc::DbError &) {
-    }
+    } catch (const dbc::DbError &) {}
     try {
         db::WireReader values(payload);
         while (values.Remaining() > 0)
             checkRoundTrip(db::ReadTypedValue(values));
-    } catch (const dbc::DbError &) {
-    }
+    } catch (const dbc::DbError &) {}
     try {
         db::DecodeFrameLength(payload.first(std::min<qsizetype>(4, payload.size())));
-    } catch (const dbc::DbError &) {
-    }
+    } catch (const dbc::DbError &) {}
     return 0;
 }

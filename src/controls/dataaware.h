@@ -15,8 +15,7 @@ namespace controls {
 /// What every single-field control adds to its widget: the field link with its data source and field
 /// name, read-only through the link, and the link's notifications turned into the control's own steps
 /// (show the value, write it, re-evaluate whether it may be changed).
-template<class Widget>
-class DataAware : public Widget
+template<class Widget> class DataAware : public Widget
 {
 public:
     explicit DataAware(QWidget *parent = nullptr) : Widget(parent)

@@ -20,10 +20,8 @@ bool isNumeric(dataset::TFieldType type)
     case T::ftAutoInc:
     case T::ftFloat:
     case T::ftCurrency:
-    case T::ftBCD:
-        return true;
-    default:
-        return false;
+    case T::ftBCD: return true;
+    default: return false;
     }
 }
 
@@ -66,8 +64,7 @@ private:
 
 DataSetModel::DataSetModel(QObject *parent)
     : QAbstractTableModel(parent), m_linkOwner(std::make_unique<Link>(*this)), m_link(*m_linkOwner)
-{
-}
+{}
 
 DataSetModel::~DataSetModel()
 {
@@ -98,9 +95,8 @@ DBGridColumn &DataSetModel::AddColumn(std::unique_ptr<DBGridColumn> column)
     beginInsertColumns({}, at, at);
     m_columns.push_back(std::move(column));
     dataset::TDataSet *ds = DataSet();
-    m_columns.back()->Field = ds && !m_columns.back()->FieldName.isEmpty()
-                                  ? ds->FindField(m_columns.back()->FieldName)
-                                  : nullptr;
+    m_columns.back()->Field = ds && !m_columns.back()->FieldName.isEmpty() ? ds->FindField(m_columns.back()->FieldName)
+                                                                           : nullptr;
     endInsertColumns();
     return *m_columns.back();
 }
@@ -184,12 +180,9 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         if (c.Field && isNumeric(c.Field->DataType()))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::BackgroundRole:
-        return c.Color.isValid() ? QVariant(c.Color) : QVariant();
-    case Qt::ForegroundRole:
-        return c.FontColor.isValid() ? QVariant(c.FontColor) : QVariant();
-    default:
-        return {};
+    case Qt::BackgroundRole: return c.Color.isValid() ? QVariant(c.Color) : QVariant();
+    case Qt::ForegroundRole: return c.FontColor.isValid() ? QVariant(c.FontColor) : QVariant();
+    default: return {};
     }
 }
 
@@ -204,7 +197,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
-        return QString();  // the indicator is drawn, not written
+        return QString(); // the indicator is drawn, not written
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -253,7 +246,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         if (!m_link.Edit())
             return;
         if (field->FieldKind() == dataset::TFieldKind::fkLookup)
-            field->SetValue(text.isEmpty() ? QVariant() : QVariant(text));  // writes the key fields
+            field->SetValue(text.isEmpty() ? QVariant() : QVariant(text)); // writes the key fields
         else
             field->SetText(text);
     });

@@ -66,9 +66,9 @@ public:
 
     /// Called by the link; the grid follows the dataset through them.
     std::function<void()> OnScrolled;
-    std::function<void()> OnChanged;        ///< rows, order or state changed
+    std::function<void()> OnChanged; ///< rows, order or state changed
     std::function<void()> OnEditingChanged;
-    std::function<void()> OnUpdateData;     ///< write the open editor's text
+    std::function<void()> OnUpdateData; ///< write the open editor's text
 
 private:
     class Link;

@@ -43,7 +43,7 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
 void DBEdit::focusInEvent(QFocusEvent *event)
 {
     if (!m_link.Modified())
-        ShowValue();  // the edit text, not the display text
+        ShowValue(); // the edit text, not the display text
     QLineEdit::focusInEvent(event);
 }
 
@@ -67,7 +67,7 @@ void DBEdit::ShowValue()
         value = hasFocus() ? field->Text() : field->DisplayText();
     const int maxLen = field && field->DataType() == dataset::TFieldType::ftString && field->Size() > 0
                            ? field->Size()
-                           : 32767;  // QLineEdit's own default
+                           : 32767; // QLineEdit's own default
     setMaxLength(maxLen);
     if (text() != value)
         setText(value);

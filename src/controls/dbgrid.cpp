@@ -60,11 +60,8 @@ private:
 // ---- grid ----
 
 DBGrid::DBGrid(QWidget *parent)
-    : QTableView(parent),
-      m_model(new DataSetModel(this)),
-      m_delegate(new GridDelegate(*this)),
-      m_indicator(new GridHeader(Qt::Vertical, *this)),
-      m_titles(new GridHeader(Qt::Horizontal, *this))
+    : QTableView(parent), m_model(new DataSetModel(this)), m_delegate(new GridDelegate(*this)),
+      m_indicator(new GridHeader(Qt::Vertical, *this)), m_titles(new GridHeader(Qt::Horizontal, *this))
 {
     m_model->SetBoxParent(this);
     setModel(m_model);
@@ -72,7 +69,7 @@ DBGrid::DBGrid(QWidget *parent)
     setVerticalHeader(m_indicator);
     setHorizontalHeader(m_titles);
     m_indicator->setSectionResizeMode(QHeaderView::Fixed);
-    m_indicator->setDefaultSectionSize(fontMetrics().height() + 4);  // a line of text and its margins
+    m_indicator->setDefaultSectionSize(fontMetrics().height() + 4); // a line of text and its margins
     m_indicator->setHighlightSections(false);
     m_titles->setHighlightSections(false);
     m_titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -114,8 +111,8 @@ DBGrid::DBGrid(QWidget *parent)
             gui::atBoundary(this, [&] { OnColumnMoved(*this, from, to); });
     });
 
-    SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
-               | dgConfirmDelete | dgCancelOnExit);
+    SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgConfirmDelete
+               | dgCancelOnExit);
 }
 
 DBGrid::~DBGrid()
@@ -290,13 +287,13 @@ bool DBGrid::handleKey(QKeyEvent *event)
 {
     using Action = bool (DBGrid::*)(QKeyEvent *, Qt::KeyboardModifiers);
     static const std::pair<int, Action> kKeys[] = {
-        {Qt::Key_Delete, &DBGrid::keyDelete},   {Qt::Key_Insert, &DBGrid::keyInsert},
-        {Qt::Key_Down, &DBGrid::keyMove},       {Qt::Key_Up, &DBGrid::keyMove},
-        {Qt::Key_PageDown, &DBGrid::keyMove},   {Qt::Key_PageUp, &DBGrid::keyMove},
-        {Qt::Key_Home, &DBGrid::keyHomeEnd},    {Qt::Key_End, &DBGrid::keyHomeEnd},
-        {Qt::Key_Escape, &DBGrid::keyEscape},   {Qt::Key_Return, &DBGrid::keyEnter},
-        {Qt::Key_Enter, &DBGrid::keyEnter},     {Qt::Key_Tab, &DBGrid::keyTab},
-        {Qt::Key_Backtab, &DBGrid::keyTab},     {Qt::Key_F2, &DBGrid::keyEditorMode},
+        {Qt::Key_Delete, &DBGrid::keyDelete}, {Qt::Key_Insert, &DBGrid::keyInsert},
+        {Qt::Key_Down, &DBGrid::keyMove},     {Qt::Key_Up, &DBGrid::keyMove},
+        {Qt::Key_PageDown, &DBGrid::keyMove}, {Qt::Key_PageUp, &DBGrid::keyMove},
+        {Qt::Key_Home, &DBGrid::keyHomeEnd},  {Qt::Key_End, &DBGrid::keyHomeEnd},
+        {Qt::Key_Escape, &DBGrid::keyEscape}, {Qt::Key_Return, &DBGrid::keyEnter},
+        {Qt::Key_Enter, &DBGrid::keyEnter},   {Qt::Key_Tab, &DBGrid::keyTab},
+        {Qt::Key_Backtab, &DBGrid::keyTab},   {Qt::Key_F2, &DBGrid::keyEditorMode},
     };
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     for (const auto &[key, action] : kKeys) {
@@ -342,7 +339,7 @@ bool DBGrid::keyMove(QKeyEvent *event, Qt::KeyboardModifiers mods)
     const bool lastRow = ds->RecNo() == ds->RecordCount();
     if (event->key() == Qt::Key_Down) {
         if (lastRow && inserting && !ds->Modified())
-            return true;  // an untouched new row is not followed by another
+            return true; // an untouched new row is not followed by another
         if (lastRow && !(mods & Qt::ControlModifier) && CanInsert() && !(inserting && !ds->Modified()))
             ds->Append();
         else
@@ -373,7 +370,7 @@ bool DBGrid::keyHomeEnd(QKeyEvent *event, Qt::KeyboardModifiers mods)
 bool DBGrid::keyEscape(QKeyEvent *, Qt::KeyboardModifiers)
 {
     if (m_editor && isDirty(m_editor)) {
-        HideEditor();  // the typing goes; the record's edit stays for the next Escape
+        HideEditor(); // the typing goes; the record's edit stays for the next Escape
         return true;
     }
     HideEditor();
@@ -462,7 +459,7 @@ void DBGrid::mousePressEvent(QMouseEvent *event)
     const int anchor = ds->RecNo();
     QTableView::mousePressEvent(event);
     if (ds->RecNo() != at.row() + 1)
-        return;  // the row could not be reached (a refused post)
+        return; // the row could not be reached (a refused post)
     if (event->modifiers() & Qt::ShiftModifier)
         SelectRange(anchor, at.row() + 1);
     else if (event->modifiers() & Qt::ControlModifier)
@@ -544,12 +541,8 @@ void DBGrid::DrawIndicator(QPainter &painter, const QRect &rect, int row) const
     painter.setBrush(palette().color(QPalette::ButtonText));
     const QPointF c = QRectF(rect).center();
     switch (ds->State()) {
-    case dataset::TDataSetState::dsInsert:
-        painter.drawText(rect, Qt::AlignCenter, u"*"_s);
-        break;
-    case dataset::TDataSetState::dsEdit:
-        painter.drawText(rect, Qt::AlignCenter, u"I"_s);
-        break;
+    case dataset::TDataSetState::dsInsert: painter.drawText(rect, Qt::AlignCenter, u"*"_s); break;
+    case dataset::TDataSetState::dsEdit: painter.drawText(rect, Qt::AlignCenter, u"I"_s); break;
     default: {
         QPainterPath arrow;
         arrow.moveTo(c.x() - 2, c.y() - 4);
@@ -580,8 +573,7 @@ bool DBGrid::CanInsert() const
 bool DBGrid::CanDelete() const
 {
     const dataset::TDataSet *ds = DataSet();
-    return ds && !(m_options & dgDisableDelete) && !m_readOnly && ds->CanModify()
-           && !m_model->DataLink().ReadOnly();
+    return ds && !(m_options & dgDisableDelete) && !m_readOnly && ds->CanModify() && !m_model->DataLink().ReadOnly();
 }
 
 bool DBGrid::CommitEditor()
@@ -607,9 +599,9 @@ void DBGrid::syncFromDataSet()
             if (m_editor && m_editIndex.row() != row)
                 HideEditor();
             const QModelIndex target = m_model->index(row, col);
-            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
-                                                          | ((m_options & dgRowSelect) ? QItemSelectionModel::Rows
-                                                                                       : QItemSelectionModel::NoUpdate));
+            selectionModel()->setCurrentIndex(
+                target, QItemSelectionModel::ClearAndSelect
+                            | ((m_options & dgRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
             scrollTo(target);
         }
     }

@@ -21,14 +21,14 @@ struct DBGridColumn
     virtual ~DBGridColumn() = default;
 
     QString FieldName;
-    QString Title;                      ///< empty: the field's display label
+    QString Title; ///< empty: the field's display label
     Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     int Width = 64;
     bool Visible = true;
     bool ReadOnly = false;
-    QColor Color;                       ///< invalid: the grid's own colour
+    QColor Color; ///< invalid: the grid's own colour
     QColor FontColor;
-    Qt::Alignment Alignment = {};       ///< empty: by the field (numbers right)
+    Qt::Alignment Alignment = {}; ///< empty: by the field (numbers right)
     QStringList PickList;
     ColumnButtonStyle ButtonStyle = ColumnButtonStyle::cbsAuto;
 

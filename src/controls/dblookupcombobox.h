@@ -22,9 +22,21 @@ class DBLookupComboBox : public DataAware<QComboBox>
 public:
     explicit DBLookupComboBox(QWidget *parent = nullptr);
 
-    void SetListSource(dataset::TDataSource *source) { m_listSource = source; reload(); }
-    void SetKeyField(const QString &name) { m_keyField = name; reload(); }
-    void SetListField(const QString &name) { m_listField = name; reload(); }
+    void SetListSource(dataset::TDataSource *source)
+    {
+        m_listSource = source;
+        reload();
+    }
+    void SetKeyField(const QString &name)
+    {
+        m_keyField = name;
+        reload();
+    }
+    void SetListField(const QString &name)
+    {
+        m_listField = name;
+        reload();
+    }
     /// The key of the row shown; Null when none.
     QVariant KeyValue() const { return currentData(); }
 
@@ -47,7 +59,7 @@ private:
         dataset::TDataSet *list = nullptr;
         QString key;
         QString result;
-        dataset::TField *target = nullptr;   ///< the field that receives the key
+        dataset::TField *target = nullptr; ///< the field that receives the key
     };
     Source source() const;
     void userChose(int index);

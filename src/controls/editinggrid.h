@@ -18,8 +18,7 @@ namespace controls {
 /// The editing rules both editing grids add to their base grid: no editor and no keys over an empty
 /// dataset that may not be inserted into, an editor the window may disable (`OnEditorEnable`), and Enter
 /// posting the row (`PostOnEnterPress`).
-template<class Base>
-class EditingGrid : public Base
+template<class Base> class EditingGrid : public Base
 {
 public:
     using Base::Base;
@@ -36,8 +35,8 @@ protected:
             return false;
         const bool opened = Base::edit(index, trigger, event);
         // A disabled editor cannot hold the focus; the grid keeps it and swallows the typing.
-        if (const QWidget *editor = this->InplaceEditor(); opened && editor && !editor->isEnabled()
-                                                           && this->isVisible() && !this->hasFocus())
+        if (const QWidget *editor = this->InplaceEditor();
+            opened && editor && !editor->isEnabled() && this->isVisible() && !this->hasFocus())
             this->setFocus();
         return opened;
     }

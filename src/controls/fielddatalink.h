@@ -36,11 +36,11 @@ public:
     /// Writes a pending value into the field now (editing done).
     void UpdateRecord();
 
-    std::function<void()> OnDataChange;      ///< show the field's value
-    std::function<void()> OnEditingChange;   ///< editing state or read-only changed
+    std::function<void()> OnDataChange;    ///< show the field's value
+    std::function<void()> OnEditingChange; ///< editing state or read-only changed
     std::function<void()> OnActiveChange;
-    std::function<void()> OnUpdateData;      ///< write the control's text into the field
-    std::function<void()> OnFocusControl;    ///< the field asked for its control
+    std::function<void()> OnUpdateData;   ///< write the control's text into the field
+    std::function<void()> OnFocusControl; ///< the field asked for its control
 
 protected:
     void ActiveChanged() override;

@@ -70,7 +70,7 @@ void setEditorText(QWidget *editor, const QString &text)
     else if (auto *c = qobject_cast<QComboBox *>(editor)) {
         c->setCurrentIndex(c->findText(text));
         if (c->isEditable())
-            c->setCurrentText(text);  // a pick list also takes values it does not offer
+            c->setCurrentText(text); // a pick list also takes values it does not offer
     } else if (auto *b = dynamic_cast<ButtonEdit *>(editor))
         b->edit->setText(text);
 }
@@ -81,8 +81,7 @@ using namespace griddetail;
 
 GridDelegate::GridDelegate(DBGrid &grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
 
-QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index) const
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     (void)option;
     const DBGridColumn &c = m_grid.Column(index.column());
@@ -140,7 +139,7 @@ void GridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) cons
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     if (isDirty(editor))
-        return;  // the user's typing outlives a refresh of the row
+        return; // the user's typing outlives a refresh of the row
     setEditorText(editor, index.data(Qt::EditRole).toString());
 }
 
@@ -186,9 +185,7 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
             [[fallthrough]];
         case Qt::Key_Escape:
         case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            m_grid.keyPressEvent(key);
-            return true;
+        case Qt::Key_Backtab: m_grid.keyPressEvent(key); return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
@@ -197,8 +194,7 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
                 break;
             m_grid.keyPressEvent(key);
             return true;
-        default:
-            break;
+        default: break;
         }
         (void)object;
         return false;

@@ -35,10 +35,8 @@ bool isTextField(const dataset::TField *field)
     case TFieldType::ftFixedChar:
     case TFieldType::ftWideString:
     case TFieldType::ftFixedWideChar:
-    case TFieldType::ftWideMemo:
-        return true;
-    default:
-        return false;
+    case TFieldType::ftWideMemo: return true;
+    default: return false;
     }
 }
 
@@ -146,8 +144,8 @@ void TPopUpGrid::SetDisplayIndex(int index)
 
 void TPopUpGrid::keyPressEvent(QKeyEvent *event)
 {
-    const bool enterOrEscape
-        = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+    const bool enterOrEscape = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                               || event->key() == Qt::Key_Escape;
     if (OnKeyDown)
         OnKeyDown(event);
     if (enterOrEscape) {
@@ -181,9 +179,7 @@ void TPopUpGrid::PrepareCell(QStyleOptionViewItem &option, const QModelIndex &in
 
 TPopUpForm::TPopUpForm(TvemraCustomDBLookupEdit *owner, std::function<void(int)> handler, int extraWidth)
     : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_owner(owner),
-      m_handler(std::move(handler)),
-      m_extraWidth(extraWidth)
+      m_owner(owner), m_handler(std::move(handler)), m_extraWidth(extraWidth)
 {
     setObjectName(u"PopUp"_s);
     setWindowTitle(u"PopUp"_s);
@@ -473,10 +469,13 @@ void TPopUpForm::MousePressedAt(const QPoint &globalPos)
     if (QRect(m_owner->mapToGlobal(QPoint(0, 0)), m_owner->size()).contains(globalPos))
         return;
     removeMouseWatch();
-    QMetaObject::invokeMethod(m_owner, [owner = QPointer(m_owner)] {
-        if (owner)
-            owner->LeaveCheck(0);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_owner,
+        [owner = QPointer(m_owner)] {
+            if (owner)
+                owner->LeaveCheck(0);
+        },
+        Qt::QueuedConnection);
 }
 
 void TPopUpForm::changeEvent(QEvent *event)

@@ -46,7 +46,7 @@ struct TPopUpColumnTitle
     QString Caption;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::Alignment Layout = Qt::AlignVCenter;
-    int Orientation = 0;                 ///< degrees
+    int Orientation = 0; ///< degrees
     QColor Color = QColor(0xf0, 0xf0, 0xf0);
 };
 
@@ -66,7 +66,7 @@ public:
     Qt::Alignment Alignment = {};
     QColor Color = Qt::white;
     QString DisplayFormat;
-    QFont Font;                          ///< kept; the grid uses its own font
+    QFont Font; ///< kept; the grid uses its own font
     QString ValueChecked, ValueUnchecked;
 
 private:
@@ -84,7 +84,7 @@ public:
     QColor AlternateColor = Qt::white;
     bool AutoFillColumns = false;
     bool AutoSort = false;
-    bool BorderStyle = false;            ///< a border around the grid
+    bool BorderStyle = false; ///< a border around the grid
     std::vector<TPopUpColumn> Columns;
     int DropDownCount = 8;
     int DropDownWidth = 0;

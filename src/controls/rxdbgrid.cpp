@@ -8,13 +8,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace controls {
 
 RxDBGrid::RxDBGrid(QWidget *parent)
-    : DBGrid(parent),
-      m_up(sortMarkerImage(u"vemra_rx_mkup"_s)),
-      m_down(sortMarkerImage(u"vemra_rx_mkdown"_s)),
-      m_upGray(sortMarkerImage(u"vemra_rx_mkup_gray"_s)),
-      m_downGray(sortMarkerImage(u"vemra_rx_mkdown_gray"_s))
-{
-}
+    : DBGrid(parent), m_up(sortMarkerImage(u"vemra_rx_mkup"_s)), m_down(sortMarkerImage(u"vemra_rx_mkdown"_s)),
+      m_upGray(sortMarkerImage(u"vemra_rx_mkup_gray"_s)), m_downGray(sortMarkerImage(u"vemra_rx_mkdown_gray"_s))
+{}
 
 void RxDBGrid::SetSortMarker(int column, SortMarker kind, int position)
 {
@@ -65,8 +61,8 @@ void RxDBGrid::DrawSortMarker(QPainter &painter, const QRect &rect, SortMarker k
         small.setPointSize(place.fontPointSize);
         painter.setFont(small);
         painter.setPen(horizontalHeader()->palette().color(QPalette::ButtonText));
-        painter.drawText(QRect(place.textAt, QSize(rect.width(), image.height())),
-                         Qt::AlignLeft | Qt::AlignTop, place.text);
+        painter.drawText(QRect(place.textAt, QSize(rect.width(), image.height())), Qt::AlignLeft | Qt::AlignTop,
+                         place.text);
     }
     painter.restore();
 }

@@ -24,8 +24,8 @@ QString sortMarkerResource(SortMarker kind, bool pushedLook);
 struct SortMarkerPlace
 {
     QPoint image;
-    QString text;       ///< empty: no number
-    QPoint textAt;      ///< top left of the number
+    QString text;  ///< empty: no number
+    QPoint textAt; ///< top left of the number
     int fontPointSize = 0;
 };
 

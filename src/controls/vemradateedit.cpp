@@ -248,11 +248,8 @@ std::optional<QDate> TCustomVemraDateEdit::readText(const QString &text) const
     int day = values[0], month = values[1], year = values[2];
     QString yearText = parts[2].trimmed();
     switch (localeOrder(m_format)) {
-    case DateOrder::DMY:
-        break;
-    case DateOrder::MDY:
-        std::swap(day, month);
-        break;
+    case DateOrder::DMY: break;
+    case DateOrder::MDY: std::swap(day, month); break;
     case DateOrder::YMD:
         year = values[0];
         day = values[2];
@@ -396,9 +393,10 @@ void TCustomVemraDateEdit::keyPressEvent(QKeyEvent *event)
     if (DataKey(event))
         return;
     const int key = event->key();
-    if (!m_directInput && (key == Qt::Key_Backspace || key == Qt::Key_Delete || event->matches(QKeySequence::Paste)
-                           || event->matches(QKeySequence::Cut))) {
-        event->accept();   // no typing; the calendar still picks
+    if (!m_directInput
+        && (key == Qt::Key_Backspace || key == Qt::Key_Delete || event->matches(QKeySequence::Paste)
+            || event->matches(QKeySequence::Cut))) {
+        event->accept(); // no typing; the calendar still picks
         return;
     }
     const Qt::KeyboardModifiers shifts = event->modifiers() & ~Qt::KeypadModifier;
@@ -419,7 +417,7 @@ void TCustomVemraDateEdit::keyPressEvent(QKeyEvent *event)
         } else if (c.isDigit() && m_directInput) {
             QLineEdit::keyPressEvent(event);
         } else {
-            event->accept();   // only digits are typed
+            event->accept(); // only digits are typed
         }
     } else {
         QLineEdit::keyPressEvent(event);

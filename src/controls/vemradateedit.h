@@ -81,7 +81,7 @@ public:
     /// Hints of the calendar's navigation buttons; at most four are kept.
     const QStringList &CalendarHints() const { return m_hints; }
     void SetCalendarHints(const QStringList &hints) { m_hints = hints.mid(0, 4); }
-    QString OKCaption, CancelCaption;   ///< kept; the calendar uses its own
+    QString OKCaption, CancelCaption; ///< kept; the calendar uses its own
 
     TAcceptDateEvent OnAcceptUserDate;
     std::function<void(QObject *)> OnUserChangedDate;
@@ -106,7 +106,11 @@ protected:
     /// The button is about to open the calendar.
     virtual void BeforeCalendar() {}
     /// A key the bound edit may refuse first; true when consumed.
-    virtual bool DataKey(QKeyEvent *event) { (void)event; return false; }
+    virtual bool DataKey(QKeyEvent *event)
+    {
+        (void)event;
+        return false;
+    }
 
 private:
     void updateFormat();

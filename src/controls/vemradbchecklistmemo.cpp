@@ -42,7 +42,7 @@ void TvemraDBCheckListMemo_List::wheelEvent(QWheelEvent *event)
 void TvemraDBCheckListMemo_List::PrepareCell(QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     (void)index;
-    option.state &= ~QStyle::State_Selected;  // the ticks show the choice, not a highlight
+    option.state &= ~QStyle::State_Selected; // the ticks show the choice, not a highlight
     option.state &= ~QStyle::State_HasFocus;
 }
 

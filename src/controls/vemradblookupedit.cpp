@@ -20,7 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kSearchDelayMs = 500;   // typing pause before the list is searched
+constexpr int kSearchDelayMs = 500; // typing pause before the list is searched
 constexpr int kMinHeight = 21;
 
 bool isEditing(const dataset::TDataSet *ds)
@@ -146,11 +146,8 @@ void TSpeedButtonForDBLookUp::mousePressEvent(QMouseEvent *event)
 // ---- control ----
 
 TvemraCustomDBLookupEdit::TvemraCustomDBLookupEdit(QWidget *parent)
-    : QWidget(parent),
-      m_edit(new TEditForDBLookup(this)),
-      m_button(new TSpeedButtonForDBLookUp(this)),
-      m_timer(gui::clock().createTimer(this)),
-      m_boundLink(std::make_unique<BoundLink>(*this)),
+    : QWidget(parent), m_edit(new TEditForDBLookup(this)), m_button(new TSpeedButtonForDBLookUp(this)),
+      m_timer(gui::clock().createTimer(this)), m_boundLink(std::make_unique<BoundLink>(*this)),
       m_listLink(std::make_unique<ListLink>(*this))
 {
     setFocusPolicy(Qt::NoFocus);
@@ -252,12 +249,30 @@ void TvemraCustomDBLookupEdit::SetOnlyFromListValues(bool value)
     updateStrikeOut();
 }
 
-bool TvemraCustomDBLookupEdit::SearchOnlyFromBegin() const { return m_popup->SearchOnlyFromBegin; }
-void TvemraCustomDBLookupEdit::SetSearchOnlyFromBegin(bool value) { m_popup->SearchOnlyFromBegin = value; }
-bool TvemraCustomDBLookupEdit::UseFilterFeature() const { return m_popup->UseFilterFeature; }
-void TvemraCustomDBLookupEdit::SetUseFilterFeature(bool value) { m_popup->UseFilterFeature = value; }
-bool TvemraCustomDBLookupEdit::FilterOnlyFromBegin() const { return m_popup->FilterOnlyFromBegin; }
-void TvemraCustomDBLookupEdit::SetFilterOnlyFromBegin(bool value) { m_popup->FilterOnlyFromBegin = value; }
+bool TvemraCustomDBLookupEdit::SearchOnlyFromBegin() const
+{
+    return m_popup->SearchOnlyFromBegin;
+}
+void TvemraCustomDBLookupEdit::SetSearchOnlyFromBegin(bool value)
+{
+    m_popup->SearchOnlyFromBegin = value;
+}
+bool TvemraCustomDBLookupEdit::UseFilterFeature() const
+{
+    return m_popup->UseFilterFeature;
+}
+void TvemraCustomDBLookupEdit::SetUseFilterFeature(bool value)
+{
+    m_popup->UseFilterFeature = value;
+}
+bool TvemraCustomDBLookupEdit::FilterOnlyFromBegin() const
+{
+    return m_popup->FilterOnlyFromBegin;
+}
+void TvemraCustomDBLookupEdit::SetFilterOnlyFromBegin(bool value)
+{
+    m_popup->FilterOnlyFromBegin = value;
+}
 
 void TvemraCustomDBLookupEdit::SetOnLookupAcceptRecord(TFilterRecordEvent handler)
 {
@@ -689,16 +704,13 @@ void TvemraCustomDBLookupEdit::changeEvent(QEvent *event)
         m_popup->Grid().setFont(font());
         updateStrikeOut();
         break;
-    case QEvent::EnabledChange:
-        updateStates();
-        break;
+    case QEvent::EnabledChange: updateStates(); break;
     case QEvent::ParentChange:
     case QEvent::PaletteChange:
         if (m_parentColor)
             SetParentColor(true);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -138,9 +138,17 @@ public:
     bool ParentColor() const { return m_parentColor; }
     void SetParentColor(bool value);
     bool DisplayAllFields() const { return m_displayAllFields; }
-    void SetDisplayAllFields(bool value) { m_displayAllFields = value; update(); }
+    void SetDisplayAllFields(bool value)
+    {
+        m_displayAllFields = value;
+        update();
+    }
     QColor EmptyItemColor() const { return m_emptyItemColor; }
-    void SetEmptyItemColor(const QColor &value) { m_emptyItemColor = value; update(); }
+    void SetEmptyItemColor(const QColor &value)
+    {
+        m_emptyItemColor = value;
+        update();
+    }
 
     /// Null when there is no key, else the key text.
     QVariant KeyValue() const;

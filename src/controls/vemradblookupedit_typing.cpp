@@ -136,8 +136,7 @@ void TvemraCustomDBLookupEdit::editKeyDown(QKeyEvent *event)
             KeyPressChar(kEscape, true);
             event->accept();
             return;
-        default:
-            break;
+        default: break;
         }
         if (OnUTF8KeyPress && !event->text().isEmpty() && !m_edit->isReadOnly()) {
             QString typed = event->text();
@@ -222,21 +221,14 @@ void TvemraCustomDBLookupEdit::escapePressed()
 void TvemraCustomDBLookupEdit::popupEvent(int code)
 {
     switch (code) {
-    case TPopUpForm::peAccept:
-        gui::atBoundary(this, [&] { KeyPressChar(kEnter); });
-        break;
-    case TPopUpForm::peCancel:
-        gui::atBoundary(this, [&] { KeyPressChar(kEscape); });
-        break;
+    case TPopUpForm::peAccept: gui::atBoundary(this, [&] { KeyPressChar(kEnter); }); break;
+    case TPopUpForm::peCancel: gui::atBoundary(this, [&] { KeyPressChar(kEscape); }); break;
     case TPopUpForm::peClosed:
         updateStrikeOut();
         fire(OnClosePopup);
         break;
-    case TPopUpForm::peShown:
-        updateStrikeOut();
-        break;
-    default:
-        break;
+    case TPopUpForm::peShown: updateStrikeOut(); break;
+    default: break;
     }
 }
 
@@ -255,7 +247,7 @@ void TvemraCustomDBLookupEdit::ButtonClick()
 void TvemraCustomDBLookupEdit::editEntered(Qt::FocusReason reason)
 {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-        return;   // the window came back, the control was not entered
+        return; // the window came back, the control was not entered
     saveEntryState();
     fire(OnEnter);
 }
@@ -268,8 +260,8 @@ void TvemraCustomDBLookupEdit::editLeft(Qt::FocusReason reason)
     }
     editingDone();
     fire(OnExit);
-    QMetaObject::invokeMethod(this, [this] { gui::atBoundary(this, [&] { LeaveCheck(1); }); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { gui::atBoundary(this, [&] { LeaveCheck(1); }); }, Qt::QueuedConnection);
 }
 
 void TvemraCustomDBLookupEdit::editingDone()

@@ -10,12 +10,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct TTMCRmdRec {
+struct TTMCRmdRec
+{
     int TMC = 0;
     Money Qnt;
 };
 
-struct TTMCPrcRec {
+struct TTMCPrcRec
+{
     int TMC = 0;
     Money Qnt;
     QString Nm;

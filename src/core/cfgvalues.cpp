@@ -5,7 +5,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 const QStringList kFRModels = {u"Атол 30Ф"_s, u"Атол 77Ф"_s, u"Атол FPrint-22ПТК"_s};
-const QStringList kFRPortSpeeds = {u"1200"_s,  u"2400"_s,  u"4800"_s,   u"9600"_s,   u"19200"_s, u"38400"_s,
+const QStringList kFRPortSpeeds = {u"1200"_s,  u"2400"_s,   u"4800"_s,   u"9600"_s,   u"19200"_s, u"38400"_s,
                                    u"57600"_s, u"115200"_s, u"230400"_s, u"460800"_s, u"921600"_s};
 
 namespace {

@@ -52,9 +52,9 @@ std::vector<TAddCshRec> cshProposals(int recTp, const QVariant &prtQnt, int dvcI
         const Money amount = times(q, line.Prc);
         total += amount;
         const QString amountText = amount >= Money() ? u"+"_s + FmtCurr(amount) : FmtCurr(amount);
-        recs.push_back({line.WrkNm + u"; "_s + amountText + u" ("_s + FmtQnt(q.toDouble()) + u"x"_s + FmtCurr(line.Prc)
-                            + u")"_s,
-                        TAddCshRec::lkWrkLine, line.DvcWrkID, amount});
+        recs.push_back(
+            {line.WrkNm + u"; "_s + amountText + u" ("_s + FmtQnt(q.toDouble()) + u"x"_s + FmtCurr(line.Prc) + u")"_s,
+             TAddCshRec::lkWrkLine, line.DvcWrkID, amount});
     }
     recs.insert(recs.begin(), {kNoLink + u"; "_s + FmtCurr(total), TAddCshRec::lkItem, dvcID, total});
     return recs;

@@ -8,28 +8,31 @@
 #include <vector>
 
 /// A material line as the money proposals read it; Null values already read as 0.
-struct TCshMatLine {
+struct TCshMatLine
+{
     int TMCMvID = 0;
-    QString FullNm;  ///< `clcFullTMCNm`
-    QString UntNm;   ///< `clcUntNm`
-    Money IQnt;      ///< handed in, in the material's units
-    Money Qnt;       ///< issued, in the material's units
+    QString FullNm; ///< `clcFullTMCNm`
+    QString UntNm;  ///< `clcUntNm`
+    Money IQnt;     ///< handed in, in the material's units
+    Money Qnt;      ///< issued, in the material's units
     Money PrcIn;
     Money PrcOut;
 };
 
 /// A work line as the money proposals read it.
-struct TCshWrkLine {
+struct TCshWrkLine
+{
     int DvcWrkID = 0;
-    QString WrkNm;   ///< `luWrk`
+    QString WrkNm; ///< `luWrk`
     Money Qnt;
     Money Prc;
 };
 
 /// One proposed money line: what it links to and the amount (positive: the client pays).
-struct TAddCshRec {
+struct TAddCshRec
+{
     enum TKind : int { lkItem = 0, lkMatLine = 1, lkWrkLine = 2 };
-    QString Caption;   ///< empty for a separator
+    QString Caption; ///< empty for a separator
     TKind Kind = lkItem;
     int ID = 0;
     Money Amount;

@@ -10,14 +10,16 @@
 enum class TControlAvialable_Property { capReadOnly, capEnabled };
 
 /// A rule: controls of exactly this class (not of a subclass) get this lock.
-struct TControlAvialable_Class {
+struct TControlAvialable_Class
+{
     const QMetaObject *controlClass = nullptr;
     TControlAvialable_Property prop = TControlAvialable_Property::capReadOnly;
 };
 using TControlAvialable_ClassArray = std::vector<TControlAvialable_Class>;
 
 /// What a lock changed, to undo it.
-struct TControlAvialable_Status {
+struct TControlAvialable_Status
+{
     QPointer<QWidget> control;
     TControlAvialable_Property prop = TControlAvialable_Property::capReadOnly;
     bool oldValue = false;

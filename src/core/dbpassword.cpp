@@ -34,6 +34,7 @@ QString EncodeStr(const QString &plain)
     QString stored;
     const QString cut = plain.left(kMaxPasswordLength);
     for (qsizetype i = 0; i < cut.size(); ++i)
-        stored += QStringLiteral("%1").arg(uint(cut[i].unicode() ^ keyAt(i)), kDigitsPerUnit, 16, QChar(u'0')).toUpper();
+        stored +=
+            QStringLiteral("%1").arg(uint(cut[i].unicode() ^ keyAt(i)), kDigitsPerUnit, 16, QChar(u'0')).toUpper();
     return stored;
 }

@@ -42,15 +42,20 @@ ado::DataType dataTypeOf(const OleVariant &value)
 {
     switch (value.type()) {
     case vtBool: return ado::adBoolean;
-    case vtI1: case vtUI1: case vtI2: case vtUI2: case vtI4: case vtUI4: return ado::adInteger;
-    case vtI8: case vtUI8: return ado::adBigInt;
+    case vtI1:
+    case vtUI1:
+    case vtI2:
+    case vtUI2:
+    case vtI4:
+    case vtUI4: return ado::adInteger;
+    case vtI8:
+    case vtUI8: return ado::adBigInt;
     case vtR4: return ado::adSingle;
     case vtR8: return ado::adDouble;
     case vtDecimal: return ado::adDecimal;
     case vtCy: return ado::adCurrency;
     case vtDate: return ado::adDate;
-    default:
-        break;
+    default: break;
     }
     if (value.isBytes())
         return ado::adLongVarBinary;
@@ -66,7 +71,8 @@ qint64 sizeOf(const OleVariant &value)
     return 0;
 }
 
-struct Arguments {
+struct Arguments
+{
     QStringList positional;
     std::vector<NamedValue> params;
     QString password;
@@ -215,14 +221,14 @@ std::optional<OleVariant> parseTypedValue(const QString &text)
 QString formatValue(const OleVariant &value)
 {
     switch (value.type()) {
-    case vtEmpty: case vtNull: return {};
+    case vtEmpty:
+    case vtNull: return {};
     case vtBool: return value.boolValue() ? u"True"_s : u"False"_s;
     case vtUI8: return QString::number(quint64(value.intValue()));
     case vtCy: return value.moneyValue().toString();
     case vtDate: return oledate::toIsoText(value.realValue());
     case vtBstr: return value.stringValue();
-    default:
-        break;
+    default: break;
     }
     if (value.isInteger())
         return QString::number(value.intValue());

@@ -17,8 +17,9 @@ class Recordset;
 } // namespace ado
 
 /// A value for a parameter marker of a Jet SQL text, bound by the marker's name.
-struct NamedValue {
-    QString name;      ///< with or without the leading ':'
+struct NamedValue
+{
+    QString name; ///< with or without the leading ':'
     OleVariant value;
 };
 

@@ -48,7 +48,8 @@ QString num(double v)
     return QString::number(v, 'f', 2);
 }
 
-struct Client {
+struct Client
+{
     const char *nm;
     const char *tel;
     const char *adr;
@@ -117,8 +118,8 @@ void fillDemoData(ado::Connection &conn)
             w.insert(u"ADt"_s, {u"ADtNm"_s}, {text(QString::fromUtf8(nm))});
 
         // Materials under the class folders 1 "ДМ" (metals), 2 "ДК" (stones), 3 "Изделия".
-        const QStringList tmcCols = {u"TMCNm"_s, u"TMCArt"_s, u"UpID"_s, u"IsFld"_s, u"Unt"_s, u"Ratio"_s,
-                                     u"PrcIn"_s, u"PrcOut"_s};
+        const QStringList tmcCols = {u"TMCNm"_s, u"TMCArt"_s, u"UpID"_s,  u"IsFld"_s,
+                                     u"Unt"_s,   u"Ratio"_s,  u"PrcIn"_s, u"PrcOut"_s};
         // A subfolder keeps its class as the tree reference book stores it (positive, inherited).
         auto folder = [&](const QString &nm, int up, int cls) {
             return w.insert(u"TMC"_s, {u"TMCNm"_s, u"UpID"_s, u"IsFld"_s, u"ClsID"_s},
@@ -178,12 +179,16 @@ void fillDemoData(ado::Connection &conn)
                  {text(u"Кассир"_s), u"Null"_s, text(u"00"_s), u"True"_s});
 
         // Items: receipts in every status, item cards, a batch receipt and a write-off from it.
-        const QStringList dvcCols = {u"RecTp"_s, u"LSts"_s, u"Dt"_s, u"N"_s, u"ClntNm"_s, u"ClntTel"_s,
-                                     u"ClntAdr"_s, u"DvcNm"_s, u"DmgNm"_s, u"DvcTp"_s, u"Brnd"_s, u"ServTp"_s,
-                                     u"ODt"_s, u"UIN"_s, u"PrtQnt"_s, u"PrtIn"_s};
+        const QStringList dvcCols = {u"RecTp"_s,   u"LSts"_s,  u"Dt"_s,     u"N"_s,     u"ClntNm"_s, u"ClntTel"_s,
+                                     u"ClntAdr"_s, u"DvcNm"_s, u"DmgNm"_s,  u"DvcTp"_s, u"Brnd"_s,   u"ServTp"_s,
+                                     u"ODt"_s,     u"UIN"_s,   u"PrtQnt"_s, u"PrtIn"_s};
         const QDate start(2025, 2, 3);
-        const char *const repairs[] = {"Порвана цепь", "Сломан замок", "Уменьшить размер", "Выпал камень",
-                                       "Потускнело, нужна чистка", "Изготовить по эскизу клиента"};
+        const char *const repairs[] = {"Порвана цепь",
+                                       "Сломан замок",
+                                       "Уменьшить размер",
+                                       "Выпал камень",
+                                       "Потускнело, нужна чистка",
+                                       "Изготовить по эскизу клиента"};
         int number = 0;
         int batch = 0;
         for (int i = 0; i < 40; ++i) {
@@ -201,18 +206,18 @@ void fillDemoData(ado::Connection &conn)
             QString dvcNm = u"%1 %2"_s.arg(QString::fromUtf8(i % 3 == 2 ? "серебряное" : "золотое"))
                                 .arg(i % types.size() == 0 ? u"кольцо"_s : u"изделие"_s);
             dvcNm[0] = dvcNm[0].toUpper();
-            const int id = w.insert(
-                u"Dvc"_s, dvcCols,
-                {QString::number(recTp), QString::number(sts), date(dt), text(n),
-                 withClient ? text(QString::fromUtf8(c.nm)) : u"Null"_s,
-                 withClient ? text(QString::fromUtf8(c.tel)) : u"Null"_s,
-                 withClient ? text(QString::fromUtf8(c.adr)) : u"Null"_s, text(dvcNm),
-                 withClient ? text(QString::fromUtf8(repairs[i % 6])) : u"Null"_s, QString::number(dvcTp),
-                 QString::number(1 + i % 3), withClient ? QString::number(services[i % services.size()]) : u"Null"_s,
-                 sts == 4 || sts >= 5 ? date(dt.addDays(5)) : u"Null"_s,
-                 recTp == rtRcpt ? u"Null"_s : text(u"64300000000%1"_s.arg(10000 + i)),
-                 recTp == rtPrtIn ? u"10"_s : (recTp == rtPrtOut ? u"2"_s : u"Null"_s),
-                 recTp == rtPrtOut ? QString::number(batch) : u"Null"_s});
+            const int id = w.insert(u"Dvc"_s, dvcCols,
+                                    {QString::number(recTp), QString::number(sts), date(dt), text(n),
+                                     withClient ? text(QString::fromUtf8(c.nm)) : u"Null"_s,
+                                     withClient ? text(QString::fromUtf8(c.tel)) : u"Null"_s,
+                                     withClient ? text(QString::fromUtf8(c.adr)) : u"Null"_s, text(dvcNm),
+                                     withClient ? text(QString::fromUtf8(repairs[i % 6])) : u"Null"_s,
+                                     QString::number(dvcTp), QString::number(1 + i % 3),
+                                     withClient ? QString::number(services[i % services.size()]) : u"Null"_s,
+                                     sts == 4 || sts >= 5 ? date(dt.addDays(5)) : u"Null"_s,
+                                     recTp == rtRcpt ? u"Null"_s : text(u"64300000000%1"_s.arg(10000 + i)),
+                                     recTp == rtPrtIn ? u"10"_s : (recTp == rtPrtOut ? u"2"_s : u"Null"_s),
+                                     recTp == rtPrtOut ? QString::number(batch) : u"Null"_s});
             if (recTp == rtPrtIn)
                 batch = id;
 
@@ -220,21 +225,20 @@ void fillDemoData(ado::Connection &conn)
             const int metal = metals[i % metals.size()];
             const int doc = w.insert(u"TMCDoc"_s, {u"Dvc"_s, u"Dt"_s, u"N"_s},
                                      {QString::number(id), date(dt), text(u"R-"_s + n)});
-            const int line =
-                w.insert(u"TMCMv"_s,
-                         {u"TMCDoc"_s, u"TMC"_s, u"IQnt"_s, u"IBQnt"_s, u"Qnt"_s, u"BQnt"_s, u"Loss"_s, u"PrcIn"_s,
-                          u"PrcOut"_s},
-                         {QString::number(doc), QString::number(metal), num(in), num(in), num(2.5 + i % 4),
-                          num(2.5 + i % 4), recTp == rtRcpt ? u"7"_s : u"0"_s, u"4200"_s, u"5600"_s});
+            const int line = w.insert(
+                u"TMCMv"_s,
+                {u"TMCDoc"_s, u"TMC"_s, u"IQnt"_s, u"IBQnt"_s, u"Qnt"_s, u"BQnt"_s, u"Loss"_s, u"PrcIn"_s, u"PrcOut"_s},
+                {QString::number(doc), QString::number(metal), num(in), num(in), num(2.5 + i % 4), num(2.5 + i % 4),
+                 recTp == rtRcpt ? u"7"_s : u"0"_s, u"4200"_s, u"5600"_s});
             if (i % 4 == 3)
                 w.insert(u"TMCMv"_s, {u"TMCDoc"_s, u"TMC"_s, u"Qnt"_s, u"BQnt"_s, u"PrcIn"_s, u"PrcOut"_s},
-                         {QString::number(doc), QString::number(stones[i % stones.size()]), u"1"_s, u"1"_s,
-                          u"800"_s, u"1500"_s});
+                         {QString::number(doc), QString::number(stones[i % stones.size()]), u"1"_s, u"1"_s, u"800"_s,
+                          u"1500"_s});
             const int wrk = works[i % works.size()];
             const double prc = 400 + (i % 7) * 150;
-            const int wrkLine = w.insert(u"DvcWrk"_s, {u"Dvc"_s, u"Wrk"_s, u"Prc"_s, u"Qnt"_s, u"Foto"_s},
-                                         {QString::number(id), QString::number(wrk), num(prc), u"1"_s,
-                                          i % 6 == 5 ? u"True"_s : u"False"_s});
+            const int wrkLine = w.insert(
+                u"DvcWrk"_s, {u"Dvc"_s, u"Wrk"_s, u"Prc"_s, u"Qnt"_s, u"Foto"_s},
+                {QString::number(id), QString::number(wrk), num(prc), u"1"_s, i % 6 == 5 ? u"True"_s : u"False"_s});
             if (recTp == rtRcpt && sts >= 3) {
                 // A money line is linked to one thing: here the work line (which knows its item).
                 w.insert(u"Csh"_s, {u"Dt"_s, u"Amt"_s, u"Nts"_s, u"DvcWrk"_s},
@@ -249,7 +253,8 @@ void fillDemoData(ado::Connection &conn)
         }
         conn.execute(u"UPDATE Cfg SET DocCntr = %1"_s.arg(number));
 
-        const int grp = w.insert(u"GrpDoc"_s, {u"Dt"_s, u"N"_s, u"ClntID"_s}, {date(QDate(2025, 4, 1)), text(u"1"_s), u"Null"_s});
+        const int grp = w.insert(u"GrpDoc"_s, {u"Dt"_s, u"N"_s, u"ClntID"_s},
+                                 {date(QDate(2025, 4, 1)), text(u"1"_s), u"Null"_s});
         w.insert(u"GrpDocRec"_s, {u"GrpDocID"_s, u"DocID"_s}, {QString::number(grp), u"1"_s});
         w.insert(u"GrpDocRec"_s, {u"GrpDocID"_s, u"DocID"_s}, {QString::number(grp), u"2"_s});
         conn.commitTrans();

@@ -76,8 +76,16 @@ const QStringList kUsCshInsert = {
     u"  (:Dvc, :Dt, :Amt, :Nts, :_Dt, :_Usr, :TMCMv, :DvcWrk)"_s,
 };
 const QStringList kUsCshModify = {
-    u"UPDATE Csh SET"_s, u"  Dvc = :Dvc,"_s, u"  Dt = :Dt,"_s, u"  Amt = :Amt,"_s, u"  Nts = :Nts,"_s,
-    u"  _Dt = :_Dt,"_s, u"  _Usr = :_Usr,"_s, u"  TMCMv = :TMCMv,"_s, u"  DvcWrk = :DvcWrk"_s, u"WHERE"_s,
+    u"UPDATE Csh SET"_s,
+    u"  Dvc = :Dvc,"_s,
+    u"  Dt = :Dt,"_s,
+    u"  Amt = :Amt,"_s,
+    u"  Nts = :Nts,"_s,
+    u"  _Dt = :_Dt,"_s,
+    u"  _Usr = :_Usr,"_s,
+    u"  TMCMv = :TMCMv,"_s,
+    u"  DvcWrk = :DvcWrk"_s,
+    u"WHERE"_s,
     u"  Csh.CshID = :OLD_CshID"_s,
 };
 
@@ -93,9 +101,8 @@ const QStringList kUsGrpDocRecDelete = {u"DELETE FROM GrpDocRec"_s, u"WHERE"_s,
                                         u"  GrpDocRec.GrpDocRecID = :NEW_GrpDocRecID"_s};
 const QStringList kUsGrpDocRecInsert = {u"INSERT INTO GrpDocRec"_s, u"  (GrpDocID, DocID)"_s, u"VALUES"_s,
                                         u"  (:GrpDocID, :DocID)"_s};
-const QStringList kUsGrpDocRecModify = {u"UPDATE GrpDocRec SET"_s, u"  GrpDocID = :GrpDocID,"_s,
-                                        u"  DocID = :DocID"_s, u"WHERE"_s,
-                                        u"  GrpDocRec.GrpDocRecID = :OLD_GrpDocRecID"_s};
+const QStringList kUsGrpDocRecModify = {u"UPDATE GrpDocRec SET"_s, u"  GrpDocID = :GrpDocID,"_s, u"  DocID = :DocID"_s,
+                                        u"WHERE"_s, u"  GrpDocRec.GrpDocRecID = :OLD_GrpDocRecID"_s};
 
 const QStringList kQrChkGrpDocRecExist = {
     u"SELECT Dvc.DvcID"_s,
@@ -156,7 +163,6 @@ void openAll(std::initializer_list<TDataSet *> dataSets)
         ds->Open();
 }
 
-
 } // namespace
 
 TDM::TDM()
@@ -195,9 +201,9 @@ void TDM::setupConnection()
 void TDM::setupTables()
 {
     const std::pair<THZTable *, QString> tables[] = {
-        {&tbSelf, u"Clnt"_s},   {&tbDvcTp, u"DvcTp"_s}, {&tbBrnd, u"Brnd"_s},       {&tbUnt, u"Unt"_s},
-        {&tbTMC, u"TMC"_s},     {&tbWrk, u"Wrk"_s},     {&tbSts, u"Sts"_s},         {&tbServTp, u"ServTp"_s},
-        {&tbCfg, u"Cfg"_s},     {&tbUsr, u"Usr"_s},     {&tbADt, u"ADt"_s},         {&tbPrcTMC, u"PrcTMC"_s},
+        {&tbSelf, u"Clnt"_s},     {&tbDvcTp, u"DvcTp"_s}, {&tbBrnd, u"Brnd"_s}, {&tbUnt, u"Unt"_s},
+        {&tbTMC, u"TMC"_s},       {&tbWrk, u"Wrk"_s},     {&tbSts, u"Sts"_s},   {&tbServTp, u"ServTp"_s},
+        {&tbCfg, u"Cfg"_s},       {&tbUsr, u"Usr"_s},     {&tbADt, u"ADt"_s},   {&tbPrcTMC, u"PrcTMC"_s},
         {&tbPrcWrk, u"PrcWrk"_s},
     };
     for (const auto &[table, name] : tables) {
@@ -243,7 +249,7 @@ void TDM::setupQueries()
     qrGrpDoc.SetSortedFields(u"Dt DESC"_s);
 
     const std::initializer_list<dataset::TQuery *> details = {&qrDvc_TMCDoc, &qrDvc_TMCMv, &qrDvc_Wrk,
-                                                              &qrDvc_Csh, &qrDvc_ADt, &qrDocInGrpDoc};
+                                                              &qrDvc_Csh,    &qrDvc_ADt,   &qrDocInGrpDoc};
     for (dataset::TQuery *detail : details)
         detail->SetDataSource(&dsLst);
     qrGrpDocRec.SetDataSource(&dsGrpDoc);
@@ -359,9 +365,14 @@ void TDM::DataModuleCreate()
     for (const auto &[id, name] : taxSystems)
         tbFRTaxSys.AppendRecord({id, name});
 
-    struct TaxRate { int id; QString name; double rate; };
+    struct TaxRate
+    {
+        int id;
+        QString name;
+        double rate;
+    };
     const TaxRate taxRates[] = {
-        {0, u"НДС 0%"_s, 0},       {1, u"НДС 10%"_s, 10},    {2, u"НДС 18%"_s, 18}, {3, u"без НДС"_s, 0},
+        {0, u"НДС 0%"_s, 0},      {1, u"НДС 10%"_s, 10},    {2, u"НДС 18%"_s, 18}, {3, u"без НДС"_s, 0},
         {4, u"НДС 10/110"_s, 10}, {5, u"НДС 18/118"_s, 18}, {6, u"НДС 20%"_s, 20}, {7, u"НДС 20/120"_s, 20},
     };
     tbFRTaxTp.Close();
@@ -370,7 +381,10 @@ void TDM::DataModuleCreate()
         tbFRTaxTp.AppendRecord({r.id, r.name, r.rate});
 
     const std::pair<int, QString> recordTypes[] = {
-        {1, u"Квитанция"_s}, {2, u"Карточка изделия"_s}, {3, u"Оприходование партии"_s}, {4, u"Списание из партии"_s},
+        {1, u"Квитанция"_s},
+        {2, u"Карточка изделия"_s},
+        {3, u"Оприходование партии"_s},
+        {4, u"Списание из партии"_s},
     };
     tbRecTp.Close();
     tbRecTp.CreateDataSet();
@@ -497,8 +511,7 @@ void TDM::ChkTMCCls()
 
 bool TDM::editing(const TDataSet &dataSet)
 {
-    return dataSet.Active()
-        && (dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert);
+    return dataSet.Active() && (dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert);
 }
 
 QDateTime TDM::today()

@@ -103,17 +103,17 @@ public:
     /// `balanceMatOut` over a material line's field values (Null reads 0); writes the four back.
     static void BalanceMatOut(int mode, const QVariant &IBQnt, QVariant &Loss, QVariant &BQnt, QVariant &InArt,
                               QVariant &Rmd);
-    static Money CalcLoss(const QVariant &IBQnt, const QVariant &BQnt, const QVariant &InArt,
-                          const QVariant &Loss);
+    static Money CalcLoss(const QVariant &IBQnt, const QVariant &BQnt, const QVariant &InArt, const QVariant &Loss);
 
     /// What a quantity of a material is in grams (`ToBaseQnt`).
-    struct TBaseQnt {
-        bool Found = false;  ///< the material is in `tbTMC`
-        int Cls = clsNone;   ///< its class (unset when not found)
-        QString BUntNm;      ///< "грамм"; "?" when not found
-        double BQnt = 0;     ///< grams; -1 when it does not convert; 0 when not found
-        QString QntText;     ///< grams as "#0.00 грамм"; "?" when not found
-        QString UntNm;       ///< the material's unit name; "?" when not found
+    struct TBaseQnt
+    {
+        bool Found = false; ///< the material is in `tbTMC`
+        int Cls = clsNone;  ///< its class (unset when not found)
+        QString BUntNm;     ///< "грамм"; "?" when not found
+        double BQnt = 0;    ///< grams; -1 when it does not convert; 0 when not found
+        QString QntText;    ///< grams as "#0.00 грамм"; "?" when not found
+        QString UntNm;      ///< the material's unit name; "?" when not found
     };
     /// Reads `tbTMC` through its key index: the cursor stays, the filter plays no part.
     TBaseQnt ToBaseQnt(const QVariant &TMC, const QVariant &Qnt);

@@ -23,7 +23,6 @@ using dataset::TField;
 
 namespace {
 
-
 bool nullOrZero(const TField &field)
 {
     return field.IsNull() || field.AsFloat() == 0;
@@ -161,8 +160,8 @@ TTreeHBArgs TDM::WrkTreeHBArgs(int InitialID)
 void TDM::tbPrcTMCCalcFields(TDataSet &DataSet)
 {
     DataSet.FieldByName(u"clcFullTMCNm"_s)
-        .SetAsString(GetFullNm(VarToID(DataSet.FieldByName(u"TMC"_s).Value()), tbTMC, u"TMCNm"_s, u"TMCID"_s,
-                               u"UpID"_s));
+        .SetAsString(
+            GetFullNm(VarToID(DataSet.FieldByName(u"TMC"_s).Value()), tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s));
 }
 
 // ---- users ----
@@ -335,8 +334,8 @@ void TDM::qrDvc_TMCMvIBQntChange(TField &Sender)
 void TDM::qrDvc_TMCMvIQntChange(TField &Sender)
 {
     if (editing(qrDvc_TMCMv))
-        handedInChanged(Sender, ToBaseQnt(qrDvc_TMCMv.FieldByName(u"TMC"_s).Value(), Sender.Value()).BQnt,
-                        u"IBQnt"_s, u"Qnt"_s);
+        handedInChanged(Sender, ToBaseQnt(qrDvc_TMCMv.FieldByName(u"TMC"_s).Value(), Sender.Value()).BQnt, u"IBQnt"_s,
+                        u"Qnt"_s);
 }
 
 void TDM::handedInChanged(TField &typed, double converted, const QString &otherUnit, const QString &issued)
@@ -430,7 +429,7 @@ void TDM::qrDvc_CshCalcFields(TDataSet &DataSet)
                 const auto shown = [this](const QString &name) { return qrDvc_TMCMv.FieldByName(name).DisplayText(); };
                 const QString unit = shown(u"clcUntNm"_s);
                 text += shown(u"clcFullTMCNm"_s) + u" ( +"_s + shown(u"IQnt"_s) + unit + u"; -"_s + shown(u"Qnt"_s)
-                    + unit + u')';
+                        + unit + u')';
             }
         }
         break;
@@ -474,8 +473,8 @@ void TDM::qrCshAllCalcFields(TDataSet &DataSet)
         if (!item.Found())
             return QString();
         return u"Квитанция № %1 от %2"_s.arg(qrCshAll_Dvc.FieldByName(u"N"_s).AsString(),
-                                              qrCshAll_Dvc.FieldByName(u"Dt"_s).AsString())
-            + suffix;
+                                             qrCshAll_Dvc.FieldByName(u"Dt"_s).AsString())
+               + suffix;
     };
     QString text;
     switch (GetCshLnkKind(dvc, tmcDvc, wrkDvc)) {

@@ -230,8 +230,7 @@ void TDM::SetWrkQntPrc(std::optional<Money> qnt, std::optional<Money> prc)
 
 // ---- material lines ----
 
-void TDM::BalanceMatOut(int mode, const QVariant &IBQnt, QVariant &Loss, QVariant &BQnt, QVariant &InArt,
-                        QVariant &Rmd)
+void TDM::BalanceMatOut(int mode, const QVariant &IBQnt, QVariant &Loss, QVariant &BQnt, QVariant &InArt, QVariant &Rmd)
 {
     const TMatOut v = balanceMatOut(
         static_cast<TBalanceMode>(mode), VarToFloatDef(IBQnt),

@@ -41,8 +41,8 @@ qint64 VerToInt64(const QString &ver)
     const QRegularExpressionMatch m = form.match(ver);
     if (!m.hasMatch())
         return 0;
-    const QString digits = m.captured(1) + m.captured(2).rightJustified(2, u'0')
-                           + m.captured(3).rightJustified(2, u'0') + m.captured(4).rightJustified(4, u'0');
+    const QString digits = m.captured(1) + m.captured(2).rightJustified(2, u'0') + m.captured(3).rightJustified(2, u'0')
+                           + m.captured(4).rightJustified(4, u'0');
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok);
     return ok ? value : 0;

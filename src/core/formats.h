@@ -7,7 +7,8 @@
 #include <QString>
 
 /// The program's default number and currency formats, taken from the user's locale at start-up.
-struct FormatSettings {
+struct FormatSettings
+{
     QChar decimalSeparator = u'.';
     QChar thousandSeparator = u' ';
     QString currencySymbol;

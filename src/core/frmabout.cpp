@@ -226,8 +226,9 @@ void TfrmAbout::UpdPanel(int state)
         lbUpd->setLinkLook(newer);
         chk->ChkUpdAvl();
         const QDateTime last = chk->Info().LastChk;
-        lbChkDt->setText(last.isValid() ? u"проверено"_s + u" "_s + last.toLocalTime().toString(u"dd.MM.yyyy hh:mm:ss"_s)
-                                        : QString());
+        lbChkDt->setText(last.isValid()
+                             ? u"проверено"_s + u" "_s + last.toLocalTime().toString(u"dd.MM.yyyy hh:mm:ss"_s)
+                             : QString());
         break;
     }
     default:

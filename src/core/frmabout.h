@@ -24,7 +24,8 @@ protected:
 };
 
 /// The texts the about box shows; the main window sets them before it opens the box.
-struct TAboutTexts {
+struct TAboutTexts
+{
     QString ProductName = QStringLiteral("Gildmore");
     QString Slogan = QStringLiteral("ПО для ювелирной мастерской");
     QString SiteURL;

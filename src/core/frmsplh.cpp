@@ -97,7 +97,7 @@ void ShowSplh(const QString &title, const QString &text, const QIcon &icon, cons
 void HideSplh()
 {
     if (TfrmSplh *w = g_splh) {
-        g_splh = nullptr;   // forgotten at once: a later ShowSplh makes a new one
+        g_splh = nullptr; // forgotten at once: a later ShowSplh makes a new one
         w->close();
     }
 }

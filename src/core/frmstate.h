@@ -4,7 +4,9 @@
 
 class QWidget;
 
-namespace ini { class IniStore; }
+namespace ini {
+class IniStore;
+}
 
 /// What a grid offers to the form-state store: its columns by field name, widths and order.
 class TFrmStateColumns

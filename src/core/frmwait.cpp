@@ -22,7 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kShowDelayMs = 300;   // short jobs finish before the window would flash
+constexpr int kShowDelayMs = 300; // short jobs finish before the window would flash
 constexpr int kHeightPlain = 60;
 constexpr int kHeightWithBar = 75;
 constexpr int kWidth = 242;
@@ -31,24 +31,33 @@ const QString kSpinner[] = {u"|"_s, u"/"_s, u"-"_s, u"\\"_s};
 bool isKeyEvent(QEvent::Type t)
 {
     switch (t) {
-    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
-        return true;
-    default:
-        return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut: return true;
+    default: return false;
     }
 }
 
 bool isPointerEvent(QEvent::Type t)
 {
     switch (t) {
-    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: case QEvent::Wheel: case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease: case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd: case QEvent::ContextMenu:
-    case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::TabletMove:
-        return true;
-    default:
-        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove: return true;
+    default: return false;
     }
 }
 
@@ -90,8 +99,7 @@ private:
 };
 
 TfrmWait::TfrmWait(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool)
-    , m_filter(std::make_unique<InputFilter>(this))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_filter(std::make_unique<InputFilter>(this))
 {
     setObjectName(u"frmWait"_s);
     setCursor(Qt::WaitCursor);

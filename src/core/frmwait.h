@@ -12,7 +12,9 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 
-namespace gui { class Timer; }
+namespace gui {
+class Timer;
+}
 
 /// The nestable busy window: a small borderless window with a text and an optional progress bar,
 /// shown 300 ms after the outermost begin unless shown at once. While busy, keyboard and mouse input

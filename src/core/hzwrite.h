@@ -18,19 +18,23 @@ void reportFailedWrite(dataset::TDataSet &dataSet, const QString &error);
 /// reported and undone here (`reportFailedWrite`) instead of reaching the caller as an exception; the
 /// caller still sees the failure (`Post()`/`Delete()` false, `LastPostFailed()`/`LastDeleteFailed()`), and
 /// the after-post or after-delete handlers do not run for it.
-template <class Base>
-class THZWrites : public Base
+template<class Base> class THZWrites : public Base
 {
 public:
     explicit THZWrites(QString name = {}) : Base(std::move(name)) {}
 
 protected:
-    void InternalDelete() override { reported([this] { Base::InternalDelete(); }); }
-    void InternalPost() override { reported([this] { Base::InternalPost(); }); }
+    void InternalDelete() override
+    {
+        reported([this] { Base::InternalDelete(); });
+    }
+    void InternalPost() override
+    {
+        reported([this] { Base::InternalPost(); });
+    }
 
 private:
-    template <class Write>
-    void reported(Write write)
+    template<class Write> void reported(Write write)
     {
         try {
             write();

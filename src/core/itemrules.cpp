@@ -50,9 +50,7 @@ TMatOut balanceMatOut(TBalanceMode mode, double ib, TMatOut v)
 
     switch (mode) {
     case bmLoss:
-    case bmRmd:
-        v.BQnt = roundTo(v.InArt + v.Rmd + l, 2);
-        break;
+    case bmRmd: v.BQnt = roundTo(v.InArt + v.Rmd + l, 2); break;
     case bmBQnt:
     case bmCardBQnt:
         v.InArt = roundTo(v.BQnt / (1 + v.Loss / 100), 2);
@@ -72,8 +70,7 @@ TMatOut balanceMatOut(TBalanceMode mode, double ib, TMatOut v)
         v.BQnt = v.InArt + l;
         v.Rmd = 0;
         break;
-    case bmNone:
-        break;
+    case bmNone: break;
     }
 
     if (v.Rmd < 0) {
@@ -120,7 +117,8 @@ namespace {
 
 /// Per record type: the statuses with no issue date, those with one, and where typing or clearing the
 /// date moves the status (0: the status does not follow the date).
-struct IssueRule {
+struct IssueRule
+{
     int recTp;
     std::initializer_list<int> open;
     std::initializer_list<int> issued;

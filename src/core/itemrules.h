@@ -18,7 +18,8 @@ double roundTo(double x, int decimals);
 QString formatDocN(const QString &format, int digits, qint64 counter, int year);
 
 /// The grams of a material line: issued (BQnt), into the item (InArt), handed back (Rmd), loss percent.
-struct TMatOut {
+struct TMatOut
+{
     double Loss = 0;
     double BQnt = 0;
     double InArt = 0;

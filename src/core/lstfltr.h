@@ -11,16 +11,17 @@ class TQuery;
 }
 
 /// The item list's filter as the main window's controls hold it.
-struct TLstFltr {
-    bool Search = false;  ///< `cbLstFltr`: filter by the chosen search column
-    int Column = 1;       ///< `lbLstFltr.Tag`: 1 client, 2 telephone, 3 receipt number, 4 UIN
-    QString Text;         ///< `edLstFltr`
-    bool Serv = false;    ///< `cbLstFltrServ`
-    QVariant ServKey;     ///< key of `lcbLstFltrServ`; Null when none is chosen
-    bool Prd = false;     ///< `cbLstFltrPrd`
+struct TLstFltr
+{
+    bool Search = false; ///< `cbLstFltr`: filter by the chosen search column
+    int Column = 1;      ///< `lbLstFltr.Tag`: 1 client, 2 telephone, 3 receipt number, 4 UIN
+    QString Text;        ///< `edLstFltr`
+    bool Serv = false;   ///< `cbLstFltrServ`
+    QVariant ServKey;    ///< key of `lcbLstFltrServ`; Null when none is chosen
+    bool Prd = false;    ///< `cbLstFltrPrd`
     QDate FDt;
     QDate LDt;
-    QString RecTpWhere;   ///< `RecTpFltr_GetSQLWhere`
+    QString RecTpWhere; ///< `RecTpFltr_GetSQLWhere`
 };
 
 /// The SQL line of `qrLst` that holds the record-type condition.
@@ -33,7 +34,8 @@ inline const QString kRecTpBoxPrefix = QStringLiteral("cbLstRecTpFltr_");
 void ApplyLstFltrParams(dataset::TQuery &qrLst, const TLstFltr &fltr);
 
 /// One record-type check box: its name and whether it is ticked.
-struct TRecTpBox {
+struct TRecTpBox
+{
     QString Name;
     bool Checked = false;
 };

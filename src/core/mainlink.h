@@ -56,7 +56,8 @@ public:
 };
 
 /// The tree reference book opened as a picker (`TfrmTreeHB.ShowTreeHB`).
-struct TTreeHBArgs {
+struct TTreeHBArgs
+{
     dataset::TConnection *Conn = nullptr;
     QString TableName;
     QString KeyField;
@@ -86,7 +87,8 @@ public:
 /// The settings the settings window shows; its controls are the program's live view of them, which other
 /// code reads instead of the stores. The window fills this as its controls change (`UseFR`, `UseDMDK`:
 /// ticked and enabled).
-struct TLiveCfg : TCfgValues {
+struct TLiveCfg : TCfgValues
+{
 };
 
 TLiveCfg &LiveCfg();

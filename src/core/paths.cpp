@@ -35,10 +35,31 @@ void AppPaths::init(const QString &programDir, const QString &configDir)
     QDir().mkpath(g_configDir);
 }
 
-const QString &AppPaths::programDir() { return g_programDir; }
-QString AppPaths::dbPath() { return g_programDir + u"gmr.mdb"_s; }
-QString AppPaths::wrkImgDir() { return g_programDir + u"WrkImg"_s; }
-QString AppPaths::matImgDir() { return g_programDir + u"MatImg"_s; }
-QString AppPaths::filesDir() { return g_programDir + u"GldFiles"_s; }
-const QString &AppPaths::configDir() { return g_configDir; }
-QString AppPaths::localIniPath() { return g_configDir + u"Gildmore.ini"_s; }
+const QString &AppPaths::programDir()
+{
+    return g_programDir;
+}
+QString AppPaths::dbPath()
+{
+    return g_programDir + u"gmr.mdb"_s;
+}
+QString AppPaths::wrkImgDir()
+{
+    return g_programDir + u"WrkImg"_s;
+}
+QString AppPaths::matImgDir()
+{
+    return g_programDir + u"MatImg"_s;
+}
+QString AppPaths::filesDir()
+{
+    return g_programDir + u"GldFiles"_s;
+}
+const QString &AppPaths::configDir()
+{
+    return g_configDir;
+}
+QString AppPaths::localIniPath()
+{
+    return g_configDir + u"Gildmore.ini"_s;
+}

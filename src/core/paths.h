@@ -13,12 +13,12 @@ public:
     static void init(const QString &programDir, const QString &configDir);
 
     static const QString &programDir();
-    static QString dbPath();          ///< program folder + "gmr.mdb"
-    static QString wrkImgDir();       ///< program folder + "WrkImg" (no trailing separator)
-    static QString matImgDir();       ///< program folder + "MatImg"
-    static QString filesDir();        ///< program folder + "GldFiles"
+    static QString dbPath();    ///< program folder + "gmr.mdb"
+    static QString wrkImgDir(); ///< program folder + "WrkImg" (no trailing separator)
+    static QString matImgDir(); ///< program folder + "MatImg"
+    static QString filesDir();  ///< program folder + "GldFiles"
     static const QString &configDir();
-    static QString localIniPath();    ///< configuration folder + "Gildmore.ini"
+    static QString localIniPath(); ///< configuration folder + "Gildmore.ini"
 };
 
 /// The application name that names the configuration folder.

@@ -18,7 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kPauseMs = 300;   // the plugin's name stays readable on the splash
+constexpr int kPauseMs = 300; // the plugin's name stays readable on the splash
 
 using TextFn = const char *(*)();
 using InitFn = const char *(*)(void *application);
@@ -26,7 +26,9 @@ using InitFn = const char *(*)(void *application);
 /// Only a regular file that no one but its owner (this user or root) could have written is loaded.
 bool trustworthy(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (st.st_mode & S_IWOTH)
@@ -35,8 +37,7 @@ bool trustworthy(const QString &path)
 }
 
 /// Calls a text export; false when the library raised instead of answering.
-template <class Call>
-bool answer(Call call, QByteArray &out)
+template<class Call> bool answer(Call call, QByteArray &out)
 {
     // A plugin is foreign code: whatever it throws means "rejected", silently, as every plugin failure.
     try {

@@ -6,7 +6,8 @@
 
 /// The plugin library loaded at start-up: zero everywhere until `LoadPlugin` accepts one. The entry points
 /// are kept, not called; an accepted library stays loaded until the process ends.
-struct TPluginLib {
+struct TPluginLib
+{
     void *handle = nullptr;
     void *Run = nullptr;
     void *ShowFrame = nullptr;

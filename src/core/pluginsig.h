@@ -15,14 +15,16 @@ inline constexpr char kInitAnswer[] = "Gildmore plugin library";
 inline std::string signature()
 {
 #if defined(__clang__)
-    const std::string compiler =
-        "CLANG" + std::to_string(__clang_major__ * 10000 + __clang_minor__ * 100 + __clang_patchlevel__);
+    const std::string compiler = "CLANG"
+                                 + std::to_string(__clang_major__ * 10000 + __clang_minor__ * 100
+                                                  + __clang_patchlevel__);
 #elif defined(__GNUC__)
     const std::string compiler = "GCC" + std::to_string(__GNUC__ * 10000 + __GNUC_MINOR__ * 100 + __GNUC_PATCHLEVEL__);
 #else
     const std::string compiler = "CC0";
 #endif
-    const std::string widgets = "QT" + std::to_string(QT_VERSION_MAJOR * 10000 + QT_VERSION_MINOR * 100 + QT_VERSION_PATCH);
+    const std::string widgets = "QT"
+                                + std::to_string(QT_VERSION_MAJOR * 10000 + QT_VERSION_MINOR * 100 + QT_VERSION_PATCH);
     std::string sig = kInitAnswer;
     sig.append("; ").append(compiler).append("; ").append(widgets);
     return sig;

@@ -8,7 +8,8 @@ class QWidget;
 
 /// What the settings window and the start-up need of the printing part, which fills these at start-up
 /// (each may stay empty while that part is missing).
-struct TPrintHooks {
+struct TPrintHooks
+{
     /// Switches the fiscal buttons of the print and fiscal dialogs from the settings window's "use the
     /// fiscal register" box (`UpdateFRControls`).
     std::function<void()> UpdateFRControls;

@@ -18,9 +18,9 @@ using dataset::TField;
 
 std::vector<TFldCopyRec> TMCMvCopyMap()
 {
-    return {{{}, u"TMCDoc"_s, {}},       {u"TMC"_s, u"TMC"_s, {}},     {u"IBQnt"_s, u"IBQnt"_s, {}},
-            {{}, u"Loss"_s, u"8"_s},     {u"IBQnt"_s, u"InArt"_s, {}}, {{}, u"Rmd"_s, u"0"_s},
-            {{}, u"PrcIn"_s, u"0"_s},    {{}, u"PrcOut"_s, u"0"_s}};
+    return {{{}, u"TMCDoc"_s, {}},    {u"TMC"_s, u"TMC"_s, {}},     {u"IBQnt"_s, u"IBQnt"_s, {}},
+            {{}, u"Loss"_s, u"8"_s},  {u"IBQnt"_s, u"InArt"_s, {}}, {{}, u"Rmd"_s, u"0"_s},
+            {{}, u"PrcIn"_s, u"0"_s}, {{}, u"PrcOut"_s, u"0"_s}};
 }
 
 std::vector<TFldCopyRec> WrkCopyMap()
@@ -131,7 +131,8 @@ bool FillFromPrt(TDM &dm, int prtId, int count)
             dm.qrDvc_TMCDoc.Append();
             dm.qrDvc_TMCDoc.FieldByName(u"Dvc"_s).SetValue(offId);
             dm.qrDvc_TMCDoc.FieldByName(u"Dt"_s).SetValue(QDateTime(gui::clock().now().date(), QTime(0, 0)));
-            dm.qrDvc_TMCDoc.FieldByName(u"N"_s).SetAsString(u"P-"_s + TDM::VarToStrDef(lst.FieldByName(u"N"_s).Value()));
+            dm.qrDvc_TMCDoc.FieldByName(u"N"_s).SetAsString(u"P-"_s
+                                                            + TDM::VarToStrDef(lst.FieldByName(u"N"_s).Value()));
             if (!dm.qrDvc_TMCDoc.Post())
                 return false;
         }

@@ -13,7 +13,8 @@ class TDM;
 
 /// One entry of a line-copy map: the target field takes the source field's value, or `Const` when the
 /// source name is empty.
-struct TFldCopyRec {
+struct TFldCopyRec
+{
     QString Src;
     QString Dst;
     QString Const;

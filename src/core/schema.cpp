@@ -124,8 +124,8 @@ void createSchema(ado::Connection &conn)
 
 QString connectionString(const QString &path, const QString &password)
 {
-    return u"Provider=%1;Data Source=%2;Persist Security Info=False;Jet OLEDB:Database Password=%3;"_s
-        .arg(QLatin1StringView(ado::jet::kProviderName), quoteIfNeeded(path), quoteIfNeeded(password));
+    return u"Provider=%1;Data Source=%2;Persist Security Info=False;Jet OLEDB:Database Password=%3;"_s.arg(
+        QLatin1StringView(ado::jet::kProviderName), quoteIfNeeded(path), quoteIfNeeded(password));
 }
 
 std::shared_ptr<ado::Connection> openDatabase(const QString &path, const QString &password)

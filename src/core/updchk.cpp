@@ -32,10 +32,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kMinuteMs = 60 * 1000;
-constexpr int kPeriodSteps = 9;        // 10, 15, ... 50 minutes
+constexpr int kPeriodSteps = 9; // 10, 15, ... 50 minutes
 constexpr int kPeriodStepMin = 5;
 constexpr int kPeriodFirstStep = 2;
-constexpr qint64 kMinAgeMin = 720;     // the site is asked at most twice a day
+constexpr qint64 kMinAgeMin = 720; // the site is asked at most twice a day
 constexpr int kTransferTimeoutMs = 30 * 1000;
 constexpr qsizetype kDigestChunk = 1 << 16;
 
@@ -64,7 +64,7 @@ std::optional<QByteArray> inflateCapped(const QByteArray &in)
         if (out.size() > kUpdReplyCap)
             rc = Z_DATA_ERROR;
         else if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
-            rc = Z_BUF_ERROR;   // the input ended before the stream did
+            rc = Z_BUF_ERROR; // the input ended before the stream did
     }
     inflateEnd(&zs);
     if (rc != Z_STREAM_END)
@@ -152,8 +152,7 @@ QByteArray UpdRequestUrl(const TUpdChkCfg &cfg, const QString &programDir, const
 
 TUpdChk::TUpdChk(QObject *parent)
     : QObject(parent), m_timer(std::make_unique<TObjUpdChkTimer>(*this)), m_previous(std::exchange(g_updChk, this))
-{
-}
+{}
 
 TUpdChk::~TUpdChk()
 {
@@ -231,7 +230,7 @@ bool TUpdChk::StoreReply(const QByteArray &reply, bool notNewer)
     if (!Connected())
         return false;
     const QDateTime utc = gui::clock().now().toUTC();
-    const QDateTime stamp(utc.date(), utc.time());   // stored as a plain date-time, read back as UTC
+    const QDateTime stamp(utc.date(), utc.time()); // stored as a plain date-time, read back as UTC
     // A direct statement, not the data module's dataset: no message box may come up on this path.
     try {
         dataset::TQuery q(u"qrUChkStore"_s);
@@ -280,8 +279,7 @@ TUpdChk *UpdChk()
 
 TThrLoadUpdDataFromSite::TThrLoadUpdDataFromSite(TUpdChk &chk, bool doRequest, QObject *owner)
     : QObject(owner), m_chk(chk), m_doRequest(doRequest)
-{
-}
+{}
 
 TThrLoadUpdDataFromSite::~TThrLoadUpdDataFromSite()
 {
@@ -309,13 +307,15 @@ void TThrLoadUpdDataFromSite::Start()
     m_fileName = ExeFileName();
     const bool ask = m_doRequest && !UpdRequestUrl(m_chk.Cfg, {}, {}).isEmpty();
     if (!ask) {
-        QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish(false); }, Qt::QueuedConnection);
         return;
     }
     const QString fileName = m_fileName;
     m_digest = QThread::create([this, fileName] {
         const QByteArray md5 = fileMd5Hex(fileName);
-        QMetaObject::invokeMethod(this, [this, md5] { digestDone(md5); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, md5] { digestDone(md5); }, Qt::QueuedConnection);
     });
     m_digest->setParent(this);
     m_digest->start();
@@ -351,7 +351,8 @@ void TThrLoadUpdDataFromSite::replyDone()
         m_data += reply->read(kUpdReplyCap + 1 - m_data.size());
     const QNetworkReply::NetworkError error = reply->error();
     // Failures of the connection itself; an HTTP error status still brings a body, which is parsed.
-    const bool requestFailed = !m_tooBig && error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    const bool requestFailed = !m_tooBig && error != QNetworkReply::NoError
+                               && error < QNetworkReply::ProxyConnectionRefusedError;
     if (requestFailed) {
         finish(true);
         return;

@@ -23,7 +23,8 @@ class Timer;
 }
 
 /// What the update site answered: the [Data] keys of the reply, "----" (FileID 0) for a missing one.
-struct TUpdReply {
+struct TUpdReply
+{
     QString FileVer = QStringLiteral("----");
     QString ProgActVer = QStringLiteral("----");
     QString UpdPageURL = QStringLiteral("----");
@@ -31,14 +32,16 @@ struct TUpdReply {
 };
 
 /// The cached answer and the time of the last check (UTC; invalid: never checked).
-struct TUpdInfo : TUpdReply {
+struct TUpdInfo : TUpdReply
+{
     QDateTime LastChk;
 };
 
 /// The installation's update-site settings: [UpdChk] of the per-user settings file.
-struct TUpdChkCfg {
-    QString URL;   ///< full address ending in "upd_chk2.php"; empty: no check, no update panel
-    QString P1, P2, P4, P7;   ///< the installation's identification values sent with a check
+struct TUpdChkCfg
+{
+    QString URL;            ///< full address ending in "upd_chk2.php"; empty: no check, no update panel
+    QString P1, P2, P4, P7; ///< the installation's identification values sent with a check
 
     static TUpdChkCfg load();
 };
@@ -114,7 +117,7 @@ private:
     dataset::TDataSet *m_qrDBInfo = nullptr;
     std::unique_ptr<TObjUpdChkTimer> m_timer;
     QNetworkAccessManager *m_network = nullptr;
-    TUpdChk *m_previous;   // answered by UpdChk() again once this one goes
+    TUpdChk *m_previous; // answered by UpdChk() again once this one goes
 };
 
 /// The update check made last and still alive; null before the program made one.

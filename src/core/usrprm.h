@@ -5,11 +5,11 @@
 
 /// Rights bits of `Usr.UsrPrm` (byte 0).
 enum UsrPrmBit : int {
-    prmUsrs = 0,         ///< access to the users and rights window
-    prmNoDelRcpt = 1,    ///< deleting receipts is forbidden
-    prmNoEdRcptDtN = 2,  ///< editing a receipt's date and number is forbidden
-    prmNoDelClnt = 3,    ///< deleting clients is forbidden
-    prmNoEdClnt = 4,     ///< editing clients is forbidden
+    prmUsrs = 0,        ///< access to the users and rights window
+    prmNoDelRcpt = 1,   ///< deleting receipts is forbidden
+    prmNoEdRcptDtN = 2, ///< editing a receipt's date and number is forbidden
+    prmNoDelClnt = 3,   ///< deleting clients is forbidden
+    prmNoEdClnt = 4,    ///< editing clients is forbidden
 };
 
 /// A rights bitmap: bit n lives in byte n / 8 at position n % 8; stored as two upper-case hex digits a byte.
@@ -40,17 +40,19 @@ private:
 
 /// What the clients reference book allows a user: adding and editing go with `prmNoEdClnt`, deleting with
 /// `prmNoDelClnt`. Picking a client stays possible either way.
-struct TClntRights {
+struct TClntRights
+{
     bool CanEdit = true;
     bool CanDelete = true;
 };
 TClntRights ClntRights(const TUsrPrm &prm);
 
 /// Who is working: the name is "Admin" until the login sets it; both bitmaps are one byte.
-struct TCurrentUser {
+struct TCurrentUser
+{
     QString Name = QStringLiteral("Admin");
-    TUsrPrm Rights{1};       ///< filled at login
-    TUsrPrm StockRights{1};  ///< the users window's stock-rights buffer
+    TUsrPrm Rights{1};      ///< filled at login
+    TUsrPrm StockRights{1}; ///< the users window's stock-rights buffer
 };
 
 /// The program's current user (one per process).

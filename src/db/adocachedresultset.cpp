@@ -163,8 +163,7 @@ TADOCachedResultSet::TADOCachedResultSet(std::shared_ptr<dbc::TAbstractResultSet
                                          std::shared_ptr<dbc::ICachedResolver> resolver,
                                          std::shared_ptr<dbc::TConSettings> settings)
     : TCachedResultSet(std::move(resultSet), sql, std::move(resolver), std::move(settings))
-{
-}
+{}
 
 void TADOCachedResultSet::SetResolver(std::shared_ptr<dbc::ICachedResolver> resolver)
 {
@@ -225,7 +224,8 @@ void TAdoCachedResolver::PostInsert(dbc::TAbstractCachedResultSet &sender, dbc::
         FillStatement(scope.statement(), params, oldRow, newRow);
         count = scope.statement().ExecuteUpdatePrepared();
         const auto native = sender.GetNativeResolver();
-        sender.SetLastGeneratedValue(identityAfter(count, native ? *native : static_cast<dbc::ICachedResolver &>(*this)));
+        sender.SetLastGeneratedValue(
+            identityAfter(count, native ? *native : static_cast<dbc::ICachedResolver &>(*this)));
         UpdateAutoIncrementFields(sender, dbc::TRowUpdateType::utInserted, oldRow, newRow, *this);
     }
     if (m_validateUpdateCount)

@@ -57,8 +57,7 @@ public:
 
 private:
     void PostInsert(dbc::TAbstractCachedResultSet &sender, dbc::TRowAccessor &oldRow, dbc::TRowAccessor &newRow);
-    void PostMsSqlInsert(dbc::TAbstractCachedResultSet &sender, dbc::TRowAccessor &oldRow,
-                         dbc::TRowAccessor &newRow);
+    void PostMsSqlInsert(dbc::TAbstractCachedResultSet &sender, dbc::TRowAccessor &oldRow, dbc::TRowAccessor &newRow);
 
     std::shared_ptr<ado::Command> m_identityCommand;
     bool m_validateUpdateCount = true;

@@ -39,29 +39,34 @@ dbc::Variant fromOle(const OleVariant &v, TSQLType type)
     if (v.isEmptyOrNull())
         return {};
     switch (type) {
-    case TSQLType::stBoolean:
-        return dbc::Variant::fromBool(v.toBool());
-    case TSQLType::stByte: case TSQLType::stShort: case TSQLType::stWord: case TSQLType::stSmall:
-    case TSQLType::stLongWord: case TSQLType::stInteger: case TSQLType::stULong: case TSQLType::stLong:
-        return dbc::Variant::fromInt(v.toInt64());
+    case TSQLType::stBoolean: return dbc::Variant::fromBool(v.toBool());
+    case TSQLType::stByte:
+    case TSQLType::stShort:
+    case TSQLType::stWord:
+    case TSQLType::stSmall:
+    case TSQLType::stLongWord:
+    case TSQLType::stInteger:
+    case TSQLType::stULong:
+    case TSQLType::stLong: return dbc::Variant::fromInt(v.toInt64());
     case TSQLType::stCurrency:
         // Money stays fixed point.
         return dbc::Variant::fromCurrency(v.toMoney());
-    case TSQLType::stFloat: case TSQLType::stDouble: case TSQLType::stBigDecimal:
-        return dbc::Variant::fromDouble(v.toDouble());
-    case TSQLType::stString: case TSQLType::stAsciiStream: case TSQLType::stGUID:
-        return dbc::Variant::fromString(v.toString().toUtf8());
-    case TSQLType::stUnicodeString: case TSQLType::stUnicodeStream:
-        return dbc::Variant::fromUnicodeString(v.toString());
-    case TSQLType::stBytes:
-        return dbc::Variant::fromBytes(v.isBytes() ? v.bytesValue() : v.toString().toUtf8());
-    case TSQLType::stDate: case TSQLType::stTime: case TSQLType::stTimestamp:
-        return dbc::Variant::fromDateTime(v.toDouble());
+    case TSQLType::stFloat:
+    case TSQLType::stDouble:
+    case TSQLType::stBigDecimal: return dbc::Variant::fromDouble(v.toDouble());
+    case TSQLType::stString:
+    case TSQLType::stAsciiStream:
+    case TSQLType::stGUID: return dbc::Variant::fromString(v.toString().toUtf8());
+    case TSQLType::stUnicodeString:
+    case TSQLType::stUnicodeStream: return dbc::Variant::fromUnicodeString(v.toString());
+    case TSQLType::stBytes: return dbc::Variant::fromBytes(v.isBytes() ? v.bytesValue() : v.toString().toUtf8());
+    case TSQLType::stDate:
+    case TSQLType::stTime:
+    case TSQLType::stTimestamp: return dbc::Variant::fromDateTime(v.toDouble());
     case TSQLType::stBinaryStream:
         return dbc::Variant::fromBlob(
             std::make_shared<dbc::TAbstractBlob>(v.isBytes() ? v.bytesValue() : v.toString().toUtf8()));
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -141,8 +146,8 @@ bool TAdoCallableStatement::ExecutePrepared()
         } else {
             m_recordset = m_command->execute(&rows, OleVariant::missing(), ado::adOptionUnspecified);
         }
-        SetLastResultSet(GetCurrentResultSet(m_recordset, *m_adoConnection, shared_from_this(), GetSQL(),
-                                             GetConSettings()));
+        SetLastResultSet(
+            GetCurrentResultSet(m_recordset, *m_adoConnection, shared_from_this(), GetSQL(), GetConSettings()));
         SetLastUpdateCount(int(rows));
     } catch (const dbc::DbError &e) {
         LogError(dbc::TLoggingCategory::lcExecute, GetSQL(), 0, e.message());
@@ -199,8 +204,8 @@ bool TAdoCallableStatement::GetMoreResults()
         return false;
     qint64 rows = -1;
     m_recordset = m_recordset->nextRecordset(&rows);
-    SetLastResultSet(GetCurrentResultSet(m_recordset, *m_adoConnection, shared_from_this(), GetSQL(),
-                                         GetConSettings()));
+    SetLastResultSet(
+        GetCurrentResultSet(m_recordset, *m_adoConnection, shared_from_this(), GetSQL(), GetConSettings()));
     SetLastUpdateCount(int(rows));
     return GetResultSet() != nullptr;
 }

@@ -48,7 +48,7 @@ Kind kindOf(int adoType)
 bool isInteger(Kind k)
 {
     return k == Kind::I8 || k == Kind::U8 || k == Kind::I16 || k == Kind::U16 || k == Kind::I32 || k == Kind::U32
-        || k == Kind::I64 || k == Kind::U64;
+           || k == Kind::I64 || k == Kind::U64;
 }
 
 bool isText(Kind k)
@@ -74,9 +74,8 @@ qint64 atKindWidth(Kind k, qint64 raw)
 // The integer payload at the kind's width.
 qint64 intPayload(Kind k, const OleVariant &v)
 {
-    const qint64 raw = v.isInteger() || v.type() == vtBool || v.type() == vtCy || v.type() == vtError
-        ? v.intValue()
-        : v.toInt64();
+    const qint64 raw = v.isInteger() || v.type() == vtBool || v.type() == vtCy || v.type() == vtError ? v.intValue()
+                                                                                                      : v.toInt64();
     return atKindWidth(k, raw);
 }
 

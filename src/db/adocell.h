@@ -14,7 +14,28 @@
 namespace db::adocell {
 
 // ADO value kinds the getters tell apart.
-enum class Kind { I8, U8, I16, U16, I32, U32, I64, U64, F32, F64, Cur, Bool, Date, Guid, Chr, WChr, VChr, WTxt, Bin, Other };
+enum class Kind {
+    I8,
+    U8,
+    I16,
+    U16,
+    I32,
+    U32,
+    I64,
+    U64,
+    F32,
+    F64,
+    Cur,
+    Bool,
+    Date,
+    Guid,
+    Chr,
+    WChr,
+    VChr,
+    WTxt,
+    Bin,
+    Other
+};
 
 Kind kindOf(int adoType);
 
@@ -56,8 +77,7 @@ qint64 truncateToInt64(double value);
 dbc::Variant toDbcVariant(const OleVariant &v);
 
 // Runs a general variant conversion; a failing one gives the getter's error result.
-template<typename T, typename F>
-T guarded(F &&convert, T onError)
+template<typename T, typename F> T guarded(F &&convert, T onError)
 {
     try {
         return convert();

@@ -6,8 +6,7 @@ namespace db {
 
 TAdoDatabaseInfo::TAdoDatabaseInfo(std::function<QString()> productVersion)
     : TAbstractDatabaseInfo(u"[]"_s), m_productVersion(std::move(productVersion))
-{
-}
+{}
 
 QString TAdoDatabaseInfo::GetDatabaseProductName() const
 {

@@ -114,8 +114,7 @@ dbc::Variant TADOClientVariantManager::Convert(const dbc::Variant &value, dbc::T
 
 TAdoConnection::TAdoConnection(std::shared_ptr<dbc::TAbstractDriver> driver, const dbc::TURL &url,
                                std::shared_ptr<dbc::TAbstractPlainDriver> plainDriver)
-    : TAbstractConnection(std::move(driver), url, std::move(plainDriver)),
-      m_adoConnection(ado::Connection::create())
+    : TAbstractConnection(std::move(driver), url, std::move(plainDriver)), m_adoConnection(ado::Connection::create())
 {
     SetMetadata(std::make_unique<TAdoDatabaseMetadata>(*this, url));
     Open();
@@ -148,8 +147,8 @@ std::shared_ptr<dbc::TAbstractPreparedStatement> TAdoConnection::CreatePreparedS
 {
     if (IsClosed())
         Open();
-    return std::make_shared<TAdoPreparedStatement>(std::static_pointer_cast<TAdoConnection>(shared_from_this()),
-                                                   sql, info, std::move(params));
+    return std::make_shared<TAdoPreparedStatement>(std::static_pointer_cast<TAdoConnection>(shared_from_this()), sql,
+                                                   info, std::move(params));
 }
 
 std::shared_ptr<dbc::TAbstractCallableStatement> TAdoConnection::CreateCallableStatement(const QString &sql,
@@ -157,8 +156,8 @@ std::shared_ptr<dbc::TAbstractCallableStatement> TAdoConnection::CreateCallableS
 {
     if (IsClosed())
         Open();
-    return std::make_shared<TAdoCallableStatement>(std::static_pointer_cast<TAdoConnection>(shared_from_this()),
-                                                   sql, info);
+    return std::make_shared<TAdoCallableStatement>(std::static_pointer_cast<TAdoConnection>(shared_from_this()), sql,
+                                                   info);
 }
 
 std::shared_ptr<dbc::TAbstractCallableStatement> TAdoConnection::CreateCallableStatement(
@@ -172,8 +171,7 @@ void TAdoConnection::Open()
 {
     if (!IsClosed())
         return;
-    const QString logText = u"CONNECT TO \""_s + SafeConnectionString() + u"\" AS USER \""_s + GetURL().UserName
-                            + u'"';
+    const QString logText = u"CONNECT TO \""_s + SafeConnectionString() + u"\" AS USER \""_s + GetURL().UserName + u'"';
     try {
         m_adoConnection->setMode(IsReadOnly() ? ado::adModeRead : ado::adModeUnknown);
         m_adoConnection->open(GetURL().Database, GetURL().UserName, GetURL().Password, -1);

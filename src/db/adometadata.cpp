@@ -119,8 +119,7 @@ private:
 
 TAdoDatabaseMetadata::TAdoDatabaseMetadata(dbc::TAbstractConnection &connection, dbc::TURL url)
     : TAbstractDatabaseMetadata(connection, std::move(url))
-{
-}
+{}
 
 TAdoDatabaseMetadata::~TAdoDatabaseMetadata() = default;
 
@@ -194,7 +193,7 @@ OleVariant TAdoDatabaseMetadata::BuildRestrictions(int schema, const QStringList
     for (qsizetype i = 0; i < restrictions.size(); ++i) {
         const bool accepted = i < 32 && (mask & (quint32(1) << i)) != 0;
         items.push_back(accepted && !restrictions[i].isEmpty() ? OleVariant::fromString(restrictions[i])
-                                                                : OleVariant());
+                                                               : OleVariant());
     }
     return OleVariant::fromArray(std::move(items));
 }
@@ -205,7 +204,7 @@ std::shared_ptr<ado::Recordset> TAdoDatabaseMetadata::OpenSchemaRowset(int schem
         try {
             LoadSupportedSchemas();
         } catch (const dbc::DbError &) {
-            return nullptr;  // the catalogue is unavailable: every listing is empty
+            return nullptr; // the catalogue is unavailable: every listing is empty
         }
     }
     if (FindSupportedSchema(schema) < 0)
@@ -213,7 +212,7 @@ std::shared_ptr<ado::Recordset> TAdoDatabaseMetadata::OpenSchemaRowset(int schem
     try {
         return AdoConnection()->openSchema(schema, BuildRestrictions(schema, restrictions));
     } catch (const dbc::DbError &) {
-        return nullptr;  // a failing schema rowset gives an empty listing, as the provider's catalogue would
+        return nullptr; // a failing schema rowset gives an empty listing, as the provider's catalogue would
     }
 }
 
@@ -290,64 +289,63 @@ ResultSet TAdoDatabaseMetadata::ListColumns(const QString &catalog, const QStrin
     auto rowset = OpenSchemaRowset(ado::adSchemaColumns, restrictions);
     if (rowset) {
         rowset->setSort(u"ORDINAL_POSITION"_s);
-        rowset->moveFirst();  // the sort keeps the current row, which need not be the first any more
+        rowset->moveFirst(); // the sort keeps the current row, which need not be the first any more
     }
     const int kind = ProviderKind();
-    return fillListing(
-        ConstructVirtualResultSet(dbc::TMetadataListing::Columns), std::move(rowset), GetConnection().GetConSettings(),
-        [this, kind](TAdoResultSet &src, Copier &c) {
-            dbc::TVirtualResultSet &dst = c.target();
-            c.text(1, u"TABLE_CATALOG"_s);
-            c.text(2, u"TABLE_SCHEMA"_s);
-            c.text(3, u"TABLE_NAME"_s);
-            c.text(4, u"COLUMN_NAME"_s);
+    return fillListing(ConstructVirtualResultSet(dbc::TMetadataListing::Columns), std::move(rowset),
+                       GetConnection().GetConSettings(), [this, kind](TAdoResultSet &src, Copier &c) {
+                           dbc::TVirtualResultSet &dst = c.target();
+                           c.text(1, u"TABLE_CATALOG"_s);
+                           c.text(2, u"TABLE_SCHEMA"_s);
+                           c.text(3, u"TABLE_NAME"_s);
+                           c.text(4, u"COLUMN_NAME"_s);
 
-            TSQLType type = SqlType(src.GetSmallByName(u"DATA_TYPE"_s));
-            const quint32 flags = quint32(src.GetIntByName(u"COLUMN_FLAGS"_s));
-            if (flags & ado::dbColumnFlagIsLong) {
-                if (type == TSQLType::stString)
-                    type = TSQLType::stAsciiStream;
-                else if (type == TSQLType::stUnicodeString)
-                    type = TSQLType::stUnicodeStream;
-                else if (type == TSQLType::stBytes)
-                    type = TSQLType::stBinaryStream;
-            }
-            dst.UpdateInt(5, qint32(type));
+                           TSQLType type = SqlType(src.GetSmallByName(u"DATA_TYPE"_s));
+                           const quint32 flags = quint32(src.GetIntByName(u"COLUMN_FLAGS"_s));
+                           if (flags & ado::dbColumnFlagIsLong) {
+                               if (type == TSQLType::stString)
+                                   type = TSQLType::stAsciiStream;
+                               else if (type == TSQLType::stUnicodeString)
+                                   type = TSQLType::stUnicodeStream;
+                               else if (type == TSQLType::stBytes)
+                                   type = TSQLType::stBinaryStream;
+                           }
+                           dst.UpdateInt(5, qint32(type));
 
-            c.integer(7, u"CHARACTER_MAXIMUM_LENGTH"_s);
-            c.integer(8, u"CHARACTER_MAXIMUM_LENGTH"_s);
-            c.integer(9, u"NUMERIC_SCALE"_s);
-            c.small(10, u"NUMERIC_PRECISION"_s);
-            dst.UpdateInt(11, src.GetBooleanByName(u"IS_NULLABLE"_s) ? 1 : 0);
-            c.text(12, u"DESCRIPTION"_s);
+                           c.integer(7, u"CHARACTER_MAXIMUM_LENGTH"_s);
+                           c.integer(8, u"CHARACTER_MAXIMUM_LENGTH"_s);
+                           c.integer(9, u"NUMERIC_SCALE"_s);
+                           c.small(10, u"NUMERIC_PRECISION"_s);
+                           dst.UpdateInt(11, src.GetBooleanByName(u"IS_NULLABLE"_s) ? 1 : 0);
+                           c.text(12, u"DESCRIPTION"_s);
 
-            const int defaultColumn = src.GetColumnIndex(u"COLUMN_DEFAULT"_s);
-            const OleVariant &rawDefault = src.GetRecordset()->fields().item(defaultColumn - 1).value();
-            if (kind == kProviderJet) {
-                QString text = NormJetDefault(rawDefault);
-                if (type == TSQLType::stBoolean)
-                    text = NormJetBooleanDefault(text);
-                dst.UpdateUnicodeString(13, text);
-            } else if (kind == kProviderMsSql) {
-                dst.UpdateUnicodeString(13, NormMsSqlDefault(rawDefault, type));
-            } else {
-                c.text(13, u"COLUMN_DEFAULT"_s);
-            }
+                           const int defaultColumn = src.GetColumnIndex(u"COLUMN_DEFAULT"_s);
+                           const OleVariant &rawDefault = src.GetRecordset()->fields().item(defaultColumn - 1).value();
+                           if (kind == kProviderJet) {
+                               QString text = NormJetDefault(rawDefault);
+                               if (type == TSQLType::stBoolean)
+                                   text = NormJetBooleanDefault(text);
+                               dst.UpdateUnicodeString(13, text);
+                           } else if (kind == kProviderMsSql) {
+                               dst.UpdateUnicodeString(13, NormMsSqlDefault(rawDefault, type));
+                           } else {
+                               c.text(13, u"COLUMN_DEFAULT"_s);
+                           }
 
-            c.small(14, u"DATETIME_PRECISION"_s);
-            c.integer(16, u"CHARACTER_OCTET_LENGTH"_s);
-            c.integer(17, u"ORDINAL_POSITION"_s);
-            const bool notNullable =
-                src.GetUnicodeStringByName(u"IS_NULLABLE"_s).toUpper() == u"FALSE"_s;
-            dst.UpdateUnicodeString(18, notNullable ? u"NO"_s : u"YES"_s);
+                           c.small(14, u"DATETIME_PRECISION"_s);
+                           c.integer(16, u"CHARACTER_OCTET_LENGTH"_s);
+                           c.integer(17, u"ORDINAL_POSITION"_s);
+                           const bool notNullable = src.GetUnicodeStringByName(u"IS_NULLABLE"_s).toUpper()
+                                                    == u"FALSE"_s;
+                           dst.UpdateUnicodeString(18, notNullable ? u"NO"_s : u"YES"_s);
 
-            const bool write = (flags & ado::dbColumnFlagWrite) != 0;
-            const bool writeUnknown = (flags & ado::dbColumnFlagWriteUnknown) != 0;
-            dst.UpdateBoolean(21, (flags & ado::dbColumnFlagIsLong) == 0);
-            dst.UpdateBoolean(22, write || writeUnknown);
-            dst.UpdateBoolean(23, write);
-            dst.UpdateBoolean(24, !write && !writeUnknown);
-        });
+                           const bool write = (flags & ado::dbColumnFlagWrite) != 0;
+                           const bool writeUnknown = (flags & ado::dbColumnFlagWriteUnknown) != 0;
+                           dst.UpdateBoolean(21, (flags & ado::dbColumnFlagIsLong) == 0);
+                           dst.UpdateBoolean(22, write || writeUnknown);
+                           dst.UpdateBoolean(23, write);
+                           dst.UpdateBoolean(24, !write && !writeUnknown);
+                       });
 }
 
 ResultSet TAdoDatabaseMetadata::ListTablePrivileges(const QString &catalog, const QString &schemaPattern,
@@ -362,8 +360,8 @@ ResultSet TAdoDatabaseMetadata::ListTablePrivileges(const QString &catalog, cons
                            c.text(4, u"GRANTOR"_s);
                            c.text(5, u"GRANTEE"_s);
                            c.text(6, u"PRIVILEGE_TYPE"_s);
-                           c.target().UpdateUnicodeString(
-                               7, src.GetBooleanByName(u"IS_GRANTABLE"_s) ? u"YES"_s : u"NO"_s);
+                           c.target().UpdateUnicodeString(7,
+                                                          src.GetBooleanByName(u"IS_GRANTABLE"_s) ? u"YES"_s : u"NO"_s);
                        });
 }
 
@@ -380,8 +378,8 @@ ResultSet TAdoDatabaseMetadata::ListColumnPrivileges(const QString &catalog, con
                            c.text(5, u"GRANTOR"_s);
                            c.text(6, u"GRANTEE"_s);
                            c.text(7, u"PRIVILEGE_TYPE"_s);
-                           c.target().UpdateUnicodeString(
-                               8, src.GetBooleanByName(u"IS_GRANTABLE"_s) ? u"YES"_s : u"NO"_s);
+                           c.target().UpdateUnicodeString(8,
+                                                          src.GetBooleanByName(u"IS_GRANTABLE"_s) ? u"YES"_s : u"NO"_s);
                        });
 }
 
@@ -436,8 +434,8 @@ ResultSet TAdoDatabaseMetadata::ListCrossReference(const QString &primaryCatalog
                        });
 }
 
-ResultSet TAdoDatabaseMetadata::ListIndexInfo(const QString &catalog, const QString &schema, const QString &table,
-                                              bool, bool)
+ResultSet TAdoDatabaseMetadata::ListIndexInfo(const QString &catalog, const QString &schema, const QString &table, bool,
+                                              bool)
 {
     return fillListing(ConstructVirtualResultSet(dbc::TMetadataListing::IndexInfo),
                        OpenSchemaRowset(ado::adSchemaIndexes, {catalog, schema, QString(), QString(), table}),
@@ -460,16 +458,16 @@ ResultSet TAdoDatabaseMetadata::ListIndexInfo(const QString &catalog, const QStr
 ResultSet TAdoDatabaseMetadata::ListProcedures(const QString &catalog, const QString &schemaPattern,
                                                const QString &procedureNamePattern)
 {
-    return fillListing(ConstructVirtualResultSet(dbc::TMetadataListing::Procedures),
-                       OpenSchemaRowset(ado::adSchemaProcedures,
-                                        {catalog, schemaPattern, procedureNamePattern, QString()}),
-                       GetConnection().GetConSettings(), [](TAdoResultSet &src, Copier &c) {
-                           c.text(1, u"PROCEDURE_CATALOG"_s);
-                           c.text(2, u"PROCEDURE_SCHEMA"_s);
-                           c.text(3, u"PROCEDURE_NAME"_s);
-                           c.text(7, u"DESCRIPTION"_s);
-                           c.target().UpdateInt(8, src.GetSmallByName(u"PROCEDURE_TYPE"_s) - 1);
-                       });
+    return fillListing(
+        ConstructVirtualResultSet(dbc::TMetadataListing::Procedures),
+        OpenSchemaRowset(ado::adSchemaProcedures, {catalog, schemaPattern, procedureNamePattern, QString()}),
+        GetConnection().GetConSettings(), [](TAdoResultSet &src, Copier &c) {
+            c.text(1, u"PROCEDURE_CATALOG"_s);
+            c.text(2, u"PROCEDURE_SCHEMA"_s);
+            c.text(3, u"PROCEDURE_NAME"_s);
+            c.text(7, u"DESCRIPTION"_s);
+            c.target().UpdateInt(8, src.GetSmallByName(u"PROCEDURE_TYPE"_s) - 1);
+        });
 }
 
 ResultSet TAdoDatabaseMetadata::ListProcedureColumns(const QString &catalog, const QString &schemaPattern,
@@ -496,8 +494,7 @@ ResultSet TAdoDatabaseMetadata::ListProcedureColumns(const QString &catalog, con
         });
 }
 
-ResultSet TAdoDatabaseMetadata::ListVersionColumns(const QString &catalog, const QString &schema,
-                                                   const QString &table)
+ResultSet TAdoDatabaseMetadata::ListVersionColumns(const QString &catalog, const QString &schema, const QString &table)
 {
     auto result = ConstructVirtualResultSet(dbc::TMetadataListing::VersionColumns);
     auto rowset = OpenSchemaRowset(ado::adSchemaColumns, {catalog, schema, table});

@@ -31,8 +31,8 @@ public:
     struct SupportedSchema
     {
         QUuid Guid;
-        quint32 RestrictionMask = 0;  ///< bit i: restriction i is accepted
-        int SchemaId = -1;            ///< ADO schema number, -1 for a provider-specific rowset
+        quint32 RestrictionMask = 0; ///< bit i: restriction i is accepted
+        int SchemaId = -1;           ///< ADO schema number, -1 for a provider-specific rowset
     };
 
     TAdoDatabaseMetadata(dbc::TAbstractConnection &connection, dbc::TURL url);

@@ -63,8 +63,8 @@ void TAdoResultSet::Open()
         info.Precision = size < 0 ? 0 : qint32(size);
         info.Currency = adoType == ado::adCurrency;
         info.Signed = adoType == ado::adSmallInt || adoType == ado::adInteger || adoType == ado::adSingle
-            || adoType == ado::adDouble || adoType == ado::adCurrency || adoType == ado::adDecimal
-            || adoType == ado::adTinyInt || adoType == ado::adBigInt || adoType == ado::adNumeric;
+                      || adoType == ado::adDouble || adoType == ado::adCurrency || adoType == ado::adDecimal
+                      || adoType == ado::adTinyInt || adoType == ado::adBigInt || adoType == ado::adNumeric;
 
         const ado::Properties &props = field.properties();
         if (hasAutoIncrement) {
@@ -264,7 +264,7 @@ static bool booleanOfCell(const Cell &c, int adoType, const dbc::TVariantManager
     switch (c.kind) {
     case Kind::Cur: return currencyPayload(v) != 0;
     case Kind::F32:
-    case Kind::F64: return realPayload(v) != 0.0;  // NaN != 0 too
+    case Kind::F64: return realPayload(v) != 0.0; // NaN != 0 too
     case Kind::Bool: return boolPayload(v);
     case Kind::Guid: return false;
     case Kind::Chr:
@@ -420,8 +420,7 @@ static dbc::IBlobPtr blobOfCell(const Cell &c)
 {
     switch (c.kind) {
     case Kind::Guid:
-        return std::make_shared<dbc::TAbstractCLob>(c.value->isText() ? c.value->stringValue()
-                                                                     : c.value->toString());
+        return std::make_shared<dbc::TAbstractCLob>(c.value->isText() ? c.value->stringValue() : c.value->toString());
     case Kind::Chr:
     case Kind::WChr: return std::make_shared<dbc::TAbstractCLob>(trimRight(c.text()));
     case Kind::VChr:
@@ -508,18 +507,16 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
     const Kind columnKind = kindOf(adoType);
     switch (view.form) {
     case Form::Empty:
-    case Form::Null:
-        out.kind = SK::Null;
-        return out;
+    case Form::Null: out.kind = SK::Null; return out;
     case Form::Utf8:
     case Form::Utf16:
         if ((columnKind == Kind::VChr || columnKind == Kind::WTxt)
             && (type == ST::stString || type == ST::stUnicodeString || type == ST::stAsciiStream
                 || type == ST::stUnicodeStream)) {
             out.kind = SK::Text;
-            out.text = view.form == Form::Utf8
-                ? QString::fromUtf8(view.data, view.size)
-                : QString(reinterpret_cast<const QChar *>(view.data), view.size / qsizetype(sizeof(char16_t)));
+            out.text = view.form == Form::Utf8 ? QString::fromUtf8(view.data, view.size)
+                                               : QString(reinterpret_cast<const QChar *>(view.data),
+                                                         view.size / qsizetype(sizeof(char16_t)));
             return out;
         }
         break;
@@ -544,8 +541,7 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
             return out;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     const OleVariant v = rows.cell(stored, column - 1);
     Cell c;
@@ -596,8 +592,7 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
             out.text = v.stringValue();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return out;
 }

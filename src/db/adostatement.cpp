@@ -26,19 +26,20 @@ OleVariant toOleVariant(const dbc::Variant &v, const dbc::TVariantManager &vm)
     case VT::vtBoolean: return OleVariant::fromBool(v.boolean());
     case VT::vtInteger: return OleVariant::fromI8(v.integer());
     case VT::vtUInteger: return OleVariant::fromUI8(v.uinteger());
-    case VT::vtDouble: case VT::vtBigDecimal: return OleVariant::fromR8(v.real());
+    case VT::vtDouble:
+    case VT::vtBigDecimal: return OleVariant::fromR8(v.real());
     case VT::vtCurrency: return OleVariant::fromCurrency(v.currency());
     case VT::vtBytes: return OleVariant::fromBytes(v.bytes());
     case VT::vtDateTime: return OleVariant::fromDate(v.real());
-    case VT::vtString: case VT::vtUnicodeString: case VT::vtGUID:
-        return OleVariant::fromString(vm.GetAsUnicodeString(v));
+    case VT::vtString:
+    case VT::vtUnicodeString:
+    case VT::vtGUID: return OleVariant::fromString(vm.GetAsUnicodeString(v));
     case VT::vtInterface:
         if (v.isBlob())
             return v.blob()->IsClob() ? OleVariant::fromString(v.blob()->GetUnicodeString())
                                       : OleVariant::fromBytes(v.blob()->GetBytes());
         break;
-    case VT::vtPointer:
-        break;
+    case VT::vtPointer: break;
     }
     return {};
 }
@@ -103,12 +104,12 @@ TAdoPreparedStatement::~TAdoPreparedStatement() = default;
 void TAdoPreparedStatement::ReadSettings(const QString &useOleDefault)
 {
     bool ok = false;
-    const int size = DefineStatementParameter(u"internal_buffer_size"_s, QString::number(kDefaultInternalBufferSize))
-                         .toInt(&ok);
+    const int size =
+        DefineStatementParameter(u"internal_buffer_size"_s, QString::number(kDefaultInternalBufferSize)).toInt(&ok);
     m_internalBufferSize = ok ? size : kDefaultInternalBufferSize;
     m_useProviderBinding = m_adoConnection->ProviderKind() != kProviderJet
-                           && dbc::utils::StrToBoolEx(DefineStatementParameter(u"use_ole_update_params"_s,
-                                                                                useOleDefault));
+                           && dbc::utils::StrToBoolEx(
+                               DefineStatementParameter(u"use_ole_update_params"_s, useOleDefault));
 }
 
 void TAdoPreparedStatement::CreateCommand()
@@ -281,8 +282,8 @@ void TAdoPreparedStatement::BindInParameters()
         return;
 
     if (GetArrayCount() > 0) {
-        m_arrayRowsAffected = ADOBindArrayParams(*m_command, *m_adoConnection, *GetConSettings(),
-                                                 GetInParamArrays(), ado::adParamInput, GetArrayCount());
+        m_arrayRowsAffected = ADOBindArrayParams(*m_command, *m_adoConnection, *GetConSettings(), GetInParamArrays(),
+                                                 ado::adParamInput, GetArrayCount());
         return;
     }
 
@@ -396,7 +397,6 @@ void TAdoPreparedStatement::ClearParameters()
 
 TAdoStatement::TAdoStatement(std::shared_ptr<TAdoConnection> connection, QStringList info)
     : TAdoPreparedStatement(std::move(connection), std::move(info), TextStatementTag{})
-{
-}
+{}
 
 } // namespace db

@@ -59,7 +59,9 @@ public:
 
 protected:
     /// For `TAdoStatement`: no text, no record, its own default of "use_ole_update_params".
-    struct TextStatementTag {};
+    struct TextStatementTag
+    {
+    };
     TAdoPreparedStatement(std::shared_ptr<TAdoConnection> connection, QStringList info, TextStatementTag);
 
     void PrepareInParameters() override;
@@ -79,7 +81,7 @@ private:
     std::shared_ptr<TAdoConnection> m_adoConnection;
     bool m_isSelect = false;
     int m_internalBufferSize = 131072;
-    int m_arrayRowsAffected = 0;  ///< rows the array binding already executed
+    int m_arrayRowsAffected = 0; ///< rows the array binding already executed
     bool m_useProviderBinding = false;
 };
 

@@ -67,12 +67,9 @@ ado::Parameter &parameterFor(ado::Command &command, int index)
 QString arrayText(const dbc::Variant &v)
 {
     switch (v.type()) {
-    case TVariantType::vtString:
-        return QString::fromUtf8(v.bytes());
-    case TVariantType::vtUnicodeString:
-        return v.unicodeString();
-    default:
-        throw dbc::EZSQLException(u"Unsupported String Variant"_s);
+    case TVariantType::vtString: return QString::fromUtf8(v.bytes());
+    case TVariantType::vtUnicodeString: return v.unicodeString();
+    default: throw dbc::EZSQLException(u"Unsupported String Variant"_s);
     }
 }
 
@@ -84,32 +81,38 @@ bool rowIsNull(const dbc::TParamArray &array, size_t row, const dbc::TVariantMan
         return false;
     const dbc::Variant &ind = array.NullIndicators[row];
     switch (array.NullIndicatorType) {
-    case TSQLType::stBoolean:
-        return vm.GetAsBoolean(ind);
-    case TSQLType::stByte: case TSQLType::stShort: case TSQLType::stWord: case TSQLType::stSmall:
-    case TSQLType::stLongWord: case TSQLType::stInteger: case TSQLType::stULong: case TSQLType::stLong:
-        return vm.GetAsInteger(ind) != 0;
-    case TSQLType::stFloat: case TSQLType::stDouble: case TSQLType::stBigDecimal: case TSQLType::stDate:
-    case TSQLType::stTime: case TSQLType::stTimestamp: {
+    case TSQLType::stBoolean: return vm.GetAsBoolean(ind);
+    case TSQLType::stByte:
+    case TSQLType::stShort:
+    case TSQLType::stWord:
+    case TSQLType::stSmall:
+    case TSQLType::stLongWord:
+    case TSQLType::stInteger:
+    case TSQLType::stULong:
+    case TSQLType::stLong: return vm.GetAsInteger(ind) != 0;
+    case TSQLType::stFloat:
+    case TSQLType::stDouble:
+    case TSQLType::stBigDecimal:
+    case TSQLType::stDate:
+    case TSQLType::stTime:
+    case TSQLType::stTimestamp: {
         const double d = vm.GetAsDouble(ind);
         return std::isnan(d) || d != 0;
     }
-    case TSQLType::stCurrency:
-        return vm.GetAsCurrency(ind).raw() != 0;
-    case TSQLType::stString: case TSQLType::stUnicodeString:
+    case TSQLType::stCurrency: return vm.GetAsCurrency(ind).raw() != 0;
+    case TSQLType::stString:
+    case TSQLType::stUnicodeString:
         if (ind.isNull())
             return true;
         if (!ind.isText())
             throw dbc::DbError(u"Unsupported String Variant"_s);
         return dbc::utils::StrToBoolEx(arrayText(ind));
-    case TSQLType::stBytes:
-        return ind.isNull() || vm.GetAsBytes(ind).isEmpty();
-    case TSQLType::stGUID:
-        return true;
-    case TSQLType::stAsciiStream: case TSQLType::stUnicodeStream: case TSQLType::stBinaryStream:
-        return !ind.isBlob();
-    default:
-        throw dbc::EZSQLException(u"Unsupported parameter type"_s);
+    case TSQLType::stBytes: return ind.isNull() || vm.GetAsBytes(ind).isEmpty();
+    case TSQLType::stGUID: return true;
+    case TSQLType::stAsciiStream:
+    case TSQLType::stUnicodeStream:
+    case TSQLType::stBinaryStream: return !ind.isBlob();
+    default: throw dbc::EZSQLException(u"Unsupported parameter type"_s);
     }
 }
 
@@ -151,9 +154,9 @@ void setArrayValue(ado::Parameter &param, const dbc::TParamArray &array, size_t 
         param.setSize(kGuidTextLength);
         param.setValue(OleVariant::fromString(dbc::utils::GUIDToStr(vm.GetAsGUID(v))));
         return;
-    case TSQLType::stDate: case TSQLType::stTime: case TSQLType::stTimestamp:
-        param.setValue(OleVariant::fromDate(vm.GetAsDateTime(v)));
-        return;
+    case TSQLType::stDate:
+    case TSQLType::stTime:
+    case TSQLType::stTimestamp: param.setValue(OleVariant::fromDate(vm.GetAsDateTime(v))); return;
     case TSQLType::stAsciiStream:
     case TSQLType::stUnicodeStream: {
         const dbc::IBlobPtr blob = v.isBlob() ? v.blob() : nullptr;
@@ -178,8 +181,7 @@ void setArrayValue(ado::Parameter &param, const dbc::TParamArray &array, size_t 
         param.setValue(OleVariant::fromBytes(bytes));
         return;
     }
-    default:
-        throw dbc::EZSQLException(QString::number(int(array.ArrayType)) + u" Unsupported parameter type"_s);
+    default: throw dbc::EZSQLException(QString::number(int(array.ArrayType)) + u" Unsupported parameter type"_s);
     }
 }
 
@@ -200,13 +202,20 @@ dbc::TSQLType ConvertAdoToSqlType(int adoType, const dbc::TConSettings *settings
 {
     TSQLType result = TSQLType::stUnknown;
     switch (adoType) {
-    case ado::adEmpty: case ado::adBSTR: case ado::adVariant: case ado::adChar: case ado::adWChar:
-    case ado::adUserDefined: case ado::adChapter: case ado::adPropVariant: case ado::adVarChar:
-    case ado::adVarWChar: case ado::adArray:
-        result = TSQLType::stString;
-        break;
+    case ado::adEmpty:
+    case ado::adBSTR:
+    case ado::adVariant:
+    case ado::adChar:
+    case ado::adWChar:
+    case ado::adUserDefined:
+    case ado::adChapter:
+    case ado::adPropVariant:
+    case ado::adVarChar:
+    case ado::adVarWChar:
+    case ado::adArray: result = TSQLType::stString; break;
     case ado::adSmallInt: result = TSQLType::stSmall; break;
-    case ado::adInteger: case ado::adError: result = TSQLType::stInteger; break;
+    case ado::adInteger:
+    case ado::adError: result = TSQLType::stInteger; break;
     case ado::adSingle: result = TSQLType::stFloat; break;
     case ado::adDouble: result = TSQLType::stDouble; break;
     case ado::adCurrency: result = TSQLType::stCurrency; break;
@@ -215,19 +224,24 @@ dbc::TSQLType ConvertAdoToSqlType(int adoType, const dbc::TConSettings *settings
         result = ProviderKindOf(settings) == kProviderJet ? TSQLType::stTimestamp : TSQLType::stDate;
         break;
     case ado::adBoolean: result = TSQLType::stBoolean; break;
-    case ado::adDecimal: case ado::adNumeric: case ado::adVarNumeric: result = TSQLType::stBigDecimal; break;
+    case ado::adDecimal:
+    case ado::adNumeric:
+    case ado::adVarNumeric: result = TSQLType::stBigDecimal; break;
     case ado::adTinyInt: result = TSQLType::stShort; break;
     case ado::adUnsignedTinyInt: result = TSQLType::stByte; break;
     case ado::adUnsignedSmallInt: result = TSQLType::stWord; break;
     case ado::adUnsignedInt: result = TSQLType::stLongWord; break;
     case ado::adBigInt: result = TSQLType::stLong; break;
     case ado::adUnsignedBigInt: result = TSQLType::stULong; break;
-    case ado::adFileTime: case ado::adDBTimeStamp: result = TSQLType::stTimestamp; break;
+    case ado::adFileTime:
+    case ado::adDBTimeStamp: result = TSQLType::stTimestamp; break;
     case ado::adGUID: result = TSQLType::stGUID; break;
-    case ado::adBinary: case ado::adVarBinary: result = TSQLType::stBytes; break;
+    case ado::adBinary:
+    case ado::adVarBinary: result = TSQLType::stBytes; break;
     case ado::adDBDate: result = TSQLType::stDate; break;
     case ado::adDBTime: result = TSQLType::stTime; break;
-    case ado::adLongVarChar: case ado::adLongVarWChar: result = TSQLType::stAsciiStream; break;
+    case ado::adLongVarChar:
+    case ado::adLongVarWChar: result = TSQLType::stAsciiStream; break;
     case ado::adLongVarBinary: result = TSQLType::stBinaryStream; break;
     default: break;
     }
@@ -258,15 +272,22 @@ ado::DataType ConvertSqlTypeToAdo(dbc::TSQLType type)
     case TSQLType::stULong: return ado::adUnsignedBigInt;
     case TSQLType::stLong: return ado::adBigInt;
     case TSQLType::stFloat: return ado::adSingle;
-    case TSQLType::stDouble: case TSQLType::stBigDecimal: return ado::adDouble;
+    case TSQLType::stDouble:
+    case TSQLType::stBigDecimal: return ado::adDouble;
     case TSQLType::stCurrency: return ado::adCurrency;
-    case TSQLType::stString: case TSQLType::stUnicodeString: return ado::adVarWChar;
+    case TSQLType::stString:
+    case TSQLType::stUnicodeString: return ado::adVarWChar;
     case TSQLType::stBytes: return ado::adVarBinary;
     case TSQLType::stGUID: return ado::adGUID;
-    case TSQLType::stDate: case TSQLType::stTime: case TSQLType::stTimestamp: return ado::adDate;
-    case TSQLType::stAsciiStream: case TSQLType::stUnicodeStream: return ado::adLongVarWChar;
+    case TSQLType::stDate:
+    case TSQLType::stTime:
+    case TSQLType::stTimestamp: return ado::adDate;
+    case TSQLType::stAsciiStream:
+    case TSQLType::stUnicodeStream: return ado::adLongVarWChar;
     case TSQLType::stBinaryStream: return ado::adLongVarBinary;
-    case TSQLType::stUnknown: case TSQLType::stArray: case TSQLType::stDataSet: break;
+    case TSQLType::stUnknown:
+    case TSQLType::stArray:
+    case TSQLType::stDataSet: break;
     }
     return ado::adEmpty;
 }
@@ -276,10 +297,19 @@ ado::DataType ConvertVariantTypeToAdo(int varType)
     const int base = varType & 0xFFF;
     switch (base) {
     case vtEmpty: return ado::adEmpty;
-    case vtNull: case kPlatformStringVarType: return ado::adVarChar;
-    case vtI2: case vtI4: case vtR4: case vtR8: case vtCy: case vtDate:
-    case 9: case vtError: case vtBool: case vtVariant: case 13:
-        return ado::DataType(base);
+    case vtNull:
+    case kPlatformStringVarType: return ado::adVarChar;
+    case vtI2:
+    case vtI4:
+    case vtR4:
+    case vtR8:
+    case vtCy:
+    case vtDate:
+    case 9:
+    case vtError:
+    case vtBool:
+    case vtVariant:
+    case 13: return ado::DataType(base);
     case vtBstr: return ado::adVarWChar;
     case vtUI1: return (varType & vtArray) ? ado::adLongVarBinary : ado::adUnsignedTinyInt;
     case 72: return ado::adWChar;
@@ -343,12 +373,8 @@ void ADOSetInParam(ado::Command &command, dbc::TAbstractConnection &connection, 
     OleVariant ole;
     qsizetype convertedChars = 0;
     switch (v.type()) {
-    case TVariantType::vtNull:
-        ole = OleVariant::null();
-        break;
-    case TVariantType::vtBoolean:
-        ole = OleVariant::fromBool(v.boolean());
-        break;
+    case TVariantType::vtNull: ole = OleVariant::null(); break;
+    case TVariantType::vtBoolean: ole = OleVariant::fromBool(v.boolean()); break;
     case TVariantType::vtInteger:
         param.setDirection(direction);
         param.setType(ado::adBigInt);
@@ -360,16 +386,12 @@ void ADOSetInParam(ado::Command &command, dbc::TAbstractConnection &connection, 
         param.setValue(OleVariant::fromUI8(v.uinteger()));
         return;
     case TVariantType::vtDouble:
-    case TVariantType::vtBigDecimal:
-        ole = OleVariant::fromR8(v.real());
-        break;
+    case TVariantType::vtBigDecimal: ole = OleVariant::fromR8(v.real()); break;
     case TVariantType::vtCurrency:
         // Money stays fixed point all the way to the provider.
         ole = OleVariant::fromCurrency(v.currency());
         break;
-    case TVariantType::vtBytes:
-        ole = OleVariant::fromBytes(v.bytes());
-        break;
+    case TVariantType::vtBytes: ole = OleVariant::fromBytes(v.bytes()); break;
     case TVariantType::vtString:
     case TVariantType::vtUnicodeString:
     case TVariantType::vtGUID: {
@@ -379,12 +401,9 @@ void ADOSetInParam(ado::Command &command, dbc::TAbstractConnection &connection, 
         t = TSQLType::stString;
         break;
     }
-    case TVariantType::vtDateTime:
-        ole = OleVariant::fromDate(v.real());
-        break;
+    case TVariantType::vtDateTime: ole = OleVariant::fromDate(v.real()); break;
     case TVariantType::vtInterface:
-    case TVariantType::vtPointer:
-        break;
+    case TVariantType::vtPointer: break;
     }
 
     qint64 size = 0;
@@ -397,7 +416,7 @@ void ADOSetInParam(ado::Command &command, dbc::TAbstractConnection &connection, 
     }
 
     const ado::DataType adoType = ole.isNull() || sqlType == TSQLType::stBytes ? ConvertSqlTypeToAdo(t)
-                                                                                : ConvertVariantTypeToAdo(ole.type());
+                                                                               : ConvertVariantTypeToAdo(ole.type());
     param.setDirection(direction);
     if (!ole.isNull()) {
         param.setType(adoType);

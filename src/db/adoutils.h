@@ -60,9 +60,8 @@ void ADOSetInParam(ado::Command &command, dbc::TAbstractConnection &connection, 
 /// Binds every row of the arrays and executes all rows but the last, whose values stay bound for the
 /// execution that follows. Returns the rows affected by the executed rows. Throws EZSQLException for
 /// unsupported array or null-indicator types.
-int ADOBindArrayParams(ado::Command &command, dbc::TAbstractConnection &connection,
-                       const dbc::TConSettings &settings, const std::vector<dbc::TParamArray> &arrays,
-                       int direction, int arrayCount);
+int ADOBindArrayParams(ado::Command &command, dbc::TAbstractConnection &connection, const dbc::TConSettings &settings,
+                       const std::vector<dbc::TParamArray> &arrays, int direction, int arrayCount);
 
 /// Leaves the command with one parameter per provider parameter, named as the provider names them.
 /// A text command asks the provider; other commands refresh through ADO, whose errors are ignored.

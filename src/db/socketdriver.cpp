@@ -137,8 +137,7 @@ void registerSocketDriver()
     static Registration registration;
 }
 
-TSocketSQL_PlainDriver::TSocketSQL_PlainDriver()
-    : TAbstractPlainDriver(u"SocketSQL"_s, u"Socket SQL driver"_s)
+TSocketSQL_PlainDriver::TSocketSQL_PlainDriver() : TAbstractPlainDriver(u"SocketSQL"_s, u"Socket SQL driver"_s)
 {
     AddCodePage({u"CP_UTF8"_s, 2, 65535, 4});
 }
@@ -162,8 +161,8 @@ TSocketSQL_Connection::TSocketSQL_Connection(std::shared_ptr<dbc::TAbstractDrive
     Open();
 }
 
-std::shared_ptr<dbc::TAbstractPreparedStatement> TSocketSQL_Connection::CreatePreparedStatement(
-    const QString &sql, const QStringList &info)
+std::shared_ptr<dbc::TAbstractPreparedStatement> TSocketSQL_Connection::CreatePreparedStatement(const QString &sql,
+                                                                                                const QStringList &info)
 {
     return std::make_shared<TSocketSQL_PreparedStatement>(
         std::static_pointer_cast<TSocketSQL_Connection>(shared_from_this()), sql, info, nullptr);
@@ -181,8 +180,7 @@ TSocketSQL_PreparedStatement::TSocketSQL_PreparedStatement(std::shared_ptr<TSock
                                                            const QString &sql, const QStringList &info,
                                                            std::shared_ptr<const dbc::TSQLParamsInfo> params)
     : TAbstractPreparedStatement(std::move(connection), sql, info, std::move(params))
-{
-}
+{}
 
 const SocketEndpoint &TSocketSQL_PreparedStatement::GetEndpoint() const
 {
@@ -207,8 +205,7 @@ int TSocketSQL_PreparedStatement::ExecuteUpdatePrepared()
     return count;
 }
 
-TSocketSQL_InternalRowSet::TSocketSQL_InternalRowSet(dbc::TColumnsInfo columns)
-    : TVirtualResultSet(std::move(columns))
+TSocketSQL_InternalRowSet::TSocketSQL_InternalRowSet(dbc::TColumnsInfo columns) : TVirtualResultSet(std::move(columns))
 {
     SetType(dbc::TResultSetType::rtScrollInsensitive);
     SetConcurrency(dbc::TResultSetConcurrency::rcUpdatable);
@@ -254,15 +251,42 @@ bool TSocketSQL_Clnt_ResultSet::CheckNull(int column)
     return isNull;
 }
 
-bool TSocketSQL_Clnt_ResultSet::IsNull(int column) { return m_rowSet->IsNull(column); }
-bool TSocketSQL_Clnt_ResultSet::GetBoolean(int column) { return !CheckNull(column) && m_rowSet->GetBoolean(column); }
-quint8 TSocketSQL_Clnt_ResultSet::GetByte(int column) { return CheckNull(column) ? 0 : m_rowSet->GetByte(column); }
-qint16 TSocketSQL_Clnt_ResultSet::GetSmall(int column) { return CheckNull(column) ? 0 : m_rowSet->GetSmall(column); }
-qint32 TSocketSQL_Clnt_ResultSet::GetInt(int column) { return CheckNull(column) ? 0 : m_rowSet->GetInt(column); }
-quint64 TSocketSQL_Clnt_ResultSet::GetULong(int column) { return CheckNull(column) ? 0 : m_rowSet->GetULong(column); }
-qint64 TSocketSQL_Clnt_ResultSet::GetLong(int column) { return CheckNull(column) ? 0 : m_rowSet->GetLong(column); }
-float TSocketSQL_Clnt_ResultSet::GetFloat(int column) { return CheckNull(column) ? 0 : m_rowSet->GetFloat(column); }
-double TSocketSQL_Clnt_ResultSet::GetDouble(int column) { return CheckNull(column) ? 0 : m_rowSet->GetDouble(column); }
+bool TSocketSQL_Clnt_ResultSet::IsNull(int column)
+{
+    return m_rowSet->IsNull(column);
+}
+bool TSocketSQL_Clnt_ResultSet::GetBoolean(int column)
+{
+    return !CheckNull(column) && m_rowSet->GetBoolean(column);
+}
+quint8 TSocketSQL_Clnt_ResultSet::GetByte(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetByte(column);
+}
+qint16 TSocketSQL_Clnt_ResultSet::GetSmall(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetSmall(column);
+}
+qint32 TSocketSQL_Clnt_ResultSet::GetInt(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetInt(column);
+}
+quint64 TSocketSQL_Clnt_ResultSet::GetULong(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetULong(column);
+}
+qint64 TSocketSQL_Clnt_ResultSet::GetLong(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetLong(column);
+}
+float TSocketSQL_Clnt_ResultSet::GetFloat(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetFloat(column);
+}
+double TSocketSQL_Clnt_ResultSet::GetDouble(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetDouble(column);
+}
 double TSocketSQL_Clnt_ResultSet::GetBigDecimal(int column)
 {
     return CheckNull(column) ? 0 : m_rowSet->GetBigDecimal(column);
@@ -279,8 +303,14 @@ QByteArray TSocketSQL_Clnt_ResultSet::GetBytes(int column)
 {
     return CheckNull(column) ? QByteArray() : m_rowSet->GetBytes(column);
 }
-double TSocketSQL_Clnt_ResultSet::GetDate(int column) { return CheckNull(column) ? 0 : m_rowSet->GetDate(column); }
-double TSocketSQL_Clnt_ResultSet::GetTime(int column) { return CheckNull(column) ? 0 : m_rowSet->GetTime(column); }
+double TSocketSQL_Clnt_ResultSet::GetDate(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetDate(column);
+}
+double TSocketSQL_Clnt_ResultSet::GetTime(int column)
+{
+    return CheckNull(column) ? 0 : m_rowSet->GetTime(column);
+}
 double TSocketSQL_Clnt_ResultSet::GetTimestamp(int column)
 {
     return CheckNull(column) ? 0 : m_rowSet->GetTimestamp(column);
@@ -379,8 +409,7 @@ int ProxyExecuteUpdate(TSocketSQL_PreparedStatement &statement)
 {
     auto *owner = dynamic_cast<TSocketSQL_CachedResultSet *>(statement.GetOwnerResultSet());
     const TRowUpdateType rowKind = owner ? owner->GetPostingUpdateType() : TRowUpdateType::utUnmodified;
-    const QByteArray reply =
-        exchange(statement.GetEndpoint(), BuildUpdateRequest(statementData(statement), rowKind));
+    const QByteArray reply = exchange(statement.GetEndpoint(), BuildUpdateRequest(statementData(statement), rowKind));
     WireReader in(reply);
     switch (TSocketSQLPacket(in.ReadInt32())) {
     case TSocketSQLPacket::UpdateCount: {
@@ -395,8 +424,7 @@ int ProxyExecuteUpdate(TSocketSQL_PreparedStatement &statement)
             throw EZSQLException(text);
         return 0;
     }
-    default:
-        throw EZSQLException(packetTypeErrorText());
+    default: throw EZSQLException(packetTypeErrorText());
     }
 }
 

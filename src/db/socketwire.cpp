@@ -21,7 +21,7 @@ constexpr quint64 kDoubleFractionMask = (quint64(1) << 52) - 1;
 constexpr quint64 kIntegerBit = quint64(1) << 63;
 
 // Smallest encodings, used to tell a count the remaining bytes cannot hold before anything is allocated.
-constexpr qint64 kMinTypedValue = 4;   // a tag alone
+constexpr qint64 kMinTypedValue = 4; // a tag alone
 // Four flags, nullability, signed, two sizes, seven texts, precision, scale, type, three flags, code page.
 constexpr qint64 kMinColumnDescription = 4 + 4 + 1 + 4 + 4 + 7 * 4 + 4 + 4 + 4 + 3 + 2;
 
@@ -104,7 +104,8 @@ void WireWriter::WriteText(const QString &text)
 QByteArrayView WireReader::Take(qint64 n, const char *what)
 {
     if (n < 0 || n > Remaining())
-        malformed(u"%1 needs %2 bytes at offset %3, %4 left"_s.arg(QLatin1String(what)).arg(n).arg(m_pos).arg(Remaining()));
+        malformed(
+            u"%1 needs %2 bytes at offset %3, %4 left"_s.arg(QLatin1String(what)).arg(n).arg(m_pos).arg(Remaining()));
     const QByteArrayView v = m_data.sliced(m_pos, n);
     m_pos += n;
     return v;
@@ -159,7 +160,8 @@ QByteArray WireReader::ReadTextBytes()
 QString WireReader::ReadText()
 {
     // A leading U+FEFF is part of the text, not a byte-order mark to drop (QString::fromUtf8 would).
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(ReadTextBytes());
 }
 
@@ -214,7 +216,7 @@ double ExtendedToDouble(const std::array<quint8, 10> &bytes)
         if (fraction == 0)
             return std::bit_cast<double>(sign | (quint64(0x7FF) << 52));
         quint64 payload = (fraction >> 11) & kDoubleFractionMask;
-        payload |= quint64(1) << 51;  // stays a NaN even when the payload sat in the dropped bits
+        payload |= quint64(1) << 51; // stays a NaN even when the payload sat in the dropped bits
         return std::bit_cast<double>(sign | (quint64(0x7FF) << 52) | payload);
     }
     // Extended subnormals (and a zero significand) lie far below the double range.
@@ -248,9 +250,7 @@ void WriteTypedValue(WireWriter &out, const dbc::Variant &value, TypedValueForm 
     using Tag = TSocketSQLTag;
     const auto tag = [&out](Tag t) { out.WriteInt32(qint32(t)); };
     switch (value.type()) {
-    case VT::vtNull:
-        tag(Tag::Null);
-        return;
+    case VT::vtNull: tag(Tag::Null); return;
     case VT::vtBoolean:
         tag(Tag::Boolean);
         out.WriteBool(value.boolean());
@@ -308,8 +308,7 @@ void WriteTypedValue(WireWriter &out, const dbc::Variant &value, TypedValueForm 
             out.WriteText(QByteArrayView(value.blob()->GetBytes()));
         }
         return;
-    case VT::vtPointer:
-        break;
+    case VT::vtPointer: break;
     }
     // An address means nothing to another process, and sending it would leak our memory layout.
     throw SocketWireError(u"A pointer value cannot be sent to the socket SQL service"_s);
@@ -322,37 +321,27 @@ dbc::Variant ReadTypedValue(WireReader &in)
     switch (Tag(tag)) {
     case Tag::Null:
     case Tag::Interface:
-    case Tag::Array:
-        return {};
-    case Tag::Boolean:
-        return dbc::Variant::fromBool(in.ReadBool());
-    case Tag::Integer:
-        return dbc::Variant::fromInt(in.ReadInt64());
-    case Tag::UInteger:
-        return dbc::Variant::fromUInt(in.ReadUInt64());
-    case Tag::Float:
-        return dbc::Variant::fromDouble(in.ReadExtended());
-    case Tag::Bytes:
-        return dbc::Variant::fromBytes(in.ReadTextBytes());
+    case Tag::Array: return {};
+    case Tag::Boolean: return dbc::Variant::fromBool(in.ReadBool());
+    case Tag::Integer: return dbc::Variant::fromInt(in.ReadInt64());
+    case Tag::UInteger: return dbc::Variant::fromUInt(in.ReadUInt64());
+    case Tag::Float: return dbc::Variant::fromDouble(in.ReadExtended());
+    case Tag::Bytes: return dbc::Variant::fromBytes(in.ReadTextBytes());
     case Tag::String:
     case Tag::AnsiString:
     case Tag::UTF8String:
-    case Tag::RawByteString:
-        return dbc::Variant::fromString(in.ReadTextBytes());
-    case Tag::UnicodeString:
-        return dbc::Variant::fromUnicodeString(in.ReadText());
-    case Tag::DateTime:
-        return dbc::Variant::fromDateTime(in.ReadDouble());
+    case Tag::RawByteString: return dbc::Variant::fromString(in.ReadTextBytes());
+    case Tag::UnicodeString: return dbc::Variant::fromUnicodeString(in.ReadText());
+    case Tag::DateTime: return dbc::Variant::fromDateTime(in.ReadDouble());
     case Tag::CharRec: {
         const qint32 count = in.ReadCount(2, "character buffer");
         QString text(count, Qt::Uninitialized);
         for (qint32 i = 0; i < count; ++i)
             text[i] = QChar(char16_t(in.ReadUInt16()));
-        in.ReadUInt16();  // code page of the sender's buffer; the units are UTF-16 whatever it says
+        in.ReadUInt16(); // code page of the sender's buffer; the units are UTF-16 whatever it says
         return dbc::Variant::fromUnicodeString(std::move(text));
     }
-    case Tag::Pointer:
-        malformed(u"pointer value (tag 12) refused"_s);
+    case Tag::Pointer: malformed(u"pointer value (tag 12) refused"_s);
     }
     malformed(u"unknown value tag "_s + QString::number(tag));
 }

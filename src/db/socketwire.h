@@ -36,7 +36,7 @@ enum class TSocketSQLTag : qint32 {
     Boolean = 1,
     Integer = 2,
     UInteger = 3,
-    Float = 4,          ///< x87 80-bit extended
+    Float = 4, ///< x87 80-bit extended
     Bytes = 5,
     String = 6,
     AnsiString = 7,
@@ -44,7 +44,7 @@ enum class TSocketSQLTag : qint32 {
     RawByteString = 9,
     UnicodeString = 10,
     DateTime = 11,
-    Pointer = 12,       ///< refused in both directions
+    Pointer = 12, ///< refused in both directions
     Interface = 13,
     CharRec = 14,
     Array = 15,
@@ -145,7 +145,7 @@ struct TSocketSQL_StatementData
     std::vector<dbc::Variant> ParamValues;
     std::vector<dbc::TSQLType> ParamTypes;
     QStringList ParamDefaultValues;
-    std::shared_ptr<const dbc::TSQLParamsInfo> ParamsInfo;  ///< may be null
+    std::shared_ptr<const dbc::TSQLParamsInfo> ParamsInfo; ///< may be null
 };
 
 void WriteParamsInfo(WireWriter &out, const dbc::TSQLParamsInfo *info);

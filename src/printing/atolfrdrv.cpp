@@ -54,30 +54,32 @@ constexpr int kTagAddress = 1009;
 constexpr int kFfdWithMeasure = 4;
 
 constexpr const char *kSpeeds[] = {
-    "LIBFPTR_PORT_BR_1200",   "LIBFPTR_PORT_BR_2400",   "LIBFPTR_PORT_BR_4800",  "LIBFPTR_PORT_BR_9600",
-    "LIBFPTR_PORT_BR_19200",  "LIBFPTR_PORT_BR_38400",  "LIBFPTR_PORT_BR_57600", "LIBFPTR_PORT_BR_115200",
+    "LIBFPTR_PORT_BR_1200",   "LIBFPTR_PORT_BR_2400",   "LIBFPTR_PORT_BR_4800",   "LIBFPTR_PORT_BR_9600",
+    "LIBFPTR_PORT_BR_19200",  "LIBFPTR_PORT_BR_38400",  "LIBFPTR_PORT_BR_57600",  "LIBFPTR_PORT_BR_115200",
     "LIBFPTR_PORT_BR_230400", "LIBFPTR_PORT_BR_460800", "LIBFPTR_PORT_BR_921600",
 };
 constexpr const char *kTaxSystems[] = {
-    "LIBFPTR_TT_OSN", "LIBFPTR_TT_USN_INCOME", "LIBFPTR_TT_USN_INCOME_OUTCOME",
-    "LIBFPTR_TT_ENVD", "LIBFPTR_TT_ESN", "LIBFPTR_TT_PATENT",
+    "LIBFPTR_TT_OSN",  "LIBFPTR_TT_USN_INCOME", "LIBFPTR_TT_USN_INCOME_OUTCOME",
+    "LIBFPTR_TT_ENVD", "LIBFPTR_TT_ESN",        "LIBFPTR_TT_PATENT",
 };
 constexpr const char *kTaxTypes[] = {
-    "LIBFPTR_TAX_VAT0",   "LIBFPTR_TAX_VAT10",  "LIBFPTR_TAX_VAT18", "LIBFPTR_TAX_NO",         "LIBFPTR_TAX_VAT110",
-    "LIBFPTR_TAX_VAT118", "LIBFPTR_TAX_VAT20",  "LIBFPTR_TAX_VAT120", "LIBFPTR_TAX_DEPARTMENT",
+    "LIBFPTR_TAX_VAT0",   "LIBFPTR_TAX_VAT10", "LIBFPTR_TAX_VAT18",  "LIBFPTR_TAX_NO",         "LIBFPTR_TAX_VAT110",
+    "LIBFPTR_TAX_VAT118", "LIBFPTR_TAX_VAT20", "LIBFPTR_TAX_VAT120", "LIBFPTR_TAX_DEPARTMENT",
 };
 constexpr const char *kPayTypes[] = {"LIBFPTR_PT_CASH", "LIBFPTR_PT_ELECTRONICALLY"};
 constexpr const char *kFfdVersions[] = {
     "LIBFPTR_FFD_UNKNOWN", "LIBFPTR_FFD_1_0", "LIBFPTR_FFD_1_0_5", "LIBFPTR_FFD_1_1", "LIBFPTR_FFD_1_2",
 };
 
-template <std::size_t N>
-const char *pick(const char *const (&table)[N], int index)
+template<std::size_t N> const char *pick(const char *const (&table)[N], int index)
 {
     return index >= 0 && std::size_t(index) < N ? table[index] : nullptr;
 }
 
-QString raisedText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+QString raisedText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
 
 std::unique_ptr<fiscal::Driver> defaultDriver()
 {
@@ -96,7 +98,10 @@ FRDriverFactory &factory()
     return f;
 }
 
-bool connected(TAtolFRDrv *drv) { return drv && drv->IsOpened(); }
+bool connected(TAtolFRDrv *drv)
+{
+    return drv && drv->IsOpened();
+}
 
 /// "(code): description" of the driver's last error; "(): text" when even reading it fails.
 QString driverMsg(fiscal::Driver &f)
@@ -117,7 +122,10 @@ QString floatToStr(double value)
     return s;
 }
 
-QString quoted(const QString &s) { return u'"' + s + u'"'; }
+QString quoted(const QString &s)
+{
+    return u'"' + s + u'"';
+}
 
 /// The rows' validation: no negative numbers, price exactly sum / quantity. Empty when they pass.
 QString validateLines(dataset::TDataSet &lines)
@@ -145,7 +153,7 @@ bool documentClosed(TAtolFRDrv &drv)
         fiscal::Driver &f = *drv.Fptr();
         return f.checkDocumentClosed() == 0 && f.getParamInt(drv.Const("LIBFPTR_PARAM_DOCUMENT_CLOSED")) != 0;
     } catch (const DriverError &) {
-        return false;   // unknown: the receipt is treated as still open
+        return false; // unknown: the receipt is treated as still open
     }
 }
 
@@ -403,7 +411,8 @@ void PrintCheck(TAtolFRDrv *drv, int taxSys, int taxTp, int payTp, dataset::TDat
             Msg = u"(): Unknown pay direction."_s;
             return;
         }
-        f.setParam(drv->Const("LIBFPTR_PARAM_RECEIPT_TYPE"), drv->Const(payDir == 0 ? "LIBFPTR_RT_SELL" : "LIBFPTR_RT_BUY"));
+        f.setParam(drv->Const("LIBFPTR_PARAM_RECEIPT_TYPE"),
+                   drv->Const(payDir == 0 ? "LIBFPTR_RT_SELL" : "LIBFPTR_RT_BUY"));
         if (f.openReceipt() != 0) {
             Msg = driverMsg(f);
             return;
@@ -495,7 +504,10 @@ void GetLastDocInfo(TAtolFRDrv *drv, TFRLasDocInfo &info, QString &Msg)
     }
 }
 
-QString FRVarToStr(const QVariant &value) { return value.isValid() ? value.toString() : QString(); }
+QString FRVarToStr(const QVariant &value)
+{
+    return value.isValid() ? value.toString() : QString();
+}
 
 double FRVarToFloat(const QVariant &value)
 {
@@ -508,4 +520,7 @@ double FRVarToFloat(const QVariant &value)
     return ok ? d : 0;
 }
 
-int FRVarToInt(const QVariant &value) { return value.isValid() ? value.toInt() : 0; }
+int FRVarToInt(const QVariant &value)
+{
+    return value.isValid() ? value.toInt() : 0;
+}

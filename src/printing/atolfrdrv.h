@@ -18,19 +18,21 @@ class TDataSet;
 inline constexpr const char *FptrProgID = "AddIn.Fptr10";
 
 /// Registration data and the last receipt, as the state-register dialog shows them.
-struct TFRLasDocInfo {
-    QString OrgName;  ///< tag 1048
-    QString INN;      ///< tag 1018
-    QString Adr;      ///< tag 1009
-    QString FN;       ///< serial number of the fiscal storage
-    QString Shift;    ///< number of the open shift
-    QString ChkN;     ///< number of the last fiscal document
+struct TFRLasDocInfo
+{
+    QString OrgName; ///< tag 1048
+    QString INN;     ///< tag 1018
+    QString Adr;     ///< tag 1009
+    QString FN;      ///< serial number of the fiscal storage
+    QString Shift;   ///< number of the open shift
+    QString ChkN;    ///< number of the last fiscal document
     QDateTime ChkDt;
     double ChkAm = 0;
 };
 
 /// Measure units of tag 2108: code, driver constant, name.
-struct TFRMsrUnit {
+struct TFRMsrUnit
+{
     int Code;
     const char *Constant;
     const char *Name;

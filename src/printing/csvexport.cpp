@@ -21,10 +21,10 @@ using dataset::TFieldType;
 
 namespace {
 
-const QStringList kColumns6 = {u"Dt"_s, u"N"_s, u"ClntNm"_s, u"ClntTel"_s, u"Nm"_s, u"Nts"_s, u"Wrk"_s,
-                                u"WrkCshIn"_s, u"WrkCshOut"_s, u"TMCCshIn"_s, u"TMCCshOut"_s};
-const QStringList kColumns7 = {u"Dt"_s, u"WrkCshIn"_s, u"WrkCshOut"_s, u"TMCCshIn"_s, u"TMCCshOut"_s, u"DvcDt"_s,
-                                u"DvcN"_s, u"DvcClnt"_s, u"DvcTel"_s, u"DvcServ"_s, u"DvcNts"_s};
+const QStringList kColumns6 = {u"Dt"_s,  u"N"_s,        u"ClntNm"_s,    u"ClntTel"_s,  u"Nm"_s,       u"Nts"_s,
+                               u"Wrk"_s, u"WrkCshIn"_s, u"WrkCshOut"_s, u"TMCCshIn"_s, u"TMCCshOut"_s};
+const QStringList kColumns7 = {u"Dt"_s,   u"WrkCshIn"_s, u"WrkCshOut"_s, u"TMCCshIn"_s, u"TMCCshOut"_s, u"DvcDt"_s,
+                               u"DvcN"_s, u"DvcClnt"_s,  u"DvcTel"_s,    u"DvcServ"_s,  u"DvcNts"_s};
 
 const QStringList kRpt6 = {
     u"SELECT Dvc.Dt, Dvc.N, Dvc.ClntNm, Dvc.ClntTel, ServTp.Nm, Dvc.Nts, (SELECT Sum(IIf([DvcWrk]![Qnt] Is Null,0,[DvcWrk]![Qnt])*IIf([DvcWrk]![Prc] Is Null,0,[DvcWrk]![Prc])) AS Amt FROM DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID])); ) AS Wrk, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))>0));) AS WrkCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))<0));) AS WrkCshOut, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))>0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))<0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshOut"_s,
@@ -58,21 +58,16 @@ QString FldToCsv(const dataset::TField &field)
     switch (field.DataType()) {
     case TFieldType::ftMemo:
     case TFieldType::ftWideMemo:
-    case TFieldType::ftFmtMemo:
-        return v.toString().replace(u'\n', u' ').replace(u'\r', u' ');
+    case TFieldType::ftFmtMemo: return v.toString().replace(u'\n', u' ').replace(u'\r', u' ');
     case TFieldType::ftFloat:
     case TFieldType::ftBCD:
-    case TFieldType::ftFMTBcd:
-        return dataset::formatFloat(QString(), v.toDouble());
-    case TFieldType::ftCurrency:
-        return dataset::formatFloat(QString(), TDM::VarToCurr(v).toDouble());
+    case TFieldType::ftFMTBcd: return dataset::formatFloat(QString(), v.toDouble());
+    case TFieldType::ftCurrency: return dataset::formatFloat(QString(), TDM::VarToCurr(v).toDouble());
     case TFieldType::ftDate:
     case TFieldType::ftTime:
     case TFieldType::ftDateTime:
-    case TFieldType::ftTimeStamp:
-        return dataset::formatDateTime(QString(), v.toDateTime());
-    default:
-        return field.AsString();
+    case TFieldType::ftTimeStamp: return dataset::formatDateTime(QString(), v.toDateTime());
+    default: return field.AsString();
     }
 }
 
@@ -105,17 +100,23 @@ TCsvExport::TCsvExport(TRDM &rdm) : m_rdm(rdm)
     qrRpt7.AddField(u"DvcNts"_s, TFieldType::ftMemo);
 }
 
-void TCsvExport::ShowRpt6(const TRptCnd &cnd) { run(qrRpt6, cnd, 6, kHeader6, kColumns6); }
+void TCsvExport::ShowRpt6(const TRptCnd &cnd)
+{
+    run(qrRpt6, cnd, 6, kHeader6, kColumns6);
+}
 
-void TCsvExport::ShowRpt7(const TRptCnd &cnd) { run(qrRpt7, cnd, 7, kHeader7, kColumns7); }
+void TCsvExport::ShowRpt7(const TRptCnd &cnd)
+{
+    run(qrRpt7, cnd, 7, kHeader7, kColumns7);
+}
 
-QStringList TCsvExport::Lines(dataset::TQuery &q, const TRptCnd &cnd, const QString &header,
-                              const QStringList &columns)
+QStringList TCsvExport::Lines(dataset::TQuery &q, const TRptCnd &cnd, const QString &header, const QStringList &columns)
 {
     QStringList lines{header};
     q.Params().ParamByName(u"pFDt"_s).Value = QDateTime(cnd.FDt, QTime(0, 0));
     q.Params().ParamByName(u"pLDt"_s).Value = QDateTime(cnd.LDt.addDays(1), QTime(0, 0));
-    const struct Closer {
+    const struct Closer
+    {
         dataset::TQuery &q;
         ~Closer() { q.Close(); }
     } closer{q};
@@ -150,13 +151,12 @@ void TCsvExport::run(dataset::TQuery &q, const TRptCnd &cnd, int report, const Q
         u"gm_rpt%1_%2.csv"_s.arg(report).arg(gui::clock().now().toString(u"yyyy-MM-dd-HH-mm-ss"_s)));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        gui::boxes().error(nullptr, u"Не удалось записать файл %1: %2"_s.arg(QDir::toNativeSeparators(path),
-                                                                             file.errorString()));
+        gui::boxes().error(
+            nullptr, u"Не удалось записать файл %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
         return;
     }
     const QString text = u"Данные выгружены в файл %1.\nОткрыть файл сейчас?"_s.arg(QDir::toNativeSeparators(path));
-    if (gui::boxes().ask(nullptr, gui::BoxKind::Information, text, gui::Button::Yes | gui::Button::No,
-                         gui::Button::Yes)
+    if (gui::boxes().ask(nullptr, gui::BoxKind::Information, text, gui::Button::Yes | gui::Button::No, gui::Button::Yes)
         == gui::Button::Yes)
         gui::shell().openPath(path);
 }

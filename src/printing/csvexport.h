@@ -39,8 +39,7 @@ public:
 
     /// The lines of `q` (opened and closed here for the period of `cnd`): the header, then the fields
     /// `columns` of every row.
-    static QStringList Lines(dataset::TQuery &q, const TRptCnd &cnd, const QString &header,
-                             const QStringList &columns);
+    static QStringList Lines(dataset::TQuery &q, const TRptCnd &cnd, const QString &header, const QStringList &columns);
 
     dataset::TReadOnlyQuery qrRpt6{QStringLiteral("qrRpt6")};
     dataset::TReadOnlyQuery qrRpt7{QStringLiteral("qrRpt7")};

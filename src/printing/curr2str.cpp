@@ -11,16 +11,16 @@ namespace {
 using Words9 = std::array<const char16_t *, 9>;
 using Forms3 = std::array<const char16_t *, 3>;
 
-constexpr Words9 kUnitsM = {u"один ", u"два ", u"три ", u"четыре ", u"пять ", u"шесть ", u"семь ", u"восемь ",
-                            u"девять "};
-constexpr Words9 kUnitsF = {u"одна ", u"две ", u"три ", u"четыре ", u"пять ", u"шесть ", u"семь ", u"восемь ",
-                            u"девять "};
-constexpr Words9 kTens = {u"десять ", u"двадцать ", u"тридцать ", u"сорок ", u"пятьдесят ", u"шестьдесят ",
-                          u"семьдесят ", u"восемьдесят ", u"девяносто "};
-constexpr Words9 kTeens = {u"одиннадцать ", u"двенадцать ", u"тринадцать ", u"четырнадцать ", u"пятнадцать ",
+constexpr Words9 kUnitsM = {u"один ",  u"два ",  u"три ",    u"четыре ", u"пять ",
+                            u"шесть ", u"семь ", u"восемь ", u"девять "};
+constexpr Words9 kUnitsF = {u"одна ",  u"две ",  u"три ",    u"четыре ", u"пять ",
+                            u"шесть ", u"семь ", u"восемь ", u"девять "};
+constexpr Words9 kTens = {u"десять ",     u"двадцать ",  u"тридцать ",    u"сорок ",    u"пятьдесят ",
+                          u"шестьдесят ", u"семьдесят ", u"восемьдесят ", u"девяносто "};
+constexpr Words9 kTeens = {u"одиннадцать ", u"двенадцать ", u"тринадцать ",   u"четырнадцать ", u"пятнадцать ",
                            u"шестнадцать ", u"семнадцать ", u"восемнадцать ", u"девятнадцать "};
-constexpr Words9 kHundreds = {u"сто ", u"двести ", u"триста ", u"четыреста ", u"пятьсот ", u"шестьсот ",
-                              u"семьсот ", u"восемьсот ", u"девятьсот "};
+constexpr Words9 kHundreds = {u"сто ",      u"двести ",  u"триста ",    u"четыреста ", u"пятьсот ",
+                              u"шестьсот ", u"семьсот ", u"восемьсот ", u"девятьсот "};
 
 constexpr Forms3 kKop = {u"копейка", u"копейки", u"копеек"};
 constexpr Forms3 kRub = {u"рубль ", u"рубля ", u"рублей "};
@@ -33,12 +33,21 @@ constexpr std::array<Forms3, 4> kBig = {{
     {u"триллион ", u"триллиона ", u"триллионов "},
 }};
 
-QString word(const char16_t *w) { return QString::fromUtf16(w); }
+QString word(const char16_t *w)
+{
+    return QString::fromUtf16(w);
+}
 
 /// Plural form 1..3 of the last digit; 5..9 and 0 take form 3.
-int formOfDigit(int u) { return u == 1 ? 1 : (u >= 2 && u <= 4 ? 2 : 3); }
+int formOfDigit(int u)
+{
+    return u == 1 ? 1 : (u >= 2 && u <= 4 ? 2 : 3);
+}
 
-const Forms3 &fracWords(bool Dollars) { return Dollars ? kCent : kKop; }
+const Forms3 &fracWords(bool Dollars)
+{
+    return Dollars ? kCent : kKop;
+}
 
 } // namespace
 
@@ -87,7 +96,7 @@ QString Curr2Str(Money Amount, bool NumKop, bool Dollars)
     // Whole units and kopecks straight from the raw count: the smallest value saturates instead of
     // overflowing when its sign is dropped, and no binary double is involved.
     const qint64 raw = Amount.raw() == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max()
-                                                                            : std::llabs(Amount.raw());
+                                                                          : std::llabs(Amount.raw());
     qint64 rest = raw / Money::kScale;
     // The largest amount has 922 trillions at most, so every group stays below a thousand.
     const int kop = int(raw % Money::kScale / 100);

@@ -15,7 +15,10 @@ QByteArray attr(const char *name, const QString &value)
 }
 
 /// The headers' end, or -1.
-qsizetype headerEnd(const QByteArray &answer) { return answer.indexOf("\r\n\r\n"); }
+qsizetype headerEnd(const QByteArray &answer)
+{
+    return answer.indexOf("\r\n\r\n");
+}
 
 QByteArray headerValue(const QByteArray &headers, const QByteArray &name)
 {
@@ -51,9 +54,15 @@ bool dechunk(const QByteArray &raw, QByteArray &body)
 
 } // namespace
 
-QString FmtChkAm(double amount) { return QString::number(amount, 'f', 2); }
+QString FmtChkAm(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
 
-QString FmtChkDt(const QDateTime &dt) { return dt.toString(u"ddMMyyHHmm"_s); }
+QString FmtChkDt(const QDateTime &dt)
+{
+    return dt.toString(u"ddMMyyHHmm"_s);
+}
 
 QByteArray DMDKXml(const TDMDKCheque &c)
 {
@@ -77,10 +86,8 @@ QByteArray DMDKXml(const TDMDKCheque &c)
 QByteArray DMDKBody(const QByteArray &xml)
 {
     const QByteArray delimiter = QByteArray("--") + kDMDKBoundary;
-    return delimiter + "\r\n"
-           + "Content-Disposition: form-data; name=\"xml_file\"; filename=\"cheque.xml\"\r\n"
-           + "Content-Type: application/xml\r\n"
-           + "\r\n" + xml + "\r\n" + delimiter + "--\r\n";
+    return delimiter + "\r\n" + "Content-Disposition: form-data; name=\"xml_file\"; filename=\"cheque.xml\"\r\n"
+           + "Content-Type: application/xml\r\n" + "\r\n" + xml + "\r\n" + delimiter + "--\r\n";
 }
 
 QUrl DMDKUrl(const QString &host, int port, QString &error)
@@ -103,11 +110,8 @@ QByteArray DMDKRequest(const QUrl &url, const QByteArray &body)
 {
     return "POST " + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\n"
            + "Host: " + url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(url.port()) + "\r\n"
-           + "User-Agent: curl/8.11.1\r\n"
-           + "Content-Type: multipart/form-data; boundary=" + kDMDKBoundary + "\r\n"
-           + "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-           + "Connection: close\r\n"
-           + "\r\n" + body;
+           + "User-Agent: curl/8.11.1\r\n" + "Content-Type: multipart/form-data; boundary=" + kDMDKBoundary + "\r\n"
+           + "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + "Connection: close\r\n" + "\r\n" + body;
 }
 
 QString DMDKAnswerError(const QByteArray &answer)
@@ -151,9 +155,8 @@ TDMDKPost::TDMDKPost(QObject *parent) : QObject(parent)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        finish(QString::number(int(QAbstractSocket::SocketTimeoutError)) + u" Read timed out."_s);
-    });
+    connect(m_timer, &QTimer::timeout, this,
+            [this] { finish(QString::number(int(QAbstractSocket::SocketTimeoutError)) + u" Read timed out."_s); });
 }
 
 TDMDKPost::~TDMDKPost() = default;
@@ -163,7 +166,7 @@ void TDMDKPost::start(const QUrl &url, const QByteArray &request, int timeoutMs)
     m_answer.clear();
     m_running = true;
     if (m_socket)
-        m_socket->deleteLater();   // the last request's, finished; it may still be inside its own signal
+        m_socket->deleteLater(); // the last request's, finished; it may still be inside its own signal
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, [this, request] { m_socket->write(request); });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
@@ -211,7 +214,7 @@ bool TDMDKPost::tryComplete(bool closed)
             return false;
         body = raw.left(length.toLongLong());
     } else if (!closed) {
-        return false;   // the body runs to the end of the connection
+        return false; // the body runs to the end of the connection
     } else {
         body = raw;
     }

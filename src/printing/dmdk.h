@@ -12,7 +12,8 @@ class QTcpSocket;
 class QTimer;
 
 /// The write-off document of one sold item, as the state register's transport module takes it.
-struct TDMDKCheque {
+struct TDMDKCheque
+{
     QString shift;
     QString number;
     QString name;

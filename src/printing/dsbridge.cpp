@@ -2,9 +2,15 @@
 
 #include "platform/dataset/dataset.h"
 
-int TDataSetSource::RecordCount() { return m_ds.Active() ? m_ds.RecordCount() : 0; }
+int TDataSetSource::RecordCount()
+{
+    return m_ds.Active() ? m_ds.RecordCount() : 0;
+}
 
-int TDataSetSource::RecNo() { return m_ds.RecNo(); }
+int TDataSetSource::RecNo()
+{
+    return m_ds.RecNo();
+}
 
 void TDataSetSource::SetRecNo(int recNo)
 {
@@ -12,7 +18,10 @@ void TDataSetSource::SetRecNo(int recNo)
         m_ds.SetRecNo(recNo);
 }
 
-bool TDataSetSource::HasField(const QString &name) { return m_ds.FindField(name) != nullptr; }
+bool TDataSetSource::HasField(const QString &name)
+{
+    return m_ds.FindField(name) != nullptr;
+}
 
 QVariant TDataSetSource::FieldValue(const QString &name)
 {

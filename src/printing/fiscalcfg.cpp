@@ -13,6 +13,12 @@ int FRModelNumber(int mdlIndex)
     }
 }
 
-bool ReadDMDKSend() { return LocalIni().readBool(u"DMDKTM"_s, u"Send"_s, false); }
+bool ReadDMDKSend()
+{
+    return LocalIni().readBool(u"DMDKTM"_s, u"Send"_s, false);
+}
 
-void WriteDMDKSend(bool send) { LocalIni().writeBool(u"DMDKTM"_s, u"Send"_s, send); }
+void WriteDMDKSend(bool send)
+{
+    LocalIni().writeBool(u"DMDKTM"_s, u"Send"_s, send);
+}

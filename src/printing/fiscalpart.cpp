@@ -31,7 +31,7 @@ TRpt9Source Rpt9SourceOf(TRDM &rdm, const TRptCnd &cnd)
 {
     TRpt9Source src;
     src.PrepareRcptData = [&rdm, cnd] {
-        rdm.SetCnd(cnd);   // the header's tax fields read the default tax settings of the conditions
+        rdm.SetCnd(cnd); // the header's tax fields read the default tax settings of the conditions
         return rdm.PrepareRcptData(true);
     };
     src.SetTitle = [&rdm, cnd] { rdm.lrp.Title = cnd.Title; };
@@ -55,7 +55,7 @@ TFiscalPart::TFiscalPart(TRDM &rdm, TfrmPrn &prn) : m_rdm(rdm), m_prn(prn)
     rdm.SetBuilder(riRpt9, [this](TRDM &r, const TRptCnd &cnd) { ShowRpt9(Rpt9SourceOf(r, cnd), qrRpt9, *frmFPrn); });
     prn.FROpenShift = [] { return shiftOp(&FROpenShift); };
     prn.FRCloseShift = [] { return shiftOp(&FRCloseShift); };
-    OnFRInUseChanged().push_back([](bool inUse) { SetFRInUse(inUse); });   // safe after the dialog is gone
+    OnFRInUseChanged().push_back([](bool inUse) { SetFRInUse(inUse); }); // safe after the dialog is gone
     StartFR();
 }
 

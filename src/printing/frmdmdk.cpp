@@ -17,7 +17,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-constexpr int kCloseAfterSuccessMs = 500;   // long enough to see the green line
+constexpr int kCloseAfterSuccessMs = 500; // long enough to see the green line
 } // namespace
 
 TfrmDMDK::TfrmDMDK(QWidget *parent) : QDialog(parent)
@@ -103,7 +103,8 @@ void TfrmDMDK::ShowForCheck(const TFRLasDocInfo &info, const QString &uin)
 
 void TfrmDMDK::ShowResult(int kind, const QString &text)
 {
-    struct Look {
+    struct Look
+    {
         const char *style;
         Qt::Alignment align;
         bool buttons;
@@ -130,7 +131,7 @@ void TfrmDMDK::btSendDataClick()
     ShowResult(1, u"Выполняется отправка данных через ТМ ДМДК..."_s);
     m_sending = true;
     const TDMDKCheque cheque{edShift->text(), edChkN->text(), edOrgName->text(), edAdr->text(), edFN->text(),
-                             edChkDt->text(), edINN->text(), edChkAm->text(), edUIN->text()};
+                             edChkDt->text(), edINN->text(),  edChkAm->text(),   edUIN->text()};
     QString error;
     const QUrl url = DMDKUrl(LiveCfg().TMDMDK_Adr, LiveCfg().TMDMDK_Port, error);
     if (!url.isValid()) {

@@ -31,10 +31,10 @@ Money ChkTotal;
 
 namespace {
 
-bool g_frInUse = false;   // the register is switched on in the settings
+bool g_frInUse = false; // the register is switched on in the settings
 
 constexpr int kUinLength = 16;
-constexpr int kFullSettlement = 4;   // method of settlement, tag 1214
+constexpr int kFullSettlement = 4; // method of settlement, tag 1214
 constexpr int kStatusIssued = 4;
 
 QPointer<TfrmFPrn> &instance()
@@ -43,7 +43,10 @@ QPointer<TfrmFPrn> &instance()
     return p;
 }
 
-QString frErrorText(const QString &msg) { return u"Ошибка ФР.\n\r"_s + msg; }
+QString frErrorText(const QString &msg)
+{
+    return u"Ошибка ФР.\n\r"_s + msg;
+}
 
 } // namespace
 
@@ -93,7 +96,10 @@ void StartFR()
     }
 }
 
-TfrmFPrn *frmFPrn() { return instance(); }
+TfrmFPrn *frmFPrn()
+{
+    return instance();
+}
 
 TfrmFPrn::TfrmFPrn(dataset::TDataSet &lines, QWidget *parent)
     : QDialog(parent), m_lines(lines), m_ds(std::make_unique<dataset::TDataSource>(&lines))
@@ -199,7 +205,10 @@ void TfrmFPrn::rgPayTpClick()
         UpdatePrnButton();
 }
 
-int TfrmFPrn::payTpIndex() const { return m_payTp->checkedId(); }
+int TfrmFPrn::payTpIndex() const
+{
+    return m_payTp->checkedId();
+}
 
 void TfrmFPrn::UpdatePrnButton()
 {
@@ -241,8 +250,8 @@ void TfrmFPrn::btPrnClick()
         if (!FRDrv || !FRDrv->IsOpened())
             ConnectFR(Msg);
         if (Msg.isEmpty()) {
-            PrintCheck(FRDrv.get(), FTaxSys, FTaxTp, payTpIndex() == 1 ? 1 : 0, m_lines, FPayDir, {},
-                       kFullSettlement, Msg);
+            PrintCheck(FRDrv.get(), FTaxSys, FTaxTp, payTpIndex() == 1 ? 1 : 0, m_lines, FPayDir, {}, kFullSettlement,
+                       Msg);
         }
         if (Msg.isEmpty()) {
             notRecorded = recordReceipt();

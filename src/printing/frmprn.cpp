@@ -233,7 +233,10 @@ void TfrmPrn::FormCreate()
     btFRCloseSession->setEnabled(g_frInUse);
 }
 
-int TfrmPrn::ItemIndex() const { return m_group->checkedId(); }
+int TfrmPrn::ItemIndex() const
+{
+    return m_group->checkedId();
+}
 
 void TfrmPrn::SetItemIndex(int index)
 {
@@ -262,7 +265,9 @@ void TfrmPrn::rgRptClick()
     case riRpt1: area(true, true, pgOrd, false); break;
     case riRpt2: area(true, true, pgTMCJrn, true); break;
     case riRpt4: area(true, true, pgCsh, true); break;
-    case riRpt6: case riRpt7: case riRpt8: area(true, false, -1, true); break;
+    case riRpt6:
+    case riRpt7:
+    case riRpt8: area(true, false, -1, true); break;
     case riRpt9: area(true, true, pgFR, false); break;
     case riRpt12:
         if (DM().tbSts.Active())
@@ -273,7 +278,10 @@ void TfrmPrn::rgRptClick()
     }
 }
 
-void TfrmPrn::cbRpt4_ServChange() { lcbRpt4_Serv->setVisible(cbRpt4_Serv->isChecked()); }
+void TfrmPrn::cbRpt4_ServChange()
+{
+    lcbRpt4_Serv->setVisible(cbRpt4_Serv->isChecked());
+}
 
 void TfrmPrn::FormShow(bool docsPageShown, int itemSts)
 {
@@ -333,9 +341,15 @@ void TfrmPrn::runShiftOp(const std::function<QString()> &op)
         gui::boxes().error(this, u"Ошибка ФР.\n\r"_s + msg);
 }
 
-void TfrmPrn::btFROpenSessionClick() { runShiftOp(FROpenShift); }
+void TfrmPrn::btFROpenSessionClick()
+{
+    runShiftOp(FROpenShift);
+}
 
-void TfrmPrn::btFRCloseSessionClick() { runShiftOp(FRCloseShift); }
+void TfrmPrn::btFRCloseSessionClick()
+{
+    runShiftOp(FRCloseShift);
+}
 
 void UpdateFRControls(bool useFR)
 {
@@ -348,7 +362,10 @@ void UpdateFRControls(bool useFR)
         listener(useFR);
 }
 
-bool FRInUse() { return g_frInUse; }
+bool FRInUse()
+{
+    return g_frInUse;
+}
 
 std::vector<std::function<void(bool)>> &OnFRInUseChanged()
 {

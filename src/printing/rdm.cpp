@@ -27,17 +27,23 @@ using dataset::TFieldType;
 namespace {
 
 constexpr int kTextSize = 255;
-constexpr int kRcptMatRows = 5;   // material rows of the printed receipt and work order
-constexpr int kRcptWrkRows = 7;   // work rows of the receipt
-constexpr int kRpt5WrkRows = 6;   // work rows of the work order's first page
+constexpr int kRcptMatRows = 5; // material rows of the printed receipt and work order
+constexpr int kRcptWrkRows = 7; // work rows of the receipt
+constexpr int kRpt5WrkRows = 6; // work rows of the work order's first page
 const QString kFiller = u"-//-"_s;
 
 TRDM *g_rdm = nullptr;
 
 /// a × b (both with four decimals) rounded half to even to ten-thousandths: exact, no binary double.
-Money mulMoney(Money a, Money b) { return Money::fromRaw(divRoundHalfEven(a.raw() * b.raw(), Money::kScale)); }
+Money mulMoney(Money a, Money b)
+{
+    return Money::fromRaw(divRoundHalfEven(a.raw() * b.raw(), Money::kScale));
+}
 
-Money times(Money a, qint64 n) { return Money::fromRaw(a.raw() * n); }
+Money times(Money a, qint64 n)
+{
+    return Money::fromRaw(a.raw() * n);
+}
 
 /// a × b rounded once, straight to `decimals`.
 Money mulRound(Money a, Money b, int decimals)
@@ -48,8 +54,14 @@ Money mulRound(Money a, Money b, int decimals)
     return Money::fromRaw(divRoundHalfEven(a.raw() * b.raw(), Money::kScale * unit) * unit);
 }
 
-QVariant dbl(Money m) { return m.toDouble(); }
-QVariant cur(Money m) { return QVariant::fromValue(m); }
+QVariant dbl(Money m)
+{
+    return m.toDouble();
+}
+QVariant cur(Money m)
+{
+    return QVariant::fromValue(m);
+}
 
 Money cur(const dataset::TDataSet &ds, const char *field)
 {
@@ -105,13 +117,11 @@ TRDM::TRDM(TDM &dm) : m_dm(dm)
         u"SELECT Dvc.*, ServTp.Code AS ServCode, ServTp.TaxSys AS ServTaxSys, ServTp.TaxTp AS ServTaxTp, "
         "(SELECT Sum(Csh.Amt) AS [Sum-Amt] FROM Csh WHERE (((Csh.Dvc)=[Dvc]![DvcID]) AND ((Csh.TMCMv) Is Null) "
         "AND ((Csh.DvcWrk) Is Null));) AS OtherMny"_s,
-        u"FROM ServTp RIGHT JOIN Dvc ON ServTp.ServTpID = Dvc.ServTp"_s,
-        u"WHERE (((Dvc.DvcID)=:pDvcID));"_s};
+        u"FROM ServTp RIGHT JOIN Dvc ON ServTp.ServTpID = Dvc.ServTp"_s, u"WHERE (((Dvc.DvcID)=:pDvcID));"_s};
     qrRpt3.SQL = QStringList{
         u"SELECT Format([Clnt]![AddDate],\"yyyymm\") AS Prd, Format([Clnt]![AddDate],\"mmmm yyyy\") AS PrdNm, "
         "Count(Clnt.ClntID) AS Cnt"_s,
-        u"FROM Clnt"_s,
-        u"WHERE (((Clnt.slf)=0))"_s,
+        u"FROM Clnt"_s, u"WHERE (((Clnt.slf)=0))"_s,
         u"GROUP BY Format([Clnt]![AddDate],\"yyyymm\"), Format([Clnt]![AddDate],\"mmmm yyyy\")"_s,
         u"ORDER BY Format([Clnt]![AddDate],\"yyyymm\");"_s};
     for (auto *q : {&qrRpt1_1, &qrRpt1_2, &qrRpt1_3, &qrRpt1_4, &qrRpt3})
@@ -187,15 +197,11 @@ void TRDM::registerDataSet(dataset::TDataSet &ds)
 void TRDM::ShowRpt(const TRptCnd &cnd)
 {
     switch (cnd.Item) {
-    case riRpt1:
-        return ShowRpt1(cnd);
-    case riRpt3:
-        return ShowRpt3(cnd);
+    case riRpt1: return ShowRpt1(cnd);
+    case riRpt3: return ShowRpt3(cnd);
     case riRpt5:
-    case riRpt10:
-        return ShowRpt5(cnd);
-    default:
-        break;
+    case riRpt10: return ShowRpt5(cnd);
+    default: break;
     }
     if (!HasBuilder(cnd.Item))
         throw dbc::DbError(u"Отчет «%1» недоступен"_s.arg(RptCaptions().value(cnd.Item)));
@@ -211,7 +217,7 @@ void TRDM::SetBuilder(int item, TBuilder builder)
 bool TRDM::HasBuilder(int item) const
 {
     return item == riRpt1 || item == riRpt3 || item == riRpt5 || item == riRpt10
-        || (item >= 0 && item < riCount && m_builders[size_t(item)]);
+           || (item >= 0 && item < riCount && m_builders[size_t(item)]);
 }
 
 QString TRDM::TemplatePath(int number)
@@ -293,8 +299,8 @@ void TRDM::padRcptRows(int materialRows, int workRows)
 {
     // Fillers rule the empty lines of the form; rows already there are never removed.
     while (bdsRpt1_1.RecordCount() < materialRows)
-        bdsRpt1_1.AppendRecord({kFiller, kFiller, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0,
-                                cur(Money()), cur(Money()), cur(Money())});
+        bdsRpt1_1.AppendRecord({kFiller, kFiller, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, cur(Money()),
+                                cur(Money()), cur(Money())});
     while (bdsRpt1_2.RecordCount() < workRows)
         bdsRpt1_2.AppendRecord({kFiller, 0.0, u"-"_s, cur(Money()), QVariant(), cur(Money()), QString()});
 }
@@ -311,8 +317,10 @@ int TRDM::CheckTemplate(const QString &fileName, const report::TfrTemplate &tmpl
                 item = i;
     }
     int pages = 0;
-    const auto previous = report::setPreviewHandler([&](report::TfrReport &r) { pages = int(r.PreparedPages().size()); });
-    struct Restore {
+    const auto previous = report::setPreviewHandler(
+        [&](report::TfrReport &r) { pages = int(r.PreparedPages().size()); });
+    struct Restore
+    {
         TRDM &rdm;
         report::TfrPreviewFn previous;
         ~Restore()
@@ -359,9 +367,9 @@ bool TRDM::PrepareRcptData(bool HidePricesIfOpen, std::optional<int> DvcID)
         const int tmc = TDM::VarToID(qrRpt1_2.FieldByName(u"TMCID"_s).Value());
         const Money IBQnt = cur(qrRpt1_2, "IBQnt"), BQnt = cur(qrRpt1_2, "BQnt"), InArt = cur(qrRpt1_2, "InArt");
         const Money L = TDM::CalcLoss(qrRpt1_2.FieldByName(u"IBQnt"_s).Value(), qrRpt1_2.FieldByName(u"BQnt"_s).Value(),
-                                      qrRpt1_2.FieldByName(u"InArt"_s).Value(), qrRpt1_2.FieldByName(u"Loss"_s).Value());
-        const int cls = std::abs(TDM::VarToID(
-            GetInheritedVal(tmc, m_dm.tbTMC, u"ClsID"_s, u"TMCID"_s, u"UpID"_s)));
+                                      qrRpt1_2.FieldByName(u"InArt"_s).Value(),
+                                      qrRpt1_2.FieldByName(u"Loss"_s).Value());
+        const int cls = std::abs(TDM::VarToID(GetInheritedVal(tmc, m_dm.tbTMC, u"ClsID"_s, u"TMCID"_s, u"UpID"_s)));
         QVariant cont, ibq, sibq, sbq, bq, minArt, mcont;
         if (cls == clsStones) {
             sibq = dbl(times(IBQnt, P));
@@ -382,7 +390,11 @@ bool TRDM::PrepareRcptData(bool HidePricesIfOpen, std::optional<int> DvcID)
         bdsRpt1_1.AppendRecord({
             GetFullNm(tmc, m_dm.tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s),
             qrRpt1_2.FieldByName(u"Nts"_s).Value(),
-            cont, ibq, sibq, sbq, bq,
+            cont,
+            ibq,
+            sibq,
+            sbq,
+            bq,
             dbl(times(roundTo(BQnt - InArt - L, 2), P)),
             minArt,
             dbl(times(L, P)),

@@ -19,11 +19,11 @@ class QWidget;
 /// The receipt totals of `TRDM::CalcRcptTotals`.
 struct TRcptTotals
 {
-    Money TotalAmnt;  ///< the work amounts
-    Money TotalMRmd;  ///< zero or negative: the client's material left with the workshop, at purchase price
-    Money TotalMAdd;  ///< zero or positive: material the workshop added, at sale price
-    Money OtherMny;   ///< money of the item linked to no line
-    Money TotalMny;   ///< money received on materials and works
+    Money TotalAmnt; ///< the work amounts
+    Money TotalMRmd; ///< zero or negative: the client's material left with the workshop, at purchase price
+    Money TotalMAdd; ///< zero or positive: material the workshop added, at sale price
+    Money OtherMny;  ///< money of the item linked to no line
+    Money TotalMny;  ///< money received on materials and works
 };
 
 /// The report data module: the report component `lrp`, its dataset bridges, the datasets of the reports

@@ -16,7 +16,7 @@ using dataset::TFieldType;
 
 namespace {
 constexpr int kTextSize = 255;
-constexpr int kItemIssued = 6;   // status of a sold item card or write-off
+constexpr int kItemIssued = 6; // status of a sold item card or write-off
 } // namespace
 
 void DefineRpt9Fields(dataset::TMemTable &qrRpt9)
@@ -53,7 +53,7 @@ TRpt9Line Rpt9Line(Money due, const QVariant &number)
 
 void FillRpt9(dataset::TMemTable &qrRpt9, const TRpt9Line &line)
 {
-    constexpr int kService = 4;   // subject of the settlement: a service
+    constexpr int kService = 4; // subject of the settlement: a service
     qrRpt9.Close();
     qrRpt9.CreateDataSet();
     qrRpt9.Append();

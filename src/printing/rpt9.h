@@ -19,10 +19,11 @@ void DefineRpt9Fields(dataset::TMemTable &qrRpt9);
 QString Rpt9TpNm(int tp);
 
 /// The receipt line of an item's amount due, as report 9 prints it.
-struct TRpt9Line {
-    int PayDir = 0;   ///< 0: money received (sale receipt); 1: paid out (purchase receipt)
+struct TRpt9Line
+{
+    int PayDir = 0; ///< 0: money received (sale receipt); 1: paid out (purchase receipt)
     QString Nm;
-    Money Prc;        ///< never negative
+    Money Prc; ///< never negative
 };
 /// A due of 0 or more is received on the work order, a negative one paid out on the receipt; a Null
 /// number shows as "--".
@@ -31,7 +32,8 @@ TRpt9Line Rpt9Line(Money due, const QVariant &number);
 void FillRpt9(dataset::TMemTable &qrRpt9, const TRpt9Line &line);
 
 /// The receipt totals of the current item (out values of the report data module's receipt totals).
-struct TRpt9Totals {
+struct TRpt9Totals
+{
     Money TotalAmnt;
     Money TotalMRmd;
     Money TotalMAdd;
@@ -39,7 +41,8 @@ struct TRpt9Totals {
 
 /// What report 9 needs of the report data module and the main window. The report data module fills
 /// these from its own operations.
-struct TRpt9Source {
+struct TRpt9Source
+{
     /// The receipt data of the current item, prices hidden while it is open; false when not ready.
     std::function<bool()> PrepareRcptData;
     /// The main window shows its list or its details page.

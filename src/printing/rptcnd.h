@@ -7,7 +7,18 @@
 
 /// Items of the print dialog's report list (`rgRpt`), by index.
 enum TRptItem {
-    riRpt1 = 0, riRpt2, riRpt3, riRpt4, riRpt5, riRpt6, riRpt7, riRpt8, riRpt9, riRpt10, riRpt11, riRpt12,
+    riRpt1 = 0,
+    riRpt2,
+    riRpt3,
+    riRpt4,
+    riRpt5,
+    riRpt6,
+    riRpt7,
+    riRpt8,
+    riRpt9,
+    riRpt10,
+    riRpt11,
+    riRpt12,
     riCount
 };
 
@@ -18,26 +29,26 @@ const QStringList &RptCaptions();
 /// builder runs, so builders run headless from a plain value.
 struct TRptCnd
 {
-    int Item = riRpt1;                ///< index in `rgRpt`
-    QString Title;                    ///< caption of that item
-    QDate FDt;                        ///< `deFDt`
-    QDate LDt;                        ///< `deLDt`
-    int TMCCls = 3;                   ///< report 2: 3 `rbRpt2_M`, 2 `rbRpt2_S`, 0 `rbRpt2_P`
-    int PrnMode = 2;                  ///< reports 1, 5, 10: 0 on a blank, 1 blank only, 2 blank and content
-    bool Rpt4Serv = false;            ///< `cbRpt4_Serv`
-    QVariant Rpt4ServTp;              ///< key of `lcbRpt4_Serv`
-    QString Rpt4ServText;             ///< text shown by `lcbRpt4_Serv`
-    QVariant Rpt12ServTp;             ///< key of `lcbRpt12_Serv`
-    QString Rpt12ServText;            ///< text shown by `lcbRpt12_Serv`
-    QStringList Rpt12Sts;             ///< names of the checked statuses, in dataset order
-    QList<int> Rpt12StsIDs;           ///< their keys
-    QVariant DvcID;                   ///< the item the documents print; Null: the current row of `DM.qrLst`
-    QVariant GrpDocID;                ///< report 11: the group document; Null: the current row of `DM.qrGrpDoc`
+    int Item = riRpt1;      ///< index in `rgRpt`
+    QString Title;          ///< caption of that item
+    QDate FDt;              ///< `deFDt`
+    QDate LDt;              ///< `deLDt`
+    int TMCCls = 3;         ///< report 2: 3 `rbRpt2_M`, 2 `rbRpt2_S`, 0 `rbRpt2_P`
+    int PrnMode = 2;        ///< reports 1, 5, 10: 0 on a blank, 1 blank only, 2 blank and content
+    bool Rpt4Serv = false;  ///< `cbRpt4_Serv`
+    QVariant Rpt4ServTp;    ///< key of `lcbRpt4_Serv`
+    QString Rpt4ServText;   ///< text shown by `lcbRpt4_Serv`
+    QVariant Rpt12ServTp;   ///< key of `lcbRpt12_Serv`
+    QString Rpt12ServText;  ///< text shown by `lcbRpt12_Serv`
+    QStringList Rpt12Sts;   ///< names of the checked statuses, in dataset order
+    QList<int> Rpt12StsIDs; ///< their keys
+    QVariant DvcID;         ///< the item the documents print; Null: the current row of `DM.qrLst`
+    QVariant GrpDocID;      ///< report 11: the group document; Null: the current row of `DM.qrGrpDoc`
 
     // Settings the builders read (the settings window's live controls).
-    bool NotShowZeroWrk = true;       ///< `cbNotShowZeroWrk`
-    QVariant TaxSysDflt;              ///< key of `lcbTaxSysDflt`
-    QVariant TaxTpDflt;               ///< key of `lcbTaxTpDflt`
+    bool NotShowZeroWrk = true; ///< `cbNotShowZeroWrk`
+    QVariant TaxSysDflt;        ///< key of `lcbTaxSysDflt`
+    QVariant TaxTpDflt;         ///< key of `lcbTaxTpDflt`
 
     /// A snapshot for report `item` with its caption as title and the settings window's live values.
     static TRptCnd ForItem(int item);

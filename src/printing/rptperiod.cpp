@@ -26,7 +26,8 @@ const QStringList kRpt2_1 = {
     u"HAVING (((Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IQnt] Is Null,0,[IQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([Qnt] Is Null,0,[Qnt]),0))))<>0)) OR (((Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IBQnt] Is Null,0,[IBQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([BQnt] Is Null,0,[BQnt]),0))))<>0));"_s,
 };
 
-const QString kRpt2From = u"FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN (Unt RIGHT JOIN ((TMC AS tbCls INNER JOIN TMC ON tbCls.TMCID = TMC.UpID) INNER JOIN TMCMv ON TMC.TMCID = TMCMv.TMC) ON Unt.UntID = TMC.Unt) ON TMCDoc.TMCDocID = TMCMv.TMCDoc"_s;
+const QString kRpt2From =
+    u"FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN (Unt RIGHT JOIN ((TMC AS tbCls INNER JOIN TMC ON tbCls.TMCID = TMC.UpID) INNER JOIN TMCMv ON TMC.TMCID = TMCMv.TMC) ON Unt.UntID = TMC.Unt) ON TMCDoc.TMCDocID = TMCMv.TMCDoc"_s;
 
 const QStringList kRpt2_2 = {
     u"SELECT Dvc.Dt, Dvc.DvcID, Dvc.N, Dvc.ODt, TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS InNQnt, IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[Qnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS OutNQnt, IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IBQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS InQnt, IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[BQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS OutQnt, Dvc.ClntNm"_s,
@@ -105,7 +106,10 @@ const QStringList kRpt12_1 = {
 };
 constexpr int kRpt12StsLine = 6;
 
-QVariant dayParam(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+QVariant dayParam(const QDate &d)
+{
+    return QDateTime(d, QTime(0, 0));
+}
 
 void setParam(dataset::TDataSet &ds, const QString &name, const QVariant &value)
 {
@@ -136,8 +140,8 @@ TRptPeriod::TRptPeriod(TRDM &rdm) : m_rdm(rdm), m_dm(rdm.Dm()), m_sources(rdm)
     qrRpt4_5.SQL = kRpt4_5;
     qrRpt8.SQL = kRpt8;
     qrRpt12_1.SQL = kRpt12_1;
-    for (auto *q : {&qrRpt2_1, &qrRpt2_2, &qrRpt2_3, &qrRpt2_4, &qrRpt4_1, &qrRpt4_2, &qrRpt4_3, &qrRpt4_4,
-                    &qrRpt4_5, &qrRpt8, &qrRpt12_1})
+    for (auto *q : {&qrRpt2_1, &qrRpt2_2, &qrRpt2_3, &qrRpt2_4, &qrRpt4_1, &qrRpt4_2, &qrRpt4_3, &qrRpt4_4, &qrRpt4_5,
+                    &qrRpt8, &qrRpt12_1})
         q->SetConnection(&m_dm.DB);
 
     for (auto *q : {&qrRpt2_1, &qrRpt2_2, &qrRpt2_3, &qrRpt2_4}) {
@@ -161,8 +165,8 @@ TRptPeriod::TRptPeriod(TRDM &rdm) : m_rdm(rdm), m_dm(rdm.Dm()), m_sources(rdm)
     bdsRpt12_1.AddField(u"Amnt"_s, TFieldType::ftCurrency);
     bdsRpt12_1.AddField(u"Mny"_s, TFieldType::ftCurrency);
 
-    for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{
-             &qrRpt2_1, &qrRpt2_2, &qrRpt2_3, &qrRpt2_4, &qrRpt4_1, &qrRpt4_2, &qrRpt8, &bdsRpt12_1})
+    for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{&qrRpt2_1, &qrRpt2_2, &qrRpt2_3, &qrRpt2_4,
+                                                                            &qrRpt4_1, &qrRpt4_2, &qrRpt8, &bdsRpt12_1})
         m_sources.Add(*ds);
 }
 
@@ -329,9 +333,7 @@ void TRptPeriod::qrRpt4_2CalcFields(dataset::TDataSet &DataSet)
     };
     QString lnk;
     switch (TDM::GetCshLnkKind(val(u"Dvc"_s), val(u"TMCDvc"_s), val(u"WrkDvc"_s))) {
-    case lnkNone:
-        lnk = u"-"_s;
-        break;
+    case lnkNone: lnk = u"-"_s; break;
     case lnkItem:
         if (seek(qrRpt4_3, m_idx4_3, u"DvcID"_s, val(u"Dvc"_s)))
             lnk = rcpt(qrRpt4_3);
@@ -340,7 +342,7 @@ void TRptPeriod::qrRpt4_2CalcFields(dataset::TDataSet &DataSet)
         if (seek(qrRpt4_4, m_idx4_4, u"TMCMvID"_s, val(u"TMCMv"_s))) {
             const auto s = [this](const char *f) { return qrRpt4_4.FieldByName(QLatin1String(f)).AsString(); };
             lnk = rcpt(qrRpt4_4) + u", \n"_s + s("clcFullTMCNm") + u" ( +"_s + s("IQnt") + s("clcUntNm") + u"; -"_s
-                + s("Qnt") + s("clcUntNm") + u')';
+                  + s("Qnt") + s("clcUntNm") + u')';
         }
         break;
     case lnkWrkLine:
@@ -351,8 +353,7 @@ void TRptPeriod::qrRpt4_2CalcFields(dataset::TDataSet &DataSet)
             lnk = u"??"_s;
         }
         break;
-    case lnkMany:
-        break;
+    case lnkMany: break;
     }
     DataSet.FieldByName(u"clcLnk"_s).SetValue(lnk);
 }

@@ -49,7 +49,10 @@ Money cur(const dataset::TDataSet &ds, const char *field)
 }
 
 /// a × b, rounded half to even to the four decimals of money.
-Money mul(Money a, Money b) { return Money::fromRaw(divRoundHalfEven(a.raw() * b.raw(), Money::kScale)); }
+Money mul(Money a, Money b)
+{
+    return Money::fromRaw(divRoundHalfEven(a.raw() * b.raw(), Money::kScale));
+}
 
 /// round(a / b, 2), half to even; 0 when b is 0.
 Money divRound2(Money a, Money b)
@@ -207,7 +210,7 @@ void TRptUtd::addItem(std::vector<MatRow> &mats, std::vector<RateRow> &rates)
     r.wgh += mul(qty, wsum);
 
     const QString nm = orDash(val("DvcTpNm")) + u" арт. "_s + orDash(val("Art")) + u"\nУИН/ИНП:"_s + orDash(val("UIN"))
-        + u"\nКол-во:"_s + qtyText + u"шт."_s;
+                       + u"\nКол-во:"_s + qtyText + u"шт."_s;
     const Money grams = mul(-wsum, qty);
     addLine(nm, grams, divRound2(amtB, grams), amtB, rate);
 }

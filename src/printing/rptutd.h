@@ -30,14 +30,16 @@ public:
 
 private:
     /// `bdsRpt11_1`: a material at a tax rate.
-    struct MatRow {
+    struct MatRow
+    {
         QString tmcnm;
         int tmc = 0;
         double tax_rate = 0;
         Money add, add_mny, loss, loss_mny, rmd, rmd_mny;
     };
     /// `bdsRpt11_2`: the services at a tax rate.
-    struct RateRow {
+    struct RateRow
+    {
         double tax_rate = 0;
         Money amnt, wgh;
     };

@@ -10,7 +10,8 @@ QLineEdit *newFileNameEdit(QWidget *parent, const QString &objectName, const QSt
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
-    QAction *browse = edit->addAction(parent->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    QAction *browse = edit->addAction(parent->style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                      QLineEdit::TrailingPosition);
     browse->setObjectName(objectName + QStringLiteral("Browse"));
     QObject::connect(browse, &QAction::triggered, edit, [edit, filter, forSaving] {
         gui::FileDialog dialog;

@@ -42,8 +42,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-template<class Control>
-Control *named(QWidget *parent, const QString &name)
+template<class Control> Control *named(QWidget *parent, const QString &name)
 {
     auto *control = new Control(parent);
     control->setObjectName(name);
@@ -57,8 +56,7 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text)
     return lb;
 }
 
-template<class Edit>
-Edit *bound(QWidget *parent, const QString &name, const QString &field)
+template<class Edit> Edit *bound(QWidget *parent, const QString &name, const QString &field)
 {
     auto *edit = named<Edit>(parent, name);
     edit->SetDataSource(&DM().dsLst);
@@ -211,7 +209,9 @@ void TframCard::buildHeader(QWidget *parent)
         {label(gbInfo, u"lbBrnd"_s, u"Изготовитель:"_s), lcbBrnd},
         {label(gbInfo, u"lbTp"_s, u"Тип:"_s), lcbTp},
         {label(gbInfo, u"lbDvcNm"_s, u"Наименование \nизделия:"_s), dbeDvcNm},
-        {lbPrcIn, dbePrcIn}, {lbUIN, dbeUIN}, {lbPrtQnt, dbePrtQnt}};
+        {lbPrcIn, dbePrcIn},
+        {lbUIN, dbeUIN},
+        {lbPrtQnt, dbePrtQnt}};
     int r = 0;
     for (const auto &[lb, edit] : infoRows) {
         info->addWidget(lb, r, 0);
@@ -250,7 +250,8 @@ void TframCard::buildTabs(QWidget *parent)
     tsDtlsMny = pcDtls->addPage(u"tsDtlsMny"_s, u"Деньги"_s);
     tsFls = pcDtls->addPage(u"tsFls"_s, u"Файлы"_s);
 
-    auto page = [this](gui::TabPage *tab, QWidget *grid, std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
+    auto page = [this](gui::TabPage *tab, QWidget *grid,
+                       std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
         auto *v = new QVBoxLayout(tab);
         auto *bar = new QHBoxLayout;
         const int icons[] = {QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView, QStyle::SP_TrashIcon};
@@ -268,60 +269,80 @@ void TframCard::buildTabs(QWidget *parent)
     nbDtlsTMC = named<QStackedWidget>(tsDtlsTMC, u"nbDtlsTMC"_s);
     const QString out = u"Списано (выдано)|"_s;
     dbgTMCArt = lineGrid(nbDtlsTMC, u"dbgTMCArt"_s, &dm.dsDvc_TMCMv,
-                         {{u"clcFullTMCNm"_s, u"Материал"_s, 220}, {QString(), QString(), 3},
-                          {u"IBQnt"_s, u"Оприходовано (получено)|В граммах"_s, 170}, {QString(), QString(), 3},
-                          {u"Loss"_s, out + u"Потери(%)"_s, 125}, {u"BQnt"_s, out + u"В граммах|Всего"_s, 125},
+                         {{u"clcFullTMCNm"_s, u"Материал"_s, 220},
+                          {QString(), QString(), 3},
+                          {u"IBQnt"_s, u"Оприходовано (получено)|В граммах"_s, 170},
+                          {QString(), QString(), 3},
+                          {u"Loss"_s, out + u"Потери(%)"_s, 125},
+                          {u"BQnt"_s, out + u"В граммах|Всего"_s, 125},
                           {u"InArt"_s, out + u"В граммах|В том числе|В изделии"_s, 125},
                           {u"Rmd"_s, out + u"В граммах|В том числе|Остатки"_s, 125},
-                          {u"clcLoss"_s, out + u"В граммах|В том числе|Потери"_s, 125}, {QString(), QString(), 3},
-                          {u"PrcIn"_s, u"Цена|Покупка"_s, 80}, {u"PrcOut"_s, u"Цена|Продажа"_s, 80}},
+                          {u"clcLoss"_s, out + u"В граммах|В том числе|Потери"_s, 125},
+                          {QString(), QString(), 3},
+                          {u"PrcIn"_s, u"Цена|Покупка"_s, 80},
+                          {u"PrcOut"_s, u"Цена|Продажа"_s, 80}},
                          {u"BQnt"_s, u"InArt"_s, u"clcLoss"_s});
     dbgTMC = lineGrid(nbDtlsTMC, u"dbgTMC"_s, nullptr,
-                      {{u"clcFullTMCNm"_s, u"Материал"_s, 200}, {u"Nts"_s, u"Описание ценностей и дефектов"_s, 200},
-                       {QString(), QString(), 3}, {u"IQnt"_s, u"Оприходовано (получено)|В ед. изм. материала|Кол-во"_s, 80},
+                      {{u"clcFullTMCNm"_s, u"Материал"_s, 200},
+                       {u"Nts"_s, u"Описание ценностей и дефектов"_s, 200},
+                       {QString(), QString(), 3},
+                       {u"IQnt"_s, u"Оприходовано (получено)|В ед. изм. материала|Кол-во"_s, 80},
                        {u"clcUntNm"_s, u"Оприходовано (получено)|В ед. изм. материала|Ед.изм."_s, 70},
-                       {u"IBQnt"_s, u"Оприходовано (получено)|В граммах|Всего"_s, 90}, {QString(), QString(), 3},
+                       {u"IBQnt"_s, u"Оприходовано (получено)|В граммах|Всего"_s, 90},
+                       {QString(), QString(), 3},
                        {u"Loss"_s, out + u"Потери\n(%)"_s, 70},
                        {u"Qnt"_s, out + u"В ед. изм. материала|Кол-во"_s, 80},
                        {u"clcUntNm"_s, out + u"В ед. изм. материала|Ед.изм."_s, 70},
                        {u"BQnt"_s, out + u"В граммах|Всего"_s, 80},
                        {u"InArt"_s, out + u"В граммах|В том числе|В изделии"_s, 80},
                        {u"Rmd"_s, out + u"В граммах|В том числе|Остатки"_s, 80},
-                       {u"clcLoss"_s, out + u"В граммах|В том числе|Потери"_s, 80}, {QString(), QString(), 3},
-                       {u"PrcIn"_s, u"Цена|Покупка"_s, 80}, {u"PrcOut"_s, u"Цена|Продажа"_s, 80}},
+                       {u"clcLoss"_s, out + u"В граммах|В том числе|Потери"_s, 80},
+                       {QString(), QString(), 3},
+                       {u"PrcIn"_s, u"Цена|Покупка"_s, 80},
+                       {u"PrcOut"_s, u"Цена|Продажа"_s, 80}},
                       {u"clcUntNm"_s, u"clcLoss"_s});
     dbgTMCSmpl = lineGrid(nbDtlsTMC, u"dbgTMCSmpl"_s, nullptr,
-                          {{u"clcFullTMCNm"_s, u"Материал"_s, 260}, {u"Nts"_s, u"Описание ценностей и дефектов"_s, 260},
-                           {u"IBQnt"_s, u"Получено(гр.)"_s, 100}, {u"Loss"_s, u"Потери(%)"_s, 80},
+                          {{u"clcFullTMCNm"_s, u"Материал"_s, 260},
+                           {u"Nts"_s, u"Описание ценностей и дефектов"_s, 260},
+                           {u"IBQnt"_s, u"Получено(гр.)"_s, 100},
+                           {u"Loss"_s, u"Потери(%)"_s, 80},
                            {u"InArt"_s, u"Выдано клиенту|Выдано в изделии(гр.)"_s, 160},
                            {u"Rmd"_s, u"Выдано клиенту|Выдано остатками(гр.)"_s, 160}},
                           {});
     nbDtlsTMC->addWidget(dbgTMCSmpl);
     nbDtlsTMC->addWidget(dbgTMC);
     nbDtlsTMC->addWidget(dbgTMCArt);
-    QHBoxLayout *tmcBar =
-        page(tsDtlsTMC, nbDtlsTMC, {{&btAddTMC, u"btAddTMC"_s}, {&btEdtTMC, u"btEdtTMC"_s}, {&btDelTMC, u"btDelTMC"_s}});
+    QHBoxLayout *tmcBar = page(tsDtlsTMC, nbDtlsTMC,
+                               {{&btAddTMC, u"btAddTMC"_s}, {&btEdtTMC, u"btEdtTMC"_s}, {&btDelTMC, u"btDelTMC"_s}});
     btTMCSmplMode = named<QToolButton>(tsDtlsTMC, u"btTMCSmplMode"_s);
     btTMCSmplMode->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tmcBar->insertWidget(3, btTMCSmplMode);
-    connect(btTMCSmplMode, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btTMCSmplModeClick(); }); });
+    connect(btTMCSmplMode, &QToolButton::clicked, this,
+            [this] { gui::atBoundary(this, [&] { btTMCSmplModeClick(); }); });
     dbgWrk = lineGrid(tsWrkTMC, u"dbgWrk"_s, &dm.dsDvc_Wrk,
-                      {{u"luArt"_s, u"Артикул"_s, 80}, {u"luWrk"_s, u"Наименование работ"_s, 260},
-                       {u"Cntnt"_s, u"Проба"_s, 60}, {u"Qnt"_s, u"Кол-во"_s, 70}, {u"Prc"_s, u"Цена"_s, 90},
-                       {u"clcAmnt"_s, u"Сумма"_s, 90}, {u"Foto"_s, u"Артикул и эскиз"_s, 120},
+                      {{u"luArt"_s, u"Артикул"_s, 80},
+                       {u"luWrk"_s, u"Наименование работ"_s, 260},
+                       {u"Cntnt"_s, u"Проба"_s, 60},
+                       {u"Qnt"_s, u"Кол-во"_s, 70},
+                       {u"Prc"_s, u"Цена"_s, 90},
+                       {u"clcAmnt"_s, u"Сумма"_s, 90},
+                       {u"Foto"_s, u"Артикул и эскиз"_s, 120},
                        {u"Nts"_s, u"Примечания"_s, 200}},
                       {u"luArt"_s});
-    page(tsWrkTMC, dbgWrk, {{&btAddTMCWrk, u"btAddTMCWrk"_s}, {&btEdtTMCWrk, u"btEdtTMCWrk"_s},
-                            {&btDelTMCWrk, u"btDelTMCWrk"_s}});
+    page(tsWrkTMC, dbgWrk,
+         {{&btAddTMCWrk, u"btAddTMCWrk"_s}, {&btEdtTMCWrk, u"btEdtTMCWrk"_s}, {&btDelTMCWrk, u"btDelTMCWrk"_s}});
     dbgDtlsADt = lineGrid(tsDtlsADt, u"dbgDtlsADt"_s, &dm.dsDvc_ADt,
                           {{u"luADtNm"_s, u"Наименование"_s, 220}, {u"Vle"_s, u"Значение"_s, 320}}, {});
     page(tsDtlsADt, dbgDtlsADt, {{&btAddADt, u"btAddADt"_s}, {&btEdtADt, u"btEdtADt"_s}, {&btDelADt, u"btDelADt"_s}});
     dbgDtlsCsh = lineGrid(tsDtlsMny, u"dbgDtlsCsh"_s, &dm.dsDvc_Csh,
-                          {{u"Dt"_s, u"Дата"_s, 120}, {QString(), QString(), 18}, {u"Amt"_s, u"Сумма"_s, 100},
-                           {u"Nts"_s, u"Примечания"_s, 240}, {u"clcLnk"_s, u"Привязка"_s, 240}},
+                          {{u"Dt"_s, u"Дата"_s, 120},
+                           {QString(), QString(), 18},
+                           {u"Amt"_s, u"Сумма"_s, 100},
+                           {u"Nts"_s, u"Примечания"_s, 240},
+                           {u"clcLnk"_s, u"Привязка"_s, 240}},
                           {u"clcLnk"_s});
-    page(tsDtlsMny, dbgDtlsCsh, {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s},
-                                 {&btDelDtlsMny, u"btDelDtlsMny"_s}});
+    page(tsDtlsMny, dbgDtlsCsh,
+         {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s}, {&btDelDtlsMny, u"btDelDtlsMny"_s}});
     auto *fls = new QVBoxLayout(tsFls);
     fls->setContentsMargins(0, 0, 0, 0);
     framDBFlsList = named<TframDBFlsLst>(tsFls, u"framDBFlsList"_s);
@@ -390,8 +411,8 @@ void TframCard::tsDtlsShow()
     TDM &dm = DM();
     DtlsPostOnHide = true;
     dm.MainLink().WrkPrcDirty = false;
-    for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{&dm.qrDvc_TMCDoc, &dm.qrDvc_TMCMv,
-                                                                            &dm.qrDvc_ADt, &dm.qrDvc_Wrk, &dm.qrDvc_Csh})
+    for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{
+             &dm.qrDvc_TMCDoc, &dm.qrDvc_TMCMv, &dm.qrDvc_ADt, &dm.qrDvc_Wrk, &dm.qrDvc_Csh})
         ds->Open();
     pcDtls->setActivePage(tsDtlsTMC);
     UpdSkth(false);
@@ -482,9 +503,10 @@ void TframCard::btDtlsOKClick(bool leave)
     TDM &dm = DM();
     DtlsPostOnHide = true;
     std::vector<dataset::TDataSet *> pending;
-    for (dataset::TDataSet *ds : {static_cast<dataset::TDataSet *>(&dm.qrLst), static_cast<dataset::TDataSet *>(&dm.qrDvc_TMCMv),
-                                  static_cast<dataset::TDataSet *>(&dm.qrDvc_Wrk), static_cast<dataset::TDataSet *>(&dm.qrDvc_Csh),
-                                  static_cast<dataset::TDataSet *>(&dm.qrDvc_ADt)})
+    for (dataset::TDataSet *ds :
+         {static_cast<dataset::TDataSet *>(&dm.qrLst), static_cast<dataset::TDataSet *>(&dm.qrDvc_TMCMv),
+          static_cast<dataset::TDataSet *>(&dm.qrDvc_Wrk), static_cast<dataset::TDataSet *>(&dm.qrDvc_Csh),
+          static_cast<dataset::TDataSet *>(&dm.qrDvc_ADt)})
         if (editing(*ds))
             pending.push_back(ds);
     dm.MainLink().PostDtls();
@@ -556,7 +578,8 @@ void TframCard::SetRecTpLayout()
     shown->SetDataSource(&dm.dsDvc_TMCMv);
     nbDtlsTMC->setCurrentWidget(shown);
     btTMCSmplMode->setVisible(t == rtRcpt);
-    btTMCSmplMode->setText(m_tmcSmplModeTag == 0 ? u"Переключить в расширенный режим"_s : u"Переключить в простой режим"_s);
+    btTMCSmplMode->setText(m_tmcSmplModeTag == 0 ? u"Переключить в расширенный режим"_s
+                                                 : u"Переключить в простой режим"_s);
     lbPrtQnt->setVisible(t >= rtPrtIn);
     dbePrtQnt->setVisible(t >= rtPrtIn);
     btClearOutDt->setVisible(t <= rtCard);
@@ -637,10 +660,10 @@ void TframCard::UpdDtlsCtrls()
         return;
     // Material columns Loss / IBQnt / clcFullTMCNm / Rmd: 1 editable, 0 read-only, -1 unchanged.
     std::array<int, 4> mat{-1, -1, -1, -1};
-    int matButtons = -1;  // 1 all enabled, 0 all disabled, 2 only edit enabled, -1 unchanged
+    int matButtons = -1; // 1 all enabled, 0 all disabled, 2 only edit enabled, -1 unchanged
     int wrkButtons = 1;
     bool wrkEditable = true;
-    int accDate = 1;      // 1 visible, 0 hidden, -1 unchanged
+    int accDate = 1; // 1 visible, 0 hidden, -1 unchanged
     bool outDate = true;
     switch (t) {
     case rtRcpt:
@@ -805,7 +828,8 @@ void TframCard::btClntFromHBClick()
     if (id == 0)
         return;
     const auto edits = clntEdits();
-    const bool filled = std::any_of(edits.begin(), edits.end(), [](const auto &e) { return !e.first->Text().isEmpty(); });
+    const bool filled = std::any_of(edits.begin(), edits.end(),
+                                    [](const auto &e) { return !e.first->Text().isEmpty(); });
     if (filled && !gui::boxes().confirm(this, u"Заменить уже введенные данные о клиенте данными из справочника ?"_s))
         return;
     if (!dm.tbClnt.Locate(u"ClntID"_s, id))

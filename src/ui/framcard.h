@@ -188,7 +188,7 @@ private:
     void setColEditable(TvemraDBGrid *grid, const QString &field, bool editable);
 
     std::vector<TAddCshRec> AddCshRecs;
-    int m_tmcSmplModeTag = 0;  ///< 0: a receipt's simple materials grid, 1: the extended one
+    int m_tmcSmplModeTag = 0; ///< 0: a receipt's simple materials grid, 1: the extended one
     TControlAvialable_StatusArray CardLockSaved;
     std::vector<QWidget *> CardLockExcl;
 };

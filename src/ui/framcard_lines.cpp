@@ -123,7 +123,8 @@ void TframCard::connectLines()
     dbgWrk->OnEditButtonClick = [this](controls::DBGrid &grid) {
         gui::atBoundary(this, [&] {
             const int column = grid.currentIndex().column();
-            const QString field = column >= 0 && column < grid.ColumnCount() ? grid.Column(column).FieldName : QString();
+            const QString field = column >= 0 && column < grid.ColumnCount() ? grid.Column(column).FieldName
+                                                                             : QString();
             if (field == u"clcAmnt"_s)
                 pmWrkPrc->popup(QCursor::pos());
             else if (field == u"luWrk"_s)
@@ -324,19 +325,19 @@ void TframCard::ShowWrkImg()
 
 void TframCard::connectMny()
 {
-    const std::pair<QToolButton *, void (TframCard::*)()> buttons[] = {
-        {btAddADt, &TframCard::btAddADtClick}, {btEdtADt, &TframCard::btEdtADtClick},
-        {btDelADt, &TframCard::btDelADtClick}, {btEdtDtlsMny, &TframCard::btEdtDtlsMnyClick},
-        {btDelDtlsMny, &TframCard::btDelDtlsMnyClick}};
+    const std::pair<QToolButton *, void (TframCard::*)()> buttons[] = {{btAddADt, &TframCard::btAddADtClick},
+                                                                       {btEdtADt, &TframCard::btEdtADtClick},
+                                                                       {btDelADt, &TframCard::btDelADtClick},
+                                                                       {btEdtDtlsMny, &TframCard::btEdtDtlsMnyClick},
+                                                                       {btDelDtlsMny, &TframCard::btDelDtlsMnyClick}};
     for (const auto &[button, handler] : buttons)
         connect(button, &QToolButton::clicked, this,
                 [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); });
     pmAddDtlsMny = new QMenu(this);
     pmAddDtlsMny->setObjectName(u"pmAddDtlsMny"_s);
     connect(pmAddDtlsMny, &QMenu::aboutToShow, this, [this] { gui::atBoundary(this, [&] { pmAddDtlsMnyPopup(); }); });
-    connect(pmAddDtlsMny, &QMenu::triggered, this, [this](QAction *item) {
-        gui::atBoundary(this, [&] { miAddDtlsMnyClick(item->data().toInt()); });
-    });
+    connect(pmAddDtlsMny, &QMenu::triggered, this,
+            [this](QAction *item) { gui::atBoundary(this, [&] { miAddDtlsMnyClick(item->data().toInt()); }); });
     btAddDtlsMny->setMenu(pmAddDtlsMny);
     btAddDtlsMny->setPopupMode(QToolButton::InstantPopup);
     // The direction mark of a money line: money in or money out.
@@ -380,7 +381,9 @@ void TframCard::pmAddDtlsMnyPopup()
     dm.PostIfEdit(dm.qrLst);
     dm.PostIfEdit(dm.qrDvc_TMCMv);
     dm.PostIfEdit(dm.qrDvc_Wrk);
-    auto money = [](dataset::TDataSet &ds, const QString &name) { return TDM::VarToCurr(ds.FieldByName(name).Value()); };
+    auto money = [](dataset::TDataSet &ds, const QString &name) {
+        return TDM::VarToCurr(ds.FieldByName(name).Value());
+    };
     std::vector<TCshMatLine> mat;
     dataset::TDataSet &mv = dm.qrDvc_TMCMv;
     for (int recNo = 1; mv.Active() && recNo <= mv.RecordCount(); ++recNo) {

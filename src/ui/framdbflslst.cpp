@@ -78,9 +78,7 @@ QToolButton *toolButton(QToolBar *bar, const QString &name, QStyle::StandardPixm
 
 } // namespace
 
-TframDBFlsLst::TframDBFlsLst(QWidget *parent)
-    : QWidget(parent)
-    , ImgLst(std::make_unique<gui::ImageList>(kThumbSize))
+TframDBFlsLst::TframDBFlsLst(QWidget *parent) : QWidget(parent), ImgLst(std::make_unique<gui::ImageList>(kThumbSize))
 {
     setObjectName(u"framDBFlsList"_s);
     ImgLst->add(placeholder());
@@ -177,8 +175,8 @@ void TframDBFlsLst::RefreshList()
     lv->clear();
     m_files.clear();
     const QDir dir(m_folder);
-    const QFileInfoList found =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList found = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System,
+                                                  QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &info : found) {
         auto *item = new QListWidgetItem(ImgLst->icon(0), info.completeBaseName(), lv);
         item->setData(ImageIndexRole, 0);
@@ -395,9 +393,8 @@ void TframDBFlsLst::btRenClick()
     if (!m_folderMode || path.isEmpty())
         return;
     const QString caption = selectedCaption();
-    const QString answer = gui::inputs()
-                               .text(this, u"Переименовать..."_s, u"Новое наименование:"_s, caption)
-                               .value_or(caption);
+    const QString answer =
+        gui::inputs().text(this, u"Переименовать..."_s, u"Новое наименование:"_s, caption).value_or(caption);
     if (answer == caption)
         return;
     if (const QString bad = BadFileName(answer); !bad.isEmpty()) {
@@ -422,7 +419,8 @@ void TframDBFlsLst::btDelClick()
     if (!m_folderMode || path.isEmpty())
         return;
     if (gui::boxes().ask(this, gui::BoxKind::Warning, u"Удалить <%1>?"_s.arg(selectedCaption()),
-                         gui::Button::Yes | gui::Button::No, gui::Button::Yes) != gui::Button::Yes)
+                         gui::Button::Yes | gui::Button::No, gui::Button::Yes)
+        != gui::Button::Yes)
         return;
     StopImgOut();
     if (QFileInfo::exists(path)) {

@@ -30,8 +30,8 @@ namespace {
 constexpr int kLoadDelayMs = 300;
 void reportWriteFailure(QWidget *parent, const QString &path, const QString &error)
 {
-    gui::boxes().error(parent, u"Не удалось записать изображение в файл \"%1\".\n%2"_s
-                                   .arg(QDir::toNativeSeparators(path), error));
+    gui::boxes().error(
+        parent, u"Не удалось записать изображение в файл \"%1\".\n%2"_s.arg(QDir::toNativeSeparators(path), error));
 }
 
 } // namespace
@@ -215,9 +215,8 @@ void TframDBImg::scalePicture()
     if (m_picture.isNull() || imgFoto->isHidden())
         return;
     const QSize room = imgFoto->size().boundedTo(m_picture.size());
-    imgFoto->setPixmap(QPixmap::fromImage(
-        m_picture.scaled(room.isValid() && !room.isEmpty() ? room : m_picture.size(), Qt::KeepAspectRatio,
-                         Qt::SmoothTransformation)));
+    imgFoto->setPixmap(QPixmap::fromImage(m_picture.scaled(room.isValid() && !room.isEmpty() ? room : m_picture.size(),
+                                                           Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TframDBImg::fireAfterScroll()
@@ -275,8 +274,7 @@ void TframDBImg::btLoadFotoClick()
     TDataSet *ds = dataSet();
     if (m_mode == TMode::Unbound || !ds)
         return;
-    const auto chosen =
-        gui::files().openFile(this, {.filter = u"Pictures|*.jpg;*.jpeg;*.bmp;*.png"_s});
+    const auto chosen = gui::files().openFile(this, {.filter = u"Pictures|*.jpg;*.jpeg;*.bmp;*.png"_s});
     if (!chosen)
         return;
     if (ds->State() != dataset::TDataSetState::dsBrowse)
@@ -328,8 +326,8 @@ void TframDBImg::btClearFotoClick()
     } else if (const QString path = ImgFileName(); !path.isEmpty() && QFile::exists(path)) {
         QFile file(path);
         if (!file.remove())
-            gui::boxes().error(this, u"Не удалось удалить файл \"%1\".\n%2"_s
-                                         .arg(QDir::toNativeSeparators(path), file.errorString()));
+            gui::boxes().error(
+                this, u"Не удалось удалить файл \"%1\".\n%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     fireAfterScroll();
 }
@@ -339,8 +337,7 @@ void TframDBImg::btSaveClick()
     TDataSet *ds = dataSet();
     if (m_mode == TMode::Unbound || !ds || !ds->Active())
         return;
-    const auto target =
-        gui::files().saveFile(this, {.filter = u"Файлы JPEG|*.jpg"_s, .defaultSuffix = u".jpg"_s});
+    const auto target = gui::files().saveFile(this, {.filter = u"Файлы JPEG|*.jpg"_s, .defaultSuffix = u".jpg"_s});
     if (!target)
         return;
     QByteArray data;

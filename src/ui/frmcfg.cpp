@@ -34,8 +34,7 @@ constexpr int kMaxWrkPrc = 99999999;
 
 QPointer<TfrmCfg> g_frmCfg;
 
-template <class W>
-W *named(W *w, const QString &name)
+template<class W> W *named(W *w, const QString &name)
 {
     w->setObjectName(name);
     return w;
@@ -103,8 +102,8 @@ void TfrmCfg::buildOther()
     form->addRow(u"Формат номера:"_s, edDocNFmt);
     form->addRow(u"Количество цифр номера:"_s, edDocNCharCnt);
 
-    cbNotShowZeroWrk =
-        named(new QCheckBox(u"Не показывать в квит. работы  с нулевой стоимостью"_s, nbpOther), u"cbNotShowZeroWrk"_s);
+    cbNotShowZeroWrk = named(new QCheckBox(u"Не показывать в квит. работы  с нулевой стоимостью"_s, nbpOther),
+                             u"cbNotShowZeroWrk"_s);
     cbNotShowZeroWrk->setToolTip(u"Если флажок установлен то при печати квитанции работы, для которых указана "
                                  u"нулевая стоимость, видны не будут."_s);
     cbWrkPrcOnWgh = named(new QCheckBox(u"Стоимость работы от веса изделия"_s, nbpOther), u"cbWrkPrcOnWgh"_s);
@@ -119,9 +118,9 @@ void TfrmCfg::buildOther()
     price->addWidget(edWrkPrcOnWgh);
     price->addWidget(lbWrkPrcOnWgh2);
     price->addStretch(1);
-    btDesignReport =
-        named(new QPushButton(u"Открыть редактор печатных форм (файлов типа lrf)"_s, nbpOther), u"btDesignReport"_s);
-    btDesignReport->setAutoDefault(false);   // Enter in an edit must not open the designer
+    btDesignReport = named(new QPushButton(u"Открыть редактор печатных форм (файлов типа lrf)"_s, nbpOther),
+                           u"btDesignReport"_s);
+    btDesignReport->setAutoDefault(false); // Enter in an edit must not open the designer
 
     auto *page = new QVBoxLayout(nbpOther);
     page->addWidget(grp);
@@ -321,7 +320,8 @@ void TfrmCfg::cbUseFRClick()
 void TfrmCfg::btFRChkConClick()
 {
     if (!PrintHooks().ConnectFR) {
-        gui::boxes().information(this, u"Работа с фискальным регистратором в этой версии программы ещё не подключена."_s);
+        gui::boxes().information(this,
+                                 u"Работа с фискальным регистратором в этой версии программы ещё не подключена."_s);
         return;
     }
     gui::atBoundary(this, [&] {

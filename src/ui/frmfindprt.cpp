@@ -23,7 +23,8 @@
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSet;
 
-TfrmFindPrt::TfrmFindPrt(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TfrmFindPrt::TfrmFindPrt(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(u"frmFindPrt"_s);
     setWindowTitle(u"Поиск изделия"_s);
@@ -52,8 +53,8 @@ TfrmFindPrt::TfrmFindPrt(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Win
     dbg->setObjectName(u"dbg"_s);
     setBrowseGrid(*dbg);
     const std::pair<QString, QString> columns[] = {
-        {u"luRecTp"_s, u"Тип документа"_s}, {u"Dt"_s, u"Принят"_s},     {u"DvcTpNm"_s, u"Тип изделия"_s},
-        {u"DvcArt"_s, u"Артикул"_s},         {u"UIN"_s, u"УИН/ИНП"_s},   {u"PrtQnt_Rmd"_s, u"Остаток"_s},
+        {u"luRecTp"_s, u"Тип документа"_s}, {u"Dt"_s, u"Принят"_s},   {u"DvcTpNm"_s, u"Тип изделия"_s},
+        {u"DvcArt"_s, u"Артикул"_s},        {u"UIN"_s, u"УИН/ИНП"_s}, {u"PrtQnt_Rmd"_s, u"Остаток"_s},
     };
     const int widths[] = {170, 80, 140, 100, 130, 70};
     for (size_t i = 0; i < std::size(columns); ++i)

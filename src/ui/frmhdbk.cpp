@@ -112,9 +112,9 @@ TfrmHdBk::TfrmHdBk(QWidget *parent)
     auto *tools = new QHBoxLayout(ToolBar1);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(4);
-    for (QWidget *w : {static_cast<QWidget *>(btAdd), static_cast<QWidget *>(tbSpr1),
-                       static_cast<QWidget *>(btDel), static_cast<QWidget *>(tbSpr2),
-                       static_cast<QWidget *>(btExport), static_cast<QWidget *>(tbSpr3)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(btAdd), static_cast<QWidget *>(tbSpr1), static_cast<QWidget *>(btDel),
+          static_cast<QWidget *>(tbSpr2), static_cast<QWidget *>(btExport), static_cast<QWidget *>(tbSpr3)})
         tools->addWidget(w);
     tools->addWidget(pnlFind);
     tools->addStretch(1);
@@ -171,8 +171,12 @@ QVariant TfrmHdBk::ShowHdBk(TDataSet *DataSet, const QStringList &FieldNames, co
                             ini::IniStore *IniFile, const QString &IniSection, const QString &IconField,
                             bool ShowExport)
 {
-    m_info = THdBkShowInfo{.FieldNames = FieldNames, .PickKeyField = PickKeyField, .KeyField = KeyField,
-                           .IniFile = nullptr, .IniSection = {}, .IconField = IconField};
+    m_info = THdBkShowInfo{.FieldNames = FieldNames,
+                           .PickKeyField = PickKeyField,
+                           .KeyField = KeyField,
+                           .IniFile = nullptr,
+                           .IniSection = {},
+                           .IconField = IconField};
     dbg->ClearColumns();
     pmFind->clear();
     lbFind->hide();
@@ -330,7 +334,7 @@ void TfrmHdBk::btDelClick()
     if (ds->IsEmpty())
         return;
     try {
-        ds->Delete();  // a data-module dataset reports its own failure and returns false
+        ds->Delete(); // a data-module dataset reports its own failure and returns false
     } catch (const dbc::DbError &e) {
         // The driver's text on a line of its own (the window's message shows it once).
         gui::boxes().error(this, u"Невозможно удалить запись.\n\rДрайвер БД сообщает:\n\r %1"_s.arg(e.message()));
@@ -374,8 +378,8 @@ void TfrmHdBk::iconColumnEdit()
     dataset::TField &field = ds->FieldByName(m_info.IconField);
     if (!field.IsBlob())
         return;
-    const auto chosen =
-        gui::files().openFile(this, {.title = u"Select icon file (16x16)"_s, .filter = u"Icon(16x16)|*.ico"_s});
+    const auto chosen = gui::files().openFile(
+        this, {.title = u"Select icon file (16x16)"_s, .filter = u"Icon(16x16)|*.ico"_s});
     if (!chosen)
         return;
     QFile file(*chosen);

@@ -30,7 +30,8 @@ class IniStore;
 }
 
 /// The parameters of one call (`THdBkShowInfo`).
-struct THdBkShowInfo {
+struct THdBkShowInfo
+{
     QStringList FieldNames;
     QString PickKeyField;
     QString KeyField;

@@ -48,14 +48,10 @@ QDateTime todayMidnight()
 QVariant cellValue(const xlsx::Cell &cell)
 {
     switch (cell.type) {
-    case xlsx::CellType::Empty:
-        return {};
-    case xlsx::CellType::Number:
-        return cell.number;
-    case xlsx::CellType::Boolean:
-        return cell.number != 0;
-    case xlsx::CellType::Text:
-        break;
+    case xlsx::CellType::Empty: return {};
+    case xlsx::CellType::Number: return cell.number;
+    case xlsx::CellType::Boolean: return cell.number != 0;
+    case xlsx::CellType::Text: break;
     }
     return cell.literal;
 }
@@ -80,14 +76,13 @@ QPointer<TfrmLoadFromFile> g_window;
 } // namespace
 
 const QStringList TfrmLoadFromFile::XlsHdrNames = {
-    u"TOVAR"_s, u"SH_KOD"_s,     u"TIP"_s,       u"KOL"_s,     u"VES"_s,    u"RAZMER"_s,   u"PROBA"_s,
-    u"CENA"_s,  u"SUMMA"_s,      u"NDS"_s,       u"VSEGO"_s,   u"KAMNI"_s,  u"VES_METALL"_s, u"KOL_KAM"_s,
-    u"KOD_KAM"_s, u"KVES"_s,     u"ED_IZM"_s,    u"OGRANKA"_s, u"CHARACTER"_s, u"CVET"_s,   u"PRODUCER"_s,
-    u"FULL"_s,  u"ADRES_PR"_s,   u"POKRITIE"_s,  u"UIN"_s,     u"INP"_s,    u"WEIGHT"_s,
+    u"TOVAR"_s,   u"SH_KOD"_s,   u"TIP"_s,      u"KOL"_s,     u"VES"_s,       u"RAZMER"_s,     u"PROBA"_s,
+    u"CENA"_s,    u"SUMMA"_s,    u"NDS"_s,      u"VSEGO"_s,   u"KAMNI"_s,     u"VES_METALL"_s, u"KOL_KAM"_s,
+    u"KOD_KAM"_s, u"KVES"_s,     u"ED_IZM"_s,   u"OGRANKA"_s, u"CHARACTER"_s, u"CVET"_s,       u"PRODUCER"_s,
+    u"FULL"_s,    u"ADRES_PR"_s, u"POKRITIE"_s, u"UIN"_s,     u"INP"_s,       u"WEIGHT"_s,
 };
 
-TfrmLoadFromFile::TfrmLoadFromFile(QWidget *parent)
-    : QDialog(parent)
+TfrmLoadFromFile::TfrmLoadFromFile(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"frmLoadFromFile"_s);
     setWindowTitle(u"Загрузка из файла"_s);
@@ -132,14 +127,14 @@ TfrmLoadFromFile::~TfrmLoadFromFile() = default;
 void TfrmLoadFromFile::FormCreate()
 {
     const std::pair<QString, TFieldType> fields[] = {
-        {u"Nm"_s, TFieldType::ftString},         {u"UIN"_s, TFieldType::ftString},
-        {u"PrcIn"_s, TFieldType::ftCurrency},    {u"TpNm"_s, TFieldType::ftString},
-        {u"BrndNm"_s, TFieldType::ftString},     {u"UntNm"_s, TFieldType::ftString},
-        {u"PartCls"_s, TFieldType::ftInteger},   {u"PartFolderNm"_s, TFieldType::ftString},
-        {u"PartNm"_s, TFieldType::ftString},     {u"PartRatio"_s, TFieldType::ftFloat},
-        {u"PartQnt"_s, TFieldType::ftFloat},     {u"WrkFolderNm"_s, TFieldType::ftString},
-        {u"WrkNm"_s, TFieldType::ftString},      {u"WrkArt"_s, TFieldType::ftString},
-        {u"ColorNm"_s, TFieldType::ftString},    {u"SizeNm"_s, TFieldType::ftString},
+        {u"Nm"_s, TFieldType::ftString},        {u"UIN"_s, TFieldType::ftString},
+        {u"PrcIn"_s, TFieldType::ftCurrency},   {u"TpNm"_s, TFieldType::ftString},
+        {u"BrndNm"_s, TFieldType::ftString},    {u"UntNm"_s, TFieldType::ftString},
+        {u"PartCls"_s, TFieldType::ftInteger},  {u"PartFolderNm"_s, TFieldType::ftString},
+        {u"PartNm"_s, TFieldType::ftString},    {u"PartRatio"_s, TFieldType::ftFloat},
+        {u"PartQnt"_s, TFieldType::ftFloat},    {u"WrkFolderNm"_s, TFieldType::ftString},
+        {u"WrkNm"_s, TFieldType::ftString},     {u"WrkArt"_s, TFieldType::ftString},
+        {u"ColorNm"_s, TFieldType::ftString},   {u"SizeNm"_s, TFieldType::ftString},
         {u"SheetRow"_s, TFieldType::ftInteger},
     };
     for (const auto &[name, type] : fields)
@@ -177,8 +172,8 @@ int TfrmLoadFromFile::FindOrAddTMC(int Cls, const QString &FldNm, const QString 
     } else {
         if (NoAdd)
             return 0;
-        folder = FindOrAddByNm(u"TMCID"_s, {u"TMCNm"_s, u"UpID"_s, u"IsFld"_s, u"ClsID"_s},
-                               {FldNm, root, 1, Cls}, tbTMC, false);
+        folder = FindOrAddByNm(u"TMCID"_s, {u"TMCNm"_s, u"UpID"_s, u"IsFld"_s, u"ClsID"_s}, {FldNm, root, 1, Cls},
+                               tbTMC, false);
     }
     if (tbTMC.Locate(u"Ratio;Unt;UpID;TMCNm;IsFld"_s, QVariantList{Ratio, Unt, folder, ItmNm, 0},
                      TLocateOption::loCaseInsensitive))
@@ -289,8 +284,8 @@ void TfrmLoadFromFile::WriteItems()
         dm.qrLst.FieldByName(u"PrcIn"_s).SetValue(data(u"PrcIn"_s));
         dm.qrLst.FieldByName(u"DvcTp"_s)
             .SetAsInteger(FindOrAddByNm(u"DvcTpID"_s, {u"DvcTpNm"_s}, {data(u"TpNm"_s)}, dm.tbDvcTp, false));
-        dm.qrLst.FieldByName(u"Brnd"_s)
-            .SetAsInteger(FindOrAddByNm(u"BrndID"_s, {u"BrndNm"_s}, {data(u"BrndNm"_s)}, dm.tbBrnd, false));
+        dm.qrLst.FieldByName(u"Brnd"_s).SetAsInteger(
+            FindOrAddByNm(u"BrndID"_s, {u"BrndNm"_s}, {data(u"BrndNm"_s)}, dm.tbBrnd, false));
         postOrStop(dm.qrLst, sheetRow);
         const int id = keyOf(dm.qrLst, u"DvcID"_s);
         const QVariant dvcTp = dm.qrLst.FieldByName(u"DvcTp"_s).Value();
@@ -373,9 +368,9 @@ void TfrmLoadFromFile::btLoadClick()
             const xlsx::Sheet sheet = xlsx::Sheet::read(fneFileName->text());
             count = ReadSheet(sheet, totalWeight, totalPrice);
         }
-        const QString question = u"Прочитано из файла %1 позиций."_s.arg(count) + u'\n' +
-                                 u" Вес: %1."_s.arg(FmtQnt(totalWeight.toDouble())) + u'\n' +
-                                 u" Сумма: %1."_s.arg(FmtCurr(totalPrice)) + u'\n' + u" Продолжить?"_s;
+        const QString question = u"Прочитано из файла %1 позиций."_s.arg(count) + u'\n'
+                                 + u" Вес: %1."_s.arg(FmtQnt(totalWeight.toDouble())) + u'\n'
+                                 + u" Сумма: %1."_s.arg(FmtCurr(totalPrice)) + u'\n' + u" Продолжить?"_s;
         if (!gui::boxes().confirm(this, question, gui::Button::Yes, gui::BoxKind::Information))
             return;
         {

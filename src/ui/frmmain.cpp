@@ -164,19 +164,16 @@ void TfrmMain::connectRefBooks()
         {miUnt, THdBk::Unt},   {miPrcTMC, THdBk::PrcTMC}, {miPrcWrk, THdBk::PrcWrk},
     };
     for (const auto &[item, which] : flat) {
-        connect(item, &QAction::triggered, this, [this, which] {
-            gui::atBoundary(this, [&] { Windows().ShowHdBk(which); });
-        });
+        connect(item, &QAction::triggered, this,
+                [this, which] { gui::atBoundary(this, [&] { Windows().ShowHdBk(which); }); });
         item->setEnabled(bool(Windows().ShowHdBk));
     }
     connect(miSrvTp, &QAction::triggered, this, handlerAtBoundary(&TfrmMain::miSrvTpClick));
     miSrvTp->setEnabled(bool(Windows().ShowHdBk));
-    connect(miMat, &QAction::triggered, this, [this] {
-        gui::atBoundary(this, [&] { Windows().ShowTreeHB(DM().MatTreeHBArgs(-1)); });
-    });
-    connect(miWrk, &QAction::triggered, this, [this] {
-        gui::atBoundary(this, [&] { Windows().ShowTreeHB(DM().WrkTreeHBArgs(-1)); });
-    });
+    connect(miMat, &QAction::triggered, this,
+            [this] { gui::atBoundary(this, [&] { Windows().ShowTreeHB(DM().MatTreeHBArgs(-1)); }); });
+    connect(miWrk, &QAction::triggered, this,
+            [this] { gui::atBoundary(this, [&] { Windows().ShowTreeHB(DM().WrkTreeHBArgs(-1)); }); });
     miMat->setEnabled(bool(Windows().ShowTreeHB));
     miWrk->setEnabled(bool(Windows().ShowTreeHB));
 }

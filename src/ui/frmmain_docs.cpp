@@ -115,15 +115,14 @@ void TfrmMain::buildDocsPage()
     tlbDocRec = smallToolBar(gbDocsRec, u"tlbDocRec"_s);
     btAddDocRec = toolButton(tlbDocRec, u"btAddDocRec"_s, u"Добавить изделие..."_s, QStyle::SP_FileIcon);
     btEdtDocRec = toolButton(tlbDocRec, u"btEdtDocRec"_s, QString(), QStyle::SP_FileDialogInfoView);
-    btDelDocRec = toolButton(tlbDocRec, u"btDelDocRec"_s, u"Удалить изделие из документа..."_s,
-                             QStyle::SP_TrashIcon);
+    btDelDocRec = toolButton(tlbDocRec, u"btDelDocRec"_s, u"Удалить изделие из документа..."_s, QStyle::SP_TrashIcon);
     for (QToolButton *button : {btAddDocRec, btEdtDocRec, btDelDocRec})
         tlbDocRec->addWidget(button);
     dbgDocRec = listGrid(gbDocsRec, u"dbgDocRec"_s);
     const std::pair<QString, QString> columns[] = {
-        {u"DvcTpNm"_s, u"Тип"_s},  {u"Art"_s, u"Артикул"_s},         {u"UIN"_s, u"УИН/ИНП"_s},
-        {u"PrtQnt"_s, u"Кол-во"_s}, {u"luRecTp"_s, u"Тип записи"_s}, {u"Dt"_s, u"Принят"_s},
-        {u"ODt"_s, u"Выдан"_s},     {u"N"_s, u"№"_s},                {u"luSts"_s, u"Статус"_s},
+        {u"DvcTpNm"_s, u"Тип"_s},        {u"Art"_s, u"Артикул"_s}, {u"UIN"_s, u"УИН/ИНП"_s}, {u"PrtQnt"_s, u"Кол-во"_s},
+        {u"luRecTp"_s, u"Тип записи"_s}, {u"Dt"_s, u"Принят"_s},   {u"ODt"_s, u"Выдан"_s},   {u"N"_s, u"№"_s},
+        {u"luSts"_s, u"Статус"_s},
     };
     const int widths[] = {110, 80, 110, 55, 150, 80, 80, 70, 110};
     for (size_t i = 0; i < std::size(columns); ++i)
@@ -317,8 +316,8 @@ bool TfrmMain::FillFromPrt(const QString *PrtID)
         if (!Windows().FindPrtDlg || Windows().FindPrtDlg(TfrmFindPrt::fmPrt, id, nullptr) != QDialog::Accepted
             || id.isEmpty())
             return false;
-        const std::optional<QString> text =
-            gui::inputs().text(this, u"Списание из партии"_s, u"Введите количество изделий"_s, u"1"_s);
+        const std::optional<QString> text = gui::inputs().text(this, u"Списание из партии"_s,
+                                                               u"Введите количество изделий"_s, u"1"_s);
         if (!text)
             return false;
         const std::optional<int> typed = parsePrtCount(*text);

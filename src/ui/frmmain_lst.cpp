@@ -181,10 +181,12 @@ void TfrmMain::buildListPage()
     dbgLst->setObjectName(u"dbgLst"_s);
     setBrowseGrid(*dbgLst);
     const std::pair<QString, QString> columns[] = {
-        {u"luRecTp"_s, u"Тип записи"_s}, {u"Dt"_s, u"Принят"_s},       {u"ODt"_s, u"Выдан"_s},
-        {u"N"_s, u"№"_s},                {u"luDvcTp"_s, u"Тип"_s},     {u"luBrnd"_s, u"Изготовитель"_s},
-        {u"DvcNm"_s, u"Наименование"_s}, {u"luServTp"_s, u"Услуга"_s}, {u"ClntNm"_s, u"Клиент"_s},
-        {u"ClntTel"_s, u"Тел."_s},       {u"luSts"_s, u"Статус"_s},    {u"UIN"_s, u"УИН/ИНП"_s},
+        {u"luRecTp"_s, u"Тип записи"_s}, {u"Dt"_s, u"Принят"_s},
+        {u"ODt"_s, u"Выдан"_s},          {u"N"_s, u"№"_s},
+        {u"luDvcTp"_s, u"Тип"_s},        {u"luBrnd"_s, u"Изготовитель"_s},
+        {u"DvcNm"_s, u"Наименование"_s}, {u"luServTp"_s, u"Услуга"_s},
+        {u"ClntNm"_s, u"Клиент"_s},      {u"ClntTel"_s, u"Тел."_s},
+        {u"luSts"_s, u"Статус"_s},       {u"UIN"_s, u"УИН/ИНП"_s},
     };
     const int widths[] = {165, 80, 80, 75, 80, 175, 170, 130, 200, 120, 90, 130};
     for (size_t i = 0; i < std::size(columns); ++i)

@@ -99,8 +99,7 @@ private:
 };
 
 TfrmTreeHB::TfrmTreeHB(QWidget *parent)
-    : QDialog(parent), dsrc(std::make_unique<dataset::TDataSource>()),
-      ds_lcb(std::make_unique<dataset::TDataSource>())
+    : QDialog(parent), dsrc(std::make_unique<dataset::TDataSource>()), ds_lcb(std::make_unique<dataset::TDataSource>())
 {
     setObjectName(u"frmTreeHB"_s);
     setWindowTitle(u"Справочник"_s);
@@ -151,9 +150,8 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     auto *tools = new QHBoxLayout(tb);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(2);
-    for (QWidget *w : {static_cast<QWidget *>(btAdd), static_cast<QWidget *>(btDel),
-                       static_cast<QWidget *>(btShowTV), static_cast<QWidget *>(btUp),
-                       static_cast<QWidget *>(btShowFoto)})
+    for (QWidget *w : {static_cast<QWidget *>(btAdd), static_cast<QWidget *>(btDel), static_cast<QWidget *>(btShowTV),
+                       static_cast<QWidget *>(btUp), static_cast<QWidget *>(btShowFoto)})
         tools->addWidget(w);
     tools->addWidget(pnlFind, 1);
 
@@ -174,8 +172,8 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     colsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     colsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     colsScroll->setWidget(pnlDbgCols);
-    colsScroll->setFixedHeight(QCheckBox(u"Ag"_s).sizeHint().height()
-                               + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+    colsScroll->setFixedHeight(QCheckBox(u"Ag"_s).sizeHint().height() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                               + 2);
     auto *colsBar = new QHBoxLayout(tbColsSel);
     colsBar->setContentsMargins(6, 0, 2, 0);
     colsBar->addWidget(lbDbgColCapt);
@@ -184,10 +182,9 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     dbg = new TvemraRxDBGrid(pnldbg);
     dbg->setObjectName(u"dbg"_s);
     dbg->SetOptions(controls::dgEditing | controls::dgTitles | controls::dgIndicator | controls::dgColumnResize
-                    | controls::dgColLines | controls::dgRowLines | controls::dgTabs
-                    | controls::dgAlwaysShowSelection | controls::dgConfirmDelete | controls::dgCancelOnExit
-                    | controls::dgHeaderPushedLook | controls::dgRowHighlight | controls::dgThumbTracking
-                    | controls::dgTitleClick);
+                    | controls::dgColLines | controls::dgRowLines | controls::dgTabs | controls::dgAlwaysShowSelection
+                    | controls::dgConfirmDelete | controls::dgCancelOnExit | controls::dgHeaderPushedLook
+                    | controls::dgRowHighlight | controls::dgThumbTracking | controls::dgTitleClick);
     dbg->SetDataSource(dsrc.get());
     dbg->viewport()->installEventFilter(this);
     dbg->OnTitleClick = [this](controls::DBGrid &, int column) { dbgTitleClick(column); };
@@ -383,7 +380,8 @@ int TfrmTreeHB::ShowTreeHB(const TTreeHBCall &call)
         *call.CurIDOut = 0;
         gui::atBoundary(this, [&] {
             bool ok = false;
-            const int key = m_ds->Active() && !m_ds->IsEmpty() ? m_ds->FieldByName(call.KeyField).Value().toInt(&ok) : 0;
+            const int key = m_ds->Active() && !m_ds->IsEmpty() ? m_ds->FieldByName(call.KeyField).Value().toInt(&ok)
+                                                               : 0;
             *call.CurIDOut = ok ? key : 0;
         });
     }
@@ -401,9 +399,8 @@ int TfrmTreeHB::ShowTreeHB(const TTreeHBCall &call)
 void TfrmTreeHB::installHooks()
 {
     TDataSet &ds = *m_ds;
-    m_own = {ds.BeforeInsert, ds.AfterInsert, ds.BeforeEdit,  ds.AfterEdit,    ds.BeforePost,
-             ds.AfterPost,    ds.BeforeDelete, ds.AfterDelete, ds.BeforeScroll, ds.AfterScroll,
-             ds.Filter(),     ds.Filtered()};
+    m_own = {ds.BeforeInsert, ds.AfterInsert, ds.BeforeEdit,   ds.AfterEdit,   ds.BeforePost, ds.AfterPost,
+             ds.BeforeDelete, ds.AfterDelete, ds.BeforeScroll, ds.AfterScroll, ds.Filter(),   ds.Filtered()};
     auto hook = [this](void (TfrmTreeHB::*handler)(TDataSet &)) {
         return [this, handler](TDataSet &d) { (this->*handler)(d); };
     };
@@ -443,7 +440,7 @@ void TfrmTreeHB::restoreHooks()
 void TfrmTreeHB::buildColumns(const QStringList &fieldNames, const QStringList &captions)
 {
     if (fieldNames.size() != captions.size())
-        return;  // the grid keeps the columns of the previous call
+        return; // the grid keeps the columns of the previous call
     dbg->ClearColumns();
     controls::DBGridColumn &mark = dbg->AddColumn(QString(), u"*"_s, kMarkColumnWidth);
     mark.TitleAlignment = Qt::AlignCenter;
@@ -485,7 +482,7 @@ void TfrmTreeHB::positionOn(int id)
     id = std::max(id, 0);
     int folder = 0;
     const auto query = openQuery(u"SELECT [%1] FROM [%2] WHERE [%3] = %4"_s.arg(m_call.UpField, m_call.TableName,
-                                                                            m_call.KeyField, QString::number(id)));
+                                                                                m_call.KeyField, QString::number(id)));
     if (!query->IsEmpty()) {
         const QVariant up = query->Fields(0).Value();
         folder = up.isValid() ? up.toInt() : 0;
@@ -689,10 +686,10 @@ void TfrmTreeHB::btDelClick()
     if (!m_ds->Active() || m_ds->IsEmpty())
         return;
     try {
-        m_ds->Delete();  // a data-module dataset reports its own failure and returns false
+        m_ds->Delete(); // a data-module dataset reports its own failure and returns false
     } catch (const dbc::DbError &e) {
-        gui::boxes().information(this, u"Не удалось удалить запись! Драйвер базы данных сообщает: %1"_s
-                                           .arg(u"\n\r"_s + e.message()));
+        gui::boxes().information(
+            this, u"Не удалось удалить запись! Драйвер базы данных сообщает: %1"_s.arg(u"\n\r"_s + e.message()));
     }
 }
 
@@ -734,7 +731,8 @@ void TfrmTreeHB::btCallBackProcClick()
     const QString filter = m_ds->Filter();
     const bool filtered = m_ds->Filtered();
     m_ds->SetFiltered(false);
-    struct Restore {
+    struct Restore
+    {
         TDataSet &ds;
         const QString &filter;
         bool filtered;
@@ -876,8 +874,7 @@ void TfrmTreeHB::hkBeforeEdit(TDataSet &ds)
     if (!m_passBeforeEdit) {
         const QVariant flag = ds.FieldByName(m_call.FolderField).Value();
         if (flag.isValid() && flag.toInt() == 1 && nameColumnSelected()) {
-            gui::boxes().information(this,
-                                     u"Для переименования папки воспользуйтесь контекстным меню дерева папок."_s);
+            gui::boxes().information(this, u"Для переименования папки воспользуйтесь контекстным меню дерева папок."_s);
             throw dataset::Abort();
         }
     }

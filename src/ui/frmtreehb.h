@@ -34,14 +34,15 @@ class IniStore;
 }
 
 /// One call of the tree reference book: what the data module's pickers give, and the rest.
-struct TTreeHBCall : TTreeHBArgs {
-    int *ChangedOut = nullptr;       ///< 1 after the call when a folder was renamed or a row posted or deleted
+struct TTreeHBCall : TTreeHBArgs
+{
+    int *ChangedOut = nullptr; ///< 1 after the call when a folder was renamed or a row posted or deleted
     ini::IniStore *IniFile = nullptr;
     QString IniSection;
-    int *CurIDOut = nullptr;         ///< the current record's key when the window closes
+    int *CurIDOut = nullptr; ///< the current record's key when the window closes
     /// The add-to-document button: (values, 0) for the current element.
     std::function<void(const QVariant &, int)> Callback;
-    bool PicInBlob = false;          ///< ImageFolder names the blob column of the pictures
+    bool PicInBlob = false; ///< ImageFolder names the blob column of the pictures
 };
 
 /// The tree reference book: the folders of a self-referencing table (works, materials) in a tree, the
@@ -169,8 +170,8 @@ private:
     void miDelNodeClick();
     void tvNodeAdded(QTreeWidgetItem *item);
     void tvEdited(QTreeWidgetItem *item);
-    QTreeWidgetItem *copyFolder(int sourceKey, const QString &name, QTreeWidgetItem *parent,
-                                QTreeWidgetItem *sibling, int depth);
+    QTreeWidgetItem *copyFolder(int sourceKey, const QString &name, QTreeWidgetItem *parent, QTreeWidgetItem *sibling,
+                                int depth);
     bool acceptsDrag(const class QMimeData *mime) const;
     void tvDragDrop(QTreeWidgetItem *target);
     void setClassBelow(int key, const QVariant &cls, int depth);
@@ -192,7 +193,7 @@ private:
     bool m_treeHandlers = false;
     bool m_keepRecordOnSelect = false;
     int m_folderKey = 0;
-    QTreeWidgetItem *m_editItem = nullptr;  // the node being renamed in place
+    QTreeWidgetItem *m_editItem = nullptr; // the node being renamed in place
     TQuickFindTarget m_find;
     QString m_findField;
     QPoint m_dragStart;
@@ -203,9 +204,10 @@ private:
     bool m_passBeforePost = false;
     bool m_passBeforeDelete = false;
 
-    struct SavedEvents {
-        dataset::Event<dataset::TDataSet &> BeforeInsert, AfterInsert, BeforeEdit, AfterEdit, BeforePost,
-            AfterPost, BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    struct SavedEvents
+    {
+        dataset::Event<dataset::TDataSet &> BeforeInsert, AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost,
+            BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
         QString Filter;
         bool Filtered = false;
     } m_own;

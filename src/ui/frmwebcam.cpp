@@ -113,9 +113,7 @@ std::optional<capture::VideoFormat> chooseFormat(QWidget *parent, const QString 
 
 } // namespace
 
-TfrmWebCam::TfrmWebCam(QWidget *parent)
-    : QDialog(parent)
-    , m_programDir(AppPaths::programDir())
+TfrmWebCam::TfrmWebCam(QWidget *parent) : QDialog(parent), m_programDir(AppPaths::programDir())
 {
     setObjectName(u"frmWebCam"_s);
     setWindowTitle(u"Web камера"_s);
@@ -153,8 +151,10 @@ TfrmWebCam::TfrmWebCam(QWidget *parent)
     auto *tblBtns = new QToolBar(pnlCfg);
     tblBtns->setObjectName(u"tblBtns"_s);
     tblBtns->setIconSize(QSize(32, 32));
-    btPlay = toolButton(tblBtns, u"btPlay"_s, style()->standardIcon(QStyle::SP_MediaPlay), u"Подключится к камере"_s, true);
-    btStop = toolButton(tblBtns, u"btStop"_s, style()->standardIcon(QStyle::SP_MediaStop), u"Отключится от камеры"_s, true);
+    btPlay = toolButton(tblBtns, u"btPlay"_s, style()->standardIcon(QStyle::SP_MediaPlay), u"Подключится к камере"_s,
+                        true);
+    btStop = toolButton(tblBtns, u"btStop"_s, style()->standardIcon(QStyle::SP_MediaStop), u"Отключится от камеры"_s,
+                        true);
     btStop->setChecked(true);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
@@ -165,7 +165,8 @@ TfrmWebCam::TfrmWebCam(QWidget *parent)
     btFoto = toolButton(tblBtns, u"btFoto"_s, fotoIcon(), u"Сделать фото "_s, false);
     QAction *spr2 = tblBtns->addSeparator();
     spr2->setObjectName(u"tbSpr2"_s);
-    btCfg = toolButton(tblBtns, u"btCfg"_s, style()->standardIcon(QStyle::SP_FileDialogDetailedView), u"Настройки..."_s, false);
+    btCfg = toolButton(tblBtns, u"btCfg"_s, style()->standardIcon(QStyle::SP_FileDialogDetailedView), u"Настройки..."_s,
+                       false);
 
     pmCfg = new QMenu(this);
     pmCfg->setObjectName(u"pmCfg"_s);
@@ -268,12 +269,9 @@ QString TfrmWebCam::MakeErrorText(quint32 code, const QString &detail, int kind)
 {
     const QString hex = QString::number(code, 16).toUpper().rightJustified(8, u'0');
     switch (kind) {
-    case 1:
-        return u"Не удалось подключится к камере."_s + u' ' + u"Ошибка"_s + u' ' + hex + u"h. "_s + detail;
-    case 2:
-        return u"Ошибка"_s + u' ' + hex + u"h. "_s + u'\n' + detail;
-    default:
-        return {};
+    case 1: return u"Не удалось подключится к камере."_s + u' ' + u"Ошибка"_s + u' ' + hex + u"h. "_s + detail;
+    case 2: return u"Ошибка"_s + u' ' + hex + u"h. "_s + u'\n' + detail;
+    default: return {};
     }
 }
 
@@ -536,8 +534,8 @@ void TfrmWebCam::btRecClick(bool withSender)
     } else {
         const quint32 code = StopRecording();
         if (code != 0) {
-            gui::boxes().warning(this, u"Ошибка"_s + u' ' + QString::number(code, 16).toUpper().rightJustified(8, u'0') +
-                                           u"h. "_s + u'\n' + m_lastErrorText);
+            gui::boxes().warning(this, u"Ошибка"_s + u' ' + QString::number(code, 16).toUpper().rightJustified(8, u'0')
+                                           + u"h. "_s + u'\n' + m_lastErrorText);
         }
     }
     Q_UNUSED(withSender);

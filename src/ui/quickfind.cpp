@@ -18,12 +18,12 @@ TQuickFindTarget QuickFindTarget(dataset::TDataSet &ds, const QString &fieldName
     const dataset::TField &field = ds.FieldByName(fieldName);
     switch (field.FieldKind()) {
     case TFieldKind::fkData:
-    case TFieldKind::fkCalculated:
-        return {.DataSet = &ds, .LookupField = keyField, .DisplayField = field.FieldName()};
+    case TFieldKind::fkCalculated: return {.DataSet = &ds, .LookupField = keyField, .DisplayField = field.FieldName()};
     case TFieldKind::fkLookup:
         if (!field.LookupDataSet)
             return {};
-        return {.DataSet = field.LookupDataSet, .LookupField = field.LookupKeyFields,
+        return {.DataSet = field.LookupDataSet,
+                .LookupField = field.LookupKeyFields,
                 .DisplayField = field.LookupResultField};
     }
     return {};

@@ -14,10 +14,11 @@ class TDataSource;
 
 /// Where a reference book's quick-find box searches for one of its columns: a data or calculated column
 /// searches the window's own rows (picking moves the grid), a lookup column the rows of its lookup table.
-struct TQuickFindTarget {
-    dataset::TDataSet *DataSet = nullptr;  ///< null: the column cannot be searched
-    QString LookupField;                   ///< the key the box picks
-    QString DisplayField;                  ///< the text it searches
+struct TQuickFindTarget
+{
+    dataset::TDataSet *DataSet = nullptr; ///< null: the column cannot be searched
+    QString LookupField;                  ///< the key the box picks
+    QString DisplayField;                 ///< the text it searches
 };
 
 /// The target for `fieldName` of `ds`; `keyField` is the key a data column's row is picked by. Throws
@@ -35,7 +36,8 @@ bool LocatePicked(dataset::TDataSet &ds, const QString &fieldName, const TQuickF
 /// The quick-find panel `pnlFind` of a reference book: the link label `lbFind` that opens the column menu
 /// (its clicks go to `labelFilter`), the label `lbFind1` and the lookup box named `boxName`, searching
 /// anywhere in the text.
-struct TQuickFindPanel {
+struct TQuickFindPanel
+{
     QWidget *pnlFind = nullptr;
     QLabel *lbFind = nullptr;
     QLabel *lbFind1 = nullptr;

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kSampleRows = 50;    // enough rows to see the usual length of a column's texts
-constexpr int kMaxWidth = 280;     // a long note or address still leaves room for the other columns
-constexpr int kPadding = 16;       // cell margins and the sort marker
+constexpr int kSampleRows = 50; // enough rows to see the usual length of a column's texts
+constexpr int kMaxWidth = 280;  // a long note or address still leaves room for the other columns
+constexpr int kPadding = 16;    // cell margins and the sort marker
 
 } // namespace
 

@@ -129,8 +129,8 @@ QPixmap hourglass(int size)
     const qreal u = size / 16.0;
     p.setPen(QPen(QColor(0x60, 0x70, 0x80), u));
     p.setBrush(QColor(0xe8, 0xd9, 0xa8));
-    const QPointF glass[] = {{4 * u, 2 * u}, {12 * u, 2 * u}, {8 * u, 8 * u}, {12 * u, 14 * u}, {4 * u, 14 * u},
-                             {8 * u, 8 * u}};
+    const QPointF glass[] = {{4 * u, 2 * u},   {12 * u, 2 * u}, {8 * u, 8 * u},
+                             {12 * u, 14 * u}, {4 * u, 14 * u}, {8 * u, 8 * u}};
     p.drawPolygon(glass, 6);
     return pm;
 }
@@ -144,10 +144,27 @@ const gui::ImageList &TreeImages()
         const QPixmap folder = standard(QStyle::SP_DirClosedIcon, kSmall);
         const QPixmap folderOpen = standard(QStyle::SP_DirOpenIcon, kSmall);
         const QPixmap items[] = {
-            plus(), pencil(), cross(), canvas(kSmall), folder, folderOpen, standard(QStyle::SP_DirIcon, kSmall),
-            standard(QStyle::SP_FileDialogToParent, kSmall), element(), canvas(kSmall), canvas(kSmall),
-            picture(kSmall, QColor(0x40, 0x60, 0x90)), canvas(kSmall), canvas(kSmall), canvas(kSmall),
-            canvas(kSmall), canvas(kSmall), canvas(kSmall), tinted(folder), tinted(folderOpen), sheets(),
+            plus(),
+            pencil(),
+            cross(),
+            canvas(kSmall),
+            folder,
+            folderOpen,
+            standard(QStyle::SP_DirIcon, kSmall),
+            standard(QStyle::SP_FileDialogToParent, kSmall),
+            element(),
+            canvas(kSmall),
+            canvas(kSmall),
+            picture(kSmall, QColor(0x40, 0x60, 0x90)),
+            canvas(kSmall),
+            canvas(kSmall),
+            canvas(kSmall),
+            canvas(kSmall),
+            canvas(kSmall),
+            canvas(kSmall),
+            tinted(folder),
+            tinted(folderOpen),
+            sheets(),
         };
         for (const QPixmap &pm : items)
             l.add(pm);
@@ -174,8 +191,14 @@ const gui::ImageList &FotoStateImages()
         gui::ImageList l(QSize(kLarge, kLarge));
         const QPixmap none = canvas(kLarge);
         const QPixmap items[] = {
-            none, none, none, picture(kLarge, QColor(0xa0, 0xa8, 0xb4)), hourglass(kLarge), hourglass(kLarge),
-            none, standard(QStyle::SP_MessageBoxWarning, kLarge),
+            none,
+            none,
+            none,
+            picture(kLarge, QColor(0xa0, 0xa8, 0xb4)),
+            hourglass(kLarge),
+            hourglass(kLarge),
+            none,
+            standard(QStyle::SP_MessageBoxWarning, kLarge),
         };
         for (const QPixmap &pm : items)
             l.add(pm);

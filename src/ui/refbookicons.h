@@ -14,8 +14,18 @@ namespace refbookicons {
 
 /// Indices of the tree window's list (`ImgLst`).
 enum TImg {
-    imgAdd = 0, imgRename = 1, imgDelete = 2, imgFolder = 4, imgFolderOpen = 5, imgTree = 6, imgUp = 7,
-    imgElement = 8, imgPhoto = 11, imgClass = 18, imgClassOpen = 19, imgCopy = 20,
+    imgAdd = 0,
+    imgRename = 1,
+    imgDelete = 2,
+    imgFolder = 4,
+    imgFolderOpen = 5,
+    imgTree = 6,
+    imgUp = 7,
+    imgElement = 8,
+    imgPhoto = 11,
+    imgClass = 18,
+    imgClassOpen = 19,
+    imgCopy = 20,
 };
 
 /// The tree window's list, 16 × 16, by the indices above.

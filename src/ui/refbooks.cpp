@@ -59,29 +59,37 @@ THdBkCall HdBkCall(TDM &dm, THdBk which)
 {
     switch (which) {
     case THdBk::Self:
-        return {&dm.tbSelf, {u"Nm"_s, u"Tel"_s, u"Eml"_s, u"WWW"_s, u"Adr"_s, u"INN"_s, u"OGRN"_s},
+        return {&dm.tbSelf,
+                {u"Nm"_s, u"Tel"_s, u"Eml"_s, u"WWW"_s, u"Adr"_s, u"INN"_s, u"OGRN"_s},
                 {u"Наим./ФИО"_s, u"Тел."_s, u"EMail"_s, u"WWW"_s, u"Адрес"_s, u"ИНН"_s, u"ОГРН"_s},
-                u"Справочник: <Свои реквизиты>"_s, u"ClntID"_s};
+                u"Справочник: <Свои реквизиты>"_s,
+                u"ClntID"_s};
     case THdBk::Clnt:
-        return {&dm.tbClnt, {u"Nm"_s, u"Tel"_s, u"Eml"_s, u"Adr"_s, u"AddDate"_s, u"INN"_s, u"OGRN"_s},
+        return {&dm.tbClnt,
+                {u"Nm"_s, u"Tel"_s, u"Eml"_s, u"Adr"_s, u"AddDate"_s, u"INN"_s, u"OGRN"_s},
                 {u"Наим./ФИО"_s, u"Тел."_s, u"EMail"_s, u"Адрес"_s, u"Дата добавления"_s, u"ИНН"_s, u"ОГРН"_s},
-                u"Справочник: <Клиенты>"_s, u"ClntID"_s};
+                u"Справочник: <Клиенты>"_s,
+                u"ClntID"_s};
     case THdBk::SrvTp:
-        return {&dm.tbServTp, {u"Nm"_s, u"Code"_s, u"Loss"_s}, {u"Услуга"_s, u"Код"_s, u"Потери"_s},
-                u"Справочник: <Услуги>"_s, u"ServTpID"_s};
-    case THdBk::Unt:
-        return {&dm.tbUnt, {u"UntNm"_s}, {u"Наименование"_s}, u"Справочник: <Ед. изм.>"_s, u"UntID"_s};
+        return {&dm.tbServTp,
+                {u"Nm"_s, u"Code"_s, u"Loss"_s},
+                {u"Услуга"_s, u"Код"_s, u"Потери"_s},
+                u"Справочник: <Услуги>"_s,
+                u"ServTpID"_s};
+    case THdBk::Unt: return {&dm.tbUnt, {u"UntNm"_s}, {u"Наименование"_s}, u"Справочник: <Ед. изм.>"_s, u"UntID"_s};
     case THdBk::Brnd:
         return {&dm.tbBrnd, {u"BrndNm"_s}, {u"Наименование"_s}, u"Справочник: <Изготовитель>"_s, u"BrndID"_s};
     case THdBk::DvcTp:
         return {&dm.tbDvcTp, {u"DvcTpNm"_s}, {u"Наименование"_s}, u"Справочник: <Тип изделия>"_s, u"DvcTpID"_s};
     case THdBk::PrcTMC:
-        return {&dm.tbPrcTMC, {u"clcFullTMCNm"_s, u"luDvcTpNm"_s, u"PrcIn"_s, u"PrcOut"_s},
-                {u"Материал"_s, u"Тип изделия"_s, u"Цена покупки"_s, u"Цена продажи"_s}, u"Цены материалов"_s,
+        return {&dm.tbPrcTMC,
+                {u"clcFullTMCNm"_s, u"luDvcTpNm"_s, u"PrcIn"_s, u"PrcOut"_s},
+                {u"Материал"_s, u"Тип изделия"_s, u"Цена покупки"_s, u"Цена продажи"_s},
+                u"Цены материалов"_s,
                 u"PrcTMCID"_s};
     case THdBk::PrcWrk:
-        return {&dm.tbPrcWrk, {u"luDvcTpNm"_s, u"Prc"_s}, {u"Тип изделия"_s, u"Цена"_s}, u"Цены работ"_s,
-                u"PrcWrkID"_s};
+        return {
+            &dm.tbPrcWrk, {u"luDvcTpNm"_s, u"Prc"_s}, {u"Тип изделия"_s, u"Цена"_s}, u"Цены работ"_s, u"PrcWrkID"_s};
     }
     return {};
 }
@@ -100,7 +108,7 @@ void ShowHdBkMenu(TfrmHdBk &frm, TDM &dm, THdBk which, const TUsrPrm &rights)
 int PickClnt(TfrmHdBk &frm, TDM &dm, const TUsrPrm &rights)
 {
     THdBkCall call = HdBkCall(dm, THdBk::Clnt);
-    call.FieldNames.removeAt(4);  // the pickers leave out the date added
+    call.FieldNames.removeAt(4); // the pickers leave out the date added
     call.Captions.removeAt(4);
     const ClntRightsScope restricted(frm, rights);
     const QVariant key = show(frm, call, u"ClntID"_s);
@@ -123,7 +131,7 @@ bool AddClntToHB(QWidget *parent, TDM &dm, const TUsrPrm &rights, const QString 
     dm.tbClnt.FieldByName(u"Adr"_s).SetAsString(Adr);
     dm.tbClnt.FieldByName(u"Tel"_s).SetAsString(Tel);
     if (!dm.tbClnt.Post())
-        return false;  // the dataset has reported why
+        return false; // the dataset has reported why
     gui::boxes().information(parent, u"Добавлено в справочник."_s);
     return true;
 }

@@ -17,7 +17,8 @@ class TDataSet;
 enum class THdBk { Self, Clnt, SrvTp, Unt, Brnd, DvcTp, PrcTMC, PrcWrk };
 
 /// One call of the flat reference book: the dataset, its columns and titles, the caption and the key.
-struct THdBkCall {
+struct THdBkCall
+{
     dataset::TDataSet *DataSet = nullptr;
     QStringList FieldNames;
     QStringList Captions;

@@ -48,8 +48,7 @@ public:
         if (factory)
             m_objects.push_back(factory());
     }
-    template<class T, class... Args>
-    T *make(Args &&...args)
+    template<class T, class... Args> T *make(Args &&...args)
     {
         auto object = std::make_unique<T>(std::forward<Args>(args)...);
         T *raw = object.get();

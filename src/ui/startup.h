@@ -7,7 +7,8 @@
 class TfrmMain;
 
 /// How gmr runs: the defaults are the real program's; tests point the folders elsewhere and watch.
-struct TStartupOptions {
+struct TStartupOptions
+{
     /// The program folder; empty: the executable's folder.
     QString ProgramDir;
     /// Called once the main window is shown, before the event loop runs (tests drive it from there).

@@ -13,7 +13,7 @@ constexpr uint kStackSize = 4194304;
 QRect placement(QSize picture, QSize box)
 {
     const double k = picture.width() > picture.height() ? double(box.width()) / picture.width()
-                                                         : double(box.height()) / picture.height();
+                                                        : double(box.height()) / picture.height();
     const int w = std::max(1, int(picture.width() * k));
     const int h = std::max(1, int(picture.height() * k));
     return QRect(int(std::abs(w - box.width()) * 0.5), int(std::abs(h - box.height()) * 0.5), w, h);
@@ -22,10 +22,7 @@ QRect placement(QSize picture, QSize box)
 } // namespace
 
 TThrImgOut::TThrImgOut(int run, QStringList files, QSize size, QObject *parent)
-    : QThread(parent)
-    , m_run(run)
-    , m_files(std::move(files))
-    , m_size(size)
+    : QThread(parent), m_run(run), m_files(std::move(files)), m_size(size)
 {
     setStackSize(kStackSize);
 }
@@ -38,8 +35,8 @@ TThrImgOut::~TThrImgOut()
 
 bool TThrImgOut::IsPicture(const QString &path)
 {
-    return QFileInfo(path).suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 &&
-           path.contains(QLatin1Char('.'));
+    return QFileInfo(path).suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0
+           && path.contains(QLatin1Char('.'));
 }
 
 QImage TThrImgOut::Fit(const QImage &image, QSize size)

@@ -30,7 +30,7 @@ using dataset::TDataSetState;
 namespace {
 
 const QString kRowMime = u"application/x-gmr-treehb-row"_s;
-constexpr int kNameRole = Qt::UserRole + 2;  // the stored name of a node, to tell a real rename
+constexpr int kNameRole = Qt::UserRole + 2; // the stored name of a node, to tell a real rename
 
 QString bracket(const QString &name)
 {
@@ -66,7 +66,8 @@ void TfrmTreeHB::LoadTree()
     // One query for every folder; the tree is built in memory: each folder under its parent, siblings in
     // name order as the database compares names (letter case folded), at most kMaxDepth levels below the
     // root.
-    struct Folder {
+    struct Folder
+    {
         int key;
         QString name;
         bool cls;
@@ -177,7 +178,7 @@ void TfrmTreeHB::miRenNodeClick()
 void TfrmTreeHB::tvNodeAdded(QTreeWidgetItem *item)
 {
     const TreeHBBusy busy(*this, *m_ds, m_busyCount);
-    m_ds->SetFiltered(false);  // the next folder selection filters again
+    m_ds->SetFiltered(false); // the next folder selection filters again
     {
         const TreeHBPass pass(m_passAfterInsert);
         m_ds->Insert();
@@ -192,7 +193,7 @@ void TfrmTreeHB::tvNodeAdded(QTreeWidgetItem *item)
     }
     if (!posted) {
         delete item;
-        throw dataset::Abort();  // the dataset has reported why
+        throw dataset::Abort(); // the dataset has reported why
     }
     item->setData(0, Qt::UserRole, m_ds->FieldByName(m_call.KeyField).AsInteger());
     item->setData(0, kNameRole, item->text(0));
@@ -213,9 +214,9 @@ void TfrmTreeHB::tvEdited(QTreeWidgetItem *item)
     const TreeHBBusy busy(*this, *m_ds, m_busyCount);
     dataset::TQuery update(u"qrTreeHBRen"_s);
     update.SetConnection(m_call.Conn);
-    update.SQL = QStringList{u"UPDATE %1 SET %2 = :pNm WHERE %3 = %4 ;"_s.arg(
-        bracket(m_call.TableName), bracket(m_call.NameField), bracket(m_call.KeyField),
-        QString::number(nodeKey(item)))};
+    update.SQL = QStringList{
+        u"UPDATE %1 SET %2 = :pNm WHERE %3 = %4 ;"_s.arg(bracket(m_call.TableName), bracket(m_call.NameField),
+                                                         bracket(m_call.KeyField), QString::number(nodeKey(item)))};
     update.ParamByName(u"pNm"_s).SetAsString(name);
     update.ExecSQL();
     item->setData(0, kNameRole, name);
@@ -255,7 +256,8 @@ QTreeWidgetItem *TfrmTreeHB::copyFolder(int sourceKey, const QString &name, QTre
         bracket(m_call.TableName), bracket(m_call.UpField), QString::number(sourceKey), bracket(m_call.NameField)));
     dataset::TQuery target(u"qrTreeHBCopy"_s);
     target.SetConnection(m_call.Conn);
-    target.SQL = QStringList{u"SELECT * FROM %1 WHERE %2 = 0"_s.arg(bracket(m_call.TableName), bracket(m_call.KeyField))};
+    target.SQL = QStringList{
+        u"SELECT * FROM %1 WHERE %2 = 0"_s.arg(bracket(m_call.TableName), bracket(m_call.KeyField))};
     target.Open();
 
     QTreeWidgetItem *lastSub = nullptr;
@@ -337,7 +339,7 @@ void TfrmTreeHB::tvDragDrop(QTreeWidgetItem *target)
     if (!btAdd->isEnabled() || !m_ds || !m_ds->Active() || m_ds->IsEmpty() || !target)
         return;
     if (!m_call.ClassField.isEmpty() && keyOf(m_ds->FieldByName(m_call.ClassField).Value()) < 0)
-        return;  // class folders stay where they are
+        return; // class folders stay where they are
     const int targetKey = nodeKey(target);
     const int rowKey = keyOf(m_ds->FieldByName(m_call.KeyField).Value());
     if (keyOf(m_ds->FieldByName(m_call.UpField).Value()) == targetKey)

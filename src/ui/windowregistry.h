@@ -13,7 +13,8 @@ class QWidget;
 /// The windows and services that start-up and the main window reach but that other parts of the program
 /// build. Each part fills its slots in `RegisterWindows`; an empty slot is a piece not built yet, whose
 /// start-up step is skipped and whose command stays disabled.
-struct TWindowRegistry {
+struct TWindowRegistry
+{
     /// A window or data module made at start-up; the start-up owns it and frees it in reverse order.
     using Factory = std::function<std::unique_ptr<QObject>()>;
 

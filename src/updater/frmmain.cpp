@@ -107,7 +107,8 @@ TfrmMain::TfrmMain(const TRelease &release, const TPayload &payload, const QStri
     l2->addSpacing(12);
     l2->addWidget(boldLabel(u"2. Закройте все работающие копии программы\n"
                             "3. Cделайте резервную копию папки программы \n"
-                            "4. Нажмите кнопку \"Далее>>\""_s, ts2));
+                            "4. Нажмите кнопку \"Далее>>\""_s,
+                            ts2));
     l2->addStretch(1);
 
     ts3 = pcMain->addPage(u"ts3"_s, QString());
@@ -173,7 +174,8 @@ void TfrmMain::Log_OK()
 
 void TfrmMain::deDirButtonClick()
 {
-    const std::optional<QString> dir = gui::files().folder(this, {u"Папка Gildmore"_s, QString(), deDir->text(), {}, {}});
+    const std::optional<QString> dir = gui::files().folder(this,
+                                                           {u"Папка Gildmore"_s, QString(), deDir->text(), {}, {}});
     if (dir)
         deDir->setText(QDir::toNativeSeparators(*dir));
 }

@@ -27,7 +27,7 @@ public:
     std::optional<QByteArray> resource(const QString &name) const override;
 
 private:
-    std::map<QString, QByteArray> m_files;   // keyed by the lower-case name
+    std::map<QString, QByteArray> m_files; // keyed by the lower-case name
 };
 
 /// The payload embedded in the updater at build time (defined by the updater program only).

@@ -17,10 +17,13 @@ const TRelease &CurrentRelease()
         r.ReportBlanks = {u"blk12"_s};
         r.PatchedBlanks = {u"blk2"_s, u"blk3"_s, u"blk4"_s, u"blk18"_s};
         r.ReportPatches = {
-            {{u"blk2"_s, u"blk3"_s, u"blk18"_s}, u"[qrRpt2.&quot;Dsc&quot;]"_s, u"[RoundTo([qrRpt2.&quot;Dsc&quot;],-2)]"_s},
+            {{u"blk2"_s, u"blk3"_s, u"blk18"_s},
+             u"[qrRpt2.&quot;Dsc&quot;]"_s,
+             u"[RoundTo([qrRpt2.&quot;Dsc&quot;],-2)]"_s},
             {{u"blk4"_s}, u"[qrRpt4.&quot;Dsc&quot;]"_s, u"[RoundTo([qrRpt4.&quot;Dsc&quot;],-2)]"_s},
             {{u"blk2"_s, u"blk3"_s, u"blk4"_s, u"blk18"_s}, u" (скидка - "_s, u" (скидка ~ "_s},
-            {{u"blk3"_s}, u"<Memo Value=\"мес.&#xD;&#xA;\"/>"_s,
+            {{u"blk3"_s},
+             u"<Memo Value=\"мес.&#xD;&#xA;\"/>"_s,
              u"<Memo Value=\"[qrRpt1.&quot;WrntUntNm&quot;]&#xD;&#xA;\"/>"_s},
         };
         r.BackupSuffix = u"-old-230302"_s;

@@ -106,7 +106,8 @@ void backUp(const QString &path, const QString &backup)
 }
 
 /// A template file to be written once the database step is committed.
-struct PendingReport {
+struct PendingReport
+{
     QString path;
     QByteArray bytes;
 };
@@ -116,8 +117,7 @@ struct PendingReport {
 TUpdateRun::TUpdateRun(const TRelease &release, const TPayload &payload, TUpdateUi ui,
                        std::function<QString()> passwordSetting)
     : m_release(release), m_payload(payload), m_ui(std::move(ui)), m_passwordSetting(std::move(passwordSetting))
-{
-}
+{}
 
 TUpdateOutcome TUpdateRun::Run(const QString &folderText)
 {
@@ -158,7 +158,8 @@ TUpdateOutcome TUpdateRun::run(const QString &folderText)
     info.setFileName(programFile);
     const QString installed = info.lastValue(u"FileVersion"_s);
     if (!r.ProgVersions.contains(installed)) {
-        fail(u"Это обновление применяется к версии \n<%1>, \nа обнаружена версия \n<%2>!"_s.arg(r.VersionList(), installed));
+        fail(u"Это обновление применяется к версии \n<%1>, \nа обнаружена версия \n<%2>!"_s.arg(r.VersionList(),
+                                                                                                installed));
         return TUpdateOutcome::Ended;
     }
 
@@ -181,14 +182,15 @@ TUpdateOutcome TUpdateRun::run(const QString &folderText)
     }
     const qsizetype dbRow = r.DBVersions.indexOf(dbVersion);
     if (dbRow < 0) {
-        fail(u"Это обновление применяется к БД версии <%1>, а обнаружена версия <%2>!"_s
-                 .arg(r.DBVersions.value(0), dbVersion));
+        fail(u"Это обновление применяется к БД версии <%1>, а обнаружена версия <%2>!"_s.arg(r.DBVersions.value(0),
+                                                                                             dbVersion));
         return TUpdateOutcome::Ended;
     }
 
     // No gmr may run from the folder while it changes: every gmr holds the lock shared.
-    const QString lockedText = u"Невозможно обновить файл <%1>!\nЗавершите работу всех копий программы и попробуйте еще раз."_s
-                                   .arg(programFile);
+    const QString lockedText =
+        u"Невозможно обновить файл <%1>!\nЗавершите работу всех копий программы и попробуйте еще раз."_s.arg(
+            programFile);
     if (!m_lock.tryLock(programDir, TRunLock::Mode::Exclusive)) {
         fail(lockedText);
         return TUpdateOutcome::BackToFolder;
@@ -246,9 +248,10 @@ TUpdateOutcome TUpdateRun::run(const QString &folderText)
                 const QVariant after = MigrateUsrPrm(before);
                 if (after == before)
                     continue;
-                runJetSql(conn, u"UPDATE Usr SET UsrPrm = :UsrPrm WHERE UsrID = :UsrID"_s,
-                          {{u"UsrPrm"_s, after.isValid() ? OleVariant::fromString(after.toString()) : OleVariant::null()},
-                           {u"UsrID"_s, users->fields().item(u"UsrID"_s).value()}});
+                runJetSql(
+                    conn, u"UPDATE Usr SET UsrPrm = :UsrPrm WHERE UsrID = :UsrID"_s,
+                    {{u"UsrPrm"_s, after.isValid() ? OleVariant::fromString(after.toString()) : OleVariant::null()},
+                     {u"UsrID"_s, users->fields().item(u"UsrID"_s).value()}});
             }
         }
         for (const QString &sql : r.DBUpdateSQL.at(size_t(dbRow))) {

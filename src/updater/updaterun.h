@@ -17,17 +17,18 @@ enum class TUpdateOutcome { Completed, BackToFolder, Ended };
 
 /// Points after which the window catches up (log, cursor); a test may fail a run there.
 enum class TUpdateStep {
-    Checked,          ///< the checks passed and the lock is held
-    ProgramStaged,    ///< the new program is written beside the old one and verified
-    BackupsMade,      ///< the templates to change are backed up
-    DatabaseUpdated,  ///< the database statements are committed
-    ProgramReplaced,  ///< the new program is in place
+    Checked,         ///< the checks passed and the lock is held
+    ProgramStaged,   ///< the new program is written beside the old one and verified
+    BackupsMade,     ///< the templates to change are backed up
+    DatabaseUpdated, ///< the database statements are committed
+    ProgramReplaced, ///< the new program is in place
     ReportsReplaced,
     ReportsPatched,
 };
 
 /// What the run needs of its window.
-struct TUpdateUi {
+struct TUpdateUi
+{
     std::function<void(const QString &line)> LogMsg;
     /// Appends " - OK" to the last line of the log.
     std::function<void()> LogOK;

@@ -68,7 +68,7 @@ TEST_F(DataAware, EscapeRestoresFieldValue)
     test::pressKey(e, Qt::Key_Escape);
     EXPECT_EQ(e->text(), u"Изделие 1"_s);
     EXPECT_FALSE(e->Modified());
-    tbItm.Post();  // the edit state stays; posting writes nothing typed
+    tbItm.Post(); // the edit state stays; posting writes nothing typed
     EXPECT_EQ(nm(), u"Изделие 1"_s);
 }
 
@@ -78,7 +78,7 @@ TEST_F(DataAware, PendingTextIsWrittenBeforePostAndScroll)
     test::focusTo(e);
     e->selectAll();
     test::typeText(e, u"Серебро"_s);
-    tbItm.Next();  // a scroll posts the edit, with the typed text in it
+    tbItm.Next(); // a scroll posts the edit, with the typed text in it
     tbItm.First();
     EXPECT_EQ(nm(), u"Серебро"_s);
     EXPECT_EQ(e->text(), u"Серебро"_s);
@@ -86,7 +86,13 @@ TEST_F(DataAware, PendingTextIsWrittenBeforePostAndScroll)
 
 TEST_F(DataAware, ReadOnlyFieldOrDataSetRefusesTyping)
 {
-    struct Case { const char *name; bool fieldRO; bool dsRO; bool linkRO; };
+    struct Case
+    {
+        const char *name;
+        bool fieldRO;
+        bool dsRO;
+        bool linkRO;
+    };
     const Case cases[] = {{"field read-only", true, false, false},
                           {"dataset read-only", false, true, false},
                           {"control read-only", false, false, true}};
@@ -154,7 +160,11 @@ TEST_F(DataAware, MemoTextAndCheckBox)
 
 TEST_F(DataAware, LookupComboWritesKeyField)
 {
-    struct Case { const char *name; bool viaLookupField; };
+    struct Case
+    {
+        const char *name;
+        bool viaLookupField;
+    };
     for (const Case c : {Case{"bound to the lookup field", true}, Case{"bound to the key with a list", false}}) {
         SCOPED_TRACE(c.name);
         tbItm.First();
@@ -172,7 +182,7 @@ TEST_F(DataAware, LookupComboWritesKeyField)
         ASSERT_EQ(box->count(), 3);
         EXPECT_EQ(box->currentText(), u"Кольцо"_s);
         const int tpRecNo = tbTp.RecNo();
-        QTest::keyClick(box, Qt::Key_Down);  // chooses the next entry
+        QTest::keyClick(box, Qt::Key_Down); // chooses the next entry
         EXPECT_EQ(box->currentText(), u"Серьги"_s);
         EXPECT_EQ(tbItm.FieldByName(u"TpID"_s).AsInteger(), 2);
         EXPECT_EQ(tbItm.FieldByName(u"luTp"_s).AsString(), u"Серьги"_s);

@@ -18,8 +18,7 @@ protected:
     DateEdit() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
     ~DateEdit() override { QLocale::setDefault(QLocale::c()); }
 
-    template<class Edit = TvemraDateEdit>
-    Edit *dateEdit()
+    template<class Edit = TvemraDateEdit> Edit *dateEdit()
     {
         auto *e = new Edit(&window);
         e->setGeometry(10, 10, 120, 24);
@@ -34,7 +33,7 @@ protected:
         test::typeText(e, digits);
         test::pressKey(e, Qt::Key_Return);
     }
-    static const QDate kToday;   // the fake clock's
+    static const QDate kToday; // the fake clock's
 };
 
 const QDate DateEdit::kToday(2024, 3, 15);
@@ -43,7 +42,14 @@ const QDate DateEdit::kToday(2024, 3, 15);
 
 TEST_F(DateEdit, FormatFollowsTheLocalesOrderWithTwoDigitDayAndMonth)
 {
-    struct Case { const char *name; QLocale locale; TYearDigits digits; const char *format; const char *text; };
+    struct Case
+    {
+        const char *name;
+        QLocale locale;
+        TYearDigits digits;
+        const char *format;
+        const char *text;
+    };
     const Case cases[] = {
         {"ru_RU", QLocale(QLocale::Russian, QLocale::Russia), TYearDigits::dyDefault, "dd.MM.yyyy", "05.04.2024"},
         {"ru_RU, two digits", QLocale(QLocale::Russian, QLocale::Russia), TYearDigits::dyTwo, "dd.MM.yy", "05.04.24"},
@@ -70,7 +76,7 @@ TEST_F(DateEdit, NullAndUnreadableDatesShowEmpty)
     auto *e = dateEdit();
     e->SetDate(QDate(2024, 1, 2));
     e->SetDate(QDate());
-    EXPECT_EQ(e->text(), u".."_s);                  // the mask's separators only
+    EXPECT_EQ(e->text(), u".."_s); // the mask's separators only
     EXPECT_FALSE(e->Date().isValid());
     e->SetText(u"31.02.2024"_s);
     EXPECT_EQ(e->text(), u".."_s);
@@ -78,7 +84,7 @@ TEST_F(DateEdit, NullAndUnreadableDatesShowEmpty)
     EXPECT_EQ(e->Date(), QDate(2024, 2, 1));
     e->SetDefaultToday(true);
     e->SetText(u"nonsense"_s);
-    EXPECT_EQ(e->Date(), kToday);   // an empty text reads as today with DefaultToday
+    EXPECT_EQ(e->Date(), kToday); // an empty text reads as today with DefaultToday
 }
 
 TEST_F(DateEdit, KeysStepAndTypeToday)
@@ -135,7 +141,7 @@ TEST_F(DateEdit, VetoedDateBlinksAndGoesBack)
     EXPECT_EQ(accepted, 1);
     EXPECT_TRUE(e->font().strikeOut());
     EXPECT_FALSE(e->isEnabled());
-    EXPECT_EQ(e->Date(), QDate(2024, 3, 10));   // the last accepted date while it blinks
+    EXPECT_EQ(e->Date(), QDate(2024, 3, 10)); // the last accepted date while it blinks
     fakes.clock.advance(499);
     EXPECT_TRUE(e->font().strikeOut());
     fakes.clock.advance(1);
@@ -150,7 +156,7 @@ TEST_F(DateEdit, VetoedDateBlinksAndGoesBack)
 
     enter(e, u"01012030"_s);
     ASSERT_TRUE(e->Blinking());
-    e->SetDate(QDate(2024, 5, 5));                // a date set by program ends the blink at once
+    e->SetDate(QDate(2024, 5, 5)); // a date set by program ends the blink at once
     EXPECT_FALSE(e->Blinking());
     EXPECT_TRUE(e->isEnabled());
     EXPECT_FALSE(e->font().strikeOut());
@@ -181,7 +187,13 @@ TEST_F(DateEdit, CalendarPopupPlacement)
 {
     const QRect work(0, 0, 1000, 700);
     const QSize popup(200, 150);
-    struct Case { const char *name; QRect control; TPopupAlign align; QPoint want; };
+    struct Case
+    {
+        const char *name;
+        QRect control;
+        TPopupAlign align;
+        QPoint want;
+    };
     const Case cases[] = {
         {"left aligned below", QRect(100, 100, 120, 24), TPopupAlign::epaLeft, QPoint(100, 124)},
         {"right aligned below", QRect(100, 100, 120, 24), TPopupAlign::epaRight, QPoint(20, 124)},
@@ -213,7 +225,7 @@ TEST_F(DateEdit, BoundDateKeepsTheTimeAndClearsTheField)
     EXPECT_EQ(updates, 1);
 
     test::typeText(e, u"1"_s);
-    test::pressKey(e, Qt::Key_Escape);              // the field's value again
+    test::pressKey(e, Qt::Key_Escape); // the field's value again
     EXPECT_EQ(e->text(), u"07.04.2025"_s);
 
     e->selectAll();
@@ -239,7 +251,7 @@ TEST_F(DateEdit, BoundEditIsEnabledOnlyOverAWritableField)
     e->SetDataField(u"Dt"_s);
     EXPECT_FALSE(e->isEnabled());
     tbGrpDoc.FieldByName(u"Dt"_s).SetReadOnly(false);
-    e->SetDataField(u"N"_s);                           // not a date-time field: shown empty
+    e->SetDataField(u"N"_s); // not a date-time field: shown empty
     EXPECT_EQ(e->text(), u".."_s);
     tbGrpDoc.Close();
     EXPECT_FALSE(e->isEnabled());

@@ -144,7 +144,7 @@ TEST_F(Grid, PickListAndEllipsisEditors)
     test::pressKey(grid, Qt::Key_F2);
     auto *pick = qobject_cast<QComboBox *>(grid->InplaceEditor());
     ASSERT_NE(pick, nullptr);
-    QTest::keyClick(pick, Qt::Key_Down);  // first entry of the pick list
+    QTest::keyClick(pick, Qt::Key_Down); // first entry of the pick list
     test::pressKey(pick, Qt::Key_Tab);
     EXPECT_EQ(nm(), u"Кольцо обручальное"_s);
     EXPECT_EQ(grid->SelectedIndex(), 1);
@@ -196,7 +196,14 @@ TEST_F(Grid, InsertAndDownOnLastRowAppendOnlyWhenAllowed)
 
 TEST_F(Grid, CtrlDeleteAsksAndDeletes)
 {
-    struct Case { const char *name; controls::DBGridOptions add, remove; int answers; gui::Button answer; int left; };
+    struct Case
+    {
+        const char *name;
+        controls::DBGridOptions add, remove;
+        int answers;
+        gui::Button answer;
+        int left;
+    };
     const Case cases[] = {
         {"confirmed", {}, {}, 1, gui::Button::Yes, 2},
         {"refused", {}, {}, 1, gui::Button::No, 3},
@@ -237,7 +244,7 @@ TEST_F(Grid, MultiSelectKeepsBookmarksAcrossSorting)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCenter(0, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCenter(2, 0));
     ASSERT_EQ(grid->SelectedRows().size(), 2u);
-    tbItm.SetSortedFields(u"ID DESC"_s);  // rows 1 and 3 swap places
+    tbItm.SetSortedFields(u"ID DESC"_s); // rows 1 and 3 swap places
     EXPECT_TRUE(grid->IsRowSelected(1));
     EXPECT_FALSE(grid->IsRowSelected(2));
     EXPECT_TRUE(grid->IsRowSelected(3));
@@ -255,7 +262,7 @@ TEST_F(Grid, TitleClickAndDrawHooks)
     QStringList drawn;
     grid->OnDrawColumnCell = [&](DBGrid &, QPainter &, const QRect &, int column, bool) {
         if (column == 0)
-            drawn << nm();  // the fields read the row being drawn
+            drawn << nm(); // the fields read the row being drawn
     };
     const QHeaderView *h = grid->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, 5));

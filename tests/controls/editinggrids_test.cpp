@@ -16,8 +16,7 @@ namespace {
 class EditingGrids : public CtlFixture
 {
 protected:
-    template<class G>
-    G *make(QWidget *parent = nullptr)
+    template<class G> G *make(QWidget *parent = nullptr)
     {
         auto *g = new G(parent ? parent : &window);
         g->resize(480, 280);
@@ -37,8 +36,7 @@ protected:
 };
 
 /// Runs a test body on both editing grids.
-template<class F>
-void forBothGrids(F &&body)
+template<class F> void forBothGrids(F &&body)
 {
     {
         SCOPED_TRACE("TvemraDBGrid");
@@ -66,7 +64,7 @@ TEST_F(EditingGrids, EmptyDataSetWithInsertDisabledTakesNoEditorAndNoKeys)
         EXPECT_EQ(tbItm.RecordCount(), 0);
 
         g->SetOptions(g->Options() & ~controls::DBGridOptions(controls::dgDisableInsert));
-        test::typeText(g, u"A"_s);  // with inserting allowed, typing starts a row
+        test::typeText(g, u"A"_s); // with inserting allowed, typing starts a row
         EXPECT_EQ(tbItm.State(), TDataSetState::dsInsert);
         tbItm.Cancel();
         delete g;
@@ -77,7 +75,7 @@ TEST_F(EditingGrids, DisabledEditorTakesNoTypingAndLeavesOnFocus)
 {
     forBothGrids([&](auto *kind) {
         using G = std::remove_pointer_t<decltype(kind)>;
-        QWidget top;  // a window of its own, active with the grid focused
+        QWidget top; // a window of its own, active with the grid focused
         top.resize(500, 300);
         G *g = make<G>(&top);
         int asked = 0;
@@ -114,7 +112,7 @@ TEST_F(EditingGrids, PostOnEnterPressPostsOnlyAnEditedRow)
         g->SetPostOnEnterPress(true);
         int posts = 0;
         tbItm.AfterPost = [&](dataset::TDataSet &) { ++posts; };
-        test::pressKey(g, Qt::Key_Return);  // browse state: opens the editor, posts nothing
+        test::pressKey(g, Qt::Key_Return); // browse state: opens the editor, posts nothing
         EXPECT_EQ(posts, 0);
         ASSERT_NE(g->InplaceEditor(), nullptr);
         g->InplaceEditor()->setFocus();
@@ -140,7 +138,7 @@ TEST_F(EditingGrids, MultiSelectModeSavesAndRestoresOptions)
     EXPECT_EQ(g->Options(), before);
 
     g->SetMultiSelectMode(true);
-    g->SetOptions(g->Options() | controls::dgEditing);  // leaves the mode's set: the mode ends
+    g->SetOptions(g->Options() | controls::dgEditing); // leaves the mode's set: the mode ends
     EXPECT_FALSE(g->MultiSelectMode());
     EXPECT_EQ(g->Options(), before);
 }
@@ -153,7 +151,7 @@ TEST_F(EditingGrids, MultiSelectModeClicksToggleAndShiftClickSelectsRange)
     g->SetMultiSelectMode(true);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 0));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 2, 0));
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 0));  // unticks row 2
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 0)); // unticks row 2
     ASSERT_EQ(g->SelectedRows().size(), 1u);
     EXPECT_TRUE(g->IsRowSelected(3));
 
@@ -161,7 +159,7 @@ TEST_F(EditingGrids, MultiSelectModeClicksToggleAndShiftClickSelectsRange)
     for (int rec = 1; rec <= 8; ++rec)
         EXPECT_EQ(g->IsRowSelected(rec), rec >= 3 && rec <= 6) << "row " << rec;
     EXPECT_EQ(g->SelectedRows().size(), 4u);
-    EXPECT_FALSE(g->grab().isNull());  // the check marks draw
+    EXPECT_FALSE(g->grab().isNull()); // the check marks draw
 }
 
 TEST_F(EditingGrids, CheckListClicksToggleOneRowWhateverKeys)
@@ -205,7 +203,8 @@ TEST_F(EditingGrids, OnlyTickedRowsAreHighlighted)
         const QColor hl = g->palette().color(QPalette::Active, QPalette::Highlight);
         // Blending may shift a channel by a step or two.
         return std::abs(pixel.red() - hl.red()) + std::abs(pixel.green() - hl.green())
-                   + std::abs(pixel.blue() - hl.blue()) < 12;
+                   + std::abs(pixel.blue() - hl.blue())
+               < 12;
     };
     auto *multi = make<TvemraDBGrid>();
     multi->SetMultiSelectMode(true);
@@ -217,10 +216,10 @@ TEST_F(EditingGrids, OnlyTickedRowsAreHighlighted)
     for (controls::DBGrid *g : {static_cast<controls::DBGrid *>(multi), static_cast<controls::DBGrid *>(list)}) {
         SCOPED_TRACE(g == list ? "check list" : "multi-select grid");
         test::focusTo(g);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 1));  // ticks row 2
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 1)); // ticks row 2
         ASSERT_TRUE(g->IsRowSelected(2));
-        EXPECT_TRUE(highlighted(g, 1) || g == list);  // the check list shows its tick, not a highlight
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 1));  // unticks it, stays current
+        EXPECT_TRUE(highlighted(g, 1) || g == list); // the check list shows its tick, not a highlight
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 1)); // unticks it, stays current
         ASSERT_FALSE(g->IsRowSelected(2));
         EXPECT_EQ(tbItm.RecNo(), 2);
         EXPECT_FALSE(highlighted(g, 1));
@@ -248,15 +247,22 @@ TEST(SortMarkers, PlacedFromTheRightEdgeOfTheTitle)
     EXPECT_EQ(numbered.textAt, QPoint(numbered.image.x() + 10, numbered.image.y()));
 
     QFont unsized;
-    unsized.setPixelSize(12);  // no point size: the number uses 7 points
+    unsized.setPixelSize(12); // no point size: the number uses 7 points
     EXPECT_EQ(controls::placeSortMarker(cell, controls::SortMarker::smUp, 1, unsized, img).fontPointSize, 7);
 }
 
 TEST(SortMarkers, ImagesArePairsOfArrowsInGreyAndBlue)
 {
-    struct Case { const char *resource; bool up; bool blue; };
-    const Case cases[] = {{"vemra_rx_mkup", true, true}, {"vemra_rx_mkdown", false, true},
-                          {"vemra_rx_mkup_gray", true, false}, {"vemra_rx_mkdown_gray", false, false}};
+    struct Case
+    {
+        const char *resource;
+        bool up;
+        bool blue;
+    };
+    const Case cases[] = {{"vemra_rx_mkup", true, true},
+                          {"vemra_rx_mkdown", false, true},
+                          {"vemra_rx_mkup_gray", true, false},
+                          {"vemra_rx_mkdown_gray", false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.resource);
         const QImage img = controls::sortMarkerImage(QString::fromLatin1(c.resource));

@@ -62,19 +62,19 @@ TEST_F(LookupEdit, TypingShowsHourglassThenFirstMatchAfterThePause)
     fakes.clock.advance(1);
     EXPECT_FALSE(e->PopUp()->Searching());
     EXPECT_TRUE(e->PopupVisible());
-    EXPECT_EQ(currentName(), u"Иваненко"_s);      // first in the list's order, letter case ignored
-    EXPECT_TRUE(e->KeyValue().isNull());           // a partial match sets no key
-    EXPECT_FALSE(struckOut(e));                    // still a possible start while the list shows it
+    EXPECT_EQ(currentName(), u"Иваненко"_s); // first in the list's order, letter case ignored
+    EXPECT_TRUE(e->KeyValue().isNull());     // a partial match sets no key
+    EXPECT_FALSE(struckOut(e));              // still a possible start while the list shows it
 
     type(e, u"ИВАНОВ"_s);
     fakes.clock.advance(500);
     EXPECT_EQ(e->KeyValue(), QVariant(QString::number(ivanov)));
     EXPECT_FALSE(struckOut(e));
-    EXPECT_EQ(selects, 0);                         // nothing chosen while the list is open
+    EXPECT_EQ(selects, 0); // nothing chosen while the list is open
 
     type(e, u"Иванович"_s);
     fakes.clock.advance(500);
-    EXPECT_FALSE(e->PopupVisible());               // nothing matched: the list closes
+    EXPECT_FALSE(e->PopupVisible()); // nothing matched: the list closes
     EXPECT_TRUE(e->KeyValue().isNull());
     EXPECT_TRUE(struckOut(e));
 }
@@ -149,11 +149,11 @@ TEST_F(LookupEdit, EnterAndEscapeByState)
         Situation situation;
         Qt::Key key;
         const char *wantText;
-        int wantKey;        // 0: none
+        int wantKey; // 0: none
         int wantSelects;
         bool wantPopup;
     };
-    const int P = 3, S = 4;  // placeholders for Петров and Сидоров
+    const int P = 3, S = 4; // placeholders for Петров and Сидоров
     const Case cases[] = {
         {"hidden, enter does nothing", false, false, Hidden, Qt::Key_Return, "Сидоров", S, 0, false},
         {"hidden, escape restores", false, false, Hidden, Qt::Key_Escape, "Петров", P, 1, false},
@@ -187,16 +187,12 @@ TEST_F(LookupEdit, EnterAndEscapeByState)
             e->SetKeyValue(petrov);
         focus(e);
         switch (c.situation) {
-        case Hidden:
-            e->SetKeyValue(sidorov);
-            break;
+        case Hidden: e->SetKeyValue(sidorov); break;
         case Searched:
             type(e, u"Сид"_s);
             fakes.clock.advance(500);
             break;
-        case Typing:
-            type(e, u"Сидоров"_s);
-            break;
+        case Typing: type(e, u"Сидоров"_s); break;
         }
         test::pressKey(e->Edit(), c.key);
         const int wantKey = c.wantKey == P ? petrov : c.wantKey == S ? sidorov : 0;
@@ -217,17 +213,17 @@ TEST_F(LookupEdit, KeysMoveTheListWhileItShows)
     e->SetDropDownCount(2);
     focus(e);
     qrClnt.First();
-    test::pressKey(e->Edit(), Qt::Key_Down);       // opens
+    test::pressKey(e->Edit(), Qt::Key_Down); // opens
     ASSERT_TRUE(e->PopupVisible());
     EXPECT_EQ(qrClnt.RecNo(), 1);
     test::pressKey(e->Edit(), Qt::Key_Down);
     EXPECT_EQ(qrClnt.RecNo(), 2);
-    test::pressKey(e->Edit(), Qt::Key_PageDown);   // DropDownCount - 1
+    test::pressKey(e->Edit(), Qt::Key_PageDown); // DropDownCount - 1
     EXPECT_EQ(qrClnt.RecNo(), 3);
     test::pressKey(e->Edit(), Qt::Key_PageUp);
     test::pressKey(e->Edit(), Qt::Key_Up);
     EXPECT_EQ(qrClnt.RecNo(), 1);
-    test::pressKey(e->Edit(), Qt::Key_Up);          // at the start the list closes
+    test::pressKey(e->Edit(), Qt::Key_Up); // at the start the list closes
     EXPECT_FALSE(e->PopupVisible());
 }
 
@@ -245,7 +241,13 @@ TEST_F(LookupEdit, ReadOnlyNeverOpensThePopup)
 
 TEST_F(LookupEdit, PopupHeightInRows)
 {
-    struct Case { const char *name; int count; bool titles; int rows; };
+    struct Case
+    {
+        const char *name;
+        int count;
+        bool titles;
+        int rows;
+    };
     const Case cases[] = {{"eight", 8, false, 10}, {"none", 0, false, 10}, {"none with titles", 0, true, 11}};
     auto *e = lookup();
     for (const Case &c : cases) {
@@ -281,7 +283,10 @@ TEST_F(LookupEdit, PopupOpensAboveWhenItWouldLeaveTheScreen)
 TEST_F(LookupEdit, FilterAnywhereAndTheListsFilterIsRestored)
 {
     bool ownCalled = false;
-    qrClnt.OnFilterRecord = [&](dataset::TDataSet &, bool &accept) { ownCalled = true; accept = true; };
+    qrClnt.OnFilterRecord = [&](dataset::TDataSet &, bool &accept) {
+        ownCalled = true;
+        accept = true;
+    };
     const auto own = qrClnt.OnFilterRecord;
     qrClnt.SetFilter(u"ClntID > 0"_s);
     qrClnt.SetFiltered(true);
@@ -293,8 +298,8 @@ TEST_F(LookupEdit, FilterAnywhereAndTheListsFilterIsRestored)
     type(e, u"ов"_s);
     fakes.clock.advance(500);
     ASSERT_TRUE(e->PopupVisible());
-    EXPECT_EQ(qrClnt.RecordCount(), 3);           // Иванов, Петров, Сидоров: "ов" anywhere
-    EXPECT_TRUE(ownCalled);                       // the list's own filter still has its say
+    EXPECT_EQ(qrClnt.RecordCount(), 3); // Иванов, Петров, Сидоров: "ов" anywhere
+    EXPECT_TRUE(ownCalled);             // the list's own filter still has its say
     test::pressKey(e->Edit(), Qt::Key_Escape);
     EXPECT_FALSE(e->PopupVisible());
     EXPECT_TRUE(qrClnt.OnFilterRecord == own);
@@ -306,9 +311,8 @@ TEST_F(LookupEdit, FilterAnywhereAndTheListsFilterIsRestored)
 TEST_F(LookupEdit, AcceptRecordEventFiltersFromTheOpening)
 {
     auto *e = lookup();
-    e->SetOnLookupAcceptRecord([](dataset::TDataSet &ds, bool &accept) {
-        accept = ds.FieldByName(u"Nm"_s).AsString().startsWith(u"П"_s);
-    });
+    e->SetOnLookupAcceptRecord(
+        [](dataset::TDataSet &ds, bool &accept) { accept = ds.FieldByName(u"Nm"_s).AsString().startsWith(u"П"_s); });
     EXPECT_EQ(qrClnt.RecordCount(), 4);
     e->ButtonClick();
     EXPECT_EQ(qrClnt.RecordCount(), 1);
@@ -320,7 +324,7 @@ TEST_F(LookupEdit, AcceptRecordEventFiltersFromTheOpening)
 TEST_F(LookupEdit, ClickOnARowAcceptsItAndAPressOutsideCloses)
 {
     auto *outside = new QWidget(&window);
-    outside->setGeometry(300, 10, 80, 30);   // beside the popup, which hangs below the edit
+    outside->setGeometry(300, 10, 80, 30); // beside the popup, which hangs below the edit
     auto *e = lookup();
     focus(e);
     e->ButtonClick();
@@ -335,7 +339,7 @@ TEST_F(LookupEdit, ClickOnARowAcceptsItAndAPressOutsideCloses)
     EXPECT_TRUE(e->Edit()->hasFocus());
 
     e->ButtonClick();
-    QTest::mousePress(e->Edit(), Qt::LeftButton);   // on the control: stays open
+    QTest::mousePress(e->Edit(), Qt::LeftButton); // on the control: stays open
     QTest::mouseRelease(e->Edit(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(e->PopupVisible());

@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 
 // A database with four clients (the list `qrClnt`, ordered by name: Иваненко, Иванов, Петров, Сидоров)
-// and one group document (`tbGrpDoc`, whose ClntID is the bound key, dated 03.03.2025 14:30), with the fake clock installed.
+// and one group document (`tbGrpDoc`, whose ClntID is the bound key, dated 03.03.2025 14:30), with the fake clock
+// installed.
 class LookupFixture : public ::testing::Test
 {
 protected:
@@ -25,8 +26,8 @@ protected:
         sidorov = db.client(QStringLiteral("Сидоров"));
         db.exec(QStringLiteral("UPDATE Clnt SET Tel = '+7 900 ' & ClntID"));
         db.insert(QStringLiteral("GrpDoc"), {{QStringLiteral("N"), "1"},
-                                            {QStringLiteral("Dt"), QDateTime(QDate(2025, 3, 3), QTime(14, 30))},
-                                            {QStringLiteral("ClntID"), petrov}});
+                                             {QStringLiteral("Dt"), QDateTime(QDate(2025, 3, 3), QTime(14, 30))},
+                                             {QStringLiteral("ClntID"), petrov}});
         setupJetConnection(DB, db.path());
         qrClnt.SetConnection(&DB);
         qrClnt.SQL = QStringList{QStringLiteral("SELECT ClntID, Nm, Tel FROM Clnt WHERE slf = 0 ORDER BY Nm")};

@@ -36,11 +36,18 @@ TEST_F(CardTtl, ClientMetalLeftWithTheWorkshop)
 
 TEST_F(CardTtl, ListingOfRestsByMaterialAndPrice)
 {
-    struct Case { const char *name; std::vector<TTtlLine> lines; QString in; QString out; };
+    struct Case
+    {
+        const char *name;
+        std::vector<TTtlLine> lines;
+        QString in;
+        QString out;
+    };
     const Case cases[] = {
         {"lines of one material that cancel out are not listed",
          {line(1, 3, u"Au"_s, 5, 0, 0, 0, 10), line(1, 3, u"Au"_s, 0, 5, 0, 0, 10)},
-         u"Нет полученных от клиента остатков"_s, u"Нет добавленных клиенту материалов"_s},
+         u"Нет полученных от клиента остатков"_s,
+         u"Нет добавленных клиенту материалов"_s},
         {"equal prices are summed into one line",
          {line(1, 3, u"Au"_s, 2, 0, 0, 0, 10), line(1, 3, u"Au"_s, 3, 0, 0, 0, 10)},
          u"Осталось в мастерской 5,00гр. на сумму 50,00р., в том числе:\r\n  * Au; 5,00гр. x 10,00р. = 50,00р.\r\n"_s,
@@ -51,7 +58,8 @@ TEST_F(CardTtl, ListingOfRestsByMaterialAndPrice)
          u"  * Au; 2,00гр. x 10,00р. = 20,00р.\r\n"_s,
          u"Нет добавленных клиенту материалов"_s},
         {"the workshop's material at the sale price",
-         {line(2, 3, u"Ag"_s, 0, 1.25, 1.25, 0, 10, 40)}, u"Нет полученных от клиента остатков"_s,
+         {line(2, 3, u"Ag"_s, 0, 1.25, 1.25, 0, 10, 40)},
+         u"Нет полученных от клиента остатков"_s,
          u"Добавлено клиенту материалов 1,25гр. на сумму 50,00р., в том числе:\r\n  * Ag; 1,25гр. x 40,00р. = 50,00р.\r\n"_s},
     };
     for (const Case &c : cases) {
@@ -64,20 +72,39 @@ TEST_F(CardTtl, ListingOfRestsByMaterialAndPrice)
 
 TEST_F(CardTtl, IssuedGramsByClass)
 {
-    struct Case { const char *name; std::vector<TTtlLine> lines; QVariant prtQnt; QString ttl; Money perPiece; };
+    struct Case
+    {
+        const char *name;
+        std::vector<TTtlLine> lines;
+        QVariant prtQnt;
+        QString ttl;
+        Money perPiece;
+    };
     const Case cases[] = {
         {"nothing issued", {line(1, 3, u"Au"_s, 0, 0, 0, 0, 0)}, 1, u"Ничего не выдано"_s, Money()},
-        {"metal, stones, then other", {line(1, 3, u"Au"_s, 0, 2, 2, 0, 0), line(2, 2, u"Ст"_s, 0, 0.5, 0.5, 0, 0),
-                                       line(3, 0, u"Нить"_s, 0, 1, 1, 0, 0)},
-         1, u"Выдано в изделии 3,50гр., в том числе: ДМ-2,00гр., ДК-0,50гр., Прочее-1,00гр."_s, m(2)},
-        {"class above 3 counts as other", {line(1, 7, u"X"_s, 0, 1, 1, 0, 0)}, 1,
-         u"Выдано в изделии 1,00гр., в том числе: Прочее-1,00гр."_s, Money()},
-        {"a batch of 3 multiplies, per piece divides", {line(1, 3, u"Au"_s, 0, 2, 2, 0, 0)}, 3,
-         u"Выдано в изделии 6,00гр., в том числе: ДМ-6,00гр."_s, m(2)},
+        {"metal, stones, then other",
+         {line(1, 3, u"Au"_s, 0, 2, 2, 0, 0), line(2, 2, u"Ст"_s, 0, 0.5, 0.5, 0, 0),
+          line(3, 0, u"Нить"_s, 0, 1, 1, 0, 0)},
+         1,
+         u"Выдано в изделии 3,50гр., в том числе: ДМ-2,00гр., ДК-0,50гр., Прочее-1,00гр."_s,
+         m(2)},
+        {"class above 3 counts as other",
+         {line(1, 7, u"X"_s, 0, 1, 1, 0, 0)},
+         1,
+         u"Выдано в изделии 1,00гр., в том числе: Прочее-1,00гр."_s,
+         Money()},
+        {"a batch of 3 multiplies, per piece divides",
+         {line(1, 3, u"Au"_s, 0, 2, 2, 0, 0)},
+         3,
+         u"Выдано в изделии 6,00гр., в том числе: ДМ-6,00гр."_s,
+         m(2)},
         {"a batch of 0 gives 0 per piece", {line(1, 3, u"Au"_s, 0, 2, 2, 0, 0)}, 0, u"Ничего не выдано"_s, Money()},
-        {"in the item and as remainders", {line(1, 3, u"Au"_s, 0, 3, 2, 1, 0), line(4, 1, u"Кольцо"_s, 0, 1, 0, 1, 0)},
-         1, u"Выдано в изделии 2,00гр., в том числе: ДМ-2,00гр.\n\rВыдано остатками 2,00гр., в том числе: ДМ-1,00гр., "
-            u"Изделия-1,00гр."_s, m(2)},
+        {"in the item and as remainders",
+         {line(1, 3, u"Au"_s, 0, 3, 2, 1, 0), line(4, 1, u"Кольцо"_s, 0, 1, 0, 1, 0)},
+         1,
+         u"Выдано в изделии 2,00гр., в том числе: ДМ-2,00гр.\n\rВыдано остатками 2,00гр., в том числе: ДМ-1,00гр., "
+         u"Изделия-1,00гр."_s,
+         m(2)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

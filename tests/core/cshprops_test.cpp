@@ -22,8 +22,9 @@ QString amounts(const std::vector<TAddCshRec> &recs)
 {
     QStringList list;
     for (const TAddCshRec &r : recs)
-        list.append(r.isSeparator() ? u"-"_s : QString::number(r.Kind) + u":"_s + QString::number(r.ID) + u"="_s
-                                                    + r.Amount.toString());
+        list.append(r.isSeparator()
+                        ? u"-"_s
+                        : QString::number(r.Kind) + u":"_s + QString::number(r.ID) + u"="_s + r.Amount.toString());
     return list.join(u' ');
 }
 
@@ -40,13 +41,22 @@ TEST_F(CshProps, ReceiptProposesEachLineAndTheTotal)
 
 TEST_F(CshProps, ByRecordType)
 {
-    struct Case { const char *name; int recTp; QVariant prtQnt; std::vector<TCshMatLine> mat; QString want; };
+    struct Case
+    {
+        const char *name;
+        int recTp;
+        QVariant prtQnt;
+        std::vector<TCshMatLine> mat;
+        QString want;
+    };
     const Case cases[] = {
         {"a batch of 3 triples every amount", rtPrtIn, 3, gold, u"0:5=900 - 1:7=-600 - 2:9=1500"_s},
         {"a write-off without a count counts 1", rtPrtOut, QVariant(), gold, u"0:5=300 - 1:7=-200 - 2:9=500"_s},
         {"an item card: the whole item with 0 only", rtCard, 3, gold, u"0:5=0"_s},
         {"no material lines: one separator", rtRcpt, QVariant(), {}, u"0:5=500 - 2:9=500"_s},
-        {"workshop's material at the sale price", rtRcpt, QVariant(),
+        {"workshop's material at the sale price",
+         rtRcpt,
+         QVariant(),
          {{8, u"Серебро"_s, u"гр"_s, Money(), Money::fromUnits(1), Money::fromUnits(100), Money::fromUnits(150)}},
          u"0:5=650 - 1:8=150 - 2:9=500"_s},
         {"unknown record type: nothing", 9, QVariant(), gold, QString()},
@@ -56,7 +66,8 @@ TEST_F(CshProps, ByRecordType)
         EXPECT_EQ(amounts(cshProposals(c.recTp, c.prtQnt, 5, c.mat, polish)), c.want);
     }
     EXPECT_EQ(cshProposals(rtRcpt, QVariant(), 5,
-                           {{8, u"Серебро"_s, u"гр"_s, Money(), Money::fromUnits(1), Money(), Money::fromUnits(150)}}, {})[2]
+                           {{8, u"Серебро"_s, u"гр"_s, Money(), Money::fromUnits(1), Money(), Money::fromUnits(150)}},
+                           {})[2]
                   .Caption,
               u"Серебро; +150,00р. (+0,00гр -1гр =-1,00гр)"_s);
 }

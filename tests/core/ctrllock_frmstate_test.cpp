@@ -13,7 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct LockForm {
+struct LockForm
+{
     QWidget form;
     QLineEdit *edName = new QLineEdit(&form);
     QWidget *pnl = new QWidget(&form);

@@ -15,7 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct ToolRun {
+struct ToolRun
+{
     int code = -1;
     QString out;
     QString err;
@@ -39,7 +40,12 @@ OleVariant date(int y, int m, int d, int h = 0, int min = 0)
 
 TEST(DbToolValue, ReadsTheTypePrefix)
 {
-    struct Case { const char *name; QString text; OleVariant want; };
+    struct Case
+    {
+        const char *name;
+        QString text;
+        OleVariant want;
+    };
     const Case cases[] = {
         {"int", u"int:5"_s, OleVariant::fromI4(5)},
         {"negative int", u"int:-12"_s, OleVariant::fromI4(-12)},
@@ -77,7 +83,12 @@ TEST(DbToolValue, RefusesAValueThatDoesNotReadAsItsPrefix)
 
 TEST(DbToolValue, PrintsValuesPlainly)
 {
-    struct Case { const char *name; OleVariant value; QString want; };
+    struct Case
+    {
+        const char *name;
+        OleVariant value;
+        QString want;
+    };
     const Case cases[] = {
         {"Null", OleVariant::null(), QString()},
         {"Empty", OleVariant(), QString()},
@@ -186,7 +197,12 @@ TEST_F(DbToolOnFile, BindsTypedParametersAndCountsAffectedRows)
 
 TEST_F(DbToolOnFile, DatabaseErrorsGoToStderrWithExitOne)
 {
-    struct Case { const char *name; QString text; QStringList extra; };
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QStringList extra;
+    };
     const Case cases[] = {
         {"missing table", u"SELECT * FROM NoSuchTable"_s, {}},
         {"syntax", u"SELEC 1"_s, {}},
@@ -216,8 +232,9 @@ TEST_F(DbToolOnFile, CheckFindsDamage)
     {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE Filler (T TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                         "FROM n WHERE i < 300) INSERT INTO Filler SELECT printf('%0400d', i) FROM n",
+        sqlite3_exec(db,
+                     "CREATE TABLE Filler (T TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                     "FROM n WHERE i < 300) INSERT INTO Filler SELECT printf('%0400d', i) FROM n",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }

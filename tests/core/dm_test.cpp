@@ -84,13 +84,13 @@ TEST_F(DmTest, OpenDbOpensTheBaseDataSetsAndEveryOtherDataSetOpens)
     EXPECT_TRUE(exitCodes.empty());
     EXPECT_TRUE(gui.boxes.shown().empty());
     using DataSets = std::initializer_list<dataset::TDataSet *>;
-    for (dataset::TDataSet *ds : DataSets{&dm.tbUsr, &dm.tbSelf, &dm.tbClnt, &dm.tbDvcTp,
-                                  &dm.tbBrnd, &dm.tbADt, &dm.tbUnt, &dm.tbTMC, &dm.tbWrk, &dm.tbSts, &dm.qrLst,
-                                  &dm.qrDBInfo, &dm.tbPrcTMC, &dm.tbPrcWrk, &dm.tbServTp, &dm.tbCfg}) {
+    for (dataset::TDataSet *ds :
+         DataSets{&dm.tbUsr, &dm.tbSelf, &dm.tbClnt, &dm.tbDvcTp, &dm.tbBrnd, &dm.tbADt, &dm.tbUnt, &dm.tbTMC,
+                  &dm.tbWrk, &dm.tbSts, &dm.qrLst, &dm.qrDBInfo, &dm.tbPrcTMC, &dm.tbPrcWrk, &dm.tbServTp, &dm.tbCfg}) {
         SCOPED_TRACE(ds->Name().toStdString());
         EXPECT_TRUE(ds->Active());
     }
-    EXPECT_EQ(dm.tbSelf.RecordCount(), 1);  // the workshop's own requisites only
+    EXPECT_EQ(dm.tbSelf.RecordCount(), 1); // the workshop's own requisites only
     EXPECT_EQ(dm.tbServTp.FieldByName(u"luTaxSys"_s).AsString(), u"УСН доход"_s);
     EXPECT_EQ(dm.tbServTp.FieldByName(u"luTaxTp"_s).AsString(), u"НДС 20%"_s);
     EXPECT_EQ(dm.qrLst.FieldByName(u"luRecTp"_s).AsString(), u"Квитанция"_s);
@@ -106,16 +106,16 @@ TEST_F(DmTest, OpenDbOpensTheBaseDataSetsAndEveryOtherDataSetOpens)
     dm.qrAuth.ParamByName(u"pUNm"_s).SetAsString(u"ADMIN"_s);
     dm.qrCurrUsrSthPrm.ParamByName(u"pUsrID"_s).SetAsInteger(1);
     for (dataset::TDataSet *ds :
-         DataSets{&dm.qrDvc_TMCDoc, &dm.qrDvc_TMCMv, &dm.qrDvc_Wrk, &dm.qrDvc_Csh,
-          &dm.qrDvc_ADt, &dm.qrCshAll, &dm.qrGrpDoc, &dm.qrGrpDocRec, &dm.qrChkGrpDocRecExist, &dm.qrDocInGrpDoc,
-          &dm.qrStsDtls, &dm.qrFindPrt, &dm.qrAuth, &dm.qrCurrUsrSthPrm}) {
+         DataSets{&dm.qrDvc_TMCDoc, &dm.qrDvc_TMCMv, &dm.qrDvc_Wrk, &dm.qrDvc_Csh, &dm.qrDvc_ADt, &dm.qrCshAll,
+                  &dm.qrGrpDoc, &dm.qrGrpDocRec, &dm.qrChkGrpDocRecExist, &dm.qrDocInGrpDoc, &dm.qrStsDtls,
+                  &dm.qrFindPrt, &dm.qrAuth, &dm.qrCurrUsrSthPrm}) {
         SCOPED_TRACE(ds->Name().toStdString());
         EXPECT_NO_THROW(ds->Open());
         EXPECT_TRUE(ds->Active());
     }
     EXPECT_EQ(dm.qrStsDtls.RecordCount(), 4);
     EXPECT_EQ(dm.qrFindPrt.RecordCount(), 1);
-    EXPECT_EQ(dm.qrAuth.RecordCount(), 1);  // the name compares without letter case
+    EXPECT_EQ(dm.qrAuth.RecordCount(), 1); // the name compares without letter case
 }
 
 TEST_F(DmTest, InMemoryTablesHoldTheirRows)
@@ -128,14 +128,13 @@ TEST_F(DmTest, InMemoryTablesHoldTheirRows)
               (QStringList{u"0"_s, u"10"_s, u"18"_s, u"0"_s, u"10"_s, u"18"_s, u"20"_s, u"20"_s}));
     EXPECT_EQ(dm.tbFRTaxTp.Lookup(u"TaxTpID"_s, 7, u"TaxTpNm"_s), QVariant(u"НДС 20/120"_s));
     EXPECT_EQ(columnValues(dm.tbRecTp, u"RecTpNm"_s),
-              (QStringList{u"Квитанция"_s, u"Карточка изделия"_s, u"Оприходование партии"_s,
-                           u"Списание из партии"_s}));
+              (QStringList{u"Квитанция"_s, u"Карточка изделия"_s, u"Оприходование партии"_s, u"Списание из партии"_s}));
 }
 
 TEST_F(DmTest, ListShowsEveryRecordNewestNumberFirstAndDetailsFollowIt)
 {
     db.item(ItemRow{.id = 1, .n = u"25-0002"_s, .clntNm = u"Иванов"_s});
-    db.item(ItemRow{.id = 2, .n = u"25-0010"_s});                   // no client: still listed
+    db.item(ItemRow{.id = 2, .n = u"25-0010"_s}); // no client: still listed
     db.item(ItemRow{.id = 3, .recTp = rtCard, .n = u"25-0003"_s, .oDt = QDate(2025, 4, 1)});
     db.insert(u"DocADt"_s, {{u"DocID"_s, 1}, {u"Vle"_s, "a"}});
     db.insert(u"DocADt"_s, {{u"DocID"_s, 1}, {u"Vle"_s, "b"}});
@@ -148,7 +147,13 @@ TEST_F(DmTest, ListShowsEveryRecordNewestNumberFirstAndDetailsFollowIt)
     dm.qrDvc_Wrk.Open();
     dm.qrDvc_Csh.Open();
     dm.qrDocInGrpDoc.Open();
-    struct Step { const char *n; int adt; int wrk; int csh; };
+    struct Step
+    {
+        const char *n;
+        int adt;
+        int wrk;
+        int csh;
+    };
     const Step steps[] = {{"25-0010", 0, 1, 0}, {"25-0003", 0, 0, 0}, {"25-0002", 2, 0, 1}};
     dm.qrLst.First();
     for (const Step &s : steps) {
@@ -196,7 +201,7 @@ TEST_F(DmTest, RejectedPostIsReportedUndoneAndNotTakenForSuccess)
 
     dm.qrLst.Edit();
     dm.qrLst.FieldByName(u"ClntNm"_s).SetAsString(u"Петров"_s);
-    dm.qrLst.FieldByName(u"LSts"_s).Clear();  // required by the schema
+    dm.qrLst.FieldByName(u"LSts"_s).Clear(); // required by the schema
     EXPECT_FALSE(dm.qrLst.Post());
     installBusy(previous);
 
@@ -233,7 +238,11 @@ TEST_F(DmTest, OwnRequisitesCannotBeAddedOrDeleted)
 
 TEST_F(DmTest, OtherSchemaVersionEndsTheProgram)
 {
-    struct Case { const char *name; QString sql; };
+    struct Case
+    {
+        const char *name;
+        QString sql;
+    };
     const Case cases[] = {
         {"older version", u"UPDATE DBInfo SET DBVer = '20200101'"_s},
         {"Null version", u"UPDATE DBInfo SET DBVer = Null"_s},
@@ -248,7 +257,7 @@ TEST_F(DmTest, OtherSchemaVersionEndsTheProgram)
         ASSERT_EQ(gui.boxes.shown().size(), 1u);
         EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
         EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Warning);
-        EXPECT_TRUE(gui.boxes.shown().front().caption.isEmpty());  // the application title
+        EXPECT_TRUE(gui.boxes.shown().front().caption.isEmpty()); // the application title
         EXPECT_EQ(exitCodes, std::vector<int>{1});
         EXPECT_FALSE(dm.tbServTp.Active());
     }
@@ -258,10 +267,14 @@ TEST_F(DmTest, OtherSchemaVersionEndsTheProgram)
 // the version table, gets no class folders and shows the version message, not a missing field.
 TEST_F(DmTest, VersionIsCheckedBeforeAnythingIsWritten)
 {
-    struct Case { const char *name; QStringList sql; };
+    struct Case
+    {
+        const char *name;
+        QStringList sql;
+    };
     const Case cases[] = {
-        {"older version missing a column", {u"UPDATE DBInfo SET DBVer = '20200101'"_s,
-                                            u"ALTER TABLE Dvc DROP COLUMN PrtIn"_s}},
+        {"older version missing a column",
+         {u"UPDATE DBInfo SET DBVer = '20200101'"_s, u"ALTER TABLE Dvc DROP COLUMN PrtIn"_s}},
         {"no version table", {u"DROP TABLE DBInfo"_s}},
     };
     for (const Case &c : cases) {
@@ -317,8 +330,9 @@ TEST_F(DmTest, MissingMaterialClassFoldersAreCreatedOnOpening)
 {
     db.exec(u"DELETE FROM TMC WHERE ClsID = -2"_s);
     ASSERT_TRUE(dm.OpenDB());
-    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM TMC WHERE IsFld = 1 AND ClsID = -2 AND TMCNm = 'ДК' AND UpID = 0"_s)
-                  .toInt64(), 1);
+    EXPECT_EQ(
+        db.scalar(u"SELECT Count(*) FROM TMC WHERE IsFld = 1 AND ClsID = -2 AND TMCNm = 'ДК' AND UpID = 0"_s).toInt64(),
+        1);
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM TMC WHERE IsFld = 1 AND ClsID < 0"_s).toInt64(), 3);
 }
 
@@ -331,7 +345,7 @@ TEST_F(DmTest, SharedSettingsRoundTripThroughCfgData)
     EXPECT_EQ(db.scalar(u"SELECT Data FROM Cfg"_s).toString(), u"[AutoNum]\r\nFmt=N[N]/[YY]"_s);
 
     db.exec(u"UPDATE Cfg SET Data = '[AutoNum]' & Chr(13) & Chr(10) & 'NumCharCnt=6'"_s);
-    dm.LoadCfg(false);  // without a refresh the row read at opening counts
+    dm.LoadCfg(false); // without a refresh the row read at opening counts
     EXPECT_EQ(SharedIni().readString(u"AutoNum"_s, u"Fmt"_s, {}), u"N[N]/[YY]"_s);
     dm.LoadCfg(true);
     EXPECT_EQ(SharedIni().readInteger(u"AutoNum"_s, u"NumCharCnt"_s, 4), 6);
@@ -339,16 +353,16 @@ TEST_F(DmTest, SharedSettingsRoundTripThroughCfgData)
 
     dm.CloseDB();
     SharedIni().writeString(u"Other"_s, u"X"_s, u"1"_s);
-    dm.SaveCfg();  // not connected: nothing written, nothing thrown
+    dm.SaveCfg(); // not connected: nothing written, nothing thrown
     EXPECT_FALSE(db.scalar(u"SELECT Data FROM Cfg"_s).toString().contains(u"Other"_s));
 }
 
 TEST_F(DmTest, PostAndCancelIfEditActOnlyOnEditingDataSets)
 {
     db.item(ItemRow{.id = 1, .n = u"1"_s});
-    TDM::PostIfEdit(dm.qrLst);  // closed: nothing
+    TDM::PostIfEdit(dm.qrLst); // closed: nothing
     ASSERT_TRUE(dm.OpenDB());
-    TDM::PostIfEdit(dm.qrLst);  // browsing: nothing
+    TDM::PostIfEdit(dm.qrLst); // browsing: nothing
     dm.qrLst.Edit();
     dm.qrLst.FieldByName(u"N"_s).SetAsString(u"2"_s);
     TDM::PostDS(dm.qrLst);
@@ -386,7 +400,11 @@ TEST_F(DmPasswordTest, PasswordComesFromTheScrambledSetting)
 
 TEST(DbPassword, ScrambledSettingDecodes)
 {
-    struct Case { const char *name; QString plain; };
+    struct Case
+    {
+        const char *name;
+        QString plain;
+    };
     const Case cases[] = {{"empty", {}}, {"latin", u"pa$$w0rd"_s}, {"cyrillic and separators", u"Пароль;=\" x"_s}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,14 +415,20 @@ TEST(DbPassword, ScrambledSettingDecodes)
         }
         EXPECT_EQ(DecodeStr(stored), c.plain);
     }
-    EXPECT_EQ(DecodeStr(u"12345"_s), QString());   // not a whole number of units
-    EXPECT_EQ(DecodeStr(u"zzzz"_s), QString());    // not hex
+    EXPECT_EQ(DecodeStr(u"12345"_s), QString()); // not a whole number of units
+    EXPECT_EQ(DecodeStr(u"zzzz"_s), QString());  // not hex
     EXPECT_EQ(DecodeStr(EncodeStr(QString(200, u'a'))).size(), 126);
 }
 
 TEST(NullDefaults, NvlAndVarTo)
 {
-    struct NvlCase { const char *name; QVariant value; QVariant def; QVariant want; };
+    struct NvlCase
+    {
+        const char *name;
+        QVariant value;
+        QVariant def;
+        QVariant want;
+    };
     const NvlCase nvl[] = {
         {"Null gives the default", QVariant(), 0, 0},
         {"text to integer", u"12"_s, 0, 12},

@@ -23,7 +23,7 @@ using dataset::TField;
 
 namespace {
 
-const QDate kToday(2024, 3, 15);  // the fake clock's date
+const QDate kToday(2024, 3, 15); // the fake clock's date
 
 /// The tree reference book: records what it was asked and answers a fixed key.
 class FakeTreeHB final : public TTreeHBLink
@@ -83,44 +83,99 @@ using Grams = std::optional<double>;
 constexpr Grams kNull = std::nullopt;
 
 /// The six quantities of a material line: IQnt, IBQnt, Qnt, BQnt, InArt, Rmd.
-struct LineQnts { Grams iQnt, iBQnt, qnt, bQnt, inArt, rmd; };
+struct LineQnts
+{
+    Grams iQnt, iBQnt, qnt, bQnt, inArt, rmd;
+};
 
 TEST_F(DmEvents, TypingHandedInQuantitiesConvertsAndFillsTheIssueOnReceipts)
 {
     const int ruby = db.material(u"Рубин"_s, 2, 0.2);   // 0.2 g per carat
     const int gold0 = db.material(u"Золото"_s, 1, 0.0); // no ratio: never converts
-    struct Case {
-        const char *name; int recTp; int tmc; LineQnts before; Grams loss; QString field; double typed;
+    struct Case
+    {
+        const char *name;
+        int recTp;
+        int tmc;
+        LineQnts before;
+        Grams loss;
+        QString field;
+        double typed;
         LineQnts want;
     };
     const Case cases[] = {
-        {"receipt stone, IQnt with Qnt empty: issue follows, balance from it", rtRcpt, ruby, {}, kNull, u"IQnt"_s, 5,
+        {"receipt stone, IQnt with Qnt empty: issue follows, balance from it",
+         rtRcpt,
+         ruby,
+         {},
+         kNull,
+         u"IQnt"_s,
+         5,
          {5, 1, 5, 1, 1, 0}},
-        {"receipt stone with loss 8: 10.8 g issued = 10 into the item + 0.8 lost", rtRcpt, ruby, {}, 8.0, u"IQnt"_s,
-         54, {54, 10.8, 54, 10.8, 10, 0}},
-        {"receipt, Qnt already typed: left alone", rtRcpt, ruby, {kNull, kNull, 2, 0.4, kNull, kNull}, kNull,
-         u"IQnt"_s, 5, {5, 1, 2, 0.4, kNull, kNull}},
-        {"receipt, Qnt 0 counts as empty", rtRcpt, ruby, {kNull, kNull, 0, 0, kNull, kNull}, kNull, u"IQnt"_s, 5,
+        {"receipt stone with loss 8: 10.8 g issued = 10 into the item + 0.8 lost",
+         rtRcpt,
+         ruby,
+         {},
+         8.0,
+         u"IQnt"_s,
+         54,
+         {54, 10.8, 54, 10.8, 10, 0}},
+        {"receipt, Qnt already typed: left alone",
+         rtRcpt,
+         ruby,
+         {kNull, kNull, 2, 0.4, kNull, kNull},
+         kNull,
+         u"IQnt"_s,
+         5,
+         {5, 1, 2, 0.4, kNull, kNull}},
+        {"receipt, Qnt 0 counts as empty",
+         rtRcpt,
+         ruby,
+         {kNull, kNull, 0, 0, kNull, kNull},
+         kNull,
+         u"IQnt"_s,
+         5,
          {5, 1, 5, 1, 1, 0}},
         {"item card: IQnt converts only", rtCard, ruby, {}, kNull, u"IQnt"_s, 5, {5, 1, kNull, kNull, kNull, kNull}},
-        {"metal with Ratio 0: grams stay as typed", rtRcpt, gold0, {}, kNull, u"IQnt"_s, 5,
+        {"metal with Ratio 0: grams stay as typed",
+         rtRcpt,
+         gold0,
+         {},
+         kNull,
+         u"IQnt"_s,
+         5,
          {5, kNull, 5, kNull, kNull, kNull}},
         {"receipt stone, IBQnt: units back, issue follows", rtRcpt, ruby, {}, kNull, u"IBQnt"_s, 1, {5, 1, 5, 1, 1, 0}},
-        {"receipt, IBQnt with BQnt already set: issue left alone", rtRcpt, ruby, {kNull, kNull, 15, 3, 3, 0}, kNull,
-         u"IBQnt"_s, 1, {5, 1, 15, 3, 3, 0}},
-        {"item card: IBQnt converts only", rtCard, ruby, {}, kNull, u"IBQnt"_s, 1,
-         {5, 1, kNull, kNull, kNull, kNull}},
-        {"metal with Ratio 0, IBQnt: no units, grams issued", rtRcpt, gold0, {}, kNull, u"IBQnt"_s, 2,
+        {"receipt, IBQnt with BQnt already set: issue left alone",
+         rtRcpt,
+         ruby,
+         {kNull, kNull, 15, 3, 3, 0},
+         kNull,
+         u"IBQnt"_s,
+         1,
+         {5, 1, 15, 3, 3, 0}},
+        {"item card: IBQnt converts only", rtCard, ruby, {}, kNull, u"IBQnt"_s, 1, {5, 1, kNull, kNull, kNull, kNull}},
+        {"metal with Ratio 0, IBQnt: no units, grams issued",
+         rtRcpt,
+         gold0,
+         {},
+         kNull,
+         u"IBQnt"_s,
+         2,
          {kNull, 2, kNull, 2, 2, 0}},
     };
     std::vector<int> items;
     for (const Case &c : cases) {
         const int item = db.item(ItemRow{.recTp = c.recTp, .n = u"N%1"_s.arg(items.size())});
         const auto arg = [](Grams g) { return g ? SqlArg(*g) : SqlArg(nullptr); };
-        matLine(item, c.tmc, {{u"IQnt"_s, arg(c.before.iQnt)}, {u"IBQnt"_s, arg(c.before.iBQnt)},
-                              {u"Qnt"_s, arg(c.before.qnt)}, {u"BQnt"_s, arg(c.before.bQnt)},
-                              {u"InArt"_s, arg(c.before.inArt)}, {u"Rmd"_s, arg(c.before.rmd)},
-                              {u"Loss"_s, arg(c.loss)}});
+        matLine(item, c.tmc,
+                {{u"IQnt"_s, arg(c.before.iQnt)},
+                 {u"IBQnt"_s, arg(c.before.iBQnt)},
+                 {u"Qnt"_s, arg(c.before.qnt)},
+                 {u"BQnt"_s, arg(c.before.bQnt)},
+                 {u"InArt"_s, arg(c.before.inArt)},
+                 {u"Rmd"_s, arg(c.before.rmd)},
+                 {u"Loss"_s, arg(c.loss)}});
         items.push_back(item);
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -146,9 +201,18 @@ TEST_F(DmEvents, TypingIssuedGramsKeepsTheLineInBalanceWithCardModesOnItemCards)
     const int gold = db.material(u"Золото 585"_s, 1, 1.0);
     const int ruby = db.material(u"Рубин"_s, 2, 0.2);
     const int gold0 = db.material(u"Золото"_s, 1, 0.0);
-    struct Case {
-        const char *name; int recTp; int tmc; QString field; double typed;
-        double wantLoss; double wantBQnt; double wantInArt; double wantRmd; double wantQnt;
+    struct Case
+    {
+        const char *name;
+        int recTp;
+        int tmc;
+        QString field;
+        double typed;
+        double wantLoss;
+        double wantBQnt;
+        double wantInArt;
+        double wantRmd;
+        double wantQnt;
     };
     const Case cases[] = {
         {"receipt Loss: issue grows", rtRcpt, gold, u"Loss"_s, 10, 10, 13, 10, 2, 13},
@@ -168,8 +232,14 @@ TEST_F(DmEvents, TypingIssuedGramsKeepsTheLineInBalanceWithCardModesOnItemCards)
     std::vector<int> items;
     for (const Case &c : cases) {
         const int item = db.item(ItemRow{.recTp = c.recTp, .n = u"N%1"_s.arg(items.size())});
-        matLine(item, c.tmc, {{u"IQnt"_s, 12.8}, {u"IBQnt"_s, 12.8}, {u"Qnt"_s, 12.8}, {u"BQnt"_s, 12.8},
-                              {u"InArt"_s, 10.0}, {u"Rmd"_s, 2.0}, {u"Loss"_s, 8.0}});
+        matLine(item, c.tmc,
+                {{u"IQnt"_s, 12.8},
+                 {u"IBQnt"_s, 12.8},
+                 {u"Qnt"_s, 12.8},
+                 {u"BQnt"_s, 12.8},
+                 {u"InArt"_s, 10.0},
+                 {u"Rmd"_s, 2.0},
+                 {u"Loss"_s, 8.0}});
         items.push_back(item);
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -183,7 +253,7 @@ TEST_F(DmEvents, TypingIssuedGramsKeepsTheLineInBalanceWithCardModesOnItemCards)
         expectNumber(mv(u"InArt"_s), c.wantInArt);
         expectNumber(mv(u"Rmd"_s), c.wantRmd);
         expectNumber(mv(u"Qnt"_s), c.wantQnt);
-        expectNumber(mv(u"IBQnt"_s), 12.8);  // what was handed in never follows the issue
+        expectNumber(mv(u"IBQnt"_s), 12.8); // what was handed in never follows the issue
         ASSERT_TRUE(dm.qrDvc_TMCMv.Post());
         const int line = dm.qrDvc_TMCMv.FieldByName(u"TMCMvID"_s).AsInteger();
         EXPECT_DOUBLE_EQ(stored(u"TMCMv"_s, u"BQnt"_s, u"TMCMvID"_s, line).toDouble(), c.wantBQnt);
@@ -195,11 +265,22 @@ TEST_F(DmEvents, MaterialFieldHandlersDoNothingWhileBrowsing)
 {
     db.item(1, rtRcpt);
     const int ruby = db.material(u"Рубин"_s, 2, 0.2);
-    matLine(1, ruby, {{u"IQnt"_s, 5.0}, {u"IBQnt"_s, 7.0}, {u"Qnt"_s, 4.0}, {u"BQnt"_s, 3.0}, {u"InArt"_s, 1.0},
-                      {u"Rmd"_s, 0.5}, {u"Loss"_s, 8.0}});
+    matLine(1, ruby,
+            {{u"IQnt"_s, 5.0},
+             {u"IBQnt"_s, 7.0},
+             {u"Qnt"_s, 4.0},
+             {u"BQnt"_s, 3.0},
+             {u"InArt"_s, 1.0},
+             {u"Rmd"_s, 0.5},
+             {u"Loss"_s, 8.0}});
     openItem(1);
     using Handler = void (TDM::*)(TField &);
-    struct Case { const char *name; Handler handler; QString field; };
+    struct Case
+    {
+        const char *name;
+        Handler handler;
+        QString field;
+    };
     const Case cases[] = {
         {"IQnt", &TDM::qrDvc_TMCMvIQntChange, u"IQnt"_s},
         {"IBQnt", &TDM::qrDvc_TMCMvIBQntChange, u"IBQnt"_s},
@@ -249,27 +330,38 @@ TEST_F(DmEvents, MaterialLineDisplayFields)
     setUnit(ruby, carat);
     const int gold = db.material(u"Золото"_s, 1, 1.0);
     const int ring = db.material(u"Кольцо"_s, 3, 0.0);
-    struct Case {
-        const char *name; int tmc; Grams qnt; double prcOut; Grams inArt; Grams loss;
-        Money wantAmnt; QString wantFullNm; QVariant wantCls; QString wantUnt; QString wantBUnt; double wantLoss;
+    struct Case
+    {
+        const char *name;
+        int tmc;
+        Grams qnt;
+        double prcOut;
+        Grams inArt;
+        Grams loss;
+        Money wantAmnt;
+        QString wantFullNm;
+        QVariant wantCls;
+        QString wantUnt;
+        QString wantBUnt;
+        double wantLoss;
     };
     const Case cases[] = {
         {"stone: Qnt taken as money before the product", ruby, 1.23456, 2, 10.0, 8.0, Money::fromRaw(24692),
          u"ДК->Рубин"_s, 2, u"карат"_s, u"грамм"_s, 0.8},
-        {"product rounded to 4 decimals", gold, 1.2345, 1.0001, kNull, kNull, Money::fromRaw(12346),
-         u"ДМ->Золото"_s, 3, QString(), u"грамм"_s, 0},
+        {"product rounded to 4 decimals", gold, 1.2345, 1.0001, kNull, kNull, Money::fromRaw(12346), u"ДМ->Золото"_s, 3,
+         QString(), u"грамм"_s, 0},
         {"metal without a unit", gold, 3.0, 0.3333, 5.0, kNull, Money::fromRaw(9999), u"ДМ->Золото"_s, 3, QString(),
          u"грамм"_s, 0},
         {"finished item", ring, 2.0, 1500, kNull, 8.0, Money::fromUnits(3000), u"Изделия->Кольцо"_s, 1, QString(),
          u"грамм"_s, 0},
-        {"unknown material, no quantity", 999, kNull, 5, 12.5, 10.0, Money(), u"?"_s, QVariant(), u"?"_s, u"?"_s,
-         1.25},
+        {"unknown material, no quantity", 999, kNull, 5, 12.5, 10.0, Money(), u"?"_s, QVariant(), u"?"_s, u"?"_s, 1.25},
     };
     std::vector<int> lines;
     for (const Case &c : cases) {
         const auto arg = [](Grams g) { return g ? SqlArg(*g) : SqlArg(nullptr); };
-        lines.push_back(matLine(1, c.tmc, {{u"Qnt"_s, arg(c.qnt)}, {u"PrcOut"_s, c.prcOut},
-                                           {u"InArt"_s, arg(c.inArt)}, {u"Loss"_s, arg(c.loss)}}));
+        lines.push_back(matLine(
+            1, c.tmc,
+            {{u"Qnt"_s, arg(c.qnt)}, {u"PrcOut"_s, c.prcOut}, {u"InArt"_s, arg(c.inArt)}, {u"Loss"_s, arg(c.loss)}}));
     }
     openItem(1);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -293,7 +385,13 @@ TEST_F(DmEvents, WorkLineAmountIsPriceTimesQuantityAsMoney)
 {
     db.item(1, rtRcpt);
     const int w = db.work(u"Пайка"_s, u"П1"_s);
-    struct Case { const char *name; SqlArg prc; SqlArg qnt; Money want; };
+    struct Case
+    {
+        const char *name;
+        SqlArg prc;
+        SqlArg qnt;
+        Money want;
+    };
     const Case cases[] = {
         {"plain", Money::fromUnits(150), 2.0, Money::fromUnits(300)},
         {"quantity rounded to money first", Money::fromUnits(2), 1.23456, Money::fromRaw(24692)},
@@ -327,12 +425,12 @@ TEST_F(DmEvents, FotoIsKeptOnOneWorkLineOfTheItem)
     ASSERT_TRUE(locate(dm.qrDvc_Wrk, u"DvcWrkID"_s, second));
     dm.qrDvc_Wrk.Edit();
     wrk(u"Foto"_s).SetAsBoolean(true);
-    EXPECT_EQ(dm.qrDvc_Wrk.State(), TDataSetState::dsBrowse);  // posted by the handler
+    EXPECT_EQ(dm.qrDvc_Wrk.State(), TDataSetState::dsBrowse); // posted by the handler
     EXPECT_EQ(dm.qrDvc_Wrk.FieldByName(u"DvcWrkID"_s).AsInteger(), second);
     EXPECT_FALSE(foto(first));
     EXPECT_TRUE(foto(second));
     EXPECT_FALSE(foto(third));
-    EXPECT_TRUE(foto(otherItem));  // another item's photo line is not touched
+    EXPECT_TRUE(foto(otherItem)); // another item's photo line is not touched
     EXPECT_EQ(main.calls, QStringList{u"UpdSkth(current)"_s});
 
     // Unticking posts too and refreshes the sketch; nothing else changes.
@@ -387,7 +485,12 @@ TEST_F(DmEvents, SketchFollowsThePhotoWorkAndDeletedLines)
     const int photo = wrkLine(1, w1, {{u"Foto"_s, true}});
     const int plain = wrkLine(1, w1, {{u"Foto"_s, false}});
     openItem(1);
-    struct Case { const char *name; int line; QStringList want; };
+    struct Case
+    {
+        const char *name;
+        int line;
+        QStringList want;
+    };
     const Case cases[] = {
         {"work of the photo line changed", photo, {u"UpdSkth(current)"_s}},
         {"work of another line changed", plain, {}},
@@ -435,7 +538,13 @@ TEST_F(DmEvents, AdminIsNeitherRenamedNorDisabled)
 {
     ASSERT_TRUE(dm.OpenDB());
     const int admin = int(db.scalar(u"SELECT UsrID FROM Usr WHERE UsrNm = 'Admin'"_s).toInt64());
-    struct Case { const char *name; QString newName; bool enabled; bool refused; };
+    struct Case
+    {
+        const char *name;
+        QString newName;
+        bool enabled;
+        bool refused;
+    };
     const Case cases[] = {
         {"renamed", u"Boss"_s, true, true},
         {"disabled", u"Admin"_s, false, true},
@@ -453,11 +562,12 @@ TEST_F(DmEvents, AdminIsNeitherRenamedNorDisabled)
         dm.tbUsr.FieldByName(u"Enabled"_s).SetAsBoolean(c.enabled);
         dm.tbUsr.FieldByName(u"UsrPrm"_s).SetAsString(rights);
         EXPECT_TRUE(dm.tbUsr.Post());
-        EXPECT_EQ(gui.boxes.texts(), c.refused ? QStringList{u"Пользователя <Admin> нельзя переименовать или отключить."_s}
-                                               : QStringList{});
+        EXPECT_EQ(gui.boxes.texts(), c.refused
+                                         ? QStringList{u"Пользователя <Admin> нельзя переименовать или отключить."_s}
+                                         : QStringList{});
         EXPECT_EQ(stored(u"Usr"_s, u"UsrNm"_s, u"UsrID"_s, admin).toString(), u"Admin"_s);
         EXPECT_TRUE(stored(u"Usr"_s, u"Enabled"_s, u"UsrID"_s, admin).toBool());
-        EXPECT_EQ(stored(u"Usr"_s, u"UsrPrm"_s, u"UsrID"_s, admin).toString(), rights);  // the rest is stored
+        EXPECT_EQ(stored(u"Usr"_s, u"UsrPrm"_s, u"UsrID"_s, admin).toString(), rights); // the rest is stored
     }
 }
 
@@ -465,7 +575,12 @@ TEST_F(DmEvents, OtherUsersAreDeletedOnlyOnYes)
 {
     const int petrov = db.insert(u"Usr"_s, {{u"UsrNm"_s, "Петров"}, {u"UsrPrm"_s, "00"}, {u"Enabled"_s, true}});
     ASSERT_TRUE(dm.OpenDB());
-    struct Case { const char *name; gui::Button answer; bool deleted; };
+    struct Case
+    {
+        const char *name;
+        gui::Button answer;
+        bool deleted;
+    };
     const Case cases[] = {{"No keeps the user", gui::Button::No, false}, {"Yes deletes", gui::Button::Yes, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,9 +707,16 @@ TEST_F(DmEvents, IssueDateDrivesTheStatusByRecordType)
 {
     const QDate typed(2024, 3, 10);
     const QDate before(2024, 3, 1);
-    struct Case {
-        const char *name; int recTp; int sts; QDate storedODt; bool typeFirst; QDate newODt;
-        int wantSts; QDate wantODt;
+    struct Case
+    {
+        const char *name;
+        int recTp;
+        int sts;
+        QDate storedODt;
+        bool typeFirst;
+        QDate newODt;
+        int wantSts;
+        QDate wantODt;
     };
     const Case cases[] = {
         {"receipt in work gets a date: issued", rtRcpt, 2, {}, false, typed, 4, typed},
@@ -610,8 +732,8 @@ TEST_F(DmEvents, IssueDateDrivesTheStatusByRecordType)
     };
     std::vector<int> items;
     for (const Case &c : cases)
-        items.push_back(db.item(ItemRow{.recTp = c.recTp, .lSts = c.sts, .n = u"N%1"_s.arg(items.size()),
-                                        .oDt = c.storedODt}));
+        items.push_back(
+            db.item(ItemRow{.recTp = c.recTp, .lSts = c.sts, .n = u"N%1"_s.arg(items.size()), .oDt = c.storedODt}));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.name);
@@ -634,7 +756,12 @@ TEST_F(DmEvents, IssueDateDrivesTheStatusByRecordType)
 TEST_F(DmEvents, StatusChosenInTheStatusBoxIsPostedAtOnce)
 {
     db.item(ItemRow{.id = 1, .recTp = rtRcpt, .lSts = 2, .n = u"1"_s});
-    struct Case { const char *name; bool boxActive; TDataSetState wantState; };
+    struct Case
+    {
+        const char *name;
+        bool boxActive;
+        TDataSetState wantState;
+    };
     const Case cases[] = {
         {"field changed by code: the edit stays open", false, TDataSetState::dsEdit},
         {"status box: posted", true, TDataSetState::dsBrowse},
@@ -702,7 +829,12 @@ TEST_F(DmEventsCash, CardShowsWhatEachMoneyLineIsFor)
     // The lines looked up for the texts stay where the card has them.
     ASSERT_TRUE(locate(dm.qrDvc_TMCMv, u"TMCMvID"_s, secondMv));
     ASSERT_TRUE(locate(dm.qrDvc_Wrk, u"DvcWrkID"_s, secondWrk));
-    struct Case { const char *name; int csh; QString want; };
+    struct Case
+    {
+        const char *name;
+        int csh;
+        QString want;
+    };
     const Case cases[] = {
         {"the item", toItem, u"Эта квитанция"_s},
         {"a material line", toMaterial, u"Материал этой квитанции: ДК->Рубин ( +5карат; -3карат)"_s},
@@ -738,7 +870,12 @@ TEST_F(DmEventsCash, CashDeskShowsTheLinkedReceipt)
     const int unknownItem = cash({{u"Dvc"_s, 99}});
     ASSERT_TRUE(dm.OpenDB());
     dm.qrCshAll.Open();
-    struct Case { const char *name; int csh; QString want; };
+    struct Case
+    {
+        const char *name;
+        int csh;
+        QString want;
+    };
     const Case cases[] = {
         {"unlinked", unlinked, u"-"_s},
         {"the item", toItem, u"Квитанция № 24-0007 от 03.03.2025"_s},
@@ -836,8 +973,8 @@ TEST_F(DmEvents, MaterialPriceRowTakesItsMaterialFromTheTreePicker)
     EXPECT_EQ(args.ClassField, u"ClsID"_s);
     EXPECT_EQ(args.Caption, u"Справочник: <ТМЦ>"_s);
     EXPECT_EQ(args.ImageFolder, AppPaths::matImgDir());
-    EXPECT_EQ(args.FieldNames, (QStringList{u"TMCArt"_s, u"TMCNm"_s, u"Dsc"_s, u"luUnt"_s, u"Ratio"_s, u"PrcIn"_s,
-                                            u"PrcOut"_s}));
+    EXPECT_EQ(args.FieldNames,
+              (QStringList{u"TMCArt"_s, u"TMCNm"_s, u"Dsc"_s, u"luUnt"_s, u"Ratio"_s, u"PrcIn"_s, u"PrcOut"_s}));
     EXPECT_EQ(args.Captions, (QStringList{u"Артикул"_s, u"Наименование"_s, u"Примечания"_s, u"Ед. изм."_s,
                                           u"Коэффициент"_s, u"Цена покупки"_s, u"Цена продажи"_s}));
     ASSERT_EQ(dm.tbPrcTMC.State(), TDataSetState::dsInsert);
@@ -848,7 +985,11 @@ TEST_F(DmEvents, MaterialPriceRowTakesItsMaterialFromTheTreePicker)
     EXPECT_EQ(count(u"SELECT Count(*) FROM PrcTMC WHERE TMC = %1"_s.arg(ruby)), 1);
 
     // Nothing chosen, or no picker at all: no row.
-    struct Case { const char *name; TTreeHBLink *link; };
+    struct Case
+    {
+        const char *name;
+        TTreeHBLink *link;
+    };
     const Case cases[] = {{"nothing chosen", &tree}, {"no picker", nullptr}};
     tree.answer = 0;
     for (const Case &c : cases) {
@@ -868,17 +1009,29 @@ TEST_F(DmEvents, GroupDocumentScrollSwitchesTheDetailsToTheWaitPage)
 {
     ASSERT_TRUE(dm.OpenDB());
     enum class List { Closed, Empty, Rows };
-    struct Case { const char *name; bool withDataSet; List list; bool onWaitPage; QStringList want; };
+    struct Case
+    {
+        const char *name;
+        bool withDataSet;
+        List list;
+        bool onWaitPage;
+        QStringList want;
+    };
     const Case cases[] = {
         {"main window, list closed", false, List::Closed, true, {u"StopTimer"_s, u"WaitImage(on)"_s, u"WaitPage"_s}},
         {"main window, list empty", false, List::Empty, true, {u"StopTimer"_s, u"WaitImage(off)"_s, u"WaitPage"_s}},
-        {"main window, details shown", false, List::Rows, false,
-         {u"StopTimer"_s, u"WaitImage(on)"_s, u"WaitPage"_s}},
-        {"scroll, details shown", true, List::Rows, false,
+        {"main window, details shown", false, List::Rows, false, {u"StopTimer"_s, u"WaitImage(on)"_s, u"WaitPage"_s}},
+        {"scroll, details shown",
+         true,
+         List::Rows,
+         false,
          {u"StopTimer"_s, u"WaitImage(on)"_s, u"WaitPage"_s, u"StartTimer"_s}},
         {"scroll, already waiting", true, List::Rows, true, {u"StopTimer"_s, u"WaitImage(on)"_s, u"StartTimer"_s}},
         {"scroll, empty list", true, List::Empty, true, {u"StopTimer"_s, u"WaitImage(off)"_s}},
-        {"scroll, empty list, details shown", true, List::Empty, false,
+        {"scroll, empty list, details shown",
+         true,
+         List::Empty,
+         false,
          {u"StopTimer"_s, u"WaitImage(off)"_s, u"WaitPage"_s}},
     };
     for (const Case &c : cases) {

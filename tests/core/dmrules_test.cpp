@@ -23,12 +23,12 @@ using DmRules = DmFixture;
 TEST_F(DmRules, ReceiptNumbersFollowTheSharedFormatAndAdvanceTheCounter)
 {
     ASSERT_TRUE(dm.OpenDB());
-    EXPECT_EQ(dm.GetNextDocN(), u"24-0001"_s);  // Null counter reads 1; year of the clock (2024)
+    EXPECT_EQ(dm.GetNextDocN(), u"24-0001"_s); // Null counter reads 1; year of the clock (2024)
     EXPECT_EQ(stored(u"Cfg"_s, u"DocCntr"_s, u"CfgID"_s, 1).toInt64(), 2);
 
     db.exec(u"UPDATE Cfg SET DocCntr = 7, Data = :pData"_s,
             {{u"pData"_s, "[AutoNum]\r\nFmt=N[n]/[yy]\r\nNumCharCnt=3\r\n"}});
-    EXPECT_EQ(dm.GetNextDocN(), u"N007/24"_s);  // read again: another computer may have changed them
+    EXPECT_EQ(dm.GetNextDocN(), u"N007/24"_s); // read again: another computer may have changed them
     EXPECT_EQ(stored(u"Cfg"_s, u"DocCntr"_s, u"CfgID"_s, 1).toInt64(), 8);
     EXPECT_EQ(dm.tbCfg.FieldByName(u"DocCntr"_s).AsInteger(), 8);
 }
@@ -65,15 +65,24 @@ TEST_F(DmRules, QuantitiesConvertByTheClassOfTheMaterialsFolder)
 {
     const int carat = db.insert(u"Unt"_s, {{u"UntNm"_s, "карат"}});
     const int stones = db.insert(u"TMC"_s, {{u"TMCNm"_s, "Драгоценные"}, {u"UpID"_s, 2}, {u"IsFld"_s, 1}});
-    const int ruby = db.insert(u"TMC"_s, {{u"TMCNm"_s, "Рубин"}, {u"UpID"_s, stones}, {u"IsFld"_s, 0},
-                                         {u"Ratio"_s, 0.2}, {u"Unt"_s, carat}});
+    const int ruby = db.insert(
+        u"TMC"_s, {{u"TMCNm"_s, "Рубин"}, {u"UpID"_s, stones}, {u"IsFld"_s, 0}, {u"Ratio"_s, 0.2}, {u"Unt"_s, carat}});
     const int gold = db.material(u"Золото"_s, 1, 1.0);
     const int silver = db.material(u"Серебро"_s, 1, 0.0);
     const int ring = db.material(u"Кольцо"_s, 3, 1.0);
     const int loose = db.material(u"Без папки"_s, 0, 1.0);
     ASSERT_TRUE(dm.OpenDB());
 
-    struct Case { const char *name; int tmc; double qnt; int cls; double base; double back; QString unit; };
+    struct Case
+    {
+        const char *name;
+        int tmc;
+        double qnt;
+        int cls;
+        double base;
+        double back;
+        QString unit;
+    };
     const Case cases[] = {
         {"stone in a subfolder", ruby, 5, clsStones, 1.0, 5.0, u"карат"_s},
         {"metal", gold, 5.678, clsMetals, 5.68, 5.68, QString()},
@@ -139,7 +148,13 @@ TEST_F(DmRules, PricesFallBackFromTheItemTypeToTheMaterialAndWork)
     db.insert(u"PrcWrk"_s, {{u"DvcTp"_s, 6}, {u"Prc"_s, nullptr}});
     ASSERT_TRUE(dm.OpenDB());
 
-    struct TMCCase { const char *name; int tmc; QVariant dvcTp; Money in, out; };
+    struct TMCCase
+    {
+        const char *name;
+        int tmc;
+        QVariant dvcTp;
+        Money in, out;
+    };
     const TMCCase tmcCases[] = {
         {"item type's price", ruby, 5, money("11"), money("22")},
         {"Null price of the type reads 0", ruby, 6, Money(), money("23")},
@@ -161,9 +176,9 @@ TEST_F(DmRules, PricesFallBackFromTheItemTypeToTheMaterialAndWork)
     EXPECT_EQ(dm.GetWrkPrc(999, 5), Money());
     LiveCfg().WrkPrcOnWgh = true;
     LiveCfg().WrkPrcOnWghPrc = 12.5;
-    EXPECT_EQ(dm.GetWrkPrc(solder, 5), money("99"));    // the type's price per gram
-    EXPECT_EQ(dm.GetWrkPrc(solder, 6), Money());        // its Null price reads 0
-    EXPECT_EQ(dm.GetWrkPrc(solder, 7), money("12.5"));  // no row: the default per gram
+    EXPECT_EQ(dm.GetWrkPrc(solder, 5), money("99"));   // the type's price per gram
+    EXPECT_EQ(dm.GetWrkPrc(solder, 6), Money());       // its Null price reads 0
+    EXPECT_EQ(dm.GetWrkPrc(solder, 7), money("12.5")); // no row: the default per gram
 }
 
 TEST_F(DmRules, ServiceTaxRateComesFromItsTaxType)
@@ -186,8 +201,12 @@ TEST_F(DmRules, StatusRulesPerRecordType)
     const int ruby = db.material(u"Рубин"_s, 2, 0.2);
     const QDate issued(2024, 2, 1);
     const QDate today(2024, 3, 15);
-    struct Line { double iBQnt, bQnt, inArt, rmd, loss; };
-    struct Case {
+    struct Line
+    {
+        double iBQnt, bQnt, inArt, rmd, loss;
+    };
+    struct Case
+    {
         const char *name;
         int recTp, from, to;
         QDate oDt;
@@ -199,14 +218,24 @@ TEST_F(DmRules, StatusRulesPerRecordType)
         {"receipt issued gets today", rtRcpt, 2, 4, {}, {5, 5, 5, 0, 0}, today, {5, 5, 5, 0, 0}},
         {"receipt issued keeps its date", rtRcpt, 2, 4, issued, {5, 5, 5, 0, 0}, issued, {5, 5, 5, 0, 0}},
         {"receipt reopened loses the date", rtRcpt, 4, 2, issued, {5, 5, 5, 0, 0}, {}, {5, 5, 5, 0, 0}},
-        {"card sold: loss 8, grams into the item", rtCard, 1, 6, {}, {5.3, 0, 0, 0, 0}, today,
-         {5.3, 5.72, 5.3, 0, 8}},
-        {"card handed over: issued grams become IBQnt", rtCard, 1, 5, {}, {12, 11, 10, 1, 0}, today,
+        {"card sold: loss 8, grams into the item", rtCard, 1, 6, {}, {5.3, 0, 0, 0, 0}, today, {5.3, 5.72, 5.3, 0, 8}},
+        {"card handed over: issued grams become IBQnt",
+         rtCard,
+         1,
+         5,
+         {},
+         {12, 11, 10, 1, 0},
+         today,
          {10.8, 10.8, 10, 0, 8}},
-        {"card back to new: grams back to IBQnt", rtCard, 5, 1, issued, {9, 10.8, 10, 0, 8}, {},
-         {10, 0, 0, 0, 8}},
+        {"card back to new: grams back to IBQnt", rtCard, 5, 1, issued, {9, 10.8, 10, 0, 8}, {}, {10, 0, 0, 0, 8}},
         {"card in another status: lines untouched", rtCard, 1, 3, {}, {9, 10.8, 10, 0, 8}, {}, {9, 10.8, 10, 0, 8}},
-        {"write-off sold balances by the plain modes", rtPrtOut, 1, 6, {}, {5.3, 0, 0, 0, 0}, today,
+        {"write-off sold balances by the plain modes",
+         rtPrtOut,
+         1,
+         6,
+         {},
+         {5.3, 0, 0, 0, 0},
+         today,
          {5.3, 5.72, 5.3, 0, 8}},
         {"batch receipt reset", rtPrtIn, 2, 1, issued, {5, 5, 4, 1, 0}, {}, {5, 0, 0, 0, 0}},
         {"batch receipt in another status", rtPrtIn, 1, 2, {}, {5, 5, 4, 1, 0}, {}, {5, 5, 4, 1, 0}},
@@ -215,8 +244,11 @@ TEST_F(DmRules, StatusRulesPerRecordType)
         SCOPED_TRACE(c.name);
         const int item = db.item(ItemRow{.recTp = c.recTp, .lSts = c.from, .n = u"24-0001"_s, .oDt = c.oDt});
         const int line = matLine(item, ruby,
-                                 {{u"IBQnt"_s, c.line.iBQnt}, {u"BQnt"_s, c.line.bQnt}, {u"InArt"_s, c.line.inArt},
-                                  {u"Rmd"_s, c.line.rmd}, {u"Loss"_s, c.line.loss}});
+                                 {{u"IBQnt"_s, c.line.iBQnt},
+                                  {u"BQnt"_s, c.line.bQnt},
+                                  {u"InArt"_s, c.line.inArt},
+                                  {u"Rmd"_s, c.line.rmd},
+                                  {u"Loss"_s, c.line.loss}});
         dm.CloseDB();
         ASSERT_TRUE(dm.OpenDB());
         ASSERT_TRUE(dm.qrLst.Locate(u"DvcID"_s, item));
@@ -275,13 +307,13 @@ TEST_F(DmRules, LinePassRefreshesTotalsOnceAndWritesTheWeightPriceIntoWorkLines)
     dm.qrLst.FieldByName(u"LSts"_s).SetAsInteger(5);
 
     EXPECT_EQ(main.calls.count(u"UpdTtl"_s), 1);
-    EXPECT_FALSE(main.WrkPrcDirty);  // the weight price was written after the pass
+    EXPECT_FALSE(main.WrkPrcDirty); // the weight price was written after the pass
     EXPECT_EQ(stored(u"DvcWrk"_s, u"Qnt"_s, u"DvcWrkID"_s, w1).toDouble(), 5.0);
     EXPECT_EQ(stored(u"DvcWrk"_s, u"Prc"_s, u"DvcWrkID"_s, w1).toMoney(), money("12"));
     EXPECT_EQ(stored(u"DvcWrk"_s, u"Qnt"_s, u"DvcWrkID"_s, w2).toDouble(), 5.0);
-    EXPECT_EQ(dm.qrDvc_Wrk.FieldByName(u"DvcWrkID"_s).AsInteger(), w2);  // position kept
+    EXPECT_EQ(dm.qrDvc_Wrk.FieldByName(u"DvcWrkID"_s).AsInteger(), w2); // position kept
     EXPECT_EQ(dm.qrDvc_TMCMv.RecNo(), 1);
-    EXPECT_EQ(dm.qrLst.State(), TDataSetState::dsEdit);  // the status field's rules leave the post to the card
+    EXPECT_EQ(dm.qrLst.State(), TDataSetState::dsEdit); // the status field's rules leave the post to the card
 }
 
 TEST_F(DmRules, StatusBoxSenderPostsTheList)
@@ -302,7 +334,7 @@ TEST_F(DmRules, RecordTypeBoxDecidesTheRules)
     const int item = db.item(ItemRow{.recTp = rtRcpt, .lSts = 1, .n = u"24-0001"_s});
     const int line = matLine(item, gold, {{u"BQnt"_s, 4.0}, {u"InArt"_s, 4.0}});
     openItem(item);
-    main.recTpBox = rtPrtIn;  // the user is turning the receipt into a batch receipt
+    main.recTpBox = rtPrtIn; // the user is turning the receipt into a batch receipt
     dm.ApplyStsRules(TDM::TStsSender::RecTpBox);
     EXPECT_EQ(stored(u"TMCMv"_s, u"BQnt"_s, u"TMCMvID"_s, line).toDouble(), 0.0);
 
@@ -323,7 +355,7 @@ TEST_F(DmRules, SetWrkQntPrcWritesOnlyWhatIsGivenAndDiffers)
     dm.qrDvc_Wrk.AfterPost = [&](dataset::TDataSet &) { ++posts; };
 
     dm.SetWrkQntPrc(money("2"), std::nullopt);
-    EXPECT_EQ(posts, 1);  // the first line already has quantity 2
+    EXPECT_EQ(posts, 1); // the first line already has quantity 2
     EXPECT_EQ(stored(u"DvcWrk"_s, u"Qnt"_s, u"DvcWrkID"_s, w2).toDouble(), 2.0);
     EXPECT_EQ(stored(u"DvcWrk"_s, u"Prc"_s, u"DvcWrkID"_s, w2).toMoney(), money("50"));
     EXPECT_FALSE(main.WrkPrcDirty);

@@ -74,7 +74,12 @@ TEST(ProgramVersion, TheProgramExportsTheBusyWindowForPlugins)
 
 TEST_F(AboutTest, ShowsTheProgramVersionAndOnlyThePanelsThatHaveAnAddress)
 {
-    struct Case { const char *name; QString site; QString updUrl; };
+    struct Case
+    {
+        const char *name;
+        QString site;
+        QString updUrl;
+    };
     const Case cases[] = {{"both", u"https://gildmore.example"_s, chk.Cfg.URL},
                           {"no site", {}, chk.Cfg.URL},
                           {"no update site", u"https://gildmore.example"_s, {}}};
@@ -98,12 +103,13 @@ TEST_F(AboutTest, ShowsTheProgramVersionAndOnlyThePanelsThatHaveAnAddress)
 TEST_F(AboutTest, UpdatePanelShowsTheCachedAnswerAndOpensTheUpdatePage)
 {
     gui.clock.setNow(QDateTime(QDate(2025, 6, 1), QTime(9, 30, 15)));
-    ASSERT_TRUE(chk.StoreReply(replyOf("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=https://upd.example/new\nFileID=3\n"), false));
+    ASSERT_TRUE(chk.StoreReply(replyOf("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=https://upd.example/new\nFileID=3\n"),
+                               false));
     chk.Timer().Enable(true);
     {
         TfrmAbout box;
         box.show();
-        EXPECT_FALSE(chk.Timer().Enabled());   // rests while the box is open
+        EXPECT_FALSE(chk.Timer().Enabled()); // rests while the box is open
         EXPECT_FALSE(box.lbChkUpd->isEnabled());
         settle();
         EXPECT_TRUE(box.lbChkUpd->isEnabled());
@@ -127,13 +133,14 @@ TEST_F(AboutTest, UnreadableCacheShowsNoUpdates)
     EXPECT_EQ(box.lbUpd->text(), u"Обновлений нет"_s);
     EXPECT_TRUE(box.lbUpd->font().bold());
     EXPECT_TRUE(box.lbChkDt->text().isEmpty());
-    QTest::mouseClick(box.lbUpd, Qt::LeftButton);   // no link look: nothing opens
+    QTest::mouseClick(box.lbUpd, Qt::LeftButton); // no link look: nothing opens
     EXPECT_TRUE(gui.shell.links().isEmpty());
 }
 
 TEST_F(AboutTest, ALinkThatIsNotAWebAddressIsRefusedWithAWarning)
 {
-    ASSERT_TRUE(chk.StoreReply(replyOf("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=file:///etc/passwd\nFileID=3\n"), false));
+    ASSERT_TRUE(
+        chk.StoreReply(replyOf("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=file:///etc/passwd\nFileID=3\n"), false));
     ASSERT_TRUE(chk.ReadUpdData(&dm.qrDBInfo));
     OpenUpdPage();
     EXPECT_TRUE(gui.shell.links().isEmpty());

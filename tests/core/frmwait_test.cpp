@@ -19,7 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct WaitFixture {
+struct WaitFixture
+{
     test::GuiFakes fakes;
     TfrmWait wait;
     QLabel *lbPr = wait.findChild<QLabel *>(u"lbPr"_s);
@@ -87,8 +88,8 @@ TEST(BusyWindow, InputWhileBusyIsDroppedButTheStartingReleaseGoesThroughOnce)
     form.show();
 
     f.wait.DoShow(u"x"_s);
-    QTest::mouseClick(bt, Qt::LeftButton);      // press dropped, release let through once
-    QTest::mouseClick(bt, Qt::LeftButton);      // dropped entirely
+    QTest::mouseClick(bt, Qt::LeftButton); // press dropped, release let through once
+    QTest::mouseClick(bt, Qt::LeftButton); // dropped entirely
     QTest::keyClick(bt, Qt::Key_Space);
     f.wait.DoHide(false);
     EXPECT_EQ(clicks, 0);
@@ -177,8 +178,7 @@ TEST(BusyWindow, ExceptionsEndTheLevelAndTheErrorBoxTakesInput)
         const BusyScope scope(u"Печать"_s);
         EXPECT_EQ(f.wait.busyLevel(), 1);
         throw std::runtime_error("failed");
-    } catch (const std::runtime_error &) {
-    }
+    } catch (const std::runtime_error &) {}
     EXPECT_EQ(f.wait.busyLevel(), 0);
 
     f.wait.DoShow(u"x"_s);

@@ -63,7 +63,7 @@ TEST_F(GrpDoc, IssuingTwoReceiptsAndTheSameBatchTwiceGivesOneWriteOffOfTwo)
         EXPECT_EQ(AddDocRec(dm, rcpt2, stsIssued), TDocRecResult::Done);
         EXPECT_EQ(AddDocRec(dm, prt, stsSold), TDocRecResult::Done);
         if (filtered)
-            filterList(u"(RecTp In (1,3))"_s);  // read again: the new write-off is no longer in the list
+            filterList(u"(RecTp In (1,3))"_s); // read again: the new write-off is no longer in the list
         EXPECT_EQ(AddDocRec(dm, prt, stsSold), TDocRecResult::Done);
 
         EXPECT_EQ(writeOffs(), 1);
@@ -124,7 +124,8 @@ TEST_F(GrpDoc, ARefusedLineDeleteEndsTheDocumentDeleteWithOneMessage)
     EXPECT_EQ(lines(), 2);
     EXPECT_EQ(count(u"SELECT COUNT(*) FROM GrpDoc"_s), 1);
     // The line stays, so its receipt keeps the document's status.
-    EXPECT_EQ(stored(u"Dvc"_s, u"LSts"_s, u"DvcID"_s, rcpt1).toInt64() + stored(u"Dvc"_s, u"LSts"_s, u"DvcID"_s, rcpt2).toInt64(),
+    EXPECT_EQ(stored(u"Dvc"_s, u"LSts"_s, u"DvcID"_s, rcpt1).toInt64()
+                  + stored(u"Dvc"_s, u"LSts"_s, u"DvcID"_s, rcpt2).toInt64(),
               2 * stsIssued);
     dm.usGrpDocRec->DeleteSQL = deleteSql;
 }

@@ -15,7 +15,13 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(UsrPrm, HexRoundTripAndSizeIsKept)
 {
-    struct Case { const char *name; QString hex; QString want; bool bit4; };
+    struct Case
+    {
+        const char *name;
+        QString hex;
+        QString want;
+        bool bit4;
+    };
     const Case cases[] = {
         {"all five rights", u"1F"_s, u"1F"_s, true},
         {"extra byte ignored", u"011F"_s, u"01"_s, false},
@@ -52,7 +58,12 @@ TEST(UsrPrm, BitsOutsideTheBitmapAreRefused)
 
 TEST(BlobPad, PadsToEvenLengthAndUnpads)
 {
-    struct Case { const char *name; QByteArray in; QByteArray padded; };
+    struct Case
+    {
+        const char *name;
+        QByteArray in;
+        QByteArray padded;
+    };
     const Case cases[] = {
         {"odd", QByteArray("abc"), QByteArray("abc\x01", 4)},
         {"even", QByteArray("abcd"), QByteArray("abcd\x02\x02", 6)},
@@ -84,7 +95,7 @@ TEST(BlobPad, SaveAndLoadThroughABlobField)
         QBuffer source;
         source.setData(content);
         source.open(QIODevice::ReadOnly);
-        source.seek(1);  // the whole stream is stored, wherever it stands
+        source.seek(1); // the whole stream is stored, wherever it stands
         SaveBlob(tb.FieldByName(u"Data"_s), source);
         ASSERT_TRUE(tb.Post());
         QByteArray padded = content;

@@ -9,7 +9,15 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(ReceiptNumber, FormatsCounterYearAndDigits)
 {
-    struct Case { const char *name; QString format; int digits; qint64 counter; int year; QString want; };
+    struct Case
+    {
+        const char *name;
+        QString format;
+        int digits;
+        qint64 counter;
+        int year;
+        QString want;
+    };
     const Case cases[] = {
         {"default format", u"[YY]-[N]"_s, 4, 7, 2025, u"25-0007"_s},
         {"any letter case, text around", u"N[n]/[yy]"_s, 4, 7, 2025, u"N0007/25"_s},
@@ -28,7 +36,7 @@ TEST(ReceiptNumber, FormatsCounterYearAndDigits)
 TEST(Rounding, HalfToEvenOnTheBinaryQuotient)
 {
     EXPECT_DOUBLE_EQ(roundTo(0.424, 2), 0.42);
-    EXPECT_DOUBLE_EQ(roundTo(0.125, 2), 0.12);  // exact tie in binary: to even
+    EXPECT_DOUBLE_EQ(roundTo(0.125, 2), 0.12); // exact tie in binary: to even
     EXPECT_DOUBLE_EQ(roundTo(0.375, 2), 0.38);
     EXPECT_DOUBLE_EQ(roundTo(-1.006, 2), -1.01);
     EXPECT_DOUBLE_EQ(roundTo(4.99999, 3), 5.0);
@@ -36,7 +44,14 @@ TEST(Rounding, HalfToEvenOnTheBinaryQuotient)
 
 TEST(MaterialBalance, EveryMode)
 {
-    struct Case { const char *name; int mode; double ib; TMatOut in; TMatOut want; };
+    struct Case
+    {
+        const char *name;
+        int mode;
+        double ib;
+        TMatOut in;
+        TMatOut want;
+    };
     // TMatOut is {Loss, BQnt, InArt, Rmd}.
     const Case cases[] = {
         {"1 Loss: issued grams follow", 1, 0, {10, 0, 10, 1}, {10, 12, 10, 1}},
@@ -75,7 +90,15 @@ TEST(MaterialBalance, LossGramsRoundToTwoDecimals)
 TEST(UnitConversion, ByClassAndRatio)
 {
     // back: the units of `base` grams (of `qnt` when it does not convert).
-    struct Case { const char *name; int cls; double ratio; double qnt; double base; double back; };
+    struct Case
+    {
+        const char *name;
+        int cls;
+        double ratio;
+        double qnt;
+        double base;
+        double back;
+    };
     const Case cases[] = {
         {"stone 0.2 g per carat", clsStones, 0.2, 5, 1.0, 5.0},
         {"stone rounds grams to 2 and units to 3 decimals", clsStones, 0.3, 1.2345, 0.37, 1.233},
@@ -98,18 +121,23 @@ TEST(Tax, ContainedInAGrossAmount)
     EXPECT_EQ(taxOfAmnt(money("120.00"), 20), money("20.00"));
     EXPECT_EQ(taxOfAmnt(money("120.00"), 0), money("0.00"));
     EXPECT_EQ(taxOfAmnt(money("110.00"), 10), money("10.00"));
-    EXPECT_EQ(taxOfAmnt(money("100.00"), 18), money("15.25"));  // 100 / 1.18 = 84.745...
+    EXPECT_EQ(taxOfAmnt(money("100.00"), 18), money("15.25")); // 100 / 1.18 = 84.745...
     EXPECT_EQ(taxOfAmnt(money("-120.00"), 20), money("-20.00"));
 }
 
 TEST(MoneyLineLink, KindFromTheSetLinks)
 {
     const QVariant null;
-    struct Case { const char *name; QVariant dvc, tmcMv, dvcWrk; int want; };
+    struct Case
+    {
+        const char *name;
+        QVariant dvc, tmcMv, dvcWrk;
+        int want;
+    };
     const Case cases[] = {
-        {"nothing", null, null, null, 1},       {"the item", 5, null, null, 2},
-        {"a material line", null, 7, null, 3},  {"a work line", null, null, 9, 4},
-        {"item and work line", 5, null, 9, 0},  {"all three", 5, 7, 9, 0},
+        {"nothing", null, null, null, 1},      {"the item", 5, null, null, 2},
+        {"a material line", null, 7, null, 3}, {"a work line", null, null, 9, 4},
+        {"item and work line", 5, null, 9, 0}, {"all three", 5, 7, 9, 0},
         {"0 is a set link", 0, null, null, 2},
     };
     for (const Case &c : cases) {
@@ -121,7 +149,14 @@ TEST(MoneyLineLink, KindFromTheSetLinks)
 TEST(IssueDate, StatusAndIssueDateAgreeBothWays)
 {
     using enum TIssueDate;
-    struct Case { int recTp; int sts; TIssueDate date; int afterIssue; int afterClear; };
+    struct Case
+    {
+        int recTp;
+        int sts;
+        TIssueDate date;
+        int afterIssue;
+        int afterClear;
+    };
     // afterIssue / afterClear: the status once the issue date is typed / cleared.
     const Case cases[] = {
         {rtRcpt, stsAccepted, Clear, stsIssued, stsAccepted},
@@ -148,7 +183,14 @@ TEST(IssueDate, StatusAndIssueDateAgreeBothWays)
 
 TEST(NewMatLineLoss, ByRecordTypeAndClass)
 {
-    struct Case { const char *name; int recTp; int cls; std::optional<double> serv; double want; };
+    struct Case
+    {
+        const char *name;
+        int recTp;
+        int cls;
+        std::optional<double> serv;
+        double want;
+    };
     const Case cases[] = {
         {"metal receipt takes the service's loss", rtRcpt, clsMetals, 5.5, 5.5},
         {"metal receipt, unknown service", rtRcpt, clsMetals, std::nullopt, 7},

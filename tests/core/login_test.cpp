@@ -10,9 +10,15 @@ TEST(UsrPwd, StoredFormsMatchTheirPasswords)
     const QString hash = MakeUsrPwd(u"Тайна-1"_s);
     ASSERT_TRUE(IsUsrPwdHash(hash));
     EXPECT_FALSE(hash.contains(u"Тайна-1"_s));
-    EXPECT_NE(MakeUsrPwd(u"Тайна-1"_s), hash);  // a fresh salt each time
+    EXPECT_NE(MakeUsrPwd(u"Тайна-1"_s), hash); // a fresh salt each time
 
-    struct Case { const char *name; QString stored; QString typed; TPwdMatch want; };
+    struct Case
+    {
+        const char *name;
+        QString stored;
+        QString typed;
+        TPwdMatch want;
+    };
     const Case cases[] = {
         {"no password, empty typed", u""_s, u""_s, TPwdMatch::Match},
         {"no password, something typed", u""_s, u"x"_s, TPwdMatch::NoMatch},
@@ -32,11 +38,17 @@ TEST(UsrPwd, StoredFormsMatchTheirPasswords)
 
 TEST(UsrPrmText, OnlyEvenHexTextsAreAccepted)
 {
-    struct Case { const char *name; QString text; bool valid; };
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool valid;
+    };
     const Case cases[] = {
-        {"empty", u""_s, true},          {"one byte", u"03"_s, true},    {"lower case", u"1f"_s, true},
-        {"longer than the bitmap", u"0102FF"_s, true},                   {"odd length", u"013"_s, false},
-        {"not hex", u"0G"_s, false},     {"sign", u"+1"_s, false},       {"blank", u" 1"_s, false},
+        {"empty", u""_s, true},          {"one byte", u"03"_s, true},
+        {"lower case", u"1f"_s, true},   {"longer than the bitmap", u"0102FF"_s, true},
+        {"odd length", u"013"_s, false}, {"not hex", u"0G"_s, false},
+        {"sign", u"+1"_s, false},        {"blank", u" 1"_s, false},
         {"prefix", u"0x"_s, false},
     };
     for (const Case &c : cases) {

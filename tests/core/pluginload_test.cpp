@@ -94,13 +94,24 @@ TEST_F(PluginLoad, AcceptedLibraryKeepsItsEntryPointsAndReachesTheBusyWindow)
 TEST_F(PluginLoad, RejectedLibrariesAreUnloadedSilently)
 {
     const QByteArray junk(4096, 'j');
-    struct Case { const char *name; QString variant; bool worldWritable; QStringList events; };
+    struct Case
+    {
+        const char *name;
+        QString variant;
+        bool worldWritable;
+        QStringList events;
+    };
     const Case cases[] = {
         {"wrong signature: unloaded before InitializeLib", u"badsig"_s, false, {u"badsig:load"_s, u"badsig:unload"_s}},
         {"no LibInfo", u"noinfo"_s, false, {u"noinfo:load"_s, u"noinfo:unload"_s}},
-        {"wrong answer of InitializeLib: unloaded after it", u"badinit"_s, false,
+        {"wrong answer of InitializeLib: unloaded after it",
+         u"badinit"_s,
+         false,
          {u"badinit:load"_s, u"badinit:init"_s, u"badinit:unload"_s}},
-        {"InitializeLib throws", u"throwinit"_s, false, {u"throwinit:load"_s, u"throwinit:init"_s, u"throwinit:unload"_s}},
+        {"InitializeLib throws",
+         u"throwinit"_s,
+         false,
+         {u"throwinit:load"_s, u"throwinit:init"_s, u"throwinit:unload"_s}},
         {"writable by others: never loaded", u"good"_s, true, {}},
         {"not a library", QString(), false, {}},
     };
@@ -116,7 +127,8 @@ TEST_F(PluginLoad, RejectedLibrariesAreUnloadedSilently)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(junk);
         } else {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_") + c.variant + u".so"_s, path));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_") + c.variant + u".so"_s, path));
             if (c.worldWritable) {
                 ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOther));
             }

@@ -15,9 +15,14 @@ using PrtFill = DmFixture;
 
 TEST(PrtCount, OnlyAWholeNumberOfAtLeastOnePieceIsACount)
 {
-    const std::vector<std::pair<QString, std::optional<int>>> cases = {
-        {u"3"_s, 3}, {u" 12 "_s, 12}, {u"1"_s, 1}, {u"0"_s, std::nullopt}, {u"-2"_s, std::nullopt},
-        {u"x"_s, std::nullopt}, {u""_s, std::nullopt}, {u"1.5"_s, std::nullopt}};
+    const std::vector<std::pair<QString, std::optional<int>>> cases = {{u"3"_s, 3},
+                                                                       {u" 12 "_s, 12},
+                                                                       {u"1"_s, 1},
+                                                                       {u"0"_s, std::nullopt},
+                                                                       {u"-2"_s, std::nullopt},
+                                                                       {u"x"_s, std::nullopt},
+                                                                       {u""_s, std::nullopt},
+                                                                       {u"1.5"_s, std::nullopt}};
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(parsePrtCount(text), expected) << text.toStdString();
 }
@@ -63,15 +68,15 @@ TEST_F(PrtFill, AWriteOffOfThreePiecesMirrorsItsBatchAtTodaysPrices)
             line << rows->fields().item(i).value().toString();
         lines << line;
     }
-    const QList<QStringList> expected = {{QString::number(gold), u"4.5"_s, u"8"_s, u"4.5"_s, u"0"_s, u"100"_s, u"150"_s},
-                                         {QString::number(ruby), u"0.4"_s, u"8"_s, u"0.4"_s, u"0"_s, u"10"_s, u"20"_s}};
+    const QList<QStringList> expected = {
+        {QString::number(gold), u"4.5"_s, u"8"_s, u"4.5"_s, u"0"_s, u"100"_s, u"150"_s},
+        {QString::number(ruby), u"0.4"_s, u"8"_s, u"0.4"_s, u"0"_s, u"10"_s, u"20"_s}};
     EXPECT_EQ(lines, expected);
 
     EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM DvcWrk WHERE Dvc = :pID"_s, {{u"pID"_s, off}}).toInt64(), 1);
     EXPECT_EQ(db.scalar(u"SELECT Qnt FROM DvcWrk WHERE Dvc = :pID"_s, {{u"pID"_s, off}}).toDouble(), 2.0);
     EXPECT_EQ(db.scalar(u"SELECT Prc FROM DvcWrk WHERE Dvc = :pID"_s, {{u"pID"_s, off}}).toDouble(), 50.0);
-    EXPECT_EQ(db.scalar(u"SELECT Vle FROM DocADt WHERE DocID = :pID"_s, {{u"pID"_s, off}}).toString(),
-              u"проба 585"_s);
+    EXPECT_EQ(db.scalar(u"SELECT Vle FROM DocADt WHERE DocID = :pID"_s, {{u"pID"_s, off}}).toString(), u"проба 585"_s);
     EXPECT_TRUE(main.calls.contains(u"UpdSkth(all)"_s));
 }
 

@@ -16,7 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Column letters: K auto-number key, L long, T text, M memo, F double, C money, D date, B yes/no, X binary.
-struct TableCase {
+struct TableCase
+{
     const char *table;
     const char *columns;
 };
@@ -51,7 +52,8 @@ constexpr TableCase kTables[] = {
 ado::DataType typeOfLetter(QChar letter)
 {
     switch (letter.toLatin1()) {
-    case 'K': case 'L': return ado::adInteger;
+    case 'K':
+    case 'L': return ado::adInteger;
     case 'T': return ado::adVarWChar;
     case 'M': return ado::adLongVarWChar;
     case 'F': return ado::adDouble;
@@ -172,7 +174,11 @@ TEST(Schema, HasTheRowsTheProgramExpects)
 
 TEST(Schema, RequiredColumnRejectsNull)
 {
-    struct Case { const char *name; QString sql; };
+    struct Case
+    {
+        const char *name;
+        QString sql;
+    };
     const Case cases[] = {
         {"Dvc.LSts", u"INSERT INTO Dvc (RecTp, LSts) VALUES (1, Null)"_s},
         {"Dvc.LSts omitted", u"INSERT INTO Dvc (RecTp) VALUES (1)"_s},
@@ -232,7 +238,12 @@ TEST(Schema, ConnectionStringKeepsThePlainFormForPlainValues)
 
 TEST(Schema, ConnectionStringReadsBackAnyPathAndPassword)
 {
-    struct Case { const char *name; QString path; QString password; };
+    struct Case
+    {
+        const char *name;
+        QString path;
+        QString password;
+    };
     const Case cases[] = {
         {"empty password", u"/tmp/gmr.mdb"_s, {}},
         {"separator in password", u"/tmp/gmr.mdb"_s, u"a;b"_s},

@@ -25,8 +25,8 @@ protected:
         tb.CreateDataSet();
         const QVariant null;
         const QVariantList rows[] = {
-            {1, u"A"_s, 0, -3},   {2, u"B"_s, 1, 3},     {3, u"C"_s, 2, null}, {4, null, 1, null},
-            {5, u"D"_s, 4, null}, {6, null, 2, null},    {7, u"E"_s, 0, 5},    {8, u"F"_s, null, null},
+            {1, u"A"_s, 0, -3},   {2, u"B"_s, 1, 3},      {3, u"C"_s, 2, null},   {4, null, 1, null},
+            {5, u"D"_s, 4, null}, {6, null, 2, null},     {7, u"E"_s, 0, 5},      {8, u"F"_s, null, null},
             {9, u"G"_s, 99, 2},   {10, u"X"_s, 11, null}, {11, u"Y"_s, 10, null}, {12, u"Z"_s, 13, null},
             {13, u"H"_s, 7, 0},
         };
@@ -41,7 +41,13 @@ protected:
 
 TEST_F(TreeLookup, FullNameAndInheritedValue)
 {
-    struct Case { const char *name; int id; QString fullNm; QVariant inherited; };
+    struct Case
+    {
+        const char *name;
+        int id;
+        QString fullNm;
+        QVariant inherited;
+    };
     const Case cases[] = {
         {"leaf two levels down", 3, u"A->B->C"_s, 3},
         {"folder inherits the top class", 2, u"A->B"_s, -3},
@@ -74,7 +80,7 @@ TEST_F(TreeLookup, DataSetIsLeftAsItWas)
     tb.SetFilter(u"UpID=2"_s);
     tb.SetFiltered(true);
     ASSERT_TRUE(tb.Locate(u"TMCID"_s, 6));
-    tb.DisableControls();  // a caller's own quiet stretch stays in force
+    tb.DisableControls(); // a caller's own quiet stretch stays in force
 
     EXPECT_EQ(GetFullNm(5, tb, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s), u"A->?->D"_s);
     EXPECT_EQ(GetInheritedVal(5, tb, u"ClsID"_s, u"TMCID"_s, u"UpID"_s), QVariant(-3));

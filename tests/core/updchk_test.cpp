@@ -25,10 +25,11 @@ QByteArray zlibOf(const QByteArray &text)
 
 QByteArray reply(qint64 fileId, const QString &progActVer)
 {
-    return zlibOf(u"[Data]\r\nFileVer=Файл %1\r\nProgActVer=%2\r\nUpdPageURL=https://upd.example/page\r\nFileID=%1\r\n"_s
-                      .arg(fileId)
-                      .arg(progActVer)
-                      .toUtf8());
+    return zlibOf(
+        u"[Data]\r\nFileVer=Файл %1\r\nProgActVer=%2\r\nUpdPageURL=https://upd.example/page\r\nFileID=%1\r\n"_s
+            .arg(fileId)
+            .arg(progActVer)
+            .toUtf8());
 }
 
 bool waitFor(const std::function<bool()> &done, int ms = 10000)
@@ -125,14 +126,25 @@ protected:
 
 TEST(VerToInt64, ReadsOnlyTheFourPartForm)
 {
-    struct Case { const char *name; const char *text; qint64 want; };
+    struct Case
+    {
+        const char *name;
+        const char *text;
+        qint64 want;
+    };
     const Case cases[] = {
-        {"plain", "2025.5.22.1315", 202505221315},      {"padded parts", "2025.05.22.1315", 202505221315},
-        {"short build", "2025.5.16.956", 202505160956},  {"three parts", "2025.5.22", 0},
-        {"build of five digits", "2025.5.22.13150", 0}, {"minor of three digits", "2025.123.1.1", 0},
-        {"a letter", "2025.5.2a.1315", 0},              {"empty", "", 0},
-        {"no value", "----", 0},                        {"trailing newline", "2025.5.22.1315\n", 0},
-        {"one past 64 bits", "92233720368.54.77.5808", 0}, {"largest that fits", "92233720368.54.77.5807", 9223372036854775807},
+        {"plain", "2025.5.22.1315", 202505221315},
+        {"padded parts", "2025.05.22.1315", 202505221315},
+        {"short build", "2025.5.16.956", 202505160956},
+        {"three parts", "2025.5.22", 0},
+        {"build of five digits", "2025.5.22.13150", 0},
+        {"minor of three digits", "2025.123.1.1", 0},
+        {"a letter", "2025.5.2a.1315", 0},
+        {"empty", "", 0},
+        {"no value", "----", 0},
+        {"trailing newline", "2025.5.22.1315\n", 0},
+        {"one past 64 bits", "92233720368.54.77.5808", 0},
+        {"largest that fits", "92233720368.54.77.5807", 9223372036854775807},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +171,11 @@ TEST(ParseUpdData, ReadsTheDataSectionOfAZlibStream)
     QByteArray corrupt = reply(42, u"2025.5.22.1315"_s);
     corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
     const QByteArray good = reply(42, u"2025.5.22.1315"_s);
-    struct Case { const char *name; QByteArray bytes; };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
     const Case bad[] = {
         {"empty", {}},
         {"plain text", "[Data]\nFileID=9\nProgActVer=2099.1.1.1\n"},
@@ -229,7 +245,11 @@ TEST_F(UpdChkTest, BadRepliesLeaveTheCacheAlone)
 {
     LoopbackSite site;
     chk.Cfg.URL = site.url();
-    struct Case { const char *name; QByteArray body; };
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+    };
     const Case cases[] = {
         {"plain text", "[Data]\nFileID=9\nProgActVer=2099.1.1.1\n"},
         {"corrupt", reply(9, u"2099.1.1.1"_s).left(20) + QByteArray(20, 'z')},
@@ -239,7 +259,7 @@ TEST_F(UpdChkTest, BadRepliesLeaveTheCacheAlone)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         site.body = c.body;
-        EXPECT_EQ(check(), 2);   // nothing cached yet, so nothing reads back
+        EXPECT_EQ(check(), 2); // nothing cached yet, so nothing reads back
         EXPECT_TRUE(storedReply().isEmptyOrNull());
         EXPECT_TRUE(storedTime().isEmptyOrNull());
         EXPECT_FALSE(chk.UpdAvl());
@@ -256,7 +276,7 @@ TEST_F(UpdChkTest, UnreachableSiteOrNoAddressSendsNothingAndStoresNothing)
         closedPort = probe.serverPort();
     }
     chk.Cfg.URL = u"http://127.0.0.1:%1/upd_chk2.php"_s.arg(closedPort);
-    EXPECT_EQ(check(), 1);   // a request that failed ends as "done"
+    EXPECT_EQ(check(), 1); // a request that failed ends as "done"
     EXPECT_TRUE(storedTime().isEmptyOrNull());
 
     LoopbackSite site;
@@ -285,7 +305,13 @@ TEST_F(UpdChkTest, CheckingCancelledWithItsOwnerSendsNothingMore)
 TEST_F(UpdChkTest, TimerAsksOnlyWhenTheLastCheckIsOldEnough)
 {
     const QDateTime start = gui.clock.now();
-    struct Case { const char *name; int ageMin; bool open; bool wantRequest; };
+    struct Case
+    {
+        const char *name;
+        int ageMin;
+        bool open;
+        bool wantRequest;
+    };
     const Case cases[] = {
         {"never checked", -1, true, true},
         {"checked 719 minutes ago", 719, true, false},

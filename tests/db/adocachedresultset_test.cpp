@@ -28,7 +28,8 @@ std::shared_ptr<dbc::TAbstractConnection> connectAdo(const QString &connectionSt
 }
 
 // A result set with its statement: result sets refer to their statement without keeping it.
-struct Query {
+struct Query
+{
     std::shared_ptr<dbc::TAbstractStatement> statement;
     std::shared_ptr<db::TADOCachedResultSet> rs;
     db::TADOCachedResultSet *operator->() const { return rs.get(); }

@@ -72,7 +72,7 @@ TEST_F(AdoCallableProc, BindsInputsAndOutputsWithTheirDirections)
 {
     m_fake.script().onProcedure(u"sp_calc"_s);
     m_st->SetInt(1, 5);
-    m_st->SetInt(2, 99);  // a value given to an output parameter is not sent
+    m_st->SetInt(2, 99); // a value given to an output parameter is not sent
     m_st->ExecuteUpdatePrepared();
     const auto &params = m_fake.script().lastParams();
     ASSERT_EQ(params.size(), 3u);

@@ -15,7 +15,8 @@ using dbc::TTransactionIsolation;
 
 namespace {
 
-struct KindCase {
+struct KindCase
+{
     const char *name;
     QString provider;
     int kind;
@@ -42,7 +43,8 @@ TEST(AdoProviderKind, DetectedFromTheProviderName)
 
 TEST(AdoProviderKind, ReachableThroughTheSettingsRecord)
 {
-    const struct {
+    const struct
+    {
         QString provider;
         int kind;
     } cases[] = {{kJetName, 1}, {kMsSqlName, 2}, {kOtherName, 0}};
@@ -198,8 +200,8 @@ TEST(AdoTransactions, WithAnIsolationLevelEveryCommitStartsTheNext)
     fake.conn().SetAutoCommit(true);
     fake.conn().Commit();
 
-    const QStringList want = {u"begin 4096"_s, u"commit"_s, u"begin 4096"_s, u"rollback"_s, u"begin 4096"_s,
-                              u"commit"_s, u"begin 1048576"_s, u"commit"_s};
+    const QStringList want = {u"begin 4096"_s, u"commit"_s, u"begin 4096"_s,    u"rollback"_s,
+                              u"begin 4096"_s, u"commit"_s, u"begin 1048576"_s, u"commit"_s};
     EXPECT_EQ(transactionCalls(fake.script()), want);
     EXPECT_EQ(fake.script().transactionDepth(), 0);
     EXPECT_TRUE(log.messages().contains(u"BEGIN TRANSACTION"_s));
@@ -250,7 +252,7 @@ TEST(AdoConnection, BinaryEscapeStringIsHexMarkedForTheTokenizer)
 {
     FakeAdoConnection fake(kJetName);
     const QString twoBytes = fake.conn().GetBinaryEscapeString(QByteArray("\x00\xff", 2));
-    EXPECT_NE(twoBytes, u"0x00FF"_s);  // marked, since the open switched automatic encoding on
+    EXPECT_NE(twoBytes, u"0x00FF"_s); // marked, since the open switched automatic encoding on
     EXPECT_EQ(dbc::TTokenizer::RemoveEscapeMarks(twoBytes), u"0x00FF"_s);
     EXPECT_EQ(dbc::TTokenizer::RemoveEscapeMarks(fake.conn().GetBinaryEscapeString(QByteArray())), u"0x"_s);
 }
@@ -279,8 +281,7 @@ TEST_F(AdoVariantManager, JetTextOfBooleansAndFloats)
     EXPECT_TRUE(jet.conn().GetClientVariantManager()->GetAsBoolean(dbc::Variant::fromUnicodeString(u"-1"_s)));
 
     db::SetDecimalSeparatorHook({});
-    EXPECT_EQ(asText(jet.conn(), dbc::Variant::fromDouble(2.5)),
-              u"2"_s + QLocale::system().decimalPoint() + u"5"_s);
+    EXPECT_EQ(asText(jet.conn(), dbc::Variant::fromDouble(2.5)), u"2"_s + QLocale::system().decimalPoint() + u"5"_s);
 }
 
 TEST_F(AdoVariantManager, OtherProvidersKeepThePlatformTexts)

@@ -22,8 +22,7 @@ inline const QString kOtherName = QStringLiteral("MSDASQL");
 class FakeAdoConnection
 {
 public:
-    explicit FakeAdoConnection(const QString &providerName, QStringList properties = {})
-        : m_fake(providerName)
+    explicit FakeAdoConnection(const QString &providerName, QStringList properties = {}) : m_fake(providerName)
     {
         db::registerAdoDriver();
         dbc::TURL url;

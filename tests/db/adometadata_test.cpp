@@ -33,7 +33,8 @@ db::TAdoDatabaseMetadata &metadataOf(const std::shared_ptr<dbc::TAbstractConnect
 }
 
 // The OLE DB COLUMNS rowset layout.
-struct ColumnRow {
+struct ColumnRow
+{
     QString table;
     QString name;
     int ordinal;
@@ -46,27 +47,36 @@ struct ColumnRow {
 std::shared_ptr<const ado::Rowset> columnsRowset(const std::vector<ColumnRow> &rows)
 {
     RowsetBuilder b;
-    b.column(u"TABLE_CATALOG"_s, ado::adVarWChar).column(u"TABLE_SCHEMA"_s, ado::adVarWChar)
-        .column(u"TABLE_NAME"_s, ado::adVarWChar).column(u"COLUMN_NAME"_s, ado::adVarWChar)
-        .column(u"ORDINAL_POSITION"_s, ado::adUnsignedInt).column(u"COLUMN_DEFAULT"_s, ado::adVarWChar)
-        .column(u"COLUMN_FLAGS"_s, ado::adUnsignedInt).column(u"IS_NULLABLE"_s, ado::adBoolean)
-        .column(u"DATA_TYPE"_s, ado::adUnsignedSmallInt).column(u"CHARACTER_MAXIMUM_LENGTH"_s, ado::adUnsignedInt)
-        .column(u"CHARACTER_OCTET_LENGTH"_s, ado::adUnsignedInt).column(u"NUMERIC_PRECISION"_s, ado::adUnsignedSmallInt)
-        .column(u"NUMERIC_SCALE"_s, ado::adSmallInt).column(u"DATETIME_PRECISION"_s, ado::adUnsignedInt)
+    b.column(u"TABLE_CATALOG"_s, ado::adVarWChar)
+        .column(u"TABLE_SCHEMA"_s, ado::adVarWChar)
+        .column(u"TABLE_NAME"_s, ado::adVarWChar)
+        .column(u"COLUMN_NAME"_s, ado::adVarWChar)
+        .column(u"ORDINAL_POSITION"_s, ado::adUnsignedInt)
+        .column(u"COLUMN_DEFAULT"_s, ado::adVarWChar)
+        .column(u"COLUMN_FLAGS"_s, ado::adUnsignedInt)
+        .column(u"IS_NULLABLE"_s, ado::adBoolean)
+        .column(u"DATA_TYPE"_s, ado::adUnsignedSmallInt)
+        .column(u"CHARACTER_MAXIMUM_LENGTH"_s, ado::adUnsignedInt)
+        .column(u"CHARACTER_OCTET_LENGTH"_s, ado::adUnsignedInt)
+        .column(u"NUMERIC_PRECISION"_s, ado::adUnsignedSmallInt)
+        .column(u"NUMERIC_SCALE"_s, ado::adSmallInt)
+        .column(u"DATETIME_PRECISION"_s, ado::adUnsignedInt)
         .column(u"DESCRIPTION"_s, ado::adVarWChar);
     for (const ColumnRow &r : rows) {
-        b.row(std::vector<OleVariant>{OleVariant::null(), OleVariant::null(), OleVariant::fromString(r.table),
-                                      OleVariant::fromString(r.name), OleVariant::fromUI4(quint32(r.ordinal)),
-                                      r.defaultValue, OleVariant::fromUI4(r.flags), OleVariant::fromBool(r.nullable),
-                                      OleVariant::fromUI2(quint16(r.type)), OleVariant::fromUI4(255),
-                                      OleVariant::fromUI4(510), OleVariant::null(), OleVariant::null(),
-                                      OleVariant::null(), OleVariant::null()});
+        b.row(std::vector<OleVariant>{
+            OleVariant::null(), OleVariant::null(), OleVariant::fromString(r.table), OleVariant::fromString(r.name),
+            OleVariant::fromUI4(quint32(r.ordinal)), r.defaultValue, OleVariant::fromUI4(r.flags),
+            OleVariant::fromBool(r.nullable), OleVariant::fromUI2(quint16(r.type)), OleVariant::fromUI4(255),
+            OleVariant::fromUI4(510), OleVariant::null(), OleVariant::null(), OleVariant::null(), OleVariant::null()});
     }
     return b.build();
 }
 
 const OleVariant kNoDefault = OleVariant::null();
-OleVariant text(const QString &s) { return OleVariant::fromString(s); }
+OleVariant text(const QString &s)
+{
+    return OleVariant::fromString(s);
+}
 
 constexpr quint32 kWrite = ado::dbColumnFlagWrite;
 constexpr quint32 kWriteUnknown = ado::dbColumnFlagWriteUnknown;
@@ -92,7 +102,12 @@ QStringList dump(dbc::TVirtualResultSet &rs, const QStringList &columns)
 
 TEST(AdoMetadataDefaults, NormJetDefault)
 {
-    struct Case { const char *name; OleVariant in; QString want; };
+    struct Case
+    {
+        const char *name;
+        OleVariant in;
+        QString want;
+    };
     const Case cases[] = {
         {"missing", OleVariant::null(), QString()},
         {"empty", text(QString()), QString()},
@@ -115,11 +130,15 @@ TEST(AdoMetadataDefaults, NormJetDefault)
 
 TEST(AdoMetadataDefaults, JetBooleanDefaultReadsEveryTrueSpelling)
 {
-    struct Case { QString in; QString want; };
+    struct Case
+    {
+        QString in;
+        QString want;
+    };
     const Case cases[] = {
-        {u"-1"_s, u"TRUE"_s}, {u"True"_s, u"TRUE"_s}, {u"TRUE"_s, u"TRUE"_s}, {u"yes"_s, u"TRUE"_s},
-        {u"Yes"_s, u"TRUE"_s}, {u"ON"_s, u"TRUE"_s}, {u"on"_s, u"TRUE"_s}, {u"0"_s, u"FALSE"_s},
-        {u"False"_s, u"FALSE"_s}, {u"No"_s, u"FALSE"_s}, {u"Off"_s, u"FALSE"_s}, {QString(), u"FALSE"_s},
+        {u"-1"_s, u"TRUE"_s},     {u"True"_s, u"TRUE"_s}, {u"TRUE"_s, u"TRUE"_s}, {u"yes"_s, u"TRUE"_s},
+        {u"Yes"_s, u"TRUE"_s},    {u"ON"_s, u"TRUE"_s},   {u"on"_s, u"TRUE"_s},   {u"0"_s, u"FALSE"_s},
+        {u"False"_s, u"FALSE"_s}, {u"No"_s, u"FALSE"_s},  {u"Off"_s, u"FALSE"_s}, {QString(), u"FALSE"_s},
         {u"1"_s, u"FALSE"_s},
     };
     for (const auto &c : cases) {
@@ -130,7 +149,13 @@ TEST(AdoMetadataDefaults, JetBooleanDefaultReadsEveryTrueSpelling)
 
 TEST(AdoMetadataDefaults, NormMsSqlDefault)
 {
-    struct Case { const char *name; OleVariant in; TSQLType type; QString want; };
+    struct Case
+    {
+        const char *name;
+        OleVariant in;
+        TSQLType type;
+        QString want;
+    };
     const Case cases[] = {
         {"missing", OleVariant::null(), TSQLType::stInteger, QString()},
         {"two pairs of parentheses", text(u"((0))"_s), TSQLType::stInteger, u"0"_s},
@@ -150,10 +175,14 @@ TEST(AdoMetadataDefaults, NormMsSqlDefault)
 
 TEST(AdoMetadataDefaults, MapKeyRuleIsExact)
 {
-    struct Case { QString in; int want; };
+    struct Case
+    {
+        QString in;
+        int want;
+    };
     const Case cases[] = {
-        {u"CASCADE"_s, 0}, {u"RESTRICT"_s, 1}, {u"SET NULL"_s, 2}, {u"NO ACTION"_s, 3}, {u"SET DEFAULT"_s, 4},
-        {u"cascade"_s, 7}, {QString(), 7}, {u"SET  NULL"_s, 7},
+        {u"CASCADE"_s, 0},     {u"RESTRICT"_s, 1}, {u"SET NULL"_s, 2}, {u"NO ACTION"_s, 3},
+        {u"SET DEFAULT"_s, 4}, {u"cascade"_s, 7},  {QString(), 7},     {u"SET  NULL"_s, 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in.toStdString());
@@ -168,10 +197,7 @@ protected:
     {
         return connectAdo(u"Provider="_s + provider + u";Data Source=x"_s);
     }
-    QStringList schemaCalls(const ado::fake::ScopedFake &fake)
-    {
-        return fake->log().filter(u"schema "_s);
-    }
+    QStringList schemaCalls(const ado::fake::ScopedFake &fake) { return fake->log().filter(u"schema "_s); }
 
     std::vector<ColumnRow> m_rows = {
         {u"Dvc"_s, u"Nts"_s, 3, ado::adLongVarWChar, text(u"\"x\""_s), kWriteUnknown | kLong, true},
@@ -214,8 +240,10 @@ TEST_F(AdoMetadataFake, TablesPassJoinedTypesAndDropUnacceptedRestrictions)
     // The provider takes the table name and type restrictions only.
     fake->offerSchema(ado::adSchemaTables, 0xC,
                       RowsetBuilder()
-                          .column(u"TABLE_CATALOG"_s, ado::adVarWChar).column(u"TABLE_SCHEMA"_s, ado::adVarWChar)
-                          .column(u"TABLE_NAME"_s, ado::adVarWChar).column(u"TABLE_TYPE"_s, ado::adVarWChar)
+                          .column(u"TABLE_CATALOG"_s, ado::adVarWChar)
+                          .column(u"TABLE_SCHEMA"_s, ado::adVarWChar)
+                          .column(u"TABLE_NAME"_s, ado::adVarWChar)
+                          .column(u"TABLE_TYPE"_s, ado::adVarWChar)
                           .column(u"DESCRIPTION"_s, ado::adVarWChar)
                           .row({nullptr, nullptr, u"Dvc", u"TABLE", u"items"}));
     const auto conn = open(u"ADOTEST.OTHER"_s);
@@ -270,9 +298,9 @@ TEST_F(AdoMetadataFake, CrossReferenceMapsRules)
 {
     ado::fake::ScopedFake fake(u"ADOTEST.OTHER"_s);
     RowsetBuilder b;
-    for (const char *name : {"PK_TABLE_CATALOG", "PK_TABLE_SCHEMA", "PK_TABLE_NAME", "PK_COLUMN_NAME",
-                             "FK_TABLE_CATALOG", "FK_TABLE_SCHEMA", "FK_TABLE_NAME", "FK_COLUMN_NAME",
-                             "UPDATE_RULE", "DELETE_RULE", "PK_NAME", "FK_NAME"})
+    for (const char *name :
+         {"PK_TABLE_CATALOG", "PK_TABLE_SCHEMA", "PK_TABLE_NAME", "PK_COLUMN_NAME", "FK_TABLE_CATALOG",
+          "FK_TABLE_SCHEMA", "FK_TABLE_NAME", "FK_COLUMN_NAME", "UPDATE_RULE", "DELETE_RULE", "PK_NAME", "FK_NAME"})
         b.column(QString::fromLatin1(name), ado::adVarWChar);
     b.column(u"ORDINAL"_s, ado::adUnsignedInt).column(u"DEFERRABILITY"_s, ado::adSmallInt);
     b.row({nullptr, nullptr, u"Dvc", u"DvcID", nullptr, nullptr, u"Csh", u"Dvc", u"cascade", u"NO ACTION", u"PK1",
@@ -280,9 +308,8 @@ TEST_F(AdoMetadataFake, CrossReferenceMapsRules)
     fake->offerSchema(ado::adSchemaForeignKeys, 0x3F, b.build());
     const auto conn = open(u"ADOTEST.OTHER"_s);
     auto keys = metadataOf(conn).GetImportedKeys(QString(), QString(), u"Csh"_s);
-    EXPECT_EQ(dump(*keys, {u"PKTABLE_NAME"_s, u"PKCOLUMN_NAME"_s, u"FKTABLE_NAME"_s, u"FKCOLUMN_NAME"_s,
-                           u"KEY_SEQ"_s, u"UPDATE_RULE"_s, u"DELETE_RULE"_s, u"FK_NAME"_s, u"PK_NAME"_s,
-                           u"DEFERRABILITY"_s}),
+    EXPECT_EQ(dump(*keys, {u"PKTABLE_NAME"_s, u"PKCOLUMN_NAME"_s, u"FKTABLE_NAME"_s, u"FKCOLUMN_NAME"_s, u"KEY_SEQ"_s,
+                           u"UPDATE_RULE"_s, u"DELETE_RULE"_s, u"FK_NAME"_s, u"PK_NAME"_s, u"DEFERRABILITY"_s}),
               QStringList{u"Dvc|DvcID|Csh|Dvc|1|7|3|FK1|PK1|3"_s});
 }
 
@@ -322,8 +349,8 @@ TEST(AdoMetadataJet, ColumnsKeysAndDefaultsOfTheSchema)
     auto &md = metadataOf(conn);
 
     auto dvc = md.GetColumns(QString(), QString(), u"Dvc"_s, QString());
-    const QStringList dvcRows = dump(*dvc, {u"COLUMN_NAME"_s, u"DATA_TYPE"_s, u"NULLABLE"_s, u"IS_NULLABLE"_s,
-                                            u"SEARCHABLE"_s});
+    const QStringList dvcRows = dump(
+        *dvc, {u"COLUMN_NAME"_s, u"DATA_TYPE"_s, u"NULLABLE"_s, u"IS_NULLABLE"_s, u"SEARCHABLE"_s});
     ASSERT_GE(dvcRows.size(), 10);
     EXPECT_TRUE(dvcRows[0].startsWith(u"DvcID|7|"_s)) << dvcRows[0].toStdString();
     EXPECT_TRUE(dvcRows.contains(u"Dt|20|1|YES|True"_s)) << "Jet dates are timestamps";

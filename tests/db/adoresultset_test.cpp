@@ -51,7 +51,10 @@ private:
 class SeparatorScope
 {
 public:
-    explicit SeparatorScope(const QString &sep) { db::SetDecimalSeparatorHook([sep] { return sep; }); }
+    explicit SeparatorScope(const QString &sep)
+    {
+        db::SetDecimalSeparatorHook([sep] { return sep; });
+    }
     ~SeparatorScope() { db::SetDecimalSeparatorHook({}); }
     SeparatorScope(const SeparatorScope &) = delete;
     SeparatorScope &operator=(const SeparatorScope &) = delete;
@@ -87,9 +90,10 @@ QString read(db::TAdoResultSet &rs, G g)
 }
 
 const QString kGuidText = u"{00112233-4455-6677-8899-AABBCCDDEEFF}"_s;
-constexpr double kFeb28 = 44985.0 + 13.75 / 24.0;  // 2023-02-28 13:45
+constexpr double kFeb28 = 44985.0 + 13.75 / 24.0; // 2023-02-28 13:45
 
-struct ConvCase {
+struct ConvCase
+{
     const char *name;
     ado::DataType type;
     OleVariant value;
@@ -104,10 +108,12 @@ const ConvCase kConversions[] = {
     {"bool true as ulong: all bits", ado::adBoolean, OleVariant::fromBool(true), G::ULong, u"18446744073709551615"_s},
     {"bool true as double", ado::adBoolean, OleVariant::fromBool(true), G::Double, u"-1"_s},
     {"bool false as bool", ado::adBoolean, OleVariant::fromBool(false), G::Bool, u"false"_s},
-    {"currency as text: program separator", ado::adCurrency, OleVariant::fromCurrency(Money::fromRaw(125000)), G::Str, u"12,5"_s},
+    {"currency as text: program separator", ado::adCurrency, OleVariant::fromCurrency(Money::fromRaw(125000)), G::Str,
+     u"12,5"_s},
     {"currency as double", ado::adCurrency, OleVariant::fromCurrency(Money::fromRaw(125000)), G::Double, u"12.5"_s},
     {"currency as int truncates", ado::adCurrency, OleVariant::fromCurrency(Money::fromRaw(125000)), G::Int, u"12"_s},
-    {"negative currency truncates toward zero", ado::adCurrency, OleVariant::fromCurrency(Money::fromRaw(-125000)), G::Int, u"-12"_s},
+    {"negative currency truncates toward zero", ado::adCurrency, OleVariant::fromCurrency(Money::fromRaw(-125000)),
+     G::Int, u"-12"_s},
     {"currency as currency", ado::adCurrency, OleVariant::fromCurrency(Money::fromRaw(125000)), G::Cur, u"125000"_s},
     {"currency zero is false", ado::adCurrency, OleVariant::fromCurrency(Money()), G::Bool, u"false"_s},
     {"double as text keeps '.'", ado::adDouble, OleVariant::fromR8(1.5), G::Str, u"1.5"_s},
@@ -122,7 +128,8 @@ const ConvCase kConversions[] = {
     {"integer 300 cut to byte", ado::adInteger, OleVariant::fromI4(300), G::Byte, u"44"_s},
     {"unsigned int zero-extends", ado::adUnsignedInt, OleVariant::fromUI4(4000000000u), G::Long, u"4000000000"_s},
     {"unsigned bigint reads signed as text", ado::adUnsignedBigInt, OleVariant::fromUI8(~quint64(0)), G::Str, u"-1"_s},
-    {"unsigned bigint keeps its bits as ulong", ado::adUnsignedBigInt, OleVariant::fromUI8(~quint64(0)), G::ULong, u"18446744073709551615"_s},
+    {"unsigned bigint keeps its bits as ulong", ado::adUnsignedBigInt, OleVariant::fromUI8(~quint64(0)), G::ULong,
+     u"18446744073709551615"_s},
     {"bigint as double", ado::adBigInt, OleVariant::fromI8(-7), G::Double, u"-7"_s},
     {"wchar trims for every text getter", ado::adWChar, OleVariant::fromString(u"ab  "_s), G::Uni, u"ab"_s},
     {"char trims for narrow getters", ado::adChar, OleVariant::fromString(u"ab  "_s), G::Str, u"ab"_s},
@@ -137,16 +144,20 @@ const ConvCase kConversions[] = {
     {"wchar Y with blanks is true", ado::adWChar, OleVariant::fromString(u"Y   "_s), G::Bool, u"true"_s},
     {"varwchar 12 as int", ado::adVarWChar, OleVariant::fromString(u"12"_s), G::Int, u"12"_s},
     {"varwchar abc as int is 0", ado::adVarWChar, OleVariant::fromString(u"abc"_s), G::Int, u"0"_s},
-    {"varwchar 2.5 as double whatever the locale", ado::adVarWChar, OleVariant::fromString(u"2.5"_s), G::Double, u"2.5"_s},
+    {"varwchar 2.5 as double whatever the locale", ado::adVarWChar, OleVariant::fromString(u"2.5"_s), G::Double,
+     u"2.5"_s},
     {"varwchar 2,5 is no number", ado::adVarWChar, OleVariant::fromString(u"2,5"_s), G::Double, u"0"_s},
     {"wchar number with blanks as int", ado::adWChar, OleVariant::fromString(u" -42  "_s), G::Long, u"-42"_s},
     {"ulong rejects a minus sign", ado::adVarWChar, OleVariant::fromString(u"-5"_s), G::ULong, u"0"_s},
     {"guid as bytes", ado::adGUID, OleVariant::fromString(kGuidText), G::Bytes, u"33221100554477668899aabbccddeeff"_s},
     {"guid as text", ado::adGUID, OleVariant::fromString(kGuidText), G::Str, kGuidText},
     {"guid is never true", ado::adGUID, OleVariant::fromString(kGuidText), G::Bool, u"false"_s},
-    {"date keeps its time in GetDate", ado::adDate, OleVariant::fromDate(kFeb28), G::Date, QString::number(kFeb28, 'g', 17)},
-    {"date keeps its date in GetTime", ado::adDate, OleVariant::fromDate(kFeb28), G::Time, QString::number(kFeb28, 'g', 17)},
-    {"date as double is the date number", ado::adDate, OleVariant::fromDate(kFeb28), G::Double, QString::number(kFeb28, 'g', 17)},
+    {"date keeps its time in GetDate", ado::adDate, OleVariant::fromDate(kFeb28), G::Date,
+     QString::number(kFeb28, 'g', 17)},
+    {"date keeps its date in GetTime", ado::adDate, OleVariant::fromDate(kFeb28), G::Time,
+     QString::number(kFeb28, 'g', 17)},
+    {"date as double is the date number", ado::adDate, OleVariant::fromDate(kFeb28), G::Double,
+     QString::number(kFeb28, 'g', 17)},
     {"binary as bytes", ado::adVarBinary, OleVariant::fromBytes(QByteArray("\x01\x02\xff", 3)), G::Bytes, u"0102ff"_s},
     {"numeric through the general conversion", ado::adNumeric, OleVariant::fromDecimal(2.5), G::Double, u"2.5"_s},
     {"numeric as text", ado::adNumeric, OleVariant::fromDecimal(2.5), G::Str, u"2.5"_s},
@@ -173,7 +184,8 @@ TEST(AdoResultSetConversion, MatrixOfKindsAndGetters)
 TEST(AdoResultSetConversion, IsNullLeavesTheLastWasNullFlag)
 {
     FakeRows rows;
-    auto rs = rows.open(RowsetBuilder().column(u"A"_s, ado::adInteger).column(u"B"_s, ado::adInteger).row({nullptr, 5}));
+    auto rs = rows.open(
+        RowsetBuilder().column(u"A"_s, ado::adInteger).column(u"B"_s, ado::adInteger).row({nullptr, 5}));
     ASSERT_TRUE(rs->Next());
     EXPECT_EQ(rs->GetInt(2), 5);
     EXPECT_TRUE(rs->IsNull(1));
@@ -217,13 +229,18 @@ TEST(AdoResultSetCursor, ForwardAndAbsoluteMoves)
 {
     FakeRows rows;
     auto rs = rows.open(RowsetBuilder().column(u"N"_s, ado::adInteger).row({1}).row({2}).row({3}));
-    EXPECT_EQ(rs->GetRow(), 1);  // a fresh recordset stands on its first row
+    EXPECT_EQ(rs->GetRow(), 1); // a fresh recordset stands on its first row
     ASSERT_TRUE(rs->Next());
     EXPECT_EQ(rs->GetInt(1), 1);
     ASSERT_TRUE(rs->Next());
     EXPECT_EQ(rs->GetInt(1), 2);
 
-    struct Move { int row; bool ok; int value; };
+    struct Move
+    {
+        int row;
+        bool ok;
+        int value;
+    };
     for (const Move m : {Move{1, true, 1}, Move{-1, true, 3}, Move{-2, true, 2}, Move{3, true, 3}, Move{0, false, 0}}) {
         SCOPED_TRACE(m.row);
         EXPECT_EQ(rs->MoveAbsolute(m.row), m.ok);
@@ -278,24 +295,24 @@ TEST(AdoResultSetColumns, DescriptionsFromFieldsPropertiesAndFlags)
     FakeRows rows;
     const OleVariant yes = OleVariant::fromBool(true);
     const OleVariant no = OleVariant::fromBool(false);
-    auto rs = rows.open(RowsetBuilder()
-                            .column(u"ID"_s, ado::adInteger, 4, ado::dbColumnFlagWrite)
-                            .property(u"ISAUTOINCREMENT"_s, yes)
-                            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"ID"_s))
-                            .column(u"Flag"_s, ado::adBoolean, 2, ado::dbColumnFlagWrite)
-                            .property(u"ISAUTOINCREMENT"_s, no)
-                            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"Flag"_s))
-                            .column(u"Calc"_s, ado::adInteger, 4, ado::dbColumnFlagWriteUnknown)
-                            .property(u"ISAUTOINCREMENT"_s, no)
-                            .property(u"BASECOLUMNNAME"_s, OleVariant::null())
-                            .column(u"Memo"_s, ado::adLongVarWChar, 0,
-                                    ado::dbColumnFlagWriteUnknown | ado::dbColumnFlagIsLong)
-                            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"Memo"_s))
-                            .column(u"Txt"_s, ado::adVarWChar, 10, ado::dbColumnFlagWrite)
-                            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"Txt"_s))
-                            .column(u"G"_s, ado::adGUID, 16, 0)
-                            .column(u"Amt"_s, ado::adCurrency, 8, ado::dbColumnFlagWrite)
-                            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"Amt"_s)));
+    auto rs = rows.open(
+        RowsetBuilder()
+            .column(u"ID"_s, ado::adInteger, 4, ado::dbColumnFlagWrite)
+            .property(u"ISAUTOINCREMENT"_s, yes)
+            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"ID"_s))
+            .column(u"Flag"_s, ado::adBoolean, 2, ado::dbColumnFlagWrite)
+            .property(u"ISAUTOINCREMENT"_s, no)
+            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"Flag"_s))
+            .column(u"Calc"_s, ado::adInteger, 4, ado::dbColumnFlagWriteUnknown)
+            .property(u"ISAUTOINCREMENT"_s, no)
+            .property(u"BASECOLUMNNAME"_s, OleVariant::null())
+            .column(u"Memo"_s, ado::adLongVarWChar, 0, ado::dbColumnFlagWriteUnknown | ado::dbColumnFlagIsLong)
+            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"Memo"_s))
+            .column(u"Txt"_s, ado::adVarWChar, 10, ado::dbColumnFlagWrite)
+            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"Txt"_s))
+            .column(u"G"_s, ado::adGUID, 16, 0)
+            .column(u"Amt"_s, ado::adCurrency, 8, ado::dbColumnFlagWrite)
+            .property(u"BASECOLUMNNAME"_s, OleVariant::fromString(u"Amt"_s)));
     const auto &cols = rs->GetColumnsInfo();
     ASSERT_EQ(cols.size(), 7u);
 

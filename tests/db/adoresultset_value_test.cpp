@@ -38,7 +38,8 @@ Variant viaGetter(db::TAdoResultSet &rs, TSQLType type)
     }
 }
 
-struct ValueCase {
+struct ValueCase
+{
     const char *name;
     ado::DataType type;
     OleVariant value;
@@ -84,12 +85,12 @@ TEST(AdoResultSetValue, MemoAndBinaryColumnsGiveLargeObjects)
     const ado::fake::ScopedFake fake(kProvider);
     const auto conn = ado::Connection::create();
     conn->open(u"Provider="_s + kProvider);
-    fake->on(kSelect).rows(RowsetBuilder()
-                               .column(u"M"_s, ado::adLongVarWChar)
-                               .column(u"B"_s, ado::adLongVarBinary)
-                               .column(u"N"_s, ado::adLongVarWChar)
-                               .row({OleVariant::fromString(u"Царапины"_s), OleVariant::fromBytes("xyz"),
-                                     OleVariant::null()}));
+    fake->on(kSelect).rows(
+        RowsetBuilder()
+            .column(u"M"_s, ado::adLongVarWChar)
+            .column(u"B"_s, ado::adLongVarBinary)
+            .column(u"N"_s, ado::adLongVarWChar)
+            .row({OleVariant::fromString(u"Царапины"_s), OleVariant::fromBytes("xyz"), OleVariant::null()}));
     db::TAdoResultSet rs(nullptr, kSelect, conn->execute(kSelect), std::make_shared<dbc::TConSettings>());
     ASSERT_TRUE(rs.Next());
     const Variant memo = rs.GetValue(1);
@@ -147,13 +148,19 @@ TEST(AdoResultSetValue, KeptCellsAgreeWithGetValue)
     cases.push_back({"text in a date column", ado::adDate, OleVariant::fromString(u"2023-02-28 13:45:00"_s)});
     cases.push_back({"memo", ado::adLongVarWChar, OleVariant::fromString(u"Царапины"_s)});
     cases.push_back({"false", ado::adBoolean, OleVariant::fromBool(false)});
-    const QStringList plain = {u"small"_s, u"integer"_s, u"bigint"_s, u"double"_s, u"currency"_s,
-                               u"varwchar keeps blanks"_s, u"date with its time"_s, u"boolean"_s, u"memo"_s,
+    const QStringList plain = {u"small"_s,
+                               u"integer"_s,
+                               u"bigint"_s,
+                               u"double"_s,
+                               u"currency"_s,
+                               u"varwchar keeps blanks"_s,
+                               u"date with its time"_s,
+                               u"boolean"_s,
+                               u"memo"_s,
                                u"false"_s};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        fake->on(kSelect).rows(
-            RowsetBuilder().column(u"V"_s, c.type).row({OleVariant::null()}).row({c.value}));
+        fake->on(kSelect).rows(RowsetBuilder().column(u"V"_s, c.type).row({OleVariant::null()}).row({c.value}));
         db::TAdoResultSet rs(nullptr, kSelect, conn->execute(kSelect), std::make_shared<dbc::TConSettings>());
         ASSERT_EQ(rs.GetStoredRowCount(), 2);
         const dbc::TStoredCell cell = rs.GetStoredCell(2, 1);
@@ -164,6 +171,6 @@ TEST(AdoResultSetValue, KeptCellsAgreeWithGetValue)
         }
         ASSERT_TRUE(rs.MoveAbsolute(2));
         expectSameAsGetValue(cell, rs.GetValue(1));
-        EXPECT_EQ(rs.GetStoredCell(3, 1).kind, dbc::TStoredCell::Kind::Other);  // no such row
+        EXPECT_EQ(rs.GetStoredCell(3, 1).kind, dbc::TStoredCell::Kind::Other); // no such row
     }
 }

@@ -29,7 +29,8 @@ TEST(RewriteParamMarkers, NamesEveryMarkerOutsideQuotes)
 {
     const auto rec010 = record({u"a"_s, u"b"_s}, {0, 1, 0});
     const auto recShort = record({u"a"_s}, {5});
-    const struct {
+    const struct
+    {
         const char *name;
         QString sql;
         const dbc::TSQLParamsInfo *info;
@@ -90,8 +91,7 @@ TEST(AdoPreparedStatement, JetParameterUsedTwiceBindsOneAdoParameter)
     fake.script().describe(rewritten, namedParams({u":DBC_ADO_Param_0", u":DBC_ADO_Param_1"}));
     fake.script().on(rewritten).affected(3);
 
-    const auto st = prepared(fake, u"UPDATE T SET X = ? WHERE A = ? OR B = ?"_s,
-                             record({u"pX"_s, u"pA"_s}, {0, 1, 0}));
+    const auto st = prepared(fake, u"UPDATE T SET X = ? WHERE A = ? OR B = ?"_s, record({u"pX"_s, u"pA"_s}, {0, 1, 0}));
     EXPECT_EQ(st->GetCommand()->commandText(), rewritten);
     EXPECT_FALSE(st->UsesProviderBinding());
     st->SetInt(1, 7);
@@ -116,7 +116,8 @@ TEST(AdoPreparedStatement, JetParameterUsedTwiceBindsOneAdoParameter)
 
 TEST(AdoPreparedStatement, NullWithDefaultText)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QString def;
         QStringList settings;
@@ -178,7 +179,8 @@ TEST(AdoPreparedStatement, Settings)
 
 TEST(AdoPreparedStatement, SelectTest)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QString provider;
         QString sql;
@@ -208,9 +210,9 @@ TEST(AdoPreparedStatement, ArrayRunCountsEveryRow)
     fake.script().describe(sql, namedParams({u":DBC_ADO_Param_0"}));
     fake.script().on(sql).affected(1);
     const auto st = prepared(fake, u"UPDATE T SET X = 0 WHERE K = ?"_s);
-    st->SetDataArray(1, {dbc::Variant::fromInt(1), dbc::Variant::fromInt(2), dbc::Variant::fromInt(3),
-                         dbc::Variant::fromInt(4)},
-                     TSQLType::stInteger);
+    st->SetDataArray(
+        1, {dbc::Variant::fromInt(1), dbc::Variant::fromInt(2), dbc::Variant::fromInt(3), dbc::Variant::fromInt(4)},
+        TSQLType::stInteger);
     EXPECT_EQ(st->ExecuteUpdatePrepared(), 4);
     const QStringList runs = fake.script().log().filter(u"execute"_s);
     ASSERT_EQ(runs.size(), 4);
@@ -339,8 +341,8 @@ TEST_F(AdoJetStatement, ParameterUsedTwiceBindsOneValue)
 
 TEST_F(AdoJetStatement, QuestionMarkInALiteralLeavesTheOtherMarkersAlone)
 {
-    const auto st = m_conn->PrepareStatementWithParams(
-        u"UPDATE Dvc SET ClntNm = 'who?', N = ? WHERE DvcID = ?"_s, {}, record({u"pN"_s, u"pID"_s}, {0, 1}));
+    const auto st = m_conn->PrepareStatementWithParams(u"UPDATE Dvc SET ClntNm = 'who?', N = ? WHERE DvcID = ?"_s, {},
+                                                       record({u"pN"_s, u"pID"_s}, {0, 1}));
     st->SetUnicodeString(1, u"Б2"_s);
     st->SetInt(2, 2);
     EXPECT_EQ(st->ExecuteUpdatePrepared(), 1);

@@ -21,24 +21,27 @@ namespace {
 
 TEST(AdoTypeMap, AdoToSqlTypeForEveryType)
 {
-    const struct {
+    const struct
+    {
         int ado;
         TSQLType sql;
     } cases[] = {
-        {0, TSQLType::stString}, {8, TSQLType::stString}, {12, TSQLType::stString}, {129, TSQLType::stString},
-        {130, TSQLType::stString}, {132, TSQLType::stString}, {136, TSQLType::stString}, {138, TSQLType::stString},
-        {200, TSQLType::stString}, {202, TSQLType::stString}, {8192, TSQLType::stString},
-        {2, TSQLType::stSmall}, {3, TSQLType::stInteger}, {10, TSQLType::stInteger}, {4, TSQLType::stFloat},
-        {5, TSQLType::stDouble}, {6, TSQLType::stCurrency}, {11, TSQLType::stBoolean},
-        {14, TSQLType::stBigDecimal}, {131, TSQLType::stBigDecimal}, {139, TSQLType::stBigDecimal},
-        {16, TSQLType::stShort}, {17, TSQLType::stByte}, {18, TSQLType::stWord}, {19, TSQLType::stLongWord},
-        {20, TSQLType::stLong}, {21, TSQLType::stULong}, {64, TSQLType::stTimestamp}, {135, TSQLType::stTimestamp},
-        {72, TSQLType::stGUID}, {128, TSQLType::stBytes}, {204, TSQLType::stBytes}, {133, TSQLType::stDate},
-        {134, TSQLType::stTime}, {201, TSQLType::stAsciiStream}, {203, TSQLType::stAsciiStream},
-        {205, TSQLType::stBinaryStream},
-        {-1, TSQLType::stUnknown}, {9, TSQLType::stUnknown}, {13, TSQLType::stUnknown}, {8194, TSQLType::stUnknown},
+        {0, TSQLType::stString},         {8, TSQLType::stString},        {12, TSQLType::stString},
+        {129, TSQLType::stString},       {130, TSQLType::stString},      {132, TSQLType::stString},
+        {136, TSQLType::stString},       {138, TSQLType::stString},      {200, TSQLType::stString},
+        {202, TSQLType::stString},       {8192, TSQLType::stString},     {2, TSQLType::stSmall},
+        {3, TSQLType::stInteger},        {10, TSQLType::stInteger},      {4, TSQLType::stFloat},
+        {5, TSQLType::stDouble},         {6, TSQLType::stCurrency},      {11, TSQLType::stBoolean},
+        {14, TSQLType::stBigDecimal},    {131, TSQLType::stBigDecimal},  {139, TSQLType::stBigDecimal},
+        {16, TSQLType::stShort},         {17, TSQLType::stByte},         {18, TSQLType::stWord},
+        {19, TSQLType::stLongWord},      {20, TSQLType::stLong},         {21, TSQLType::stULong},
+        {64, TSQLType::stTimestamp},     {135, TSQLType::stTimestamp},   {72, TSQLType::stGUID},
+        {128, TSQLType::stBytes},        {204, TSQLType::stBytes},       {133, TSQLType::stDate},
+        {134, TSQLType::stTime},         {201, TSQLType::stAsciiStream}, {203, TSQLType::stAsciiStream},
+        {205, TSQLType::stBinaryStream}, {-1, TSQLType::stUnknown},      {9, TSQLType::stUnknown},
+        {13, TSQLType::stUnknown},       {8194, TSQLType::stUnknown},
     };
-    dbc::TConSettings settings;  // no owner: provider kind 0
+    dbc::TConSettings settings; // no owner: provider kind 0
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ado);
         EXPECT_EQ(db::ConvertAdoToSqlType(c.ado, &settings), c.sql);
@@ -47,7 +50,8 @@ TEST(AdoTypeMap, AdoToSqlTypeForEveryType)
 
 TEST(AdoTypeMap, ControlCodePageTurnsTextsUnicode)
 {
-    const struct {
+    const struct
+    {
         dbc::TControlsCodePage cp;
         int ado;
         TSQLType sql;
@@ -70,7 +74,8 @@ TEST(AdoTypeMap, ControlCodePageTurnsTextsUnicode)
 
 TEST(AdoTypeMap, AdDateKeepsTheTimeOnlyForJet)
 {
-    const struct {
+    const struct
+    {
         QString provider;
         TSQLType adDate;
     } cases[] = {{kJetName, TSQLType::stTimestamp}, {kMsSqlName, TSQLType::stDate}, {kOtherName, TSQLType::stDate}};
@@ -84,22 +89,37 @@ TEST(AdoTypeMap, AdDateKeepsTheTimeOnlyForJet)
 
 TEST(AdoTypeMap, SqlTypeToAdo)
 {
-    const struct {
+    const struct
+    {
         TSQLType sql;
         ado::DataType ado;
     } cases[] = {
-        {TSQLType::stBoolean, ado::adBoolean}, {TSQLType::stByte, ado::adUnsignedTinyInt},
-        {TSQLType::stShort, ado::adTinyInt}, {TSQLType::stWord, ado::adUnsignedSmallInt},
-        {TSQLType::stSmall, ado::adSmallInt}, {TSQLType::stLongWord, ado::adUnsignedInt},
-        {TSQLType::stInteger, ado::adInteger}, {TSQLType::stULong, ado::adUnsignedBigInt},
-        {TSQLType::stLong, ado::adBigInt}, {TSQLType::stFloat, ado::adSingle}, {TSQLType::stDouble, ado::adDouble},
-        {TSQLType::stBigDecimal, ado::adDouble}, {TSQLType::stCurrency, ado::adCurrency},
-        {TSQLType::stString, ado::adVarWChar}, {TSQLType::stUnicodeString, ado::adVarWChar},
-        {TSQLType::stBytes, ado::adVarBinary}, {TSQLType::stGUID, ado::adGUID}, {TSQLType::stDate, ado::adDate},
-        {TSQLType::stTime, ado::adDate}, {TSQLType::stTimestamp, ado::adDate},
-        {TSQLType::stAsciiStream, ado::adLongVarWChar}, {TSQLType::stUnicodeStream, ado::adLongVarWChar},
-        {TSQLType::stBinaryStream, ado::adLongVarBinary}, {TSQLType::stUnknown, ado::adEmpty},
-        {TSQLType::stArray, ado::adEmpty}, {TSQLType::stDataSet, ado::adEmpty},
+        {TSQLType::stBoolean, ado::adBoolean},
+        {TSQLType::stByte, ado::adUnsignedTinyInt},
+        {TSQLType::stShort, ado::adTinyInt},
+        {TSQLType::stWord, ado::adUnsignedSmallInt},
+        {TSQLType::stSmall, ado::adSmallInt},
+        {TSQLType::stLongWord, ado::adUnsignedInt},
+        {TSQLType::stInteger, ado::adInteger},
+        {TSQLType::stULong, ado::adUnsignedBigInt},
+        {TSQLType::stLong, ado::adBigInt},
+        {TSQLType::stFloat, ado::adSingle},
+        {TSQLType::stDouble, ado::adDouble},
+        {TSQLType::stBigDecimal, ado::adDouble},
+        {TSQLType::stCurrency, ado::adCurrency},
+        {TSQLType::stString, ado::adVarWChar},
+        {TSQLType::stUnicodeString, ado::adVarWChar},
+        {TSQLType::stBytes, ado::adVarBinary},
+        {TSQLType::stGUID, ado::adGUID},
+        {TSQLType::stDate, ado::adDate},
+        {TSQLType::stTime, ado::adDate},
+        {TSQLType::stTimestamp, ado::adDate},
+        {TSQLType::stAsciiStream, ado::adLongVarWChar},
+        {TSQLType::stUnicodeStream, ado::adLongVarWChar},
+        {TSQLType::stBinaryStream, ado::adLongVarBinary},
+        {TSQLType::stUnknown, ado::adEmpty},
+        {TSQLType::stArray, ado::adEmpty},
+        {TSQLType::stDataSet, ado::adEmpty},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.sql));
@@ -109,13 +129,33 @@ TEST(AdoTypeMap, SqlTypeToAdo)
 
 TEST(AdoTypeMap, VariantTypeToAdo)
 {
-    const struct {
+    const struct
+    {
         int vt;
         int ado;
     } cases[] = {
-        {0, 0}, {1, 200}, {256, 200}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 202}, {9, 9},
-        {10, 10}, {11, 11}, {12, 12}, {13, 13}, {17, 17}, {vtArray | 17, 205}, {72, 130},
-        {14, 0}, {16, 0}, {20, 0}, {vtArray | vtVariant, 12},
+        {0, 0},
+        {1, 200},
+        {256, 200},
+        {2, 2},
+        {3, 3},
+        {4, 4},
+        {5, 5},
+        {6, 6},
+        {7, 7},
+        {8, 202},
+        {9, 9},
+        {10, 10},
+        {11, 11},
+        {12, 12},
+        {13, 13},
+        {17, 17},
+        {vtArray | 17, 205},
+        {72, 130},
+        {14, 0},
+        {16, 0},
+        {20, 0},
+        {vtArray | vtVariant, 12},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.vt);
@@ -134,7 +174,8 @@ TEST(AdoTypeMap, OleDbSchemaGuids)
 
 TEST(AdoIsSelect, FirstWordAfterBlanksAndControls)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QString sql;
         bool select;
@@ -183,7 +224,8 @@ protected:
 
 TEST_F(AdoParamTest, SetInParamTypesAndSizes)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         TSQLType sqlType;
         Variant value;
@@ -208,8 +250,8 @@ TEST_F(AdoParamTest, SetInParamTypesAndSizes)
         {"date", TSQLType::stTimestamp, Variant::fromDateTime(45000.5), ado::adDate, 0, OleVariant::fromDate(45000.5)},
         {"bytes as stBytes", TSQLType::stBytes, Variant::fromBytes("\x01\x02\x03"), ado::adVarBinary, 3,
          OleVariant::fromBytes("\x01\x02\x03")},
-        {"bytes of another type are long binary", TSQLType::stUnknown, Variant::fromBytes("\x01"),
-         ado::adLongVarBinary, 0, OleVariant::fromBytes("\x01")},
+        {"bytes of another type are long binary", TSQLType::stUnknown, Variant::fromBytes("\x01"), ado::adLongVarBinary,
+         0, OleVariant::fromBytes("\x01")},
         {"text object gives its text", TSQLType::stAsciiStream,
          Variant::fromBlob(std::make_shared<dbc::TAbstractCLob>(u"memo"_s)), ado::adVarWChar, 8,
          OleVariant::fromString(u"memo"_s)},
@@ -234,7 +276,8 @@ TEST_F(AdoParamTest, SetInParamTypesAndSizes)
 
 TEST_F(AdoParamTest, NullKeepsTypeAndSize)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         TSQLType sqlType;
         Variant value;
@@ -293,13 +336,14 @@ TEST_F(AdoParamTest, ArrayBindingExecutesAllButTheLastRow)
     int calls = 0;
     m_fake.script().onMatch([](const QString &) { return true; }).reply([&](std::vector<ado::ParamValue> &) {
         ++calls;
-        return std::vector<ado::StatementResult>{ado::fake::affectedResult(calls)};  // 1, then 2
+        return std::vector<ado::StatementResult>{ado::fake::affectedResult(calls)}; // 1, then 2
     });
     std::vector<dbc::TParamArray> arrays(2);
     arrays[0].ArrayType = TSQLType::stInteger;
     arrays[0].Values = {Variant::fromInt(1), Variant::fromInt(2), Variant::fromInt(3)};
     arrays[1].ArrayType = TSQLType::stUnicodeString;
-    arrays[1].Values = {Variant::fromUnicodeString(u"a"_s), Variant::fromString("bb"), Variant::fromUnicodeString(u"ccc"_s)};
+    arrays[1].Values = {Variant::fromUnicodeString(u"a"_s), Variant::fromString("bb"),
+                        Variant::fromUnicodeString(u"ccc"_s)};
     arrays[1].NullIndicatorType = TSQLType::stBoolean;
     arrays[1].NullIndicators = {Variant::fromBool(false), Variant::fromBool(true), Variant::fromBool(false)};
 

@@ -49,7 +49,7 @@ struct RequestHead
     qint32 Type = -1;
     QString SQL;
     qint32 ValueCount = -1;
-    qint32 LastInt32 = -1;  // the row update kind of an update request
+    qint32 LastInt32 = -1; // the row update kind of an update request
 };
 
 RequestHead headOf(const QByteArray &request)
@@ -75,10 +75,11 @@ const dbc::TColumnsInfo &dvcColumns()
 
 QByteArray dvcRows()
 {
-    return sockettest::ResultSetReply(dvcColumns(), {
-        {Variant::fromInt(7), Variant::fromUnicodeString(u"Кольцо"_s), Variant::fromDouble(1.5)},
-        {Variant::fromInt(8), Variant(), Variant()},
-    });
+    return sockettest::ResultSetReply(
+        dvcColumns(), {
+                          {Variant::fromInt(7), Variant::fromUnicodeString(u"Кольцо"_s), Variant::fromDouble(1.5)},
+                          {Variant::fromInt(8), Variant(), Variant()},
+                      });
 }
 
 // A port on which nothing listens: taken from the system, then released.
@@ -98,9 +99,9 @@ TEST(SocketDriver, RegistersOnceUnderItsProtocol)
     db::registerSocketDriver();
     db::registerSocketDriver();
     const auto &drivers = dbc::DriverManager().GetDrivers();
-    EXPECT_EQ(std::count_if(drivers.begin(), drivers.end(),
-                            [](const auto &d) { return d->AcceptsProtocol(u"SocketSQL"_s); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(drivers.begin(), drivers.end(), [](const auto &d) { return d->AcceptsProtocol(u"SocketSQL"_s); }),
+        1);
     const auto driver = dbc::DriverManager().GetDriver(u"socketsql"_s);
     ASSERT_TRUE(driver);
     const auto plain = driver->GetPlainDriver(u"SocketSQL"_s);
@@ -133,14 +134,18 @@ TEST(SocketDriver, EndpointDefaultsAndProperties)
     EXPECT_EQ(defaults.Port, 43701);
     EXPECT_EQ(defaults.TimeoutMs, 120000);
 
-    struct PortCase { const char *text; quint16 port; };
+    struct PortCase
+    {
+        const char *text;
+        quint16 port;
+    };
     for (const PortCase c : {PortCase{"633525", 43701}, PortCase{" 8080 ", 8080}, PortCase{"65536", 0}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(db::SocketPortFromText(QString::fromLatin1(c.text)), c.port);
     }
 
-    const auto e = db::SocketEndpoint::FromProperties({u"SocketAddress=::1"_s, u"SocketPort=633525"_s,
-                                                       u"SocketTimeout=250"_s});
+    const auto e = db::SocketEndpoint::FromProperties(
+        {u"SocketAddress=::1"_s, u"SocketPort=633525"_s, u"SocketTimeout=250"_s});
     EXPECT_EQ(e.Address, u"::1"_s);
     EXPECT_EQ(e.Port, 43701);
     EXPECT_EQ(e.TimeoutMs, 250);
@@ -187,7 +192,7 @@ TEST(SocketDriver, SelectSendsTheStatementAndReadsEveryRow)
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 1u);
     const QByteArray want = Hex("01000000 1c000000") + QByteArray("SELECT * FROM Dvc WHERE Nm=?")
-        + Hex("01000000 0a000000 02000000 c3a4 01000000 0f000000 01000000 00000000 00000000");
+                            + Hex("01000000 0a000000 02000000 c3a4 01000000 0f000000 01000000 00000000 00000000");
     EXPECT_EQ(requests[0].toHex(), want.toHex());
 }
 
@@ -237,7 +242,7 @@ TEST(SocketDriver, CachedInsertsPostWithTheirKind)
     cached.MoveToInsertRow();
     cached.UpdateUnicodeString(2, u"Цепь"_s);
     cached.InsertRow();
-    ASSERT_TRUE(cached.MoveAbsolute(1));  // the cursor stands on an unchanged row while posting
+    ASSERT_TRUE(cached.MoveAbsolute(1)); // the cursor stands on an unchanged row while posting
     cached.PostUpdates();
     ASSERT_TRUE(cached.MoveAbsolute(3));
     EXPECT_EQ(cached.GetLong(1), 99);
@@ -260,7 +265,8 @@ TEST(SocketDriver, QueryAnswers)
         {"error reply without text still fails", sockettest::ErrorReply({}), QString()},
         {"update count to a query", sockettest::UpdateCountReply(1), u"Packet type error"_s},
         {"unknown packet", sockettest::PacketOnly(4), u"Packet type error"_s},
-        {"empty payload", QByteArray(), u"Malformed socket SQL reply: 32-bit number needs 4 bytes at offset 0, 0 left"_s},
+        {"empty payload", QByteArray(),
+         u"Malformed socket SQL reply: 32-bit number needs 4 bytes at offset 0, 0 left"_s},
     };
     std::vector<PeerAnswer> script;
     for (const auto &c : cases)

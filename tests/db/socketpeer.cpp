@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace sockettest {
 
 namespace {
-constexpr int kPeerWaitMs = 5000;  // longer than any client time-out the tests set
+constexpr int kPeerWaitMs = 5000; // longer than any client time-out the tests set
 
 bool readExactly(QTcpSocket &socket, qint64 count, QByteArray &out)
 {
@@ -79,8 +79,7 @@ ScriptedPeer::ScriptedPeer(std::vector<PeerAnswer> script)
             case PeerAnswer::Kind::Raw: socket->write(answer.Bytes); break;
             case PeerAnswer::Kind::Silent: socket->waitForDisconnected(kPeerWaitMs); break;
             }
-            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(kPeerWaitMs)) {
-            }
+            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(kPeerWaitMs)) {}
             socket->disconnectFromHost();
             if (socket->state() != QAbstractSocket::UnconnectedState)
                 socket->waitForDisconnected(kPeerWaitMs);

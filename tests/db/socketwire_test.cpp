@@ -77,13 +77,15 @@ TEST(SocketWireRequest, ExactBytes)
     };
     const Case cases[] = {
         {"no parameters: three empty counts and an absent record",
-         [] { return db::BuildQueryRequest({u"SELECT 1"_s, {}, {}, {}, nullptr}); },
+         [] {
+             return db::BuildQueryRequest({u"SELECT 1"_s, {}, {}, {}, nullptr});
+         },
          "01000000 08000000 53454c4543542031 00000000 00000000 00000000 00000000"},
         {"Unicode parameter as UTF-8, inserted row kind last",
          [] {
-             return db::BuildUpdateRequest({u"X"_s, {Variant::fromUnicodeString(u"ä"_s)}, {TSQLType::stUnicodeString},
-                                            {QString()}, nullptr},
-                                           dbc::TRowUpdateType::utInserted);
+             return db::BuildUpdateRequest(
+                 {u"X"_s, {Variant::fromUnicodeString(u"ä"_s)}, {TSQLType::stUnicodeString}, {QString()}, nullptr},
+                 dbc::TRowUpdateType::utInserted);
          },
          "04000000 01000000 58 01000000 0a000000 02000000 c3a4 01000000 0f000000 01000000 00000000 00000000"
          " 02000000"},
@@ -160,8 +162,7 @@ TEST(SocketWireValue, ExactBytesOfEachKind)
         {"Unicode text", Variant::fromUnicodeString(u"ä"_s), "0a000000 02000000 c3a4"},
         {"bytes", Variant::fromBytes(QByteArray("\x00\xff", 2)), "05000000 02000000 00ff"},
         {"date-time as double", Variant::fromDateTime(2.25), "0b000000 0000000000000240"},
-        {"large object in the general form", Variant::fromBlob(std::make_shared<dbc::TAbstractBlob>("x")),
-         "0d000000"},
+        {"large object in the general form", Variant::fromBlob(std::make_shared<dbc::TAbstractBlob>("x")), "0d000000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +192,8 @@ TEST(SocketWireValue, RoundTripsEveryKind)
         {"double", Variant::fromDouble(-1234.5678), Variant::fromDouble(-1234.5678)},
         {"big decimal reads as double", Variant::fromBigDecimal(2.5), Variant::fromDouble(2.5)},
         {"currency reads as its double", Variant::fromCurrency(Money::fromRaw(12345)), Variant::fromDouble(1.2345)},
-        {"raw text keeps its UTF-8", Variant::fromString(u"текст"_s.toUtf8()), Variant::fromString(u"текст"_s.toUtf8())},
+        {"raw text keeps its UTF-8", Variant::fromString(u"текст"_s.toUtf8()),
+         Variant::fromString(u"текст"_s.toUtf8())},
         {"empty raw text", Variant::fromString(QByteArray()), Variant::fromString(QByteArray())},
         {"Unicode beyond the BMP", Variant::fromUnicodeString(u"ä€😀"_s), Variant::fromUnicodeString(u"ä€😀"_s)},
         {"leading U+FEFF is text", Variant::fromUnicodeString(u"\uFEFFa"_s), Variant::fromUnicodeString(u"\uFEFFa"_s)},
@@ -262,14 +264,23 @@ TEST(SocketWireExtended, ExactBytes)
 TEST(SocketWireExtended, RoundTripsEveryDouble)
 {
     const double cases[] = {
-        0.0, -0.0, 1.5, -1.5, 1e308, -1e308, 1.0 / 3.0, 3.141592653589793,
-        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-        std::numeric_limits<double>::min(),                 // smallest normal
-        std::numeric_limits<double>::denorm_min(),          // smallest subnormal
+        0.0,
+        -0.0,
+        1.5,
+        -1.5,
+        1e308,
+        -1e308,
+        1.0 / 3.0,
+        3.141592653589793,
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::min(),        // smallest normal
+        std::numeric_limits<double>::denorm_min(), // smallest subnormal
         -std::numeric_limits<double>::denorm_min(),
-        bitsToDouble(0x000FFFFFFFFFFFFFull),                // largest subnormal
-        bitsToDouble(0x0000000080000001ull),                // subnormal with bits at both ends
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        bitsToDouble(0x000FFFFFFFFFFFFFull), // largest subnormal
+        bitsToDouble(0x0000000080000001ull), // subnormal with bits at both ends
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
     };
     for (const double v : cases) {
         SCOPED_TRACE(v);
@@ -316,12 +327,12 @@ TEST(SocketWireExtended, RoundsWhatADoubleCannotHold)
 TEST(SocketWireReply, ReadsAResultSetByteByByte)
 {
     const QByteArray payload = Hex(
-        "01000000"                                  // one column
-        "01 00 01 00 01000000 01 0a000000 08000000"  // auto-increment, searchable, nullable, signed, sizes
-        "02000000 4944 02000000 4944 00000000"       // label, name, schema
-        "03000000 447663 00000000 01000000 30 00000000"  // table, catalog, default "0", default expression
-        "13000000 00000000 09000000 01 00 00 e9fd"   // precision 19, scale 0, stLong, read-only, code page
-        "0300000000000000"                           // three rows
+        "01000000"                                      // one column
+        "01 00 01 00 01000000 01 0a000000 08000000"     // auto-increment, searchable, nullable, signed, sizes
+        "02000000 4944 02000000 4944 00000000"          // label, name, schema
+        "03000000 447663 00000000 01000000 30 00000000" // table, catalog, default "0", default expression
+        "13000000 00000000 09000000 01 00 00 e9fd"      // precision 19, scale 0, stLong, read-only, code page
+        "0300000000000000"                              // three rows
         "02000000 0700000000000000"
         "00000000"
         "0a000000 02000000 3432");

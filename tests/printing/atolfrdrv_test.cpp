@@ -67,13 +67,14 @@ TEST_F(FiscalWrapper, ConnectAppliesSettingsAndChecksTheModel)
     CheckConnection(&drv, 61, 256, 7, true, msg);
     EXPECT_EQ(msg, QString());
     EXPECT_TRUE(drv.IsOpened());
-    EXPECT_EQ(device->journal, (QStringList{
-        u"setSingleSetting(LIBFPTR_SETTING_MODEL, \"%1\")"_s.arg(drv.Const("LIBFPTR_MODEL_ATOL_AUTO")),
-        u"setSingleSetting(LIBFPTR_SETTING_PORT, \"%1\")"_s.arg(drv.Const("LIBFPTR_PORT_COM")),
-        u"setSingleSetting(LIBFPTR_SETTING_COM_FILE, \"COM256\")"_s,
-        u"setSingleSetting(LIBFPTR_SETTING_BAUDRATE, \"%1\")"_s.arg(drv.Const("LIBFPTR_PORT_BR_115200")),
-        u"applySingleSettings()"_s, u"Open()"_s, u"setParam(LIBFPTR_PARAM_DATA_TYPE, LIBFPTR_DT_STATUS)"_s,
-        u"queryData()"_s}));
+    EXPECT_EQ(
+        device->journal,
+        (QStringList{u"setSingleSetting(LIBFPTR_SETTING_MODEL, \"%1\")"_s.arg(drv.Const("LIBFPTR_MODEL_ATOL_AUTO")),
+                     u"setSingleSetting(LIBFPTR_SETTING_PORT, \"%1\")"_s.arg(drv.Const("LIBFPTR_PORT_COM")),
+                     u"setSingleSetting(LIBFPTR_SETTING_COM_FILE, \"COM256\")"_s,
+                     u"setSingleSetting(LIBFPTR_SETTING_BAUDRATE, \"%1\")"_s.arg(drv.Const("LIBFPTR_PORT_BR_115200")),
+                     u"applySingleSettings()"_s, u"Open()"_s, u"setParam(LIBFPTR_PARAM_DATA_TYPE, LIBFPTR_DT_STATUS)"_s,
+                     u"queryData()"_s}));
 }
 
 TEST_F(FiscalWrapper, ConnectFailures)
@@ -85,7 +86,7 @@ TEST_F(FiscalWrapper, ConnectFailures)
     EXPECT_FALSE(drv.IsOpened());
     EXPECT_EQ(device->journalOps().mid(8), (QStringList{u"Close"_s}));
 
-    CheckConnection(&drv, 61, 4, 0, false, msg);   // no model check: any model will do
+    CheckConnection(&drv, 61, 4, 0, false, msg); // no model check: any model will do
     EXPECT_EQ(msg, QString());
 
     device->portName = u"COM5"_s;
@@ -104,7 +105,8 @@ TEST_F(FiscalWrapper, ConnectFailures)
     CheckConnection(nullptr, 69, 4, 0, true, msg);
     EXPECT_EQ(msg, u"(): Object not created."_s);
 
-    SetFRDriverFactory([]() -> std::unique_ptr<fiscal::Driver> { return fiscal::loadDriverLibrary(u"/nonexistent/libfr.so"_s); });
+    SetFRDriverFactory(
+        []() -> std::unique_ptr<fiscal::Driver> { return fiscal::loadDriverLibrary(u"/nonexistent/libfr.so"_s); });
     CheckConnection(&drv, 69, 4, 0, true, msg);
     EXPECT_TRUE(msg.startsWith(u"(-1): Cannot load the driver library /nonexistent/libfr.so"_s)) << msg.toStdString();
 }
@@ -112,19 +114,30 @@ TEST_F(FiscalWrapper, ConnectFailures)
 TEST_F(FiscalWrapper, PrintCheckCallOrderByFormatVersion)
 {
     line(u"Оплата по наряд-заказу № 12"_s, 1500, 1, 1500);
-    const QStringList common = {
-        u"setParam(LIBFPTR_PARAM_FN_DATA_TYPE, LIBFPTR_FNDT_FFD_VERSIONS)"_s, u"fnQueryData()"_s,
-        u"setParam(1055, LIBFPTR_TT_USN_INCOME)"_s, u"setParam(1021, \"Иванова\")"_s, u"setParam(1203, \"\")"_s,
-        u"operatorLogin()"_s, u"setParam(LIBFPTR_PARAM_RECEIPT_TYPE, LIBFPTR_RT_SELL)"_s, u"openReceipt()"_s,
-        u"setParam(LIBFPTR_PARAM_COMMODITY_NAME, \"Оплата по наряд-заказу № 12\")"_s,
-        u"setParam(LIBFPTR_PARAM_PRICE, 1500)"_s, u"setParam(LIBFPTR_PARAM_QUANTITY, 1)"_s};
-    const QStringList rest = {
-        u"setParam(LIBFPTR_PARAM_POSITION_SUM, 1500)"_s, u"setParam(LIBFPTR_PARAM_INFO_DISCOUNT_SUM, 0)"_s,
-        u"setParam(1212, 4)"_s, u"setParam(LIBFPTR_PARAM_TAX_TYPE, LIBFPTR_TAX_NO)"_s,
-        u"setParam(LIBFPTR_PARAM_TAX_SUM, 0)"_s, u"setParam(LIBFPTR_PARAM_TAX_MODE, LIBFPTR_TM_POSITION)"_s,
-        u"setParam(1214, 4)"_s, u"setParam(LIBFPTR_PARAM_DEPARTMENT, 0)"_s, u"Registration()"_s,
-        u"setParam(LIBFPTR_PARAM_PAYMENT_TYPE, LIBFPTR_PT_ELECTRONICALLY)"_s,
-        u"setParam(LIBFPTR_PARAM_PAYMENT_SUM, 1500)"_s, u"Payment()"_s, u"closeReceipt()"_s};
+    const QStringList common = {u"setParam(LIBFPTR_PARAM_FN_DATA_TYPE, LIBFPTR_FNDT_FFD_VERSIONS)"_s,
+                                u"fnQueryData()"_s,
+                                u"setParam(1055, LIBFPTR_TT_USN_INCOME)"_s,
+                                u"setParam(1021, \"Иванова\")"_s,
+                                u"setParam(1203, \"\")"_s,
+                                u"operatorLogin()"_s,
+                                u"setParam(LIBFPTR_PARAM_RECEIPT_TYPE, LIBFPTR_RT_SELL)"_s,
+                                u"openReceipt()"_s,
+                                u"setParam(LIBFPTR_PARAM_COMMODITY_NAME, \"Оплата по наряд-заказу № 12\")"_s,
+                                u"setParam(LIBFPTR_PARAM_PRICE, 1500)"_s,
+                                u"setParam(LIBFPTR_PARAM_QUANTITY, 1)"_s};
+    const QStringList rest = {u"setParam(LIBFPTR_PARAM_POSITION_SUM, 1500)"_s,
+                              u"setParam(LIBFPTR_PARAM_INFO_DISCOUNT_SUM, 0)"_s,
+                              u"setParam(1212, 4)"_s,
+                              u"setParam(LIBFPTR_PARAM_TAX_TYPE, LIBFPTR_TAX_NO)"_s,
+                              u"setParam(LIBFPTR_PARAM_TAX_SUM, 0)"_s,
+                              u"setParam(LIBFPTR_PARAM_TAX_MODE, LIBFPTR_TM_POSITION)"_s,
+                              u"setParam(1214, 4)"_s,
+                              u"setParam(LIBFPTR_PARAM_DEPARTMENT, 0)"_s,
+                              u"Registration()"_s,
+                              u"setParam(LIBFPTR_PARAM_PAYMENT_TYPE, LIBFPTR_PT_ELECTRONICALLY)"_s,
+                              u"setParam(LIBFPTR_PARAM_PAYMENT_SUM, 1500)"_s,
+                              u"Payment()"_s,
+                              u"closeReceipt()"_s};
     connect();
 
     EXPECT_EQ(print(1, 3, 1, 0, u"Иванова"_s), QString());
@@ -152,7 +165,8 @@ TEST_F(FiscalWrapper, PrintCheckSendsNoCashierForAnEmptyNameAndBuysForDirectionO
 
 TEST_F(FiscalWrapper, PrintCheckRefusesBeforeSendingAnything)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         double prc, qnt, amt;
         int taxSys, taxTp, payTp, payDir;
@@ -182,7 +196,7 @@ TEST_F(FiscalWrapper, PrintCheckRefusesBeforeSendingAnything)
 
     lines.EmptyTable();
     line(u"Работа"_s, 100, 1, 100);
-    EXPECT_EQ(print(0, 8, 0, 2), u"(): Unknown pay direction."_s);   // department tax type is accepted
+    EXPECT_EQ(print(0, 8, 0, 2), u"(): Unknown pay direction."_s); // department tax type is accepted
     EXPECT_FALSE(device->journalOps().contains(u"openReceipt"_s));
 
     drv.Close();
@@ -213,7 +227,7 @@ TEST_F(FiscalWrapper, PrintCheckReportsTheFirstFailureAndCancelsTheOpenReceipt)
     EXPECT_EQ(print(), u"(): Нет связи с ККТ"_s);
     EXPECT_FALSE(device->receiptOpen);
 
-    device->failOn(u"setParam"_s, 150, 2, false, u"Ошибка параметра"_s);   // 1055, after the format query
+    device->failOn(u"setParam"_s, 150, 2, false, u"Ошибка параметра"_s); // 1055, after the format query
     EXPECT_EQ(print(), u"(150): Ошибка параметра"_s);
 
     // The next receipt prints: nothing was left open.
@@ -227,14 +241,14 @@ TEST_F(FiscalWrapper, FailingCloseReceiptCountsAsPrintedOnlyWhenTheRegisterClose
     device->shiftOpen = true;
     const int before = device->documentNumber;
 
-    device->failOn(u"closeReceipt"_s, 999, 1, true, u"Нет ответа"_s);   // printed, the answer was lost
+    device->failOn(u"closeReceipt"_s, 999, 1, true, u"Нет ответа"_s); // printed, the answer was lost
     EXPECT_EQ(print(), QString());
     EXPECT_EQ(device->documentNumber, before + 1);
     EXPECT_FALSE(device->journalOps().contains(u"cancelReceipt"_s));
     EXPECT_TRUE(device->journalOps().contains(u"checkDocumentClosed"_s));
 
     device->journal.clear();
-    device->failOn(u"closeReceipt"_s, 999, 1, false, u"Нет ответа"_s);   // not printed
+    device->failOn(u"closeReceipt"_s, 999, 1, false, u"Нет ответа"_s); // not printed
     EXPECT_EQ(print(), u"(999): Нет ответа"_s);
     EXPECT_EQ(device->journalOps().mid(device->journal.size() - 3),
               (QStringList{u"closeReceipt"_s, u"checkDocumentClosed"_s, u"cancelReceipt"_s}));
@@ -252,7 +266,7 @@ TEST_F(FiscalWrapper, Shifts)
     FROpenShift(&drv, u"Петров"_s, msg);
     EXPECT_EQ(msg, QString());
     EXPECT_EQ(device->journalOps(), (QStringList{u"setParam"_s, u"setParam"_s, u"operatorLogin"_s, u"openShift"_s,
-                                                  u"checkDocumentClosed"_s}));
+                                                 u"checkDocumentClosed"_s}));
     EXPECT_TRUE(device->shiftOpen);
 
     FROpenShift(&drv, {}, msg);
@@ -261,8 +275,8 @@ TEST_F(FiscalWrapper, Shifts)
     device->journal.clear();
     FRCloseShift(&drv, {}, msg);
     EXPECT_EQ(msg, QString());
-    EXPECT_EQ(device->journal, (QStringList{u"setParam(LIBFPTR_PARAM_REPORT_TYPE, LIBFPTR_RT_CLOSE_SHIFT)"_s,
-                                            u"report()"_s}));
+    EXPECT_EQ(device->journal,
+              (QStringList{u"setParam(LIBFPTR_PARAM_REPORT_TYPE, LIBFPTR_RT_CLOSE_SHIFT)"_s, u"report()"_s}));
     FRCloseShift(&drv, {}, msg);
     EXPECT_EQ(msg, u"(69): Смена не открыта"_s);
 
@@ -307,10 +321,10 @@ TEST(FiscalValues, NullAndUnconvertibleValues)
     EXPECT_EQ(FRVarToInt(QVariant()), 0);
 }
 
-
 TEST_F(FiscalWrapper, ConnectFRChecksTheModelOfTheChosenListItem)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int mdl, model;
     };

@@ -49,17 +49,18 @@ protected:
     void receipts()
     {
         const int repair = db.insert(u"ServTp"_s, {{u"Nm"_s, u"Ремонт"_s}});
-        const int r1 = db.item(ItemRow{.n = u"000001"_s, .clntNm = u"Петров; \"П.\""_s, .clntTel = u"+7 900"_s,
-                                       .servTp = repair});
+        const int r1 = db.item(
+            ItemRow{.n = u"000001"_s, .clntNm = u"Петров; \"П.\""_s, .clntTel = u"+7 900"_s, .servTp = repair});
         db.exec(u"UPDATE Dvc SET Nts = :n WHERE DvcID = :id"_s, {{u"n"_s, u"a\r\nb"_s}, {u"id"_s, r1}});
-        const int w = wrkLine(r1, db.work(u"Пайка"_s, u"Р-1"_s), {{u"Prc"_s, Money::fromRaw(1005000)}, {u"Qnt"_s, 2.0}});
+        const int w = wrkLine(r1, db.work(u"Пайка"_s, u"Р-1"_s),
+                              {{u"Prc"_s, Money::fromRaw(1005000)}, {u"Qnt"_s, 2.0}});
         const int m = matLine(r1, db.material(u"Золото"_s, kMetals), {{u"IBQnt"_s, 1.0}});
         cash(QDateTime(QDate(2025, 3, 3), QTime(10, 30)), Money::fromUnits(150), {{u"DvcWrk"_s, w}});
         cash(QDateTime(QDate(2025, 3, 3), QTime(11, 0)), Money::fromRaw(-202500), {{u"DvcWrk"_s, w}});
         cash(QDateTime(QDate(2025, 3, 4), QTime(0, 0)), Money::fromRaw(1000), {{u"TMCMv"_s, m}});
         cash(QDateTime(QDate(2025, 3, 5), QTime(0, 0)), Money::fromRaw(2000), {{u"TMCMv"_s, m}});
         cash(QDateTime(QDate(2025, 3, 6), QTime(0, 0)), Money::fromUnits(5), {{u"TMCMv"_s, m}, {u"DvcWrk"_s, w}});
-        cash(QDateTime(QDate(2025, 3, 6), QTime(0, 0)), Money::fromUnits(6)); // linked to nothing
+        cash(QDateTime(QDate(2025, 3, 6), QTime(0, 0)), Money::fromUnits(6));                     // linked to nothing
         cash(QDateTime(QDate(2025, 4, 1), QTime(0, 0)), Money::fromUnits(7), {{u"DvcWrk"_s, w}}); // after
         db.item(ItemRow{.dt = QDate(2025, 3, 4), .n = u"000002"_s});
         db.item(ItemRow{.dt = QDate(2025, 4, 1), .n = u"000003"_s}); // after the period
@@ -79,13 +80,14 @@ TEST_F(CsvExportTest, ReceiptsFileIsByteExactAndOffersToOpenIt)
     gui.boxes.answer(gui::Button::Yes);
     rdm->ShowRpt(march(riRpt6));
     // The money columns sum every line of the item's works and materials, whatever its date.
-    const QByteArray want = kBom + kHeader6
+    const QByteArray want =
+        kBom + kHeader6
         + u"03.03.2025;000001;\"Петров; \"\"П.\"\"\";+7 900;Ремонт;a  b;201;162;-20,25;5,3;\r\n"_s.toUtf8()
         + u"04.03.2025;000002;;;;;;;;;\r\n"_s.toUtf8();
     EXPECT_EQ(bytes(6), want);
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
-    EXPECT_EQ(gui.boxes.shown()[0].text, u"Данные выгружены в файл %1.\nОткрыть файл сейчас?"_s.arg(
-                                             QDir::toNativeSeparators(outFile(6))));
+    EXPECT_EQ(gui.boxes.shown()[0].text,
+              u"Данные выгружены в файл %1.\nОткрыть файл сейчас?"_s.arg(QDir::toNativeSeparators(outFile(6))));
     EXPECT_EQ(gui.shell.paths(), QStringList{outFile(6)});
 }
 
@@ -97,9 +99,9 @@ TEST_F(CsvExportTest, MoneyLinesFileTakesOnlyLinesOfOneWorkOrMaterial)
     rdm->ShowRpt(march(riRpt7));
     const QString item = u";03.03.2025;000001;\"Петров; \"\"П.\"\"\";+7 900;Ремонт;a  b\r\n"_s;
     const QByteArray want = kBom + kHeader7
-        + (u"03.03.2025 10:30:00;150;;;"_s + item + u"03.03.2025 11:00:00;;-20,25;;"_s + item
-           + u"04.03.2025;;;0,1;"_s + item + u"05.03.2025;;;0,2;"_s + item)
-              .toUtf8();
+                            + (u"03.03.2025 10:30:00;150;;;"_s + item + u"03.03.2025 11:00:00;;-20,25;;"_s + item
+                               + u"04.03.2025;;;0,1;"_s + item + u"05.03.2025;;;0,2;"_s + item)
+                                  .toUtf8();
     EXPECT_EQ(bytes(7), want);
     EXPECT_TRUE(gui.shell.paths().isEmpty());
 }
@@ -129,7 +131,10 @@ TEST_F(CsvExportTest, FolderThatCannotBeMadeIsReported)
 
 TEST(CsvValue, QuotesOnlyWhatWouldBreakTheRow)
 {
-    struct Case { QString in, out; };
+    struct Case
+    {
+        QString in, out;
+    };
     const Case cases[] = {
         {u""_s, u""_s},
         {u"Иванов"_s, u"Иванов"_s},
@@ -154,7 +159,12 @@ TEST(FldToCsv, WritesEachTypeInItsPlainForm)
     t.AddField(u"M"_s, dataset::TFieldType::ftMemo);
     t.AddField(u"S"_s, dataset::TFieldType::ftString, 50);
     t.CreateDataSet();
-    struct Case { const char *name; QVariantList row; QStringList want; };
+    struct Case
+    {
+        const char *name;
+        QVariantList row;
+        QStringList want;
+    };
     const Case cases[] = {
         {"fifteen digits, not the shortest round trip",
          {0.1 + 0.2, QVariant::fromValue(Money::fromRaw(-202500)), QDateTime(QDate(2025, 3, 3), QTime(0, 0)),
@@ -164,7 +174,8 @@ TEST(FldToCsv, WritesEachTypeInItsPlainForm)
          {1234567.5, QVariant::fromValue(Money::fromUnits(1000000)), QDateTime(QDate(2025, 3, 3), QTime(10, 30)),
           u"\n\r"_s, u"ok"_s},
          {u"1234567,5"_s, u"1000000"_s, u"03.03.2025 10:30:00"_s, u"  "_s, u"ok"_s}},
-        {"null is empty", {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {"null is empty",
+         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
          {u""_s, u""_s, u""_s, u""_s, u""_s}},
     };
     for (const auto &c : cases) {

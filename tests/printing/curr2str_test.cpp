@@ -6,7 +6,8 @@
 
 namespace {
 
-struct WordsCase {
+struct WordsCase
+{
     const char *name;
     qint64 raw;
     const char *want;

@@ -77,7 +77,7 @@ TEST_F(DesignerTest, EditsBlk1WithTheMouseAndTheKeyboardAndTheSavedTemplatePrepa
     test::clickButton(&d, u"Отменить"_s);
     memo = static_cast<report::TfrMemoView *>(d.Template().FindObject(u"mClnt"_s));
     ASSERT_NE(memo, nullptr);
-    EXPECT_EQ(memo->Text, textBefore);                       // the typing was one step
+    EXPECT_EQ(memo->Text, textBefore);                          // the typing was one step
     EXPECT_NEAR(memo->Rect.width(), before.width() - 10, 0.26); // the resize stays
     ASSERT_EQ(d.Selected(), memo);
     type(u"Клиент: [qrRpt1_4.\"ClntNm\"]!"_s);

@@ -51,15 +51,15 @@ const QByteArray kSampleXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
 TEST(DMDKDocument, FormatsAndEscapes)
 {
     const QLocale old;
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));   // a comma as decimal separator
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); // a comma as decimal separator
     EXPECT_EQ(FmtChkAm(1000), u"1000.00"_s);
     EXPECT_EQ(FmtChkAm(1234.5), u"1234.50"_s);
     QLocale::setDefault(old);
     EXPECT_EQ(FmtChkDt(QDateTime(QDate(2026, 3, 13), QTime(15, 7))), u"1303261507"_s);
 
     const TFRLasDocInfo i = sampleInfo();
-    const QByteArray xml = DMDKXml({i.Shift, i.ChkN, i.OrgName, i.Adr, i.FN, FmtChkDt(i.ChkDt), i.INN,
-                                    FmtChkAm(i.ChkAm), u"1234567890123456"_s});
+    const QByteArray xml = DMDKXml(
+        {i.Shift, i.ChkN, i.OrgName, i.Adr, i.FN, FmtChkDt(i.ChkDt), i.INN, FmtChkAm(i.ChkAm), u"1234567890123456"_s});
     EXPECT_EQ(xml, kSampleXml);
     EXPECT_EQ(DMDKAnswerError(QByteArray(xml).replace("Cheque", "A")), QString()) << "well-formed after escaping";
 }
@@ -77,7 +77,8 @@ TEST(DMDKDocument, AddressIsAHostOnly)
 
 TEST(DMDKAnswer, Classes)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray answer;
         QString want;
@@ -123,7 +124,7 @@ public:
 
     QTcpServer server;
     QByteArray request;
-    QByteArray reply;   ///< empty: never answers
+    QByteArray reply; ///< empty: never answers
 };
 
 QByteArray httpReply(const QByteArray &status, const QByteArray &body)
@@ -160,7 +161,7 @@ protected:
 TEST_F(DMDKDialog, SendsTheRequestByteForByteAndClosesOnSuccess)
 {
     const QLocale old;
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));   // the amount keeps its point
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); // the amount keeps its point
     dlg.Fill(sampleInfo(), u"1234567890123456"_s);
     peer.reply = httpReply("200 OK", "<?xml version=\"1.0\"?><A></A>");
     send();
@@ -170,13 +171,19 @@ TEST_F(DMDKDialog, SendsTheRequestByteForByteAndClosesOnSuccess)
                             "Content-Type: application/xml\r\n"
                             "\r\n"
                             + kSampleXml + "\r\n--------------------------9sXafF0Xp2DXlCddiReLAj--\r\n";
-    EXPECT_EQ(peer.request, "POST /xml HTTP/1.1\r\n"
-                            "Host: 127.0.0.1:" + QByteArray::number(peer.port()) + "\r\n"
-                            "User-Agent: curl/8.11.1\r\n"
-                            "Content-Type: multipart/form-data; boundary=------------------------9sXafF0Xp2DXlCddiReLAj\r\n"
-                            "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-                            "Connection: close\r\n"
-                            "\r\n" + body);
+    EXPECT_EQ(peer.request,
+              "POST /xml HTTP/1.1\r\n"
+              "Host: 127.0.0.1:"
+                  + QByteArray::number(peer.port())
+                  + "\r\n"
+                    "User-Agent: curl/8.11.1\r\n"
+                    "Content-Type: multipart/form-data; boundary=------------------------9sXafF0Xp2DXlCddiReLAj\r\n"
+                    "Content-Length: "
+                  + QByteArray::number(body.size())
+                  + "\r\n"
+                    "Connection: close\r\n"
+                    "\r\n"
+                  + body);
     EXPECT_EQ(result(), u"Ошибок нет."_s);
     EXPECT_TRUE(dlg.lbResult->styleSheet().contains(u"green"_s));
     EXPECT_FALSE(dlg.btSendData->isEnabled());
@@ -190,7 +197,8 @@ TEST_F(DMDKDialog, SendsTheRequestByteForByteAndClosesOnSuccess)
 
 TEST_F(DMDKDialog, FailuresStayOpenForAnotherTry)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray reply;
         QString want;
@@ -201,9 +209,10 @@ TEST_F(DMDKDialog, FailuresStayOpenForAnotherTry)
         {"error without code", httpReply("200 OK", "<A><error>УИН не найден</error></A>"), u"Ошибка: УИН не найден"_s},
         {"another root", httpReply("200 OK", "<Answer/>"), u"Ошибка: Unknown XML answer."_s},
         {"http status", httpReply("500 Internal Server Error", "oops"), u"Ошибка: 500 Internal Server Error"_s},
-        {"chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n<A><err\r\n"
-                             + QByteArray::number(QByteArray("or>Нет связи</error></A>").size(), 16)
-                             + "\r\nor>Нет связи</error></A>\r\n0\r\n\r\n",
+        {"chunked body",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n<A><err\r\n"
+             + QByteArray::number(QByteArray("or>Нет связи</error></A>").size(), 16)
+             + "\r\nor>Нет связи</error></A>\r\n0\r\n\r\n",
          u"Ошибка: Нет связи"_s},
     };
     for (const Case &c : cases) {

@@ -147,7 +147,8 @@ TEST_F(FiscalDialog, NoNumberAndCardPayment)
 
 TEST_F(FiscalDialog, CardsAndWriteOffsKeepTheirStatus)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int recTp, lSts;
         bool mode;
@@ -254,7 +255,7 @@ TEST_F(FiscalDialog, InvalidUinStopsBeforePrinting)
     report9([](TfrmFPrn &d) {
         print(d);
         EXPECT_TRUE(d.isVisible());
-        tick(d.cbDMDK);   // not sending: the UIN is not checked
+        tick(d.cbDMDK); // not sending: the UIN is not checked
         print(d);
     });
     EXPECT_EQ(gui.boxes.texts(), QStringList{u"УИН/ИНП должен состоять из 16 цифр."_s});

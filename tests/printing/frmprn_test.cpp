@@ -56,12 +56,28 @@ TEST_F(FrmPrnTest, StartsOnTheReceiptWithAMonthBackClampedToFebruary)
 
 TEST_F(FrmPrnTest, ItemsOfferedByContext)
 {
-    struct Case { const char *name; int before; bool docs; int sts; int after; std::vector<int> disabled; };
+    struct Case
+    {
+        const char *name;
+        int before;
+        bool docs;
+        int sts;
+        int after;
+        std::vector<int> disabled;
+    };
     const Case cases[] = {
-        {"group documents move a receipt to the transfer document", riRpt1, true, 0, riRpt11,
+        {"group documents move a receipt to the transfer document",
+         riRpt1,
+         true,
+         0,
+         riRpt11,
          {riRpt1, riRpt5, riRpt9, riRpt10}},
         {"group documents keep the cash report", riRpt4, true, 0, riRpt4, {riRpt1, riRpt5, riRpt9, riRpt10}},
-        {"a sold item moves the work order to the fiscal receipt", riRpt10, false, 6, riRpt9,
+        {"a sold item moves the work order to the fiscal receipt",
+         riRpt10,
+         false,
+         6,
+         riRpt9,
          {riRpt1, riRpt5, riRpt10, riRpt11}},
         {"a sold item keeps an always-offered report", riRpt12, false, 6, riRpt12, {riRpt1, riRpt5, riRpt10, riRpt11}},
         {"an open item falls back to the receipt", riRpt11, false, 2, riRpt1, {riRpt11}},
@@ -80,11 +96,18 @@ TEST_F(FrmPrnTest, ItemsOfferedByContext)
 
 TEST_F(FrmPrnTest, ConditionAreaFollowsTheReport)
 {
-    struct Case { int item; bool cnd; bool pc; int page; bool prd; };
+    struct Case
+    {
+        int item;
+        bool cnd;
+        bool pc;
+        int page;
+        bool prd;
+    };
     const Case cases[] = {
-        {riRpt1, true, true, 1, false}, {riRpt2, true, true, 0, true}, {riRpt3, false, false, -1, false},
-        {riRpt4, true, true, 3, true}, {riRpt5, false, false, -1, false}, {riRpt6, true, false, -1, true},
-        {riRpt8, true, false, -1, true}, {riRpt9, true, true, 2, false}, {riRpt11, false, false, -1, false},
+        {riRpt1, true, true, 1, false},  {riRpt2, true, true, 0, true},     {riRpt3, false, false, -1, false},
+        {riRpt4, true, true, 3, true},   {riRpt5, false, false, -1, false}, {riRpt6, true, false, -1, true},
+        {riRpt8, true, false, -1, true}, {riRpt9, true, true, 2, false},    {riRpt11, false, false, -1, false},
         {riRpt12, true, true, 4, true},
     };
     dlg->show();

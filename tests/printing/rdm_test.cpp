@@ -20,12 +20,15 @@ protected:
     /// A receipt of "Петров П.П." with a gold line, a stone line and two works.
     int receipt(bool issued = false)
     {
-        const int dvc = db.item(ItemRow{.n = u"000123"_s, .clntNm = u"Петров П.П."_s, .clntTel = u"+7 900 1234567"_s,
-                                        .dvcNm = u"Кольцо золотое"_s, .oDt = issued ? QDate(2025, 3, 10) : QDate()});
+        const int dvc = db.item(ItemRow{.n = u"000123"_s,
+                                        .clntNm = u"Петров П.П."_s,
+                                        .clntTel = u"+7 900 1234567"_s,
+                                        .dvcNm = u"Кольцо золотое"_s,
+                                        .oDt = issued ? QDate(2025, 3, 10) : QDate()});
         const int gold = db.material(u"Золото 585"_s, kMetals, 0.585);
         const int stone = db.material(u"Фианит"_s, kStones);
-        matLine(dvc, gold, {{u"IBQnt"_s, 3.0}, {u"BQnt"_s, 3.0}, {u"InArt"_s, 3.0}, {u"PrcIn"_s, 2000.0},
-                            {u"PrcOut"_s, 3000.0}});
+        matLine(dvc, gold,
+                {{u"IBQnt"_s, 3.0}, {u"BQnt"_s, 3.0}, {u"InArt"_s, 3.0}, {u"PrcIn"_s, 2000.0}, {u"PrcOut"_s, 3000.0}});
         matLine(dvc, stone, {{u"IBQnt"_s, 0.2}, {u"BQnt"_s, 0.2}, {u"InArt"_s, 0.2}});
         wrkLine(dvc, db.work(u"Пайка шинки"_s, u"Р-01"_s), {{u"Prc"_s, Money::fromUnits(1200)}, {u"Qnt"_s, 1.0}});
         wrkLine(dvc, db.work(u"Полировка"_s, u"Р-02"_s), {{u"Prc"_s, Money::fromRaw(3505000)}, {u"Qnt"_s, 1.0}});
@@ -92,8 +95,15 @@ TEST_F(RdmTest, WorkOrdersPrintPricesAndTheirOwnTemplates)
 
 TEST_F(RdmTest, WorkOrderOverflowStartsTheSecondPartOnANewPage)
 {
-    struct Case { const char *name; int materials; int works; bool overflow; };
-    const Case cases[] = {{"five and six fit", 5, 6, false}, {"six materials", 6, 1, true}, {"seven works", 1, 7, true}};
+    struct Case
+    {
+        const char *name;
+        int materials;
+        int works;
+        bool overflow;
+    };
+    const Case cases[] = {
+        {"five and six fit", 5, 6, false}, {"six materials", 6, 1, true}, {"seven works", 1, 7, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const int dvc = db.item(ItemRow{.n = u"7"_s});
@@ -118,7 +128,8 @@ TEST_F(RdmTest, WorkOrderOverflowStartsTheSecondPartOnANewPage)
 
 TEST_F(RdmTest, ReceiptNumbersFromTheLines)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int pieces;
         std::vector<std::pair<QString, SqlArg>> line;
@@ -126,14 +137,36 @@ TEST_F(RdmTest, ReceiptNumbersFromTheLines)
         qint64 totalMRmd, totalMAdd;
     };
     const Case cases[] = {
-        {"three pieces round each before multiplying", 3,
-         {{u"IBQnt"_s, 2.004}, {u"BQnt"_s, 2.004}, {u"InArt"_s, 1.996}, {u"Loss"_s, 0.0}}, 6, 6, 0, 0.03, 6, 0, 0},
-        {"loss of half a gram, credited at the purchase price", 1,
+        {"three pieces round each before multiplying",
+         3,
+         {{u"IBQnt"_s, 2.004}, {u"BQnt"_s, 2.004}, {u"InArt"_s, 1.996}, {u"Loss"_s, 0.0}},
+         6,
+         6,
+         0,
+         0.03,
+         6,
+         0,
+         0},
+        {"loss of half a gram, credited at the purchase price",
+         1,
          {{u"IBQnt"_s, 10.0}, {u"BQnt"_s, 9.5}, {u"InArt"_s, 8.0}, {u"Loss"_s, 6.25}, {u"PrcIn"_s, 100.0}},
-         10, 8, 0.5, 1, 8, -500000, 0},
-        {"workshop's metal, charged at the sale price", 1,
+         10,
+         8,
+         0.5,
+         1,
+         8,
+         -500000,
+         0},
+        {"workshop's metal, charged at the sale price",
+         1,
          {{u"IBQnt"_s, 10.0}, {u"BQnt"_s, 12.0}, {u"InArt"_s, 12.0}, {u"Loss"_s, 0.0}, {u"PrcOut"_s, 150.0}},
-         10, 12, 0, 0, 12, 0, 3000000},
+         10,
+         12,
+         0,
+         0,
+         12,
+         0,
+         3000000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +235,12 @@ TEST_F(RdmTest, PrintModeDropsBlankOrContentByTag)
                     return i;
         return report::TfrPreparedItem{};
     };
-    struct Case { const char *name; int mode; bool labelText, labelFrame, dataText, dataFrame, picture; };
+    struct Case
+    {
+        const char *name;
+        int mode;
+        bool labelText, labelFrame, dataText, dataFrame, picture;
+    };
     const Case cases[] = {
         {"blank and content", 2, true, true, true, true, true},
         {"on a pre-printed blank", 0, false, false, true, false, true},
@@ -213,9 +251,9 @@ TEST_F(RdmTest, PrintModeDropsBlankOrContentByTag)
         TRptCnd rc = cnd(riRpt1, dvc);
         rc.PrnMode = c.mode;
         rdm->ShowRpt(rc);
-        EXPECT_EQ(!item(u"mMatH1"_s).Text.isEmpty(), c.labelText);  // no tag: blank
+        EXPECT_EQ(!item(u"mMatH1"_s).Text.isEmpty(), c.labelText); // no tag: blank
         EXPECT_EQ(item(u"mMatH1"_s).Frame != 0, c.labelFrame);
-        EXPECT_EQ(!item(u"mClnt"_s).Text.isEmpty(), c.dataText);   // "-n": blank frame, content text
+        EXPECT_EQ(!item(u"mClnt"_s).Text.isEmpty(), c.dataText); // "-n": blank frame, content text
         EXPECT_EQ(item(u"mClnt"_s).Frame != 0, c.dataFrame);
         EXPECT_EQ(!item(u"picSkth1"_s).Picture.isNull(), c.picture);
     }
@@ -246,10 +284,17 @@ TEST_F(RdmTest, VariablesAndFunctions)
 
     ASSERT_TRUE(rdm->lrpUserFunction(u"MONEYTOSTR"_s, {QVariant::fromValue(Money::fromUnits(-2))}, v));
     EXPECT_EQ(v.toString(), u"Два рубля 00 копеек");
-    ASSERT_TRUE(rdm->lrpUserFunction(u"MONEYTOSTR"_s, {QVariant::fromValue(Money::fromRaw(std::numeric_limits<qint64>::min()))}, v));
+    ASSERT_TRUE(rdm->lrpUserFunction(u"MONEYTOSTR"_s,
+                                     {QVariant::fromValue(Money::fromRaw(std::numeric_limits<qint64>::min()))}, v));
     EXPECT_TRUE(v.toString().startsWith(u"Девятьсот двадцать два триллиона"_s));
-    struct Round { double x; int n; double want; };
-    for (const Round r : {Round{2.5, 0, 2}, Round{3.5, 0, 4}, Round{1.005, -2, 1.0}, Round{1.015, -2, 1.02}, Round{250, 2, 200}}) {
+    struct Round
+    {
+        double x;
+        int n;
+        double want;
+    };
+    for (const Round r :
+         {Round{2.5, 0, 2}, Round{3.5, 0, 4}, Round{1.005, -2, 1.0}, Round{1.015, -2, 1.02}, Round{250, 2, 200}}) {
         ASSERT_TRUE(rdm->lrpUserFunction(u"ROUNDTO"_s, {r.x, r.n}, v));
         EXPECT_DOUBLE_EQ(v.toDouble(), r.want) << r.x << " " << r.n;
     }

@@ -11,7 +11,10 @@ namespace {
 constexpr int kMetals = 1; // class folders of the fixture: 1 metals, 3 finished items
 constexpr int kItems = 3;
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
 
 /// Records the busy window's texts and progress.
 class BusyRecorder final : public BusyIndicator
@@ -60,8 +63,10 @@ TEST_F(RptPeriodTest, MaterialsJournalOfOneDayWeighsBatchesAndClosesOnTheNextDay
 {
     const int gold = db.material(u"Золото 585"_s, kMetals, 0.585);
     // Accepted before the period, issued on its day: opening 5 g, 1 g out.
-    const int a = db.item(ItemRow{.dt = QDate(2025, 3, 1), .n = u"A-1"_s,
-                                  .clntNm = u"Константинопольская Александра Александровна"_s, .oDt = QDate(2025, 3, 3)});
+    const int a = db.item(ItemRow{.dt = QDate(2025, 3, 1),
+                                  .n = u"A-1"_s,
+                                  .clntNm = u"Константинопольская Александра Александровна"_s,
+                                  .oDt = QDate(2025, 3, 3)});
     matLine(a, gold, {{u"IQnt"_s, 5.0}, {u"IBQnt"_s, 5.0}, {u"Qnt"_s, 1.0}, {u"BQnt"_s, 1.0}});
     // A batch of 10 pieces with 2 g each, received on the day: 20 g in every column.
     const int b = db.item(ItemRow{.recTp = rtPrtIn, .dt = QDate(2025, 3, 3), .n = u"П-7"_s, .prtQnt = 10});
@@ -119,16 +124,16 @@ TEST_F(RptPeriodTest, CashBookSortsMoneyIntoBucketsAndTellsWhatEachLineIsFor)
     const int m1 = matLine(r1, db.material(u"Серебро"_s, kMetals), {{u"IQnt"_s, 3.0}, {u"Qnt"_s, 1.0}});
     const int orphanWrk = wrkLine(9999, db.work(u"Чистка"_s, u"Р-2"_s)); // its item is gone
 
-    cash(at(2025, 2, 1), Money::fromUnits(1000));                             // before: opening balance
-    cash(at(2025, 3, 2, 10), Money::fromUnits(500), {{u"DvcWrk"_s, w1}});     // works, in
-    cash(at(2025, 3, 2, 11), Money::fromUnits(-200), {{u"TMCMv"_s, m1}});     // materials, out
-    cash(at(2025, 3, 2, 12), Money(), {{u"Dvc"_s, r1}});                      // amount 0: out, adds 0
-    cash(at(2025, 3, 2, 13), Money::fromUnits(300), {{u"Dvc"_s, r1}});       // other, in
-    cash(at(2025, 3, 3, 9), Money::fromUnits(50));                            // linked to nothing
+    cash(at(2025, 2, 1), Money::fromUnits(1000));                         // before: opening balance
+    cash(at(2025, 3, 2, 10), Money::fromUnits(500), {{u"DvcWrk"_s, w1}}); // works, in
+    cash(at(2025, 3, 2, 11), Money::fromUnits(-200), {{u"TMCMv"_s, m1}}); // materials, out
+    cash(at(2025, 3, 2, 12), Money(), {{u"Dvc"_s, r1}});                  // amount 0: out, adds 0
+    cash(at(2025, 3, 2, 13), Money::fromUnits(300), {{u"Dvc"_s, r1}});    // other, in
+    cash(at(2025, 3, 3, 9), Money::fromUnits(50));                        // linked to nothing
     cash(at(2025, 3, 3, 10), Money::fromUnits(10), {{u"DvcWrk"_s, orphanWrk}});
-    cash(at(2025, 3, 3, 11), Money::fromUnits(20), {{u"Dvc"_s, 8888}});      // a deleted item
-    cash(at(2025, 3, 3, 23, 59), Money::fromUnits(7), {{u"Dvc"_s, r2}});      // the last minute counts
-    cash(at(2025, 3, 4), Money::fromUnits(999));                              // after
+    cash(at(2025, 3, 3, 11), Money::fromUnits(20), {{u"Dvc"_s, 8888}});  // a deleted item
+    cash(at(2025, 3, 3, 23, 59), Money::fromUnits(7), {{u"Dvc"_s, r2}}); // the last minute counts
+    cash(at(2025, 3, 4), Money::fromUnits(999));                         // after
     ASSERT_TRUE(dm.OpenDB());
 
     BusyRecorder wait;
@@ -173,7 +178,8 @@ TEST_F(RptPeriodTest, ReceiptsOfThePeriodByStatusWithProgress)
     const int repair = db.insert(u"ServTp"_s, {{u"Nm"_s, u"Ремонт"_s}});
     const int wrk = db.work(u"Пайка"_s, u"Р-1"_s);
     for (int i = 1; i <= 3; ++i) {
-        const int dvc = db.item(ItemRow{.lSts = i, .dt = QDate(2025, 3, i), .n = u"00000%1"_s.arg(i), .servTp = repair});
+        const int dvc = db.item(
+            ItemRow{.lSts = i, .dt = QDate(2025, 3, i), .n = u"00000%1"_s.arg(i), .servTp = repair});
         const int w = wrkLine(dvc, wrk, {{u"Prc"_s, Money::fromUnits(100)}, {u"Qnt"_s, double(i)}});
         cash(at(2025, 3, i), Money::fromUnits(50), {{u"DvcWrk"_s, w}});
     }
@@ -202,7 +208,8 @@ TEST_F(RptPeriodTest, ReceiptsOfThePeriodByStatusWithProgress)
     EXPECT_EQ(itemTexts(u"mRcMny"_s), (QStringList{u"50,00"_s, u"50,00"_s, u"50,00"_s}));
     EXPECT_EQ(itemTexts(u"mSumDue"_s), QStringList{u"450,00"_s});
     const QString text = pdfText();
-    for (const QString &want : {u"Список квитанций за период"_s, u"Ремонт"_s, u"В работе"_s, u"Принят, В работе, Готов"_s}) {
+    for (const QString &want :
+         {u"Список квитанций за период"_s, u"Ремонт"_s, u"В работе"_s, u"Принят, В работе, Готов"_s}) {
         SCOPED_TRACE(want.toStdString());
         EXPECT_TRUE(text.contains(want)) << text.toStdString();
     }

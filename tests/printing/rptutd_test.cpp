@@ -35,8 +35,8 @@ protected:
     /// The Part's example line: 5 g in, 5 g out, 4.8 g in the item, 0.2 g handed back.
     static std::vector<std::pair<QString, SqlArg>> exampleLine()
     {
-        return {{u"IBQnt"_s, 5.0}, {u"BQnt"_s, 5.0}, {u"InArt"_s, 4.8}, {u"Rmd"_s, 0.2}, {u"Loss"_s, 0.0},
-                {u"PrcIn"_s, 100.0}};
+        return {{u"IBQnt"_s, 5.0}, {u"BQnt"_s, 5.0}, {u"InArt"_s, 4.8},
+                {u"Rmd"_s, 0.2},   {u"Loss"_s, 0.0}, {u"PrcIn"_s, 100.0}};
     }
     TRptCnd utd() const
     {
@@ -69,9 +69,8 @@ TEST_F(RptUtdTest, ReceiptOfTheExampleGivesItsItemServicesAndRemainderLines)
                            u"Выдано остатками ДМ->Золото 585 | 0,20 | 0,00 | 0,00"_s,
                        }));
     const QString text = pdfText();
-    for (const QString &want : {u"передаточный"_s, u"Счет-фактура № Д-17 от 20.03.2025"_s,
-                                u"ООО «Ромашка»"_s, u"Наша организация"_s, u"Услуги по изготовлению"_s, u"208,33"_s,
-                                u"Всего к оплате"_s}) {
+    for (const QString &want : {u"передаточный"_s, u"Счет-фактура № Д-17 от 20.03.2025"_s, u"ООО «Ромашка»"_s,
+                                u"Наша организация"_s, u"Услуги по изготовлению"_s, u"208,33"_s, u"Всего к оплате"_s}) {
         SCOPED_TRACE(want.toStdString());
         EXPECT_TRUE(text.contains(want)) << text.toStdString();
     }
@@ -94,8 +93,8 @@ TEST_F(RptUtdTest, WriteOffOfThreePiecesTriplesEveryQuantityAndAmount)
 TEST_F(RptUtdTest, SameMaterialAndRateMergeWhateverTheOrderOfTheItems)
 {
     // More metal used than brought: material added, a loss of 10 % of 5.5 g, 0.3 g handed back.
-    const std::vector<std::pair<QString, SqlArg>> line = {{u"IBQnt"_s, 5.0}, {u"BQnt"_s, 6.0}, {u"InArt"_s, 5.5},
-                                                         {u"Rmd"_s, 0.3}, {u"Loss"_s, 10.0}, {u"PrcOut"_s, 200.0}};
+    const std::vector<std::pair<QString, SqlArg>> line = {{u"IBQnt"_s, 5.0}, {u"BQnt"_s, 6.0},  {u"InArt"_s, 5.5},
+                                                          {u"Rmd"_s, 0.3},   {u"Loss"_s, 10.0}, {u"PrcOut"_s, 200.0}};
     const int a = item(u"А-кольцо"_s, ItemRow{.lSts = 6, .n = u"A"_s}, line, Money::fromUnits(500));
     item(u"Б-кольцо"_s, ItemRow{.lSts = 5, .n = u"B"_s}, line, Money::fromUnits(700));
     ASSERT_TRUE(dm.OpenDB());

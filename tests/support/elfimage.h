@@ -9,10 +9,11 @@
 
 namespace test {
 
-struct ElfSection {
+struct ElfSection
+{
     QByteArray name;
     QByteArray data;
-    quint32 type = 1;   // PROGBITS; 8 is NOBITS
+    quint32 type = 1; // PROGBITS; 8 is NOBITS
 };
 
 /// An ELF file of the given word size and byte order holding `sections` (plus the null section and the
@@ -51,11 +52,14 @@ inline QByteArray elfImage(const QList<ElfSection> &sections, bool wide = true, 
     const int count = int(all.size()) + 1;
     out += QByteArray(qsizetype(count) * entrySize, '\0');
 
-    out[0] = 0x7f; out[1] = 'E'; out[2] = 'L'; out[3] = 'F';
+    out[0] = 0x7f;
+    out[1] = 'E';
+    out[2] = 'L';
+    out[3] = 'F';
     out[4] = char(wide ? 2 : 1);
     out[5] = char(bigEndian ? 2 : 1);
     out[6] = 1;
-    put(out, 16, 2, 2);   // executable
+    put(out, 16, 2, 2); // executable
     put(out, wide ? 0x28 : 0x20, tableOffset, wide ? 8 : 4);
     put(out, wide ? 0x34 : 0x28, quint64(headerSize), 2);
     put(out, wide ? 0x3a : 0x2e, quint64(entrySize), 2);

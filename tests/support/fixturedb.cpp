@@ -38,8 +38,7 @@ SqlArg::SqlArg(QDate d) : v(d.isNull() ? OleVariant::null() : OleVariant::fromDa
 
 SqlArg::SqlArg(const QDateTime &dt)
     : v(dt.isNull() ? OleVariant::null() : OleVariant::fromDate(oledate::fromDateTime(dt)))
-{
-}
+{}
 
 FixtureDb::FixtureDb(const QString &password) : m_path(m_dir.filePath(u"gmr.mdb"_s))
 {
@@ -89,11 +88,18 @@ int FixtureDb::insert(const QString &table, const std::vector<std::pair<QString,
 int FixtureDb::item(const ItemRow &row)
 {
     std::vector<std::pair<QString, SqlArg>> values = {
-        {u"RecTp"_s, row.recTp}, {u"LSts"_s, row.lSts}, {u"Dt"_s, row.dt},
-        {u"N"_s, textOrNull(row.n)}, {u"ClntNm"_s, textOrNull(row.clntNm)},
-        {u"ClntTel"_s, textOrNull(row.clntTel)}, {u"DvcNm"_s, textOrNull(row.dvcNm)},
-        {u"UIN"_s, textOrNull(row.uin)}, {u"DvcTp"_s, keyOrNull(row.dvcTp)},
-        {u"ServTp"_s, keyOrNull(row.servTp)}, {u"ODt"_s, row.oDt}, {u"PrtQnt"_s, keyOrNull(row.prtQnt)},
+        {u"RecTp"_s, row.recTp},
+        {u"LSts"_s, row.lSts},
+        {u"Dt"_s, row.dt},
+        {u"N"_s, textOrNull(row.n)},
+        {u"ClntNm"_s, textOrNull(row.clntNm)},
+        {u"ClntTel"_s, textOrNull(row.clntTel)},
+        {u"DvcNm"_s, textOrNull(row.dvcNm)},
+        {u"UIN"_s, textOrNull(row.uin)},
+        {u"DvcTp"_s, keyOrNull(row.dvcTp)},
+        {u"ServTp"_s, keyOrNull(row.servTp)},
+        {u"ODt"_s, row.oDt},
+        {u"PrtQnt"_s, keyOrNull(row.prtQnt)},
         {u"PrtIn"_s, keyOrNull(row.prtIn)},
     };
     if (row.id != 0)
@@ -108,12 +114,16 @@ int FixtureDb::client(const QString &nm, QDate addDate)
 
 int FixtureDb::material(const QString &nm, int upId, double ratio, Money prcIn, Money prcOut)
 {
-    return insert(u"TMC"_s, {{u"TMCNm"_s, nm}, {u"UpID"_s, upId}, {u"IsFld"_s, 0}, {u"Ratio"_s, ratio},
-                             {u"PrcIn"_s, prcIn}, {u"PrcOut"_s, prcOut}});
+    return insert(u"TMC"_s, {{u"TMCNm"_s, nm},
+                             {u"UpID"_s, upId},
+                             {u"IsFld"_s, 0},
+                             {u"Ratio"_s, ratio},
+                             {u"PrcIn"_s, prcIn},
+                             {u"PrcOut"_s, prcOut}});
 }
 
 int FixtureDb::work(const QString &nm, const QString &art, double prc)
 {
-    return insert(u"Wrk"_s, {{u"WrkNm"_s, nm}, {u"WrkArt"_s, art}, {u"WrkPrc"_s, prc}, {u"UpID"_s, 0},
-                             {u"IsFld"_s, 0}});
+    return insert(u"Wrk"_s,
+                  {{u"WrkNm"_s, nm}, {u"WrkArt"_s, art}, {u"WrkPrc"_s, prc}, {u"UpID"_s, 0}, {u"IsFld"_s, 0}});
 }

@@ -21,7 +21,8 @@ class Recordset;
 
 /// A value for a fixture row or parameter: converts from the plain C++ and Qt types a test writes.
 /// A null QDate / QDateTime and `nullptr` give Null.
-struct SqlArg {
+struct SqlArg
+{
     OleVariant v;
     SqlArg(std::nullptr_t) : v(OleVariant::null()) {}
     SqlArg(int i) : v(OleVariant::fromI4(i)) {}
@@ -39,8 +40,9 @@ struct SqlArg {
 using SqlArgs = std::initializer_list<std::pair<QString, SqlArg>>;
 
 /// Fields of a `Dvc` row; 0 keys and counts, empty texts and null dates are stored as Null.
-struct ItemRow {
-    int id = 0;          ///< 0: the next auto-number
+struct ItemRow
+{
+    int id = 0; ///< 0: the next auto-number
     int recTp = rtRcpt;
     int lSts = 1;
     QDate dt = QDate(2025, 3, 3);

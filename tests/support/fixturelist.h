@@ -8,13 +8,20 @@
 inline int addFilterItems(FixtureDb &db)
 {
     const int serv = db.insert(QStringLiteral("ServTp"), {{QStringLiteral("Nm"), QStringLiteral("Ремонт")}});
-    db.item({.recTp = rtRcpt, .dt = QDate(2025, 3, 1), .n = QStringLiteral("25-0001"),
-             .clntNm = QStringLiteral("Иванов 50%"), .clntTel = QStringLiteral("+7 900 111"), .servTp = serv});
-    db.item({.recTp = rtRcpt, .dt = QDate(2025, 3, 10), .n = QStringLiteral("25-0002"),
-             .clntNm = QStringLiteral("Петрова"), .clntTel = QStringLiteral("+7 900 222")});
-    db.item({.recTp = rtCard, .dt = QDate(2025, 3, 20), .n = QStringLiteral("25-0003"),
-             .uin = QStringLiteral("6430001")});
-    db.item({.recTp = rtPrtIn, .dt = QDate(2025, 4, 1), .n = QStringLiteral("25-0004"),
-             .uin = QStringLiteral("6430002")});
+    db.item({.recTp = rtRcpt,
+             .dt = QDate(2025, 3, 1),
+             .n = QStringLiteral("25-0001"),
+             .clntNm = QStringLiteral("Иванов 50%"),
+             .clntTel = QStringLiteral("+7 900 111"),
+             .servTp = serv});
+    db.item({.recTp = rtRcpt,
+             .dt = QDate(2025, 3, 10),
+             .n = QStringLiteral("25-0002"),
+             .clntNm = QStringLiteral("Петрова"),
+             .clntTel = QStringLiteral("+7 900 222")});
+    db.item(
+        {.recTp = rtCard, .dt = QDate(2025, 3, 20), .n = QStringLiteral("25-0003"), .uin = QStringLiteral("6430001")});
+    db.item(
+        {.recTp = rtPrtIn, .dt = QDate(2025, 4, 1), .n = QStringLiteral("25-0004"), .uin = QStringLiteral("6430002")});
     return serv;
 }

@@ -18,10 +18,9 @@ class GuiFakes final
 {
 public:
     GuiFakes()
-        : m_previousHandler(gui::setFakeMisuseHandler(
-              [](const QString &message) { ADD_FAILURE() << message.toStdString(); }))
-    {
-    }
+        : m_previousHandler(
+            gui::setFakeMisuseHandler([](const QString &message) { ADD_FAILURE() << message.toStdString(); }))
+    {}
 
     ~GuiFakes()
     {

@@ -45,7 +45,7 @@ public:
     {
         if (AtEnd())
             throw EZSQLException(u"memtest: name expected"_s);
-        if (m_tokens[m_pos].Value == u"["_s) {  // [name] as separate tokens
+        if (m_tokens[m_pos].Value == u"["_s) { // [name] as separate tokens
             QString name;
             for (++m_pos; !AtEnd() && m_tokens[m_pos].Value != u"]"_s; ++m_pos)
                 name += m_tokens[m_pos].Value;
@@ -204,8 +204,7 @@ std::shared_ptr<TAbstractPreparedStatement> MemConnection::CreatePreparedStateme
 MemStatement::MemStatement(std::shared_ptr<MemConnection> connection, const QString &sql, const QStringList &info,
                            std::shared_ptr<const TSQLParamsInfo> params)
     : TAbstractPreparedStatement(std::move(connection), sql, info, std::move(params))
-{
-}
+{}
 
 Database &MemStatement::Db() const
 {
@@ -245,7 +244,7 @@ std::shared_ptr<TAbstractResultSet> MemStatement::ExecuteQueryPrepared()
         }
         for (const int c : picked) {
             TColumnInfo info = t.Columns[size_t(c)];
-            info.DefaultValue.clear();  // the reader knows no defaults; the catalogue does
+            info.DefaultValue.clear(); // the reader knows no defaults; the catalogue does
             info.Nullable = TColumnNullableType::ntNullableUnknown;
             cols.push_back(info);
         }
@@ -376,20 +375,53 @@ bool MemResultSet::IsNull(int column)
         throw EZSQLException(u"memtest: no current row"_s);
     return m_rows[m_pos - 1].at(size_t(column - 1)).isNull();
 }
-bool MemResultSet::GetBoolean(int column) { return GetVariantManager()->GetAsBoolean(Cell(column)); }
-quint64 MemResultSet::GetULong(int column) { return GetVariantManager()->GetAsUInteger(Cell(column)); }
-qint64 MemResultSet::GetLong(int column) { return GetVariantManager()->GetAsInteger(Cell(column)); }
-double MemResultSet::GetDouble(int column) { return GetVariantManager()->GetAsDouble(Cell(column)); }
-double MemResultSet::GetBigDecimal(int column) { return GetVariantManager()->GetAsBigDecimal(Cell(column)); }
-QByteArray MemResultSet::GetString(int column) { return GetVariantManager()->GetAsString(Cell(column)); }
-QString MemResultSet::GetUnicodeString(int column) { return GetVariantManager()->GetAsUnicodeString(Cell(column)); }
-QByteArray MemResultSet::GetBytes(int column) { return GetVariantManager()->GetAsBytes(Cell(column)); }
-double MemResultSet::GetDate(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
-double MemResultSet::GetTimestamp(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
-IBlobPtr MemResultSet::GetBlob(int column) { return GetVariantManager()->GetAsBlob(Cell(column)); }
+bool MemResultSet::GetBoolean(int column)
+{
+    return GetVariantManager()->GetAsBoolean(Cell(column));
+}
+quint64 MemResultSet::GetULong(int column)
+{
+    return GetVariantManager()->GetAsUInteger(Cell(column));
+}
+qint64 MemResultSet::GetLong(int column)
+{
+    return GetVariantManager()->GetAsInteger(Cell(column));
+}
+double MemResultSet::GetDouble(int column)
+{
+    return GetVariantManager()->GetAsDouble(Cell(column));
+}
+double MemResultSet::GetBigDecimal(int column)
+{
+    return GetVariantManager()->GetAsBigDecimal(Cell(column));
+}
+QByteArray MemResultSet::GetString(int column)
+{
+    return GetVariantManager()->GetAsString(Cell(column));
+}
+QString MemResultSet::GetUnicodeString(int column)
+{
+    return GetVariantManager()->GetAsUnicodeString(Cell(column));
+}
+QByteArray MemResultSet::GetBytes(int column)
+{
+    return GetVariantManager()->GetAsBytes(Cell(column));
+}
+double MemResultSet::GetDate(int column)
+{
+    return GetVariantManager()->GetAsDateTime(Cell(column));
+}
+double MemResultSet::GetTimestamp(int column)
+{
+    return GetVariantManager()->GetAsDateTime(Cell(column));
+}
+IBlobPtr MemResultSet::GetBlob(int column)
+{
+    return GetVariantManager()->GetAsBlob(Cell(column));
+}
 
 TAbstractDatabaseMetadata::ResultSet MemMetadata::ListColumns(const QString &, const QString &,
-                                                             const QString &tableNamePattern, const QString &)
+                                                              const QString &tableNamePattern, const QString &)
 {
     ++m_db->ColumnListings;
     auto rs = ConstructVirtualResultSet(TMetadataListing::Columns);
@@ -410,7 +442,7 @@ TAbstractDatabaseMetadata::ResultSet MemMetadata::ListColumns(const QString &, c
 }
 
 TAbstractDatabaseMetadata::ResultSet MemMetadata::ListPrimaryKeys(const QString &, const QString &,
-                                                                 const QString &table)
+                                                                  const QString &table)
 {
     auto rs = ConstructVirtualResultSet(TMetadataListing::PrimaryKeys);
     const auto it = m_db->Tables.find(table.toUpper());

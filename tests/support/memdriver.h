@@ -25,7 +25,7 @@ namespace testdb {
 struct Table
 {
     QString Name;
-    dbc::TColumnsInfo Columns;  // AutoIncrement, DefaultValue and Nullable are the table's definition
+    dbc::TColumnsInfo Columns; // AutoIncrement, DefaultValue and Nullable are the table's definition
     QStringList Key;
     std::vector<std::vector<dbc::Variant>> Rows;
     qint64 NextId = 1;
@@ -35,12 +35,12 @@ struct Executed
 {
     QString SQL;
     std::vector<dbc::Variant> Params;
-    QStringList ParamNames;  // names of the markers from the statement's parameter record
+    QStringList ParamNames; // names of the markers from the statement's parameter record
 };
 
 struct Database
 {
-    std::map<QString, Table> Tables;  // by upper-case name
+    std::map<QString, Table> Tables; // by upper-case name
     dbc::Variant LastIdentity;
     std::vector<Executed> Log;
     int ColumnListings = 0;
@@ -103,7 +103,8 @@ class MemResolver final : public dbc::TGenericCachedResolver
 public:
     MemResolver(const std::shared_ptr<dbc::TAbstractStatement> &statement,
                 std::shared_ptr<dbc::TAbstractResultSetMetadata> metadata)
-        : TGenericCachedResolver(statement, std::move(metadata)) {}
+        : TGenericCachedResolver(statement, std::move(metadata))
+    {}
     /// Asks the connection, as a real driver would.
     dbc::Variant GetIdentity() override;
 };
@@ -140,7 +141,8 @@ class MemMetadata final : public dbc::TAbstractDatabaseMetadata
 {
 public:
     MemMetadata(dbc::TAbstractConnection &connection, const dbc::TURL &url, std::shared_ptr<Database> db)
-        : TAbstractDatabaseMetadata(connection, url), m_db(std::move(db)) {}
+        : TAbstractDatabaseMetadata(connection, url), m_db(std::move(db))
+    {}
 
 protected:
     ResultSet ListColumns(const QString &catalog, const QString &schemaPattern, const QString &tableNamePattern,

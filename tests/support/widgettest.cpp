@@ -19,7 +19,7 @@ namespace test {
 
 namespace {
 
-constexpr int kPollMs = 10;   // often enough that a test never waits noticeably
+constexpr int kPollMs = 10; // often enough that a test never waits noticeably
 
 QString buttonText(const QAbstractButton *b)
 {
@@ -38,7 +38,8 @@ void closeModal(QWidget *modal)
 
 void reportMissing(const QObject *root, const char *typeName, const QString &name)
 {
-    const QString where = root ? u"under \"%1\" (%2)"_s.arg(root->objectName(), QString::fromLatin1(root->metaObject()->className()))
+    const QString where = root ? u"under \"%1\" (%2)"_s.arg(root->objectName(),
+                                                            QString::fromLatin1(root->metaObject()->className()))
                                : u"(no root object)"_s;
     throw MissingWidget(u"no %1 named \"%2\" %3"_s.arg(QString::fromLatin1(typeName), name, where).toStdString());
 }

@@ -21,8 +21,7 @@ public:
 [[noreturn]] void reportMissing(const QObject *root, const char *typeName, const QString &name);
 
 /// The descendant of `root` with this objectName and type; the test fails with the name when there is none.
-template <class T = QWidget>
-T *findByName(const QObject *root, const QString &name)
+template<class T = QWidget> T *findByName(const QObject *root, const QString &name)
 {
     if (root) {
         if (T *found = root->findChild<T *>(name))

@@ -18,9 +18,10 @@ namespace test {
 class XlsxWriter final
 {
 public:
-    struct Sheet {
+    struct Sheet
+    {
         QString name;
-        QMap<std::pair<int, int>, QVariant> cells; ///< (row, column) from 1
+        QMap<std::pair<int, int>, QVariant> cells;         ///< (row, column) from 1
         QMap<std::pair<int, int>, QString> numberLiterals; ///< cells written as a number with this literal
         QMap<std::pair<int, int>, QString> inlineTexts;
     };
@@ -63,10 +64,11 @@ public:
                      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
                      "Target=\"xl/workbook.xml\"/></Relationships>");
         QString workbook = QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
-            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-            "<bookViews><workbookView activeTab=\"%1\"/></bookViews><sheets>").arg(activeTab);
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+                               "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                               "<bookViews><workbookView activeTab=\"%1\"/></bookViews><sheets>")
+                               .arg(activeTab);
         QString rels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
         for (int i = 0; i < sheets.size(); ++i) {
@@ -113,20 +115,21 @@ private:
     static QByteArray sheetXml(const Sheet &s, QStringList &strings)
     {
         QMap<int, QString> rows;
-        auto add = [&](std::pair<int, int> at, const QString &xml) {
-            rows[at.first] += xml;
-        };
+        auto add = [&](std::pair<int, int> at, const QString &xml) { rows[at.first] += xml; };
         QMap<std::pair<int, int>, QString> cellXml;
         for (auto it = s.cells.begin(); it != s.cells.end(); ++it) {
             const QString ref = columnName(it.key().second) + QString::number(it.key().first);
             const QVariant &v = it.value();
             if (v.typeId() == QMetaType::Bool) {
-                cellXml[it.key()] = QStringLiteral("<c r=\"%1\" t=\"b\"><v>%2</v></c>").arg(ref, v.toBool() ? "1" : "0");
+                cellXml[it.key()] =
+                    QStringLiteral("<c r=\"%1\" t=\"b\"><v>%2</v></c>").arg(ref, v.toBool() ? "1" : "0");
             } else if (v.typeId() == QMetaType::QString) {
                 strings.append(v.toString());
-                cellXml[it.key()] = QStringLiteral("<c r=\"%1\" t=\"s\"><v>%2</v></c>").arg(ref).arg(strings.size() - 1);
+                cellXml[it.key()] =
+                    QStringLiteral("<c r=\"%1\" t=\"s\"><v>%2</v></c>").arg(ref).arg(strings.size() - 1);
             } else {
-                cellXml[it.key()] = QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, QString::number(v.toDouble(), 'g', 17));
+                cellXml[it.key()] =
+                    QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, QString::number(v.toDouble(), 'g', 17));
             }
         }
         for (auto it = s.numberLiterals.begin(); it != s.numberLiterals.end(); ++it) {
@@ -135,7 +138,8 @@ private:
         }
         for (auto it = s.inlineTexts.begin(); it != s.inlineTexts.end(); ++it) {
             const QString ref = columnName(it.key().second) + QString::number(it.key().first);
-            cellXml[it.key()] = QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, it.value().toHtmlEscaped());
+            cellXml[it.key()] = QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>")
+                                    .arg(ref, it.value().toHtmlEscaped());
         }
         for (auto it = cellXml.begin(); it != cellXml.end(); ++it)
             add(it.key(), it.value());

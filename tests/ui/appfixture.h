@@ -37,8 +37,9 @@ protected:
     /// The stored value of one column of the user `name`.
     QString usrValue(const QString &name, const QString &column)
     {
-        return db.scalar(QStringLiteral("SELECT [%1] FROM Usr WHERE UsrNm = :pNm").arg(column),
-                         {{QStringLiteral("pNm"), name}})
+        return db
+            .scalar(QStringLiteral("SELECT [%1] FROM Usr WHERE UsrNm = :pNm").arg(column),
+                    {{QStringLiteral("pNm"), name}})
             .toString();
     }
     int addUser(const QString &name, const SqlArg &pwd, const SqlArg &prm, bool enabled = true)

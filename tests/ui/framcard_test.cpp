@@ -83,7 +83,13 @@ protected:
 
 TEST_F(FramCardTest, LayoutByRecordTypeAndStatus)
 {
-    struct Case { QString n; bool serv, prcIn, prtQnt, clearOutDt, brnd, accDate, outDate; QString ro; QString sts; };
+    struct Case
+    {
+        QString n;
+        bool serv, prcIn, prtQnt, clearOutDt, brnd, accDate, outDate;
+        QString ro;
+        QString sts;
+    };
     // ro: read-only flags of the material columns Loss, IBQnt, clcFullTMCNm, Rmd.
     const Case cases[] = {
         {u"25-0001"_s, true, false, false, true, true, true, true, u"...."_s, u"1,2,3,4"_s},
@@ -242,7 +248,8 @@ TEST_F(FramCardTest, FilesTabListsTheStoredItemsFolderWhileShown)
 namespace {
 
 /// A tree picker that answers with the queued keys (0 once they run out).
-struct FakeTreeHB final : TTreeHBLink {
+struct FakeTreeHB final : TTreeHBLink
+{
     std::vector<int> answers;
     QStringList tables;
     int ShowTreeHB(const TTreeHBArgs &args) override
@@ -267,7 +274,7 @@ TEST_F(FramCardTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnce)
     FakeTreeHB picker;
     dm.SetTreeHBLink(&picker);
     frm->tbLstAdd->click();
-    card->btAddTMC->click();  // cancelled picker: no line, the item stays new
+    card->btAddTMC->click(); // cancelled picker: no line, the item stays new
     EXPECT_EQ(dm.qrLst.State(), dataset::TDataSetState::dsInsert);
     EXPECT_TRUE(dm.qrDvc_TMCMv.IsEmpty());
 
@@ -283,14 +290,18 @@ TEST_F(FramCardTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnce)
     const QString dvc = dm.qrLst.FieldByName(u"DvcID"_s).AsString();
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM TMCDoc WHERE Dvc = "_s + dvc).toInt64(), 1);
     EXPECT_EQ(db.scalar(u"SELECT N FROM TMCDoc WHERE Dvc = "_s + dvc).toString(), u"R-"_s + n);
-    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM TMCMv WHERE TMC = %1 AND Loss = 7 AND PrcIn = 100 AND PrcOut = 150"_s
-                            .arg(gold)).toInt64(), 2);
+    EXPECT_EQ(
+        db.scalar(
+              u"SELECT Count(*) FROM TMCMv WHERE TMC = %1 AND Loss = 7 AND PrcIn = 100 AND PrcOut = 150"_s.arg(gold))
+            .toInt64(),
+        2);
 
     card->btAddTMCWrk->click();
     dm.PostIfEdit(dm.qrDvc_Wrk);
     card->btAddTMCWrk->click();
     dm.PostIfEdit(dm.qrDvc_Wrk);
-    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM DvcWrk WHERE Dvc = %1 AND Prc = 250 AND Qnt = 1"_s.arg(dvc)).toInt64(), 2);
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM DvcWrk WHERE Dvc = %1 AND Prc = 250 AND Qnt = 1"_s.arg(dvc)).toInt64(),
+              2);
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM DvcWrk WHERE Dvc = %1 AND Foto = True"_s.arg(dvc)).toInt64(), 1);
     EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"TMC"_s, u"TMC"_s, u"Wrk"_s, u"Wrk"_s}));
     dm.SetTreeHBLink(nullptr);
@@ -302,8 +313,13 @@ TEST_F(FramCardTest, MoneyLinesProposedFromTheItemsLines)
     const int polish = db.work(u"Полировка"_s, u"П-1"_s, 500);
     const int dvc = int(db.scalar(u"SELECT DvcID FROM Dvc WHERE N = '25-0002'"_s).toInt64());
     const int doc = db.insert(u"TMCDoc"_s, {{u"Dvc"_s, dvc}, {u"N"_s, u"R-25-0002"_s}});
-    const int mv = db.insert(u"TMCMv"_s, {{u"TMCDoc"_s, doc}, {u"TMC"_s, gold}, {u"IQnt"_s, 10.0}, {u"IBQnt"_s, 10.0},
-                                          {u"Qnt"_s, 8.0}, {u"BQnt"_s, 8.0}, {u"PrcIn"_s, 100.0}});
+    const int mv = db.insert(u"TMCMv"_s, {{u"TMCDoc"_s, doc},
+                                          {u"TMC"_s, gold},
+                                          {u"IQnt"_s, 10.0},
+                                          {u"IBQnt"_s, 10.0},
+                                          {u"Qnt"_s, 8.0},
+                                          {u"BQnt"_s, 8.0},
+                                          {u"PrcIn"_s, 100.0}});
     db.insert(u"DvcWrk"_s, {{u"Dvc"_s, dvc}, {u"Wrk"_s, polish}, {u"Qnt"_s, 1.0}, {u"Prc"_s, 500.0}});
     dm.tbTMC.Refresh();
     dm.tbWrk.Refresh();
@@ -317,21 +333,24 @@ TEST_F(FramCardTest, MoneyLinesProposedFromTheItemsLines)
     EXPECT_EQ(captions.value(2).remove(QRegularExpression(u"[^0-9+-]"_s)), u"-20000"_s);
     EXPECT_EQ(captions.value(4).remove(QRegularExpression(u"[^0-9+-]"_s)), u"+50000"_s);
 
-    card->miAddDtlsMnyClick(-2);  // a separator: nothing
+    card->miAddDtlsMnyClick(-2); // a separator: nothing
     EXPECT_TRUE(dm.qrDvc_Csh.IsEmpty());
     card->miAddDtlsMnyClick(0);
     card->pmAddDtlsMnyPopup();
     card->miAddDtlsMnyClick(2);
     card->pcDtls->setActivePage(card->tsDtlsTMC);
     EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE Dvc = %1 AND TMCMv IS NULL AND DvcWrk IS NULL"_s.arg(dvc))
-                  .toString().toDouble(), 300.0);
-    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE TMCMv = %1 AND Dvc IS NULL"_s.arg(mv)).toString().toDouble(), -200.0);
+                  .toString()
+                  .toDouble(),
+              300.0);
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE TMCMv = %1 AND Dvc IS NULL"_s.arg(mv)).toString().toDouble(),
+              -200.0);
 }
 
 TEST_F(FramCardTest, OkWithAFailingPostLeavesTheCardOpen)
 {
     openCard(u"25-0002"_s);
-    dm.qrDvc_TMCMv.Append();  // a material line without its material cannot be stored
+    dm.qrDvc_TMCMv.Append(); // a material line without its material cannot be stored
     card->btDtlsOK->click();
     EXPECT_EQ(frm->pcMain->activePage(), frm->tsDtls);
     EXPECT_FALSE(gui.boxes.shown().empty());
@@ -344,8 +363,8 @@ TEST_F(FramCardTest, OkWithAFailingPostLeavesTheCardOpen)
 // opens it again from the list.
 TEST_F(FramCardTest, ScriptedReceiptSession)
 {
-    db.insert(u"Clnt"_s, {{u"Nm"_s, u"Сидоров Олег"_s}, {u"Adr"_s, u"ул. Мира, 1"_s}, {u"Tel"_s, u"+7 900 555"_s},
-                          {u"slf"_s, 0}});
+    db.insert(u"Clnt"_s,
+              {{u"Nm"_s, u"Сидоров Олег"_s}, {u"Adr"_s, u"ул. Мира, 1"_s}, {u"Tel"_s, u"+7 900 555"_s}, {u"slf"_s, 0}});
     const int gold = db.material(u"Золото 585"_s, 1, 1.0, Money::fromUnits(100), Money::fromUnits(150));
     const int polish = db.work(u"Полировка"_s, u"П-1"_s, 500);
     dm.tbClnt.Close();
@@ -399,7 +418,8 @@ TEST_F(FramCardTest, WeightBasedWorkPriceOffersTheMetalWeightPerPiece)
     const int polish = db.work(u"Полировка"_s, u"П-1"_s, 500);
     const int dvc = int(db.scalar(u"SELECT DvcID FROM Dvc WHERE N = '25-0002'"_s).toInt64());
     const int doc = db.insert(u"TMCDoc"_s, {{u"Dvc"_s, dvc}, {u"N"_s, u"R-25-0002"_s}});
-    db.insert(u"TMCMv"_s, {{u"TMCDoc"_s, doc}, {u"TMC"_s, gold}, {u"IBQnt"_s, 0.0}, {u"BQnt"_s, 2.0}, {u"InArt"_s, 2.0}});
+    db.insert(u"TMCMv"_s,
+              {{u"TMCDoc"_s, doc}, {u"TMC"_s, gold}, {u"IBQnt"_s, 0.0}, {u"BQnt"_s, 2.0}, {u"InArt"_s, 2.0}});
     dm.tbTMC.Refresh();
     dm.tbWrk.Refresh();
     const TLiveCfg saved = LiveCfg();

@@ -113,8 +113,8 @@ TEST_F(FramDBFlsLst, ListsTheItemsFilesSortedWithThumbnails)
     frm->SetItem(kItem);
     settle();
 
-    EXPECT_EQ(captions(), (QStringList{u"alpha"_s, u"Beta"_s, u"broken"_s, u"delta"_s, u"gamma"_s, u"same"_s,
-                                       u"same"_s, u"zeta"_s}));
+    EXPECT_EQ(captions(), (QStringList{u"alpha"_s, u"Beta"_s, u"broken"_s, u"delta"_s, u"gamma"_s, u"same"_s, u"same"_s,
+                                       u"zeta"_s}));
     EXPECT_EQ(frm->FilePaths().first(), folder + u"alpha.jpg"_s);
     // Only ".jpg" in any letter case shows its picture; an undecodable one gets its icon and the rest go on.
     const QList<Kind> kinds{Kind::Picture, Kind::Picture, Kind::Icon, Kind::Icon,
@@ -143,14 +143,16 @@ TEST_F(FramDBFlsLst, AddCopiesUnderOneStampConvertingLowerCasePictures)
 {
     fakes.clock.setNow(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     const QString src = m_dir.path() + u"/src/"_s;
-    const QStringList chosen{photo(u"ring.png"_s, "PNG", QSize(40, 30), src), photo(u"UPPER.PNG"_s, "PNG", QSize(40, 30), src),
-                             file(u"note.txt"_s, "hello", src), file(u"bad.jpg"_s, "junk", src)};
+    const QStringList chosen{photo(u"ring.png"_s, "PNG", QSize(40, 30), src),
+                             photo(u"UPPER.PNG"_s, "PNG", QSize(40, 30), src), file(u"note.txt"_s, "hello", src),
+                             file(u"bad.jpg"_s, "junk", src)};
     frm->SetItem(kItem);
     fakes.files.answer(chosen);
     frm->btAdd->click();
 
-    EXPECT_EQ(folderFiles(), (QStringList{u"UPPER - 2024-05-06 07-08-09 (0002).PNG"_s, u"note - 2024-05-06 07-08-09 (0003).txt"_s,
-                                          u"ring - 2024-05-06 07-08-09 (0001).jpg"_s}));
+    EXPECT_EQ(folderFiles(),
+              (QStringList{u"UPPER - 2024-05-06 07-08-09 (0002).PNG"_s, u"note - 2024-05-06 07-08-09 (0003).txt"_s,
+                           u"ring - 2024-05-06 07-08-09 (0001).jpg"_s}));
     EXPECT_EQ(QImageReader(folder + u"ring - 2024-05-06 07-08-09 (0001).jpg"_s).format(), "jpeg");
     EXPECT_EQ(frm->lv->count(), 3);
     EXPECT_EQ(TframDBFlsLst::MakeFileStamp(123456, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
@@ -267,8 +269,8 @@ TEST_F(FramDBFlsLst, ClosingWhileThumbnailsLoadStopsTheWorker)
     frm->SetItem(kItem);
     EXPECT_TRUE(frm->ImgOutRunning());
     QTest::qWait(20);
-    frm.reset();                    // the card goes away mid-way
-    QApplication::processEvents();  // results queued by the stopped worker are dropped with their receiver
+    frm.reset();                   // the card goes away mid-way
+    QApplication::processEvents(); // results queued by the stopped worker are dropped with their receiver
 
     // A refresh mid-way drops the old run's results: every entry ends with one thumbnail.
     frm = std::make_unique<TframDBFlsLst>();

@@ -212,7 +212,7 @@ TEST_F(FramDBImg, BlobModeKeepsThePictureInTheRecord)
     frm.btLoadFoto->click();
     const QByteArray stored = LoadBlob(table.FieldByName(u"Pic"_s));
     EXPECT_TRUE(isJpeg(stored));
-    EXPECT_EQ(table.FieldByName(u"Pic"_s).AsBytes().size() % 2, 0);  // padded to even length
+    EXPECT_EQ(table.FieldByName(u"Pic"_s).AsBytes().size() % 2, 0); // padded to even length
     EXPECT_EQ(settled(), -1);
 
     const QString target = db.dir() + u"/blob.jpg"_s;

@@ -38,7 +38,7 @@ protected:
             auto *nm = test::findByName<TvemraDBLookupEdit>(modal, u"lcbNm"_s);
             nm->Edit()->selectAll();
             test::typeText(nm->Edit(), name);
-            nm->KeyPressChar(u'\x1b');  // the list the typing opened closes
+            nm->KeyPressChar(u'\x1b'); // the list the typing opened closes
             auto *ed = test::findByName<QLineEdit>(modal, u"edPwd"_s);
             test::typeText(ed, pwd);
             if (enterKey)
@@ -69,7 +69,15 @@ const QString kBadPrm = u"Права доступа пользователя п�
 
 TEST_F(FrmAuthTest, LoginTable)
 {
-    struct Case { const char *name; QString user; QString pwd; QString want; QString box; QString rights; };
+    struct Case
+    {
+        const char *name;
+        QString user;
+        QString pwd;
+        QString want;
+        QString box;
+        QString rights;
+    };
     const Case cases[] = {
         {"empty password", u"Admin"_s, u""_s, u"Admin"_s, {}, u"01"_s},
         {"hashed password", u"Кассир"_s, u"касса"_s, u"Кассир"_s, {}, u"02"_s},
@@ -102,7 +110,7 @@ TEST_F(FrmAuthTest, LegacyPlainPasswordIsHashedOnFirstLogin)
     EXPECT_EQ(login(u"Мастер"_s, u"qwerty"_s, true), u"Мастер"_s);
     const QString stored = usrValue(u"Мастер"_s, u"UsrPwd"_s);
     EXPECT_TRUE(IsUsrPwdHash(stored)) << stored.toStdString();
-    EXPECT_EQ(login(u"Мастер"_s, u"qwerty"_s), u"Мастер"_s);  // the hash takes the same password
+    EXPECT_EQ(login(u"Мастер"_s, u"qwerty"_s), u"Мастер"_s); // the hash takes the same password
 }
 
 TEST_F(FrmAuthTest, NameTypedLastIsOfferedNextTimeAndDisabledUsersAreNotListed)
@@ -119,10 +127,10 @@ TEST_F(FrmAuthTest, NameTypedLastIsOfferedNextTimeAndDisabledUsersAreNotListed)
         EXPECT_TRUE(test::findByName<QLineEdit>(modal, u"edPwd"_s)->hasFocus());
         nm->ButtonClick();
         EXPECT_TRUE(nm->PopupVisible());
-        for (dm.tbUsr.First(); !dm.tbUsr.Eof(); dm.tbUsr.Next())  // the rows the list offers
+        for (dm.tbUsr.First(); !dm.tbUsr.Eof(); dm.tbUsr.Next()) // the rows the list offers
             listed.append(dm.tbUsr.FieldByName(u"UsrNm"_s).AsString());
         nm->ButtonClick();
-        modal->close();  // the close button: like "Выход"
+        modal->close(); // the close button: like "Выход"
     });
     EXPECT_EQ(frm.Login(), QString());
     EXPECT_EQ(shownName, u"кассир"_s);

@@ -65,7 +65,7 @@ TEST_F(CfgFiscal, StartUpConnectsAndTheCheckButtonUsesTheCurrentControls)
     EXPECT_TRUE(FRDrv->IsOpened()) << "switched on: connected at start-up";
     EXPECT_TRUE(device->journal.contains(u"setSingleSetting(LIBFPTR_SETTING_COM_FILE, \"COM7\")"_s));
 
-    frm->lcbFRMdl->setCurrentIndex(1);   // "Атол 77Ф" answers 69, the register says 61
+    frm->lcbFRMdl->setCurrentIndex(1); // "Атол 77Ф" answers 69, the register says 61
     frm->seFRPort->setValue(256);
     QTest::mouseClick(frm->btFRChkCon, Qt::LeftButton);
     EXPECT_EQ(frm->lbFRChkCon->text(), u"ERROR(-1): FR model(61) not match."_s);

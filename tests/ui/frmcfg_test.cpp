@@ -27,7 +27,8 @@ namespace {
 enum class Store { Shared, Local, Db };
 enum class Kind { Edit, Check, Combo, Spin };
 
-struct CfgRow {
+struct CfgRow
+{
     const char *control;
     Kind kind;
     int page;
@@ -35,7 +36,7 @@ struct CfgRow {
     const char *section;
     const char *key;
     QString shownByDefault;
-    QString typed;   ///< for edits and spin boxes; check boxes are clicked, lists moved one down
+    QString typed; ///< for edits and spin boxes; check boxes are clicked, lists moved one down
     QString stored;
 };
 
@@ -135,16 +136,12 @@ TEST_F(FrmCfgTest, EveryControlShowsItsDefaultAndIsWrittenToItsStoreOnClose)
         EXPECT_EQ(shown(w), row.shownByDefault);
         page(row.page);
         switch (row.kind) {
-        case Kind::Check:
-            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
-            break;
+        case Kind::Check: QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); break;
         case Kind::Combo:
             test::focusTo(w);
             QTest::keyClick(w, Qt::Key_Down);
             break;
-        default:
-            test::enterText(w, row.typed);
-            break;
+        default: test::enterText(w, row.typed); break;
         }
         EXPECT_EQ(shown(w), row.stored);
     }
@@ -171,7 +168,7 @@ TEST_F(FrmCfgTest, EveryControlShowsItsDefaultAndIsWrittenToItsStoreOnClose)
     EXPECT_EQ(frm->edDocNCharCnt->text(), u"3"_s);
     EXPECT_EQ(shown(frm->lcbTaxSysDflt), u"2"_s);
     EXPECT_EQ(shown(frm->lcbTaxTpDflt), u"4"_s);
-    EXPECT_TRUE(frm->cbNotShowZeroWrk->isChecked());   // missing now: its default again
+    EXPECT_TRUE(frm->cbNotShowZeroWrk->isChecked()); // missing now: its default again
     close();
     EXPECT_EQ(stored(kRows[10]), u"2"_s);
 }
@@ -212,7 +209,7 @@ TEST_F(FrmCfgTest, PrintingButtonsCallThePrintingPartOrSayItIsMissing)
     frm->show();
     page(1);
     QTest::mouseClick(frm->btFRChkCon, Qt::LeftButton);
-    QTest::mouseClick(frm->cbUseFR, Qt::LeftButton, {}, QPoint(8, frm->cbUseFR->height() / 2));   // silent no-op
+    QTest::mouseClick(frm->cbUseFR, Qt::LeftButton, {}, QPoint(8, frm->cbUseFR->height() / 2)); // silent no-op
     page(0);
     QTest::mouseClick(frm->btDesignReport, Qt::LeftButton);
     EXPECT_EQ(gui.boxes.texts(),
@@ -223,7 +220,10 @@ TEST_F(FrmCfgTest, PrintingButtonsCallThePrintingPartOrSayItIsMissing)
     QStringList calls;
     QString answer;
     PrintHooks().UpdateFRControls = [&] { calls.append(u"UpdateFRControls %1"_s.arg(LiveCfg().UseFR)); };
-    PrintHooks().ConnectFR = [&] { calls.append(u"ConnectFR"_s); return answer; };
+    PrintHooks().ConnectFR = [&] {
+        calls.append(u"ConnectFR"_s);
+        return answer;
+    };
     PrintHooks().DesignReport = [&](QWidget *parent) { calls.append(parent == frm.get() ? u"design"_s : u"?"_s); };
     page(1);
     QTest::mouseClick(frm->btFRChkCon, Qt::LeftButton);

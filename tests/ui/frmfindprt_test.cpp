@@ -24,8 +24,10 @@ protected:
         const int art12 = db.work(u"Литьё"_s, u"A-12"_s, 10.0);
         const int art7 = db.work(u"Полировка"_s, u"B-7"_s, 10.0);
         const auto item = [&](int recTp, int day, int prtQnt, int prtIn, bool issued, int art) {
-            const int id = db.item(ItemRow{.recTp = recTp, .dt = QDate(2025, 3, day),
-                                           .oDt = issued ? QDate(2025, 4, 1) : QDate(), .prtQnt = prtQnt,
+            const int id = db.item(ItemRow{.recTp = recTp,
+                                           .dt = QDate(2025, 3, day),
+                                           .oDt = issued ? QDate(2025, 4, 1) : QDate(),
+                                           .prtQnt = prtQnt,
                                            .prtIn = prtIn});
             if (art)
                 db.insert(u"DvcWrk"_s, {{u"Dvc"_s, id}, {u"Wrk"_s, art}, {u"Foto"_s, true}});
@@ -66,7 +68,8 @@ protected:
 
 TEST_F(FrmFindPrtTest, EachModeListsItsRecordsAndTheArticleFilterNarrowsThem)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int mode;
         QString art;
@@ -82,13 +85,16 @@ TEST_F(FrmFindPrtTest, EachModeListsItsRecordsAndTheArticleFilterNarrowsThem)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString id;
-        const QList<int> ids = run(frm, c.mode, [&] {
-            if (!c.art.isEmpty()) {
-                test::typeText(frm.edFltr, c.art);
-                QTest::mouseClick(frm.btFltr, Qt::LeftButton);
-                EXPECT_FALSE(frm.edFltr->isEnabled());  // the filter is on: the text is locked
-            }
-        }, id, nullptr);
+        const QList<int> ids = run(
+            frm, c.mode,
+            [&] {
+                if (!c.art.isEmpty()) {
+                    test::typeText(frm.edFltr, c.art);
+                    QTest::mouseClick(frm.btFltr, Qt::LeftButton);
+                    EXPECT_FALSE(frm.edFltr->isEnabled()); // the filter is on: the text is locked
+                }
+            },
+            id, nullptr);
         EXPECT_EQ(ids, c.expected);
         EXPECT_EQ(id, c.expected.isEmpty() ? QString() : QString::number(c.expected.front()));
         EXPECT_FALSE(dm.qrFindPrt.Active());
@@ -101,24 +107,33 @@ TEST_F(FrmFindPrtTest, AReceiptIsIssuedAndTheLastChoiceForABatchIsOfferedAgain)
     TfrmFindPrt frm;
     QString id;
     int sts = -1;
-    run(frm, TfrmFindPrt::fmGrpDoc, [&] {
-        ASSERT_TRUE(dm.qrFindPrt.Locate(u"DvcID"_s, rcpt));
-        EXPECT_EQ(frm.cbChStsTo->count(), 1);
-    }, id, &sts);
+    run(
+        frm, TfrmFindPrt::fmGrpDoc,
+        [&] {
+            ASSERT_TRUE(dm.qrFindPrt.Locate(u"DvcID"_s, rcpt));
+            EXPECT_EQ(frm.cbChStsTo->count(), 1);
+        },
+        id, &sts);
     EXPECT_EQ(id, QString::number(rcpt));
     EXPECT_EQ(sts, stsIssued);
 
-    run(frm, TfrmFindPrt::fmGrpDoc, [&] {
-        ASSERT_TRUE(dm.qrFindPrt.Locate(u"DvcID"_s, left));
-        ASSERT_EQ(frm.cbChStsTo->count(), 2);
-        EXPECT_EQ(frm.cbChStsTo->currentIndex(), 0);
-        frm.cbChStsTo->setCurrentIndex(1);
-    }, id, &sts);
+    run(
+        frm, TfrmFindPrt::fmGrpDoc,
+        [&] {
+            ASSERT_TRUE(dm.qrFindPrt.Locate(u"DvcID"_s, left));
+            ASSERT_EQ(frm.cbChStsTo->count(), 2);
+            EXPECT_EQ(frm.cbChStsTo->currentIndex(), 0);
+            frm.cbChStsTo->setCurrentIndex(1);
+        },
+        id, &sts);
     EXPECT_EQ(sts, stsSold);
 
-    run(frm, TfrmFindPrt::fmGrpDoc, [&] {
-        ASSERT_TRUE(dm.qrFindPrt.Locate(u"DvcID"_s, left));
-        EXPECT_EQ(frm.cbChStsTo->currentIndex(), 1);
-    }, id, &sts);
+    run(
+        frm, TfrmFindPrt::fmGrpDoc,
+        [&] {
+            ASSERT_TRUE(dm.qrFindPrt.Locate(u"DvcID"_s, left));
+            EXPECT_EQ(frm.cbChStsTo->currentIndex(), 1);
+        },
+        id, &sts);
     EXPECT_EQ(sts, stsSold);
 }

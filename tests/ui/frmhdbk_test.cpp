@@ -47,7 +47,8 @@ protected:
 
 TEST_F(HdBk, PickerReturnsTheClientConfirmedAndZeroOtherwise)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(TfrmHdBk &)> end;
         bool picks;
@@ -60,28 +61,32 @@ TEST_F(HdBk, PickerReturnsTheClientConfirmedAndZeroOtherwise)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const int picked = whileShown(frm, [&] { return PickClnt(frm, dm, TUsrPrm()); }, [&] {
-            EXPECT_TRUE(frm.pnlBtn->isVisible());
-            EXPECT_EQ(frm.windowTitle(), u"Справочник: <Клиенты>"_s);
-            clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Петрова Анна"_s), 0);
-            c.end(frm);
-        });
+        const int picked = whileShown(
+            frm, [&] { return PickClnt(frm, dm, TUsrPrm()); },
+            [&] {
+                EXPECT_TRUE(frm.pnlBtn->isVisible());
+                EXPECT_EQ(frm.windowTitle(), u"Справочник: <Клиенты>"_s);
+                clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Петрова Анна"_s), 0);
+                c.end(frm);
+            });
         EXPECT_EQ(picked, c.picks ? petrova : 0);
     }
 
     // Browse mode returns 0 whatever the user confirms.
-    const QVariant browsed = whileShown(frm, [&] {
-        return frm.ShowHdBk(&dm.tbClnt, {u"Nm"_s}, {u"Наим./ФИО"_s}, u"Справочник: <Клиенты>"_s, u"ClntID"_s);
-    }, [&] {
-        EXPECT_FALSE(frm.pnlBtn->isVisible());
-        doubleClickRow(frm.dbg, rowOf(frm.dbg, 0, u"Иванов Сергей"_s), 0);
-    });
+    const QVariant browsed = whileShown(
+        frm,
+        [&] { return frm.ShowHdBk(&dm.tbClnt, {u"Nm"_s}, {u"Наим./ФИО"_s}, u"Справочник: <Клиенты>"_s, u"ClntID"_s); },
+        [&] {
+            EXPECT_FALSE(frm.pnlBtn->isVisible());
+            doubleClickRow(frm.dbg, rowOf(frm.dbg, 0, u"Иванов Сергей"_s), 0);
+        });
     EXPECT_EQ(browsed.toInt(), 0);
 }
 
 TEST_F(HdBk, ClientRightsHoldFromTheMenuAndFromThePickers)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::initializer_list<int> bits;
         bool canEdit;
@@ -111,12 +116,20 @@ TEST_F(HdBk, ClientRightsHoldFromTheMenuAndFromThePickers)
                 test::pressKey(frm.dbg, Qt::Key_Escape);
                 test::pressKey(frm.dbg, Qt::Key_Escape);
                 if (picker)
-                    frm.btOk->click();  // picking stays possible
+                    frm.btOk->click(); // picking stays possible
             };
             if (picker) {
-                EXPECT_EQ(whileShown(frm, [&] { return PickClnt(frm, dm, prm); }, check), ivanov);
+                EXPECT_EQ(whileShown(
+                              frm, [&] { return PickClnt(frm, dm, prm); }, check),
+                          ivanov);
             } else {
-                whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Clnt, prm); return 0; }, check);
+                whileShown(
+                    frm,
+                    [&] {
+                        ShowHdBkMenu(frm, dm, THdBk::Clnt, prm);
+                        return 0;
+                    },
+                    check);
             }
             EXPECT_TRUE(frm.btAdd->isEnabled());
             EXPECT_TRUE(frm.btDel->isEnabled());
@@ -132,26 +145,40 @@ TEST_F(HdBk, AddingTheCardsClientHonoursTheRights)
     EXPECT_TRUE(AddClntToHB(nullptr, dm, rights({prmNoDelClnt}), u"Сидоров Илья"_s, u"ул. Мира, 1"_s, u"+7 900"_s));
     EXPECT_FALSE(AddClntToHB(nullptr, dm, TUsrPrm(), u"Сидоров Илья"_s, u"ул. Мира, 1"_s, u"+7 900"_s));
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Clnt WHERE Nm = 'Сидоров Илья'"_s).toInt64(), 1);
-    EXPECT_EQ(gui.boxes.texts(), (QStringList{u"Нет прав на изменение справочника клиентов."_s,
-                                              u"Добавлено в справочник."_s, u"Такая запись уже есть в справочнике."_s}));
+    EXPECT_EQ(gui.boxes.texts(),
+              (QStringList{u"Нет прав на изменение справочника клиентов."_s, u"Добавлено в справочник."_s,
+                           u"Такая запись уже есть в справочнике."_s}));
 }
 
 TEST_F(HdBk, AbortedDeletesStaySilentAndAFailedOneSpeaksOnce)
 {
-    whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Self, TUsrPrm()); return 0; }, [&] {
-        gui.boxes.answer(gui::Button::Yes);
-        frm.btDel->click();  // the own requisites are never deleted: a silent veto
-    });
+    whileShown(
+        frm,
+        [&] {
+            ShowHdBkMenu(frm, dm, THdBk::Self, TUsrPrm());
+            return 0;
+        },
+        [&] {
+            gui.boxes.answer(gui::Button::Yes);
+            frm.btDel->click(); // the own requisites are never deleted: a silent veto
+        });
     dm.tbUnt.BeforeDelete = [](dataset::TDataSet &) { throw dbc::DbError(u"Запись заблокирована"_s); };
     db.insert(u"Unt"_s, {{u"UntNm"_s, u"шт."_s}});
     dm.tbUnt.Refresh();
-    whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Unt, TUsrPrm()); return 0; }, [&] {
-        gui.boxes.answer(gui::Button::Yes);
-        frm.btDel->click();
-    });
+    whileShown(
+        frm,
+        [&] {
+            ShowHdBkMenu(frm, dm, THdBk::Unt, TUsrPrm());
+            return 0;
+        },
+        [&] {
+            gui.boxes.answer(gui::Button::Yes);
+            frm.btDel->click();
+        });
     dm.tbUnt.BeforeDelete = nullptr;
-    EXPECT_EQ(gui.boxes.texts(), (QStringList{u"Удалить запись ?"_s, u"Удалить запись ?"_s,
-                                              u"Невозможно удалить запись.\n\rДрайвер БД сообщает:\n\r Запись заблокирована"_s}));
+    EXPECT_EQ(gui.boxes.texts(),
+              (QStringList{u"Удалить запись ?"_s, u"Удалить запись ?"_s,
+                           u"Невозможно удалить запись.\n\rДрайвер БД сообщает:\n\r Запись заблокирована"_s}));
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Clnt WHERE slf = 1"_s).toInt64(), 1);
 }
 
@@ -161,28 +188,37 @@ TEST_F(HdBk, QuickFindStartsOnTheFirstColumnAndLookupColumnsSearchTheirTable)
     db.insert(u"PrcWrk"_s, {{u"DvcTp"_s, 2}, {u"Prc"_s, Money::fromUnits(200)}});
     dm.CloseDB();
     open();
-    whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::PrcWrk, TUsrPrm()); return 0; }, [&] {
-        EXPECT_EQ(frm.lbFind->text(), u"Быстрый поиск по  <Тип изделия>"_s);
-        EXPECT_TRUE(frm.lcbHdBkFind->Text().isEmpty());
-        test::focusTo(frm.lcbHdBkFind->Edit());
-        test::typeText(frm.lcbHdBkFind->Edit(), u"рьг"_s);  // anywhere in the name
-        gui.clock.advance(500);
-        EXPECT_EQ(dm.tbDvcTp.FieldByName(u"DvcTpNm"_s).AsString(), u"Серьги"_s);
-        test::pressKey(frm.lcbHdBkFind->Edit(), Qt::Key_Return);
-        EXPECT_EQ(dm.tbPrcWrk.FieldByName(u"DvcTp"_s).AsInteger(), 2);
-    });
+    whileShown(
+        frm,
+        [&] {
+            ShowHdBkMenu(frm, dm, THdBk::PrcWrk, TUsrPrm());
+            return 0;
+        },
+        [&] {
+            EXPECT_EQ(frm.lbFind->text(), u"Быстрый поиск по  <Тип изделия>"_s);
+            EXPECT_TRUE(frm.lcbHdBkFind->Text().isEmpty());
+            test::focusTo(frm.lcbHdBkFind->Edit());
+            test::typeText(frm.lcbHdBkFind->Edit(), u"рьг"_s); // anywhere in the name
+            gui.clock.advance(500);
+            EXPECT_EQ(dm.tbDvcTp.FieldByName(u"DvcTpNm"_s).AsString(), u"Серьги"_s);
+            test::pressKey(frm.lcbHdBkFind->Edit(), Qt::Key_Return);
+            EXPECT_EQ(dm.tbPrcWrk.FieldByName(u"DvcTp"_s).AsInteger(), 2);
+        });
     // A call without columns shows no quick-find box.
-    whileShown(frm, [&] { return frm.ShowHdBk(&dm.tbUnt, {}, {}, u"Справочник"_s, u"UntID"_s); },
-               [&] { EXPECT_FALSE(frm.lcbHdBkFind->isVisible()); });
+    whileShown(
+        frm, [&] { return frm.ShowHdBk(&dm.tbUnt, {}, {}, u"Справочник"_s, u"UntID"_s); },
+        [&] { EXPECT_FALSE(frm.lcbHdBkFind->isVisible()); });
     // The clients' quick find searches the grid's own rows.
-    whileShown(frm, [&] { return PickClnt(frm, dm, TUsrPrm()); }, [&] {
-        test::focusTo(frm.lcbHdBkFind->Edit());
-        test::typeText(frm.lcbHdBkFind->Edit(), u"Петрова Анна"_s);
-        gui.clock.advance(500);
-        test::pressKey(frm.lcbHdBkFind->Edit(), Qt::Key_Return);
-        EXPECT_EQ(dm.tbClnt.FieldByName(u"ClntID"_s).AsInteger(), petrova);
-        frm.btCancel->click();
-    });
+    whileShown(
+        frm, [&] { return PickClnt(frm, dm, TUsrPrm()); },
+        [&] {
+            test::focusTo(frm.lcbHdBkFind->Edit());
+            test::typeText(frm.lcbHdBkFind->Edit(), u"Петрова Анна"_s);
+            gui.clock.advance(500);
+            test::pressKey(frm.lcbHdBkFind->Edit(), Qt::Key_Return);
+            EXPECT_EQ(dm.tbClnt.FieldByName(u"ClntID"_s).AsInteger(), petrova);
+            frm.btCancel->click();
+        });
 }
 
 TEST_F(HdBk, IconColumnTakesSixteenBySixteenIconsOnlyAndExportWritesTheGrid)
@@ -201,21 +237,24 @@ TEST_F(HdBk, IconColumnTakesSixteenBySixteenIconsOnlyAndExportWritesTheGrid)
         return path;
     };
     const QString csv = db.dir() + u"/out.csv"_s;
-    whileShown(frm, [&] {
-        return frm.ShowHdBk(&table, {u"Nm"_s}, {u"Название"_s}, u"Инструмент"_s, u"ID"_s, {}, nullptr, {},
-                            u"Ico"_s, true);
-    }, [&] {
-        for (const auto &[w, h] : {std::pair{16, 32}, std::pair{32, 16}, std::pair{16, 16}}) {
-            gui.files.answer(icon(w, h));
-            doubleClickRow(frm.dbg, 0, 1);
-        }
-        gui.files.answer(csv);
-        frm.btExport->click();
-    });
+    whileShown(
+        frm,
+        [&] {
+            return frm.ShowHdBk(&table, {u"Nm"_s}, {u"Название"_s}, u"Инструмент"_s, u"ID"_s, {}, nullptr, {}, u"Ico"_s,
+                                true);
+        },
+        [&] {
+            for (const auto &[w, h] : {std::pair{16, 32}, std::pair{32, 16}, std::pair{16, 16}}) {
+                gui.files.answer(icon(w, h));
+                doubleClickRow(frm.dbg, 0, 1);
+            }
+            gui.files.answer(csv);
+            frm.btExport->click();
+        });
     EXPECT_FALSE(LoadBlob(table.FieldByName(u"Ico"_s)).isEmpty());
-    EXPECT_EQ(gui.boxes.texts(), (QStringList{u"Поддерживаются только иконки размером 16x16 пикселей."_s,
-                                              u"Поддерживаются только иконки размером 16x16 пикселей."_s,
-                                              u"Выгрузка завершена."_s}));
+    EXPECT_EQ(gui.boxes.texts(),
+              (QStringList{u"Поддерживаются только иконки размером 16x16 пикселей."_s,
+                           u"Поддерживаются только иконки размером 16x16 пикселей."_s, u"Выгрузка завершена."_s}));
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF") + u"Название\r\n\"Лупа; 10x\"\r\n"_s.toUtf8());
@@ -223,11 +262,17 @@ TEST_F(HdBk, IconColumnTakesSixteenBySixteenIconsOnlyAndExportWritesTheGrid)
 
 TEST_F(HdBk, ClosingPostsThePendingEdit)
 {
-    whileShown(frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Clnt, TUsrPrm()); return 0; }, [&] {
-        clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Петрова Анна"_s), 0);
-        typeCell(frm.dbg, u"Петрова Анна Ильинична"_s);
-        frm.close();
-    });
+    whileShown(
+        frm,
+        [&] {
+            ShowHdBkMenu(frm, dm, THdBk::Clnt, TUsrPrm());
+            return 0;
+        },
+        [&] {
+            clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Петрова Анна"_s), 0);
+            typeCell(frm.dbg, u"Петрова Анна Ильинична"_s);
+            frm.close();
+        });
     EXPECT_EQ(db.scalar(u"SELECT Nm FROM Clnt WHERE ClntID = %1"_s.arg(petrova)).toString(),
               u"Петрова Анна Ильинична"_s);
 }

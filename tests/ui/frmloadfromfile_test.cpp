@@ -11,7 +11,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 /// One supplier row: the columns the import reads.
-struct Row {
+struct Row
+{
     QString tovar = u"А-100"_s;
     QString tip = u"Кольцо"_s;
     QString razmer = u"17.5"_s;
@@ -90,7 +91,7 @@ TEST_F(FrmLoadFromFile, ThreeRowsBecomeThreeCardsWithTheirLines)
     second.tovar = u"Б-200"_s;
     second.proba = u"au750"_s; // compared in upper case
     second.uin = u"6430000000000002"_s;
-    Row third = second;        // same article and type: one work, one type
+    Row third = second; // same article and type: one work, one type
     third.uin = u"6430000000000003"_s;
     third.vesMetall = 1.0;
     writeBook({Row(), second, third});
@@ -115,15 +116,23 @@ TEST_F(FrmLoadFromFile, ThreeRowsBecomeThreeCardsWithTheirLines)
     EXPECT_EQ(db.scalar(u"SELECT TMCDoc.N FROM TMCDoc WHERE Dvc=%1"_s.arg(id)).toString(),
               u"L-"_s + db.scalar(u"SELECT N FROM Dvc WHERE DvcID=%1"_s.arg(id)).toString());
     EXPECT_DOUBLE_EQ(db.scalar(u"SELECT TMCMv.IBQnt FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID=TMCMv.TMCDoc "
-                               "WHERE TMCDoc.Dvc=%1"_s.arg(id)).toDouble(), 2.35);
+                               "WHERE TMCDoc.Dvc=%1"_s.arg(id))
+                         .toDouble(),
+                     2.35);
     EXPECT_EQ(db.scalar(u"SELECT TMC.TMCNm FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID=TMCMv.TMCDoc) INNER JOIN "
-                        "TMC ON TMC.TMCID=TMCMv.TMC WHERE TMCDoc.Dvc=%1"_s.arg(id)).toString(), u"585"_s);
+                        "TMC ON TMC.TMCID=TMCMv.TMC WHERE TMCDoc.Dvc=%1"_s.arg(id))
+                  .toString(),
+              u"585"_s);
     EXPECT_EQ(count(u"SELECT Count(*) FROM DvcWrk WHERE Dvc=%1 AND Foto=True"_s.arg(id)), 1);
-    EXPECT_EQ(db.scalar(u"SELECT Wrk.WrkNm FROM DvcWrk INNER JOIN Wrk ON Wrk.WrkID=DvcWrk.Wrk WHERE DvcWrk.Dvc=%1"_s.arg(id))
-                  .toString(), u"Изд. типа: \"Кольцо\" (арт.А-100)"_s);
+    EXPECT_EQ(
+        db.scalar(u"SELECT Wrk.WrkNm FROM DvcWrk INNER JOIN Wrk ON Wrk.WrkID=DvcWrk.Wrk WHERE DvcWrk.Dvc=%1"_s.arg(id))
+            .toString(),
+        u"Изд. типа: \"Кольцо\" (арт.А-100)"_s);
     EXPECT_EQ(count(u"SELECT Count(*) FROM DocADt WHERE DocID=%1"_s.arg(id)), 2);
     EXPECT_EQ(db.scalar(u"SELECT DocADt.Vle FROM DocADt INNER JOIN ADt ON ADt.ADtID=DocADt.ADtID WHERE DocADt.DocID=%1 "
-                        "AND ADt.ADtNm='Размер'"_s.arg(id)).toString(), u"17.5"_s);
+                        "AND ADt.ADtNm='Размер'"_s.arg(id))
+                  .toString(),
+              u"17.5"_s);
 
     EXPECT_EQ(count(u"SELECT Count(*) FROM Wrk WHERE WrkArt='Б-200'"_s), 1);
     EXPECT_EQ(count(u"SELECT Count(*) FROM DvcTp WHERE DvcTpNm='Кольцо'"_s), 1);
@@ -148,7 +157,8 @@ TEST_F(FrmLoadFromFile, UinAsNumberOrTextKeepsSixteenDigits)
 TEST_F(FrmLoadFromFile, RefusedFilesWriteNothing)
 {
     const int before = count(u"SELECT Count(*) FROM Dvc"_s);
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<void()> write;
         QString message;
@@ -161,7 +171,11 @@ TEST_F(FrmLoadFromFile, RefusedFilesWriteNothing)
     bareFineness.proba = u"585"_s;
     const QList<Case> cases = {
         {"lower-case header", [&] { writeBook({Row()}, lowerHeader); }, u"Неверный формат файла."_s},
-        {"text weight", [&] { writeBook({Row(), textWeight}); }, u"Ошибка загрузки данных 1 (row:3)"_s},
+        {"text weight",
+         [&] {
+             writeBook({Row(), textWeight});
+         },
+         u"Ошибка загрузки данных 1 (row:3)"_s},
         {"fineness without letters", [&] { writeBook({bareFineness}); }, u"Ошибка загрузки данных 3 (row:2)"_s},
     };
     for (const Case &c : cases) {

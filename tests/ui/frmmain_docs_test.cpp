@@ -49,11 +49,11 @@ TEST_F(FrmMainDocsTest, ScrollingThroughDocumentsRebindsTheDetailsOnceAfterThePa
         EXPECT_EQ(frm->nbDocsDtls->currentWidget(), frm->nbpDocsDtls_Wait);
         EXPECT_EQ(frm->deDocsDtls_Dt->DataSource(), nullptr);
     }
-    gui.clock.advance(399);  // 499 ms after the last scroll
+    gui.clock.advance(399); // 499 ms after the last scroll
     EXPECT_EQ(frm->nbDocsDtls->currentWidget(), frm->nbpDocsDtls_Wait);
     gui.clock.advance(1);
     EXPECT_EQ(frm->nbDocsDtls->currentWidget(), frm->nbpDocsDtls_Data);
-    EXPECT_EQ(frm->edDocsDtls_N->text(), u"1"_s);  // the oldest, last in the list
+    EXPECT_EQ(frm->edDocsDtls_N->text(), u"1"_s); // the oldest, last in the list
     EXPECT_EQ(gui.clock.activeTimers(), 0);
 }
 

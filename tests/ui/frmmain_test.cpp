@@ -79,7 +79,14 @@ TEST_F(FrmMainTest, SearchColumnFilterLocksTheEditAndEscapeSwitchesItOff)
     auto *lb = test::findByName<QLabel>(frm.get(), u"lbLstFltr"_s);
     EXPECT_EQ(lb->text(), u"Фильтр по <Клиент>"_s);
 
-    struct Case { const char *name; int item; QString caption; QString text; QStringList want; };
+    struct Case
+    {
+        const char *name;
+        int item;
+        QString caption;
+        QString text;
+        QStringList want;
+    };
     const Case cases[] = {
         {"client, any letter case", 1, u"Клиент"_s, u"петр"_s, {u"25-0002"_s}},
         {"telephone", 2, u"Телефон"_s, u"111"_s, {u"25-0001"_s}},
@@ -93,7 +100,7 @@ TEST_F(FrmMainTest, SearchColumnFilterLocksTheEditAndEscapeSwitchesItOff)
         test::focusTo(ed);
         ed->selectAll();
         test::typeText(ed, c.text);
-        EXPECT_EQ(shown(), all);  // typing alone does not filter
+        EXPECT_EQ(shown(), all); // typing alone does not filter
         test::pressKey(ed, Qt::Key_Return);
         EXPECT_TRUE(ed->isReadOnly());
         EXPECT_FALSE(lb->isEnabled());
@@ -111,13 +118,13 @@ TEST_F(FrmMainTest, ServiceAndPeriodFilters)
     auto frm = open();
     auto *servBox = test::findByName<QCheckBox>(frm.get(), u"cbLstFltrServ"_s);
     auto *servList = test::findByName<TvemraDBLookupEdit>(frm.get(), u"lcbLstFltrServ"_s);
-    EXPECT_EQ(servList->KeyValue().toInt(), serv);  // the first service once the services are read
+    EXPECT_EQ(servList->KeyValue().toInt(), serv); // the first service once the services are read
     EXPECT_EQ(servList->Text(), u"Ремонт"_s);
     servBox->click();
     EXPECT_EQ(shown(), QStringList{u"25-0001"_s});
     EXPECT_FALSE(servList->isEnabled());
     servBox->click();
-    servList->SetKeyValue(QVariant());  // no service chosen: the filter finds nothing
+    servList->SetKeyValue(QVariant()); // no service chosen: the filter finds nothing
     servBox->click();
     EXPECT_EQ(shown(), QStringList());
     servBox->click();
@@ -146,7 +153,7 @@ TEST_F(FrmMainTest, RecordTypeBoxesInOneTypeAndSeveralTypesMode)
     EXPECT_EQ(dm.qrLst.SQL[kLstRecTpLine], u"AND (RecTp In (3,4))"_s);
     EXPECT_EQ(shown(), QStringList{u"25-0004"_s});
     recTpBox(*frm, 3)->click();
-    recTpBox(*frm, 4)->click();  // the last one: every type comes back
+    recTpBox(*frm, 4)->click(); // the last one: every type comes back
     EXPECT_EQ(ticks(*frm), u"xxxx"_s);
     EXPECT_EQ(shown(), all);
 
@@ -155,13 +162,13 @@ TEST_F(FrmMainTest, RecordTypeBoxesInOneTypeAndSeveralTypesMode)
     EXPECT_FALSE(frm->RecTpFltrMulti());
     EXPECT_EQ(ticks(*frm), u"x..."_s);
     EXPECT_EQ(shown(), (QStringList{u"25-0002"_s, u"25-0001"_s}));
-    recTpBox(*frm, 1)->click();  // the only ticked type stays ticked
+    recTpBox(*frm, 1)->click(); // the only ticked type stays ticked
     EXPECT_EQ(ticks(*frm), u"x..."_s);
     recTpBox(*frm, 2)->click();
     EXPECT_EQ(ticks(*frm), u".x.."_s);
     EXPECT_EQ(shown(), QStringList{u"25-0003"_s});
 
-    frm.reset();  // the filter is stored when the window goes
+    frm.reset(); // the filter is stored when the window goes
     EXPECT_FALSE(LocalIni().readBool(u"LstRecTpFltr"_s, u"cbLstRecTpFltr_1"_s, true));
     EXPECT_TRUE(LocalIni().readBool(u"LstRecTpFltr"_s, u"cbLstRecTpFltr_2"_s, false));
     EXPECT_FALSE(LocalIni().readBool(u"LstRecTpFltr"_s, u"MultiSelect"_s, true));
@@ -186,7 +193,7 @@ TEST_F(FrmMainTest, StoredSectionWithEveryTypeOffShowsAllUntilABoxIsClicked)
 
     frm.reset();
     LocalIni().eraseSection(u"LstRecTpFltr"_s);
-    for (int id = 1; id <= 3; ++id)  // the fourth key is missing: its box stays ticked
+    for (int id = 1; id <= 3; ++id) // the fourth key is missing: its box stays ticked
         LocalIni().writeBool(u"LstRecTpFltr"_s, kRecTpBoxPrefix + QString::number(id), false);
     LocalIni().writeBool(u"LstRecTpFltr"_s, u"MultiSelect"_s, false);
     dm.CloseDB();
@@ -216,7 +223,13 @@ TEST_F(FrmMainTest, AddDeleteAndRights)
     EXPECT_EQ(frm->pcMain->activePage(), frm->tsDtls);
     dm.CancelIfEdit(dm.qrLst);
 
-    struct Case { const char *name; QString hex; bool users; bool del; };
+    struct Case
+    {
+        const char *name;
+        QString hex;
+        bool users;
+        bool del;
+    };
     const Case cases[] = {{"users right", u"01"_s, true, true},
                           {"no receipt deleting", u"02"_s, false, false},
                           {"nothing", u"00"_s, false, true}};
@@ -260,14 +273,14 @@ TEST_F(FrmMainTest, ReferenceBookMenuOpensTheBooksWithTheUsersRights)
     const auto reset = qScopeGuard([] { Windows() = TWindowRegistry(); });
     {
         auto frm = open();
-        EXPECT_FALSE(frm->miClnt->isEnabled());  // no reference-book window registered
+        EXPECT_FALSE(frm->miClnt->isEnabled()); // no reference-book window registered
     }
     dm.CloseDB();
     RegisterWindows(Windows());
     const std::unique_ptr<QObject> hdBk = Windows().HdBk();
     auto frm = open();
     ASSERT_TRUE(frm->miClnt->isEnabled());
-    CurrentUser().Rights.FromHex(u"08"_s);  // deleting clients is forbidden
+    CurrentUser().Rights.FromHex(u"08"_s); // deleting clients is forbidden
     QString caption;
     bool canDelete = true;
     const test::ModalAction act([&](QWidget *modal) {

@@ -21,7 +21,7 @@ using dataset::TDataSetState;
 
 namespace {
 
-constexpr int kNameCol = 2;  // "*", Артикул, Наименование, ...
+constexpr int kNameCol = 2; // "*", Артикул, Наименование, ...
 
 class TreeHB : public UiFixture
 {
@@ -31,8 +31,12 @@ protected:
     {
         UiFixture::SetUp();
         gold = folder(u"Золото"_s, 1, 3);
-        au585 = db.insert(u"TMC"_s, {{u"TMCNm"_s, u"Золото 585"_s}, {u"TMCArt"_s, u"AU585"_s}, {u"UpID"_s, gold},
-                                      {u"IsFld"_s, 0}, {u"Ratio"_s, 0.585}, {u"Dsc"_s, u"проба 585"_s}});
+        au585 = db.insert(u"TMC"_s, {{u"TMCNm"_s, u"Золото 585"_s},
+                                     {u"TMCArt"_s, u"AU585"_s},
+                                     {u"UpID"_s, gold},
+                                     {u"IsFld"_s, 0},
+                                     {u"Ratio"_s, 0.585},
+                                     {u"Dsc"_s, u"проба 585"_s}});
         au750 = db.material(u"Золото 750"_s, gold, 0.75);
         scrap = folder(u"Лом"_s, gold, 3);
         bar = db.material(u"Слиток"_s, scrap);
@@ -48,7 +52,8 @@ protected:
 
     int show(const TTreeHBCall &call, const std::function<void()> &drive)
     {
-        return whileShown(frm, [&] { return frm.ShowTreeHB(call); }, drive);
+        return whileShown(
+            frm, [&] { return frm.ShowTreeHB(call); }, drive);
     }
 
     TTreeHBCall materials(int initialID)
@@ -100,7 +105,8 @@ protected:
 
 TEST_F(TreeHB, PickReturnsTheElementAndNothingPickedIsZeroOrLess)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int initialID;
         std::function<void(TfrmTreeHB &)> end;
@@ -108,8 +114,8 @@ TEST_F(TreeHB, PickReturnsTheElementAndNothingPickedIsZeroOrLess)
         int want;
     };
     const Case cases[] = {
-        {"double click", 0, [](TfrmTreeHB &f) { doubleClickRow(f.dbg, rowOf(f.dbg, kNameCol, u"Золото 750"_s), kNameCol); },
-         true, 0},
+        {"double click", 0,
+         [](TfrmTreeHB &f) { doubleClickRow(f.dbg, rowOf(f.dbg, kNameCol, u"Золото 750"_s), kNameCol); }, true, 0},
         {"OK", 0, [](TfrmTreeHB &f) { f.btOk->click(); }, true, 0},
         {"Cancel", 0, [](TfrmTreeHB &f) { f.btCancel->click(); }, false, 0},
         {"close box", 0, [](TfrmTreeHB &f) { f.close(); }, false, 0},
@@ -130,15 +136,27 @@ TEST_F(TreeHB, PickReturnsTheElementAndNothingPickedIsZeroOrLess)
 TEST_F(TreeHB, MaterialPriceRowPicksItsMaterialInTheTreeWindow)
 {
     dm.SetTreeHBLink(&frm);
-    whileShown(frm, [&] { dm.tbPrcTMC.Append(); return 0; }, [&] {
-        clickNode(frm.tv, node(frm.tv, u"ДК"_s));
-        doubleClickRow(frm.dbg, rowOf(frm.dbg, kNameCol, u"Рубин"_s), kNameCol);
-    });
+    whileShown(
+        frm,
+        [&] {
+            dm.tbPrcTMC.Append();
+            return 0;
+        },
+        [&] {
+            clickNode(frm.tv, node(frm.tv, u"ДК"_s));
+            doubleClickRow(frm.dbg, rowOf(frm.dbg, kNameCol, u"Рубин"_s), kNameCol);
+        });
     ASSERT_EQ(dm.tbPrcTMC.State(), TDataSetState::dsInsert);
     EXPECT_EQ(dm.tbPrcTMC.FieldByName(u"TMC"_s).AsInteger(), ruby);
     dm.tbPrcTMC.Cancel();
 
-    whileShown(frm, [&] { dm.tbPrcTMC.Append(); return 0; }, [&] { frm.btCancel->click(); });
+    whileShown(
+        frm,
+        [&] {
+            dm.tbPrcTMC.Append();
+            return 0;
+        },
+        [&] { frm.btCancel->click(); });
     EXPECT_EQ(dm.tbPrcTMC.State(), TDataSetState::dsBrowse);
     dm.SetTreeHBLink(nullptr);
 }
@@ -157,7 +175,7 @@ TEST_F(TreeHB, OpensOnTheInitialRecordsFolderAndGivesTheDatasetBack)
         ASSERT_TRUE(frm.tv->currentItem());
         EXPECT_EQ(frm.tv->currentItem()->text(0), u"Золото"_s);
         EXPECT_EQ(dm.tbTMC.FieldByName(u"TMCID"_s).AsInteger(), au750);
-        EXPECT_EQ(dm.tbTMC.RecordCount(), 3);  // Золото 585, Золото 750 and the folder Лом
+        EXPECT_EQ(dm.tbTMC.RecordCount(), 3); // Золото 585, Золото 750 and the folder Лом
 
         // OK on a folder row opens the folder and keeps the window open.
         clickRow(frm.dbg, rowOf(frm.dbg, kNameCol, u"Лом"_s), kNameCol);
@@ -207,7 +225,7 @@ TEST_F(TreeHB, TitlesSortDataColumnsAndOneColumnStaysVisible)
                             header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
         };
-        clickTitle(4);  // a lookup column cannot be sorted by
+        clickTitle(4); // a lookup column cannot be sorted by
         EXPECT_TRUE(dm.tbTMC.SortedFields().isEmpty());
         clickTitle(2);
         EXPECT_EQ(dm.tbTMC.SortedFields(), u"TMCNm"_s);
@@ -253,10 +271,10 @@ TEST_F(TreeHB, GridRowsFollowTheFolderRules)
     EXPECT_EQ(column(u"TMC"_s, u"IsFld"_s, wire), 0);
     EXPECT_EQ(keyNamed(u"Мелкий"_s), small);
     EXPECT_EQ(keyNamed(u"Слиток"_s), 0);
-    EXPECT_EQ(gui.boxes.texts(),
-              (QStringList{u"Для переименования папки воспользуйтесь контекстным меню дерева папок."_s,
-                           u"Для удаления папки воспользуйтесь контекстным меню дерева папок."_s,
-                           u"Удалить <Слиток> ?"_s}));
+    EXPECT_EQ(
+        gui.boxes.texts(),
+        (QStringList{u"Для переименования папки воспользуйтесь контекстным меню дерева папок."_s,
+                     u"Для удаления папки воспользуйтесь контекстным меню дерева папок."_s, u"Удалить <Слиток> ?"_s}));
     EXPECT_EQ(changed, 1);
 }
 
@@ -307,7 +325,7 @@ TEST_F(TreeHB, FolderMenuCreatesRenamesCopiesAndDeletes)
         ASSERT_TRUE(editor);
         editor->selectAll();
         test::typeText(editor, u"Платина\n"_s);
-        QApplication::processEvents();  // the tree stores an in-place edit once its editor has closed
+        QApplication::processEvents(); // the tree stores an in-place edit once its editor has closed
         EXPECT_NE(keyNamed(u"Платина"_s), 0);
 
         // Copy: the folder with its sub-folders and copies of its elements, pictures included.
@@ -324,24 +342,26 @@ TEST_F(TreeHB, FolderMenuCreatesRenamesCopiesAndDeletes)
     });
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(keyNamed(u"Новый"_s), 0);
-    EXPECT_EQ(keyNamed(u"Платина"_s), 0);  // created, renamed, then deleted
+    EXPECT_EQ(keyNamed(u"Платина"_s), 0); // created, renamed, then deleted
 
     const int copy = keyNamed(u"Золото(копия)"_s);
     ASSERT_NE(copy, 0);
     EXPECT_EQ(upOf(copy), 1);
     EXPECT_EQ(column(u"TMC"_s, u"ClsID"_s, copy), 3);
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM TMC WHERE UpID = %1"_s.arg(copy)).toInt64(), 3);
-    const int au585Copy = int(db.scalar(u"SELECT TMCID FROM TMC WHERE UpID = %1 AND TMCArt = 'AU585'"_s.arg(copy)).toInt64());
+    const int au585Copy = int(
+        db.scalar(u"SELECT TMCID FROM TMC WHERE UpID = %1 AND TMCArt = 'AU585'"_s.arg(copy)).toInt64());
     ASSERT_NE(au585Copy, au585);
     EXPECT_EQ(db.scalar(u"SELECT Dsc FROM TMC WHERE TMCID = %1"_s.arg(au585Copy)).toString(), u"проба 585"_s);
     EXPECT_EQ(db.scalar(u"SELECT TMCNm FROM TMC WHERE TMCID = %1"_s.arg(au585Copy)).toString(), u"Золото 585"_s);
     EXPECT_TRUE(QFile::exists(AppPaths::matImgDir() + u"/%1.jpg"_s.arg(au585Copy)));
-    const int scrapCopy = int(db.scalar(u"SELECT TMCID FROM TMC WHERE UpID = %1 AND TMCNm = 'Лом'"_s.arg(copy)).toInt64());
+    const int scrapCopy = int(
+        db.scalar(u"SELECT TMCID FROM TMC WHERE UpID = %1 AND TMCNm = 'Лом'"_s.arg(copy)).toInt64());
     EXPECT_NE(scrapCopy, scrap);
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM TMC WHERE UpID = %1"_s.arg(scrapCopy)).toInt64(), 2);
-    EXPECT_EQ(gui.boxes.texts(), (QStringList{u"Копировать папку <Золото> и ее содержимое?"_s,
-                                              u"Невозможно удалить <Золото>. Имеются вложенные элементы."_s,
-                                              u"Удалить <Платина>."_s}));
+    EXPECT_EQ(gui.boxes.texts(),
+              (QStringList{u"Копировать папку <Золото> и ее содержимое?"_s,
+                           u"Невозможно удалить <Золото>. Имеются вложенные элементы."_s, u"Удалить <Платина>."_s}));
 }
 
 TEST_F(TreeHB, DroppedRowsMoveAndFoldersTakeTheirNewClass)
@@ -352,7 +372,7 @@ TEST_F(TreeHB, DroppedRowsMoveAndFoldersTakeTheirNewClass)
         clickRow(frm.dbg, rowOf(frm.dbg, kNameCol, u"Рубин"_s), kNameCol);
         dropOn(node(frm.tv, u"ДК"_s));
         dropOn(node(frm.tv, u"Золото"_s));
-        EXPECT_EQ(dm.tbTMC.RecordCount(), 0);  // the row has left the folder shown
+        EXPECT_EQ(dm.tbTMC.RecordCount(), 0); // the row has left the folder shown
 
         // A folder onto itself or into its own subtree is refused.
         clickNode(frm.tv, node(frm.tv, u"Золото"_s));

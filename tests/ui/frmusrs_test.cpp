@@ -67,7 +67,7 @@ TEST_F(FrmUsrsTest, AdminIsGreyedWithOnlyTheFirstRightAndATickIsStoredAtOnce)
 
         cgPrm->setCurrentRow(1);
         test::pressKey(cgPrm, Qt::Key_Space);
-        EXPECT_EQ(usrValue(u"Мастер"_s, u"UsrPrm"_s), u"03"_s);  // stored before the window closes
+        EXPECT_EQ(usrValue(u"Мастер"_s, u"UsrPrm"_s), u"03"_s); // stored before the window closes
     });
 }
 
@@ -78,7 +78,7 @@ TEST_F(FrmUsrsTest, PasswordColumnNeverShowsTheStoredTextAndStoresAHash)
         test::pressKey(grid, Qt::Key_Down);
         const QModelIndex pwdCell = grid->model()->index(1, 1);
         EXPECT_EQ(pwdCell.data().toString(), u"********"_s);
-        EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QString());  // Admin has none
+        EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QString()); // Admin has none
 
         grid->setCurrentIndex(pwdCell);
         test::pressKey(grid, Qt::Key_Return);

@@ -44,7 +44,7 @@ protected:
                 return;
             }
             auto *nm = test::findByName<TvemraDBLookupEdit>(modal, u"lcbNm"_s);
-            EXPECT_EQ(nm->Text(), u"Admin"_s);  // LastLogin's default
+            EXPECT_EQ(nm->Text(), u"Admin"_s); // LastLogin's default
             test::clickButton(modal, u"OK"_s);
         });
     }
@@ -67,7 +67,7 @@ TEST_F(StartupTest, WrongSchemaVersionEndsWithAMessageAndNoLogin)
     EXPECT_NE(code, 0);
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().text, u"Неверная версия БД."_s);
-    EXPECT_EQ(CurrentUser().Name, u"Admin"_s);  // the login, which empties the name first, never ran
+    EXPECT_EQ(CurrentUser().Name, u"Admin"_s); // the login, which empties the name first, never ran
     EXPECT_FALSE(shown);
 }
 
@@ -90,18 +90,18 @@ TEST_F(StartupTest, AdminLogsInRunsAndShutdownPostsThePendingEdit)
     bool lockedWhileRunning = false;
     const auto login = answerLogin(u"Admin"_s);
     const int code = RunGmr({.ProgramDir = db.dir(), .MainShown = [&](TfrmMain &frm) {
-        caption = frm.windowTitle();
-        splashGone = frmSplh() == nullptr;
-        QTimer::singleShot(0, &frm, [&] {
-            TRunLock updater;
-            lockedWhileRunning = !updater.tryLock(db.dir(), TRunLock::Mode::Exclusive);
-            TDM &dm = DM();
-            ASSERT_TRUE(dm.qrLst.Locate(u"N"_s, u"25-0001"_s));
-            dm.qrLst.Edit();
-            dm.qrLst.FieldByName(u"DvcNm"_s).SetAsString(u"Кольцо с камнем"_s);
-            frm.close();
-        });
-    }});
+                                 caption = frm.windowTitle();
+                                 splashGone = frmSplh() == nullptr;
+                                 QTimer::singleShot(0, &frm, [&] {
+                                     TRunLock updater;
+                                     lockedWhileRunning = !updater.tryLock(db.dir(), TRunLock::Mode::Exclusive);
+                                     TDM &dm = DM();
+                                     ASSERT_TRUE(dm.qrLst.Locate(u"N"_s, u"25-0001"_s));
+                                     dm.qrLst.Edit();
+                                     dm.qrLst.FieldByName(u"DvcNm"_s).SetAsString(u"Кольцо с камнем"_s);
+                                     frm.close();
+                                 });
+                             }});
     EXPECT_TRUE(login->done());
     EXPECT_EQ(code, 0);
     EXPECT_EQ(caption, u"Gildmore - [Admin]"_s);
@@ -110,6 +110,6 @@ TEST_F(StartupTest, AdminLogsInRunsAndShutdownPostsThePendingEdit)
     EXPECT_TRUE(lockedWhileRunning);
     EXPECT_EQ(db.scalar(u"SELECT DvcNm FROM Dvc WHERE N = '25-0001'"_s).toString(), u"Кольцо с камнем"_s);
     TRunLock updater;
-    EXPECT_TRUE(updater.tryLock(db.dir(), TRunLock::Mode::Exclusive));  // no gmr runs any more
+    EXPECT_TRUE(updater.tryLock(db.dir(), TRunLock::Mode::Exclusive)); // no gmr runs any more
     EXPECT_TRUE(QFile::exists(configDir() + u"/Gildmore.ini"_s));
 }

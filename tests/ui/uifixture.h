@@ -19,8 +19,7 @@ protected:
     void open() { ASSERT_TRUE(dm.OpenDB()); }
 
     /// Runs `drive` once `dialog` shows modally (through `show`), then closes the dialog if it is still up.
-    template<class Show>
-    auto whileShown(QWidget &dialog, Show show, const std::function<void()> &drive)
+    template<class Show> auto whileShown(QWidget &dialog, Show show, const std::function<void()> &drive)
     {
         test::ModalAction act([&](QWidget *) {
             drive();

@@ -19,9 +19,9 @@ using namespace test;
 namespace {
 
 /// The wizard over an installation, with the fakes of the GUI kit and its end recorded.
-struct Wizard {
-    explicit Wizard(Installation &inst, const QString &initialDir)
-        : frm(inst.release, inst.payload, initialDir)
+struct Wizard
+{
+    explicit Wizard(Installation &inst, const QString &initialDir) : frm(inst.release, inst.payload, initialDir)
     {
         frm.PasswordSetting = [] { return QString(); };
         frm.Finish = [this](int code) { finished = code; };

@@ -57,7 +57,8 @@ inline void writeAll(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-struct Shown {
+struct Shown
+{
     gui::BoxKind kind;
     QString caption;
     QString text;
@@ -65,7 +66,8 @@ struct Shown {
 
 /// A program folder with an old program and a database, the release and payload to install, and what
 /// the run showed.
-struct Installation {
+struct Installation
+{
     Installation()
     {
         dir = tmp.path() + u'/';
@@ -106,7 +108,8 @@ struct Installation {
     QString scalar(const QString &sql, const std::vector<NamedValue> &values = {}) const
     {
         const auto rs = runJetSql(db(), sql, values);
-        return rs->eof() || rs->fields().item(0).value().isEmptyOrNull() ? u"<null>"_s : rs->fields().item(0).value().toString();
+        return rs->eof() || rs->fields().item(0).value().isEmptyOrNull() ? u"<null>"_s
+                                                                         : rs->fields().item(0).value().toString();
     }
 
     /// Files of the program folder other than the program, the database and the lock.
@@ -130,7 +133,7 @@ struct Installation {
     std::vector<Shown> shown;
     std::vector<TUpdateStep> steps;
     int exitCode = -1;
-    TRunLock gmr;   ///< a gmr running from the folder, when a test takes it
+    TRunLock gmr; ///< a gmr running from the folder, when a test takes it
 };
 
 } // namespace test

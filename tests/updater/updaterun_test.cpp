@@ -25,8 +25,8 @@ TEST_F(UpdateRunTest, ReplacesTheProgramWithAFolderTypedWithOrWithoutItsFinalSla
         const QString folder = slash ? dir : tmp.path();
         EXPECT_EQ(run(folder), TUpdateOutcome::Completed);
         EXPECT_EQ(exitCode, 0);
-        EXPECT_EQ(log, (QStringList{u"Проверка текущей версии Gildmore..."_s,
-                                    u"Обновление файла %1gmr... - OK"_s.arg(dir)}));
+        EXPECT_EQ(
+            log, (QStringList{u"Проверка текущей версии Gildmore..."_s, u"Обновление файла %1gmr... - OK"_s.arg(dir)}));
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].kind, gui::BoxKind::Information);
         EXPECT_EQ(shown[0].caption, u"Обновление завершено."_s);
@@ -40,35 +40,52 @@ TEST_F(UpdateRunTest, ReplacesTheProgramWithAFolderTypedWithOrWithoutItsFinalSla
 
 TEST(UpdateRun, RefusesWithItsMessagesAndLeavesTheInstallationAlone)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(Installation &)> arrange;
         TUpdateOutcome outcome;
-        QString text;   // {typed}: the folder as typed; {dir}: the program folder
+        QString text; // {typed}: the folder as typed; {dir}: the program folder
     };
-    const QString versionText = u"Это обновление применяется к версии \n<2025.3.13.1504, 2025.5.16.956>, \nа обнаружена версия \n<"_s;
+    const QString versionText =
+        u"Это обновление применяется к версии \n<2025.3.13.1504, 2025.5.16.956>, \nа обнаружена версия \n<"_s;
     const Case cases[] = {
-        {"missing program", [](Installation &t) { QFile::remove(t.dir + u"gmr"_s); },
-         TUpdateOutcome::BackToFolder, u"В папке {typed} программа не найдена!"_s},
-        {"program is a folder", [](Installation &t) { QFile::remove(t.dir + u"gmr"_s); QDir(t.dir).mkdir(u"gmr"_s); },
+        {"missing program", [](Installation &t) { QFile::remove(t.dir + u"gmr"_s); }, TUpdateOutcome::BackToFolder,
+         u"В папке {typed} программа не найдена!"_s},
+        {"program is a folder",
+         [](Installation &t) {
+             QFile::remove(t.dir + u"gmr"_s);
+             QDir(t.dir).mkdir(u"gmr"_s);
+         },
          TUpdateOutcome::BackToFolder, u"В папке {typed} программа не найдена!"_s},
         {"already updated", [](Installation &t) { writeAll(t.dir + u"gmr"_s, fakeProgram({kNew})); },
          TUpdateOutcome::Ended, versionText + kNew + u">!"_s},
-        {"no version block", [](Installation &t) { writeAll(t.dir + u"gmr"_s, "#!/bin/sh\n"); },
-         TUpdateOutcome::Ended, versionText + u">!"_s},
-        {"a later translation wins", [](Installation &t) { writeAll(t.dir + u"gmr"_s, fakeProgram({kOld, u"2024.1.1.1"_s})); },
+        {"no version block", [](Installation &t) { writeAll(t.dir + u"gmr"_s, "#!/bin/sh\n"); }, TUpdateOutcome::Ended,
+         versionText + u">!"_s},
+        {"a later translation wins",
+         [](Installation &t) {
+             writeAll(t.dir + u"gmr"_s, fakeProgram({kOld, u"2024.1.1.1"_s}));
+         },
          TUpdateOutcome::Ended, versionText + u"2024.1.1.1>!"_s},
-        {"no database", [](Installation &t) { QFile::remove(t.dir + u"gmr.mdb"_s); },
+        {"no database", [](Installation &t) { QFile::remove(t.dir + u"gmr.mdb"_s); }, TUpdateOutcome::BackToFolder,
+         u"Неизвестная БД: {dir}gmr.mdb"_s},
+        {"not a database",
+         [](Installation &t) {
+             QFile::remove(t.dir + u"gmr.mdb"_s);
+             writeAll(t.dir + u"gmr.mdb"_s, QByteArray(4096, 'x'));
+         },
          TUpdateOutcome::BackToFolder, u"Неизвестная БД: {dir}gmr.mdb"_s},
-        {"not a database", [](Installation &t) { QFile::remove(t.dir + u"gmr.mdb"_s); writeAll(t.dir + u"gmr.mdb"_s, QByteArray(4096, 'x')); },
-         TUpdateOutcome::BackToFolder, u"Неизвестная БД: {dir}gmr.mdb"_s},
-        {"wrong password", [](Installation &t) {
+        {"wrong password",
+         [](Installation &t) {
              QFile::remove(t.dir + u"gmr.mdb"_s);
              createDatabaseFile(t.dir + u"gmr.mdb"_s, u"секрет"_s);
              t.passwordSetting = EncodeStr(u"другой"_s);
-         }, TUpdateOutcome::BackToFolder, u"Неизвестная БД: {dir}gmr.mdb"_s},
-        {"other database version", [](Installation &t) { runJetSql(t.db(), u"UPDATE DBInfo SET DBVer = '20990101'"_s, {}); },
-         TUpdateOutcome::Ended, u"Это обновление применяется к БД версии <20230228>, а обнаружена версия <20990101>!"_s},
+         },
+         TUpdateOutcome::BackToFolder, u"Неизвестная БД: {dir}gmr.mdb"_s},
+        {"other database version",
+         [](Installation &t) { runJetSql(t.db(), u"UPDATE DBInfo SET DBVer = '20990101'"_s, {}); },
+         TUpdateOutcome::Ended,
+         u"Это обновление применяется к БД версии <20230228>, а обнаружена версия <20990101>!"_s},
         {"gmr running", [](Installation &t) { ASSERT_TRUE(t.gmr.tryLock(t.dir, TRunLock::Mode::Shared)); },
          TUpdateOutcome::BackToFolder,
          u"Невозможно обновить файл <{dir}gmr>!\nЗавершите работу всех копий программы и попробуйте еще раз."_s},
@@ -123,7 +140,8 @@ TEST_F(UpdateRunTest, AFailureBeforeTheCommitLeavesEverythingAsItWas)
     release.MigrateUsrPrm = true;
     release.PatchReports = true;
     release.DBUpdateSQL = {{u"UPDATE DBInfo SET DBVer = \"20230228\", UChkDt = #2026-01-02#"_s}, {}};
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::optional<TUpdateStep> failAt;
         QString badStatement;
@@ -220,10 +238,12 @@ TEST_F(UpdateRunTest, ReplacesTemplatesKeepingTheFirstBackupOnARerun)
         EXPECT_EQ(log, (QStringList{u"Проверка текущей версии Gildmore..."_s,
                                     u"Выполняется обновление бланков отчетов ... - OK"_s}));
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, u"Обновление прошло успешно!\nРезервные копии бланков отчетов сохранены в файлах blkXX-old-230302.lrf"_s);
+        EXPECT_EQ(
+            shown[0].text,
+            u"Обновление прошло успешно!\nРезервные копии бланков отчетов сохранены в файлах blkXX-old-230302.lrf"_s);
         EXPECT_EQ(readAll(dir + u"blk12.lrf"_s), QByteArray("new 12"));
         EXPECT_EQ(readAll(dir + u"blk12-old-230302.lrf"_s), QByteArray("original 12"));
-        EXPECT_FALSE(QFileInfo::exists(dir + u"blk13.lrf"_s));   // only templates the folder has
+        EXPECT_FALSE(QFileInfo::exists(dir + u"blk13.lrf"_s)); // only templates the folder has
         EXPECT_EQ(readAll(dir + u"gmr"_s), oldProgram);
     }
 }
@@ -253,7 +273,8 @@ TEST_F(UpdateRunTest, PatchesTemplatesAndWrapsAgainOnASecondRun)
     const QString once = u"<Memo Value=\"[RoundTo([qrRpt2.&quot;Dsc&quot;],-2)] (скидка ~ \"/>"
                          "<Memo Value=\"[qrRpt1.&quot;WrntUntNm&quot;]&#xD;&#xA;\"/>"_s;
     EXPECT_EQ(QString::fromUtf8(readAll(dir + u"blk3.lrf"_s)), once);
-    EXPECT_EQ(QString::fromUtf8(readAll(dir + u"blk4.lrf"_s)), u"[RoundTo([qrRpt4.&quot;Dsc&quot;],-2)] [qrRpt2.&quot;Dsc&quot;]"_s);
+    EXPECT_EQ(QString::fromUtf8(readAll(dir + u"blk4.lrf"_s)),
+              u"[RoundTo([qrRpt4.&quot;Dsc&quot;],-2)] [qrRpt2.&quot;Dsc&quot;]"_s);
     EXPECT_FALSE(QFileInfo::exists(dir + u"blk2.lrf"_s));
 
     EXPECT_EQ(run(dir), TUpdateOutcome::Completed);
@@ -266,17 +287,23 @@ TEST_F(UpdateRunTest, ATemplateThatCannotBeBackedUpStopsWithItsReason)
 {
     release.ReplaceExe = false;
     release.PatchReports = true;
-    QDir(dir).mkdir(u"blk2.lrf"_s);   // "exists", but cannot be read as a file
+    QDir(dir).mkdir(u"blk2.lrf"_s); // "exists", but cannot be read as a file
     EXPECT_EQ(run(dir), TUpdateOutcome::Ended);
     EXPECT_EQ(exitCode, 1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, kErr);
-    EXPECT_TRUE(shown[0].text.startsWith(u"Не удалось прочитать файл %1blk2.lrf"_s.arg(dir))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.startsWith(u"Не удалось прочитать файл %1blk2.lrf"_s.arg(dir)))
+        << shown[0].text.toStdString();
 }
 
 TEST(MigrateUsrPrm, ClearsBit4OfTheLastByteOfTwelveCharacterTexts)
 {
-    struct Case { const char *name; QVariant in; QVariant want; };
+    struct Case
+    {
+        const char *name;
+        QVariant in;
+        QVariant want;
+    };
     const Case cases[] = {
         {"bit 4 set", u"0102030405FF"_s, u"0102030405EF"_s},
         {"bit 4 clear, lower case", u"01020304050f"_s, u"010203040500F"_s.remove(10, 1)},

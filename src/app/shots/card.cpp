@@ -10,7 +10,6 @@
 #include "ui/framcard.h"
 #include "ui/frmmain.h"
 
-
 using namespace Qt::Literals::StringLiterals;
 
 // The item card of the first demo item of each record type, on its materials, works, money and files pages.
@@ -25,9 +24,10 @@ GMR_SHOT(card)
             continue;
         frm.pcMain->setActivePage(frm.tsDtls);
         TframCard &card = *frm.framCard;
-        const std::pair<gui::TabPage *, QString> pages[] = {
-            {card.tsDtlsTMC, u"materials"_s}, {card.tsWrkTMC, u"works"_s}, {card.tsDtlsMny, u"money"_s},
-            {card.tsFls, u"files"_s}};
+        const std::pair<gui::TabPage *, QString> pages[] = {{card.tsDtlsTMC, u"materials"_s},
+                                                            {card.tsWrkTMC, u"works"_s},
+                                                            {card.tsDtlsMny, u"money"_s},
+                                                            {card.tsFls, u"files"_s}};
         for (const auto &[page, name] : pages) {
             if (recTp > 1 && page != card.tsDtlsTMC)
                 continue;

@@ -96,7 +96,7 @@ GMR_SHOT(lookup_popup)
     shots::settle();
     edClnt->Edit()->setFocus();
     edClnt->SetText(u"С"_s);
-    shots::settle(700);   // past the typing pause
+    shots::settle(700); // past the typing pause
     if (!edClnt->PopupVisible())
         edClnt->ButtonClick();
     saveWithPopup(host, *edClnt->PopUp(), ctx.outDir, u"lookup_popup"_s);

@@ -45,7 +45,10 @@ GMR_SHOT(fiscal_receipt)
     SetFRInUse(false);
 }
 
-GMR_SHOT(fiscal_dmdk_success) { dmdkShot(2, u"Ошибок нет."_s, u"fiscal_dmdk_success"_s); }
+GMR_SHOT(fiscal_dmdk_success)
+{
+    dmdkShot(2, u"Ошибок нет."_s, u"fiscal_dmdk_success"_s);
+}
 
 GMR_SHOT(fiscal_dmdk_failure)
 {

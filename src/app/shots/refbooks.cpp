@@ -23,8 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 /// Runs `shot` once the modal window `open` shows is up, then closes it; rethrows what the shot threw.
-template<class Open, class Shot>
-void whileOpen(QDialog &frm, Open open, Shot shot)
+template<class Open, class Shot> void whileOpen(QDialog &frm, Open open, Shot shot)
 {
     std::exception_ptr failed;
     QTimer::singleShot(0, &frm, [&] {
@@ -89,6 +88,5 @@ GMR_SHOT(refbook_clients)
     TfrmHdBk frm;
     TUsrPrm rights;
     whileOpen(
-        frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Clnt, rights); },
-        [&] { shots::save(frm, u"refbook_clients"_s); });
+        frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Clnt, rights); }, [&] { shots::save(frm, u"refbook_clients"_s); });
 }

@@ -28,8 +28,8 @@ GMR_SHOT(settings)
 
 GMR_SHOT(splash)
 {
-    ShowSplh(u"Gildmore"_s, u" Выполняется запуск..."_s,
-             QApplication::style()->standardIcon(QStyle::SP_ComputerIcon), u"ПО для ювелирной мастерской"_s);
+    ShowSplh(u"Gildmore"_s, u" Выполняется запуск..."_s, QApplication::style()->standardIcon(QStyle::SP_ComputerIcon),
+             u"ПО для ювелирной мастерской"_s);
     shots::save(*frmSplh(), u"splash"_s);
     HideSplh();
 }
@@ -37,12 +37,12 @@ GMR_SHOT(splash)
 // The about box with a site and an update site, after a cached answer that offers a newer release.
 GMR_SHOT(about)
 {
-    SetExeFileName(QApplication::applicationDirPath() + u"/gmr"_s);   // the program, with its version block
+    SetExeFileName(QApplication::applicationDirPath() + u"/gmr"_s); // the program, with its version block
     TUpdChk chk;
     chk.Cfg.URL = u"https://upd.gildmore.example/upd_chk2.php"_s;
     chk.SetDataModule(&DM().DB, &DM().qrDBInfo);
-    chk.StoreReply(qCompress("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=https://upd.gildmore.example/\nFileID=1\n").mid(4),
-                   false);
+    chk.StoreReply(
+        qCompress("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=https://upd.gildmore.example/\nFileID=1\n").mid(4), false);
     AboutTexts().SiteURL = u"https://gildmore.example"_s;
     AboutTexts().Copyright = u"© 2026 Мастерская «Гилдмор»"_s;
     TfrmAbout box;

@@ -11,7 +11,8 @@ namespace shots {
 
 /// What a shot finds ready: the demo program folder, whose gmr.mdb is open in the data module `DM()`,
 /// and the folder the PNGs go to.
-struct Context {
+struct Context
+{
     QString programDir;
     QString outDir;
 };
@@ -19,7 +20,8 @@ struct Context {
 using ShotFn = std::function<void(const Context &)>;
 
 /// Registers a shot at static initialisation; the tool runs them in name order.
-struct Registrar {
+struct Registrar
+{
     Registrar(const char *name, ShotFn fn);
 };
 
@@ -33,7 +35,7 @@ void settle(int ms = 50);
 } // namespace shots
 
 /// Defines and registers a shot: `GMR_SHOT(items_grid) { ...; shots::save(grid, "items_grid"); }`.
-#define GMR_SHOT(id)                                                                                         \
-    static void gmrShot_##id(const shots::Context &ctx);                                                     \
-    static const shots::Registrar gmrShotRegistrar_##id(#id, gmrShot_##id);                                  \
+#define GMR_SHOT(id)                                                                                                   \
+    static void gmrShot_##id(const shots::Context &ctx);                                                               \
+    static const shots::Registrar gmrShotRegistrar_##id(#id, gmrShot_##id);                                            \
     static void gmrShot_##id([[maybe_unused]] const shots::Context &ctx)

@@ -50,7 +50,7 @@ GMR_SHOT(updater_pages)
         throw std::runtime_error("cannot write a program file");
     program.close();
     TRelease release = CurrentRelease();
-    release.ProgVersions = {QString()};   // the stand-in program carries no version block
+    release.ProgVersions = {QString()}; // the stand-in program carries no version block
     TMemPayload payload;
     payload.add(QLatin1StringView(kProgramResource), "new program");
     QuietBoxes boxes;

@@ -22,7 +22,8 @@ class OleError final : public dbc::DbError
 {
 public:
     OleError(const QString &description, qint32 code, QString source = {})
-        : dbc::DbError(description, code), m_source(std::move(source)) {}
+        : dbc::DbError(description, code), m_source(std::move(source))
+    {}
     const QString &source() const { return m_source; }
 
 private:
@@ -52,7 +53,8 @@ private:
     std::vector<std::pair<QString, QString>> m_entries;
 };
 
-struct Property {
+struct Property
+{
     QString name;
     OleVariant value;
 };
@@ -96,7 +98,9 @@ public:
 
 private:
     friend class Recordset;
-    Field(const Recordset *owner, int index, Properties props) : m_owner(owner), m_index(index), m_props(std::move(props)) {}
+    Field(const Recordset *owner, int index, Properties props)
+        : m_owner(owner), m_index(index), m_props(std::move(props))
+    {}
     const Recordset *m_owner;
     int m_index;
     Properties m_props;
@@ -122,7 +126,8 @@ class Parameter final
 public:
     Parameter() = default;
     Parameter(QString name, DataType type, int direction, qint64 size, OleVariant value = {})
-        : m_name(std::move(name)), m_type(type), m_direction(direction), m_size(size), m_value(std::move(value)) {}
+        : m_name(std::move(name)), m_type(type), m_direction(direction), m_size(size), m_value(std::move(value))
+    {}
 
     const QString &name() const { return m_name; }
     void setName(const QString &n) { m_name = n; }
@@ -247,10 +252,10 @@ public:
 
     /// Opens on a command (its text and parameters) or on a text run on `connection` (or the active
     /// connection when that is null).
-    void open(const std::shared_ptr<Command> &source, int cursorType = adOpenForwardOnly,
+    void open(const std::shared_ptr<Command> &source, int cursorType = adOpenForwardOnly, int lockType = adLockReadOnly,
+              int options = adOptionUnspecified);
+    void open(const QString &source, const std::shared_ptr<Connection> &connection, int cursorType = adOpenForwardOnly,
               int lockType = adLockReadOnly, int options = adOptionUnspecified);
-    void open(const QString &source, const std::shared_ptr<Connection> &connection,
-              int cursorType = adOpenForwardOnly, int lockType = adLockReadOnly, int options = adOptionUnspecified);
     void close();
 
     bool bof() const;
@@ -304,23 +309,23 @@ private:
     }
 
     std::shared_ptr<const Rowset> m_rowset;
-    std::vector<qsizetype> m_order;          // sorted row order; empty = natural order
-    std::vector<StatementResult> m_pending;  // results after this one
+    std::vector<qsizetype> m_order;         // sorted row order; empty = natural order
+    std::vector<StatementResult> m_pending; // results after this one
     std::shared_ptr<Connection> m_connection;
     Fields m_fields;
-    qint64 m_pos = 0;                        // 0-based; -1 = BOF, rowCount = EOF
+    qint64 m_pos = 0; // 0-based; -1 = BOF, rowCount = EOF
     qint64 m_maxRecords = 0;
     int m_cursorType = adOpenForwardOnly;
     int m_lockType = adLockReadOnly;
     QString m_sort;
-    qint64 m_rowCount = 0;                   // rows in view: the rowset's, capped by MaxRecords
+    qint64 m_rowCount = 0; // rows in view: the rowset's, capped by MaxRecords
     qsizetype m_columnCount = 0;
-    bool m_attached = false;                 // holds results, possibly a closed one with more pending
+    bool m_attached = false; // holds results, possibly a closed one with more pending
     // Cells are decoded on first read; the values of one row are kept for the references handed out.
     mutable std::vector<OleVariant> m_decoded;
-    mutable std::vector<quint64> m_decodedAt;  // m_decodeStamp when each column of m_decoded was filled
+    mutable std::vector<quint64> m_decodedAt; // m_decodeStamp when each column of m_decoded was filled
     mutable quint64 m_decodeStamp = 0;
-    mutable qsizetype m_decodedRow = -1;       // physical row of m_decoded
+    mutable qsizetype m_decodedRow = -1; // physical row of m_decoded
 };
 
 class Connection final : public std::enable_shared_from_this<Connection>

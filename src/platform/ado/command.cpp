@@ -20,7 +20,8 @@ bool isMissing(const OleVariant &v)
 DataType typeOfValue(const OleVariant &v)
 {
     switch (v.type()) {
-    case vtEmpty: case vtNull: return adEmpty;
+    case vtEmpty:
+    case vtNull: return adEmpty;
     case vtI1: return adTinyInt;
     case vtUI1: return adUnsignedTinyInt;
     case vtI2: return adSmallInt;
@@ -112,8 +113,8 @@ std::shared_ptr<Command> Command::create()
     return std::shared_ptr<Command>(new Command());
 }
 
-std::shared_ptr<Parameter> Command::createParameter(const QString &name, DataType type, int direction,
-                                                    qint64 size, OleVariant value) const
+std::shared_ptr<Parameter> Command::createParameter(const QString &name, DataType type, int direction, qint64 size,
+                                                    OleVariant value) const
 {
     return std::make_shared<Parameter>(name, type, direction, size, std::move(value));
 }

@@ -32,8 +32,7 @@ std::shared_ptr<Connection> Connection::create()
 // An open transaction goes with the session: the provider discards what was not committed.
 Connection::~Connection() = default;
 
-void Connection::open(const QString &connectionString, const QString &user, const QString &password,
-                      int /*options*/)
+void Connection::open(const QString &connectionString, const QString &user, const QString &password, int /*options*/)
 {
     if (m_session)
         detail::raise(kAdErrObjectOpen, kSource);
@@ -135,8 +134,9 @@ std::shared_ptr<Recordset> Connection::openSchema(int schema, const OleVariant &
     Session &s = session();
     const QUuid guid = schemaGuid(Schema(schema));
     const std::vector<SchemaInfo> offered = s.supportedSchemas();
-    const bool isOffered = !guid.isNull() && std::any_of(offered.begin(), offered.end(),
-                                                         [&](const SchemaInfo &i) { return i.guid == guid; });
+    const bool isOffered = !guid.isNull() && std::any_of(offered.begin(), offered.end(), [&](const SchemaInfo &i) {
+        return i.guid == guid;
+    });
     if (!isOffered)
         detail::raise(kAdErrFeatureNotAvailable, kSource);
 

@@ -17,13 +17,17 @@ namespace {
                    kEInvalidArg);
 }
 
-bool isBlank(QChar c) { return c.isSpace(); }
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
 
 QString quoted(const QString &value)
 {
     // A leading '=' would read back as part of an escaped "==" in the key.
     const bool needs = value.contains(u';') || value.startsWith(u'"') || value.startsWith(u'\'')
-                       || value.startsWith(u'=') || (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())));
+                       || value.startsWith(u'=')
+                       || (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())));
     if (!needs)
         return value;
     // Prefer the quote that does not occur inside, so the value stays as written.

@@ -20,11 +20,12 @@ namespace ado {
 class ConnectionString;
 
 /// One column of a rowset, as the provider describes it.
-struct ColumnInfo {
+struct ColumnInfo
+{
     QString name;
     DataType type = adEmpty;
-    qint64 definedSize = 0;        ///< characters for text, bytes for binary, the fixed size otherwise
-    quint32 flags = 0;             ///< ColumnFlag bits
+    qint64 definedSize = 0; ///< characters for text, bytes for binary, the fixed size otherwise
+    quint32 flags = 0;      ///< ColumnFlag bits
     int precision = 0;
     int numericScale = 0;
     /// Named column properties: "ISAUTOINCREMENT", "BASECOLUMNNAME", "BASETABLENAME", "KEYCOLUMN", ...
@@ -74,14 +75,15 @@ public:
     VarType cellType(qsizetype row, qsizetype column) const { return at(row, column).type; }
 
     /// A cell in its stored form, for readers that convert it themselves instead of decoding it.
-    struct CellView {
+    struct CellView
+    {
         enum class Form : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other };
-        VarType type = vtEmpty;  ///< what `cell` would decode it to
+        VarType type = vtEmpty; ///< what `cell` would decode it to
         Form form = Form::Empty;
-        qint64 i = 0;            ///< Int: the value (vtBool -1/0, vtCy ten-thousandths)
-        double d = 0;            ///< Real
-        const char *data = nullptr;  ///< Utf8, Utf16, Bytes: the bytes, valid while the rowset lives
-        qsizetype size = 0;      ///< bytes
+        qint64 i = 0;               ///< Int: the value (vtBool -1/0, vtCy ten-thousandths)
+        double d = 0;               ///< Real
+        const char *data = nullptr; ///< Utf8, Utf16, Bytes: the bytes, valid while the rowset lives
+        qsizetype size = 0;         ///< bytes
     };
     CellView view(qsizetype row, qsizetype column) const
     {
@@ -103,19 +105,20 @@ public:
     void setCell(qsizetype row, qsizetype column, const OleVariant &v) { at(row, column) = encode(v); }
 
 private:
-    enum class Tag : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other };  // as CellView::Form
-    struct Cell {
+    enum class Tag : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other }; // as CellView::Form
+    struct Cell
+    {
         VarType type;
         Tag tag;
-        quint32 size;           // bytes of a text or binary value
+        quint32 size; // bytes of a text or binary value
         union {
-            qint64 i;           // integers, and the index into m_others of a value without compact form
+            qint64 i; // integers, and the index into m_others of a value without compact form
             double d;
-            const char *p;      // a text or binary value in the arena
+            const char *p; // a text or binary value in the arena
         } payload;
     };
     static_assert(sizeof(Cell) == 16);
-    static constexpr int kCellBlockShift = 16;      // 64 K cells, 1 MiB a block
+    static constexpr int kCellBlockShift = 16; // 64 K cells, 1 MiB a block
     static constexpr qsizetype kCellsPerBlock = qsizetype(1) << kCellBlockShift;
     static constexpr qsizetype kArenaBlockBytes = qsizetype(1) << 20;
     static constexpr qsizetype kMaxValueBytes = 0xFFFFFFFF;
@@ -134,16 +137,13 @@ private:
         const qsizetype i = row * qsizetype(columns.size()) + column;
         return m_cellBlocks[size_t(i >> kCellBlockShift)][i & (kCellsPerBlock - 1)];
     }
-    Cell &at(qsizetype row, qsizetype column)
-    {
-        return const_cast<Cell &>(std::as_const(*this).at(row, column));
-    }
+    Cell &at(qsizetype row, qsizetype column) { return const_cast<Cell &>(std::as_const(*this).at(row, column)); }
     /// Copies `size` bytes into the arena (aligned for UTF-16 when asked); the bytes never move.
     const char *store(const char *data, qsizetype size, bool align2 = false)
     {
         Q_ASSERT(size >= 0 && size <= kMaxValueBytes);
         if (size == 0)
-            return kNoBytes;   // never null: an empty text must not read back as a null QString
+            return kNoBytes; // never null: an empty text must not read back as a null QString
         if (align2 && (reinterpret_cast<quintptr>(m_arenaEnd) & 1))
             ++m_arenaEnd;
         if (m_arenaLimit - m_arenaEnd < size)
@@ -166,23 +166,25 @@ private:
     Cell *m_cellLimit = nullptr;
     qsizetype m_cellCount = 0;
     std::vector<std::unique_ptr<char[]>> m_arenaBlocks;
-    std::vector<std::unique_ptr<char[]>> m_bigValues;  // values too big to share an arena block
+    std::vector<std::unique_ptr<char[]>> m_bigValues; // values too big to share an arena block
     char *m_arenaEnd = nullptr;
     char *m_arenaLimit = nullptr;
-    std::vector<OleVariant> m_others;                   // arrays
+    std::vector<OleVariant> m_others; // arrays
 };
 
 /// What one statement of a text gave: a rowset (null for a statement without rows) and the rows it
 /// changed (-1 when the provider counts none).
-struct StatementResult {
+struct StatementResult
+{
     std::shared_ptr<const Rowset> rowset;
     qint64 rowsAffected = -1;
 };
 
 /// A parameter value handed to the provider with an execution. Output and return values are written
 /// back into `value` by the provider.
-struct ParamValue {
-    QString name;                  ///< may be empty: then the position decides
+struct ParamValue
+{
+    QString name; ///< may be empty: then the position decides
     DataType type = adEmpty;
     int direction = adParamInput;
     qint64 size = 0;
@@ -190,7 +192,8 @@ struct ParamValue {
 };
 
 /// A parameter of a command text as the provider derives it (`ICommandWithParameters`).
-struct ParamInfo {
+struct ParamInfo
+{
     QString name;
     DataType type = adVariant;
     quint32 flags = dbParamFlagsIsInput;
@@ -200,7 +203,8 @@ struct ParamInfo {
 };
 
 /// A schema rowset the provider offers, with the restrictions it accepts (bit i = restriction i).
-struct SchemaInfo {
+struct SchemaInfo
+{
     QUuid guid;
     quint32 restrictionMask = 0;
 };

@@ -8,7 +8,8 @@ namespace ado {
 
 namespace {
 
-struct Registry {
+struct Registry
+{
     std::mutex mutex;
     QHash<QString, std::shared_ptr<Provider>> providers; // by lower-cased name
 };

@@ -17,40 +17,50 @@ const QString kSource = u"ADODB.Recordset"_s;
 qint64 fixedSizeOf(DataType type)
 {
     switch (type) {
-    case adTinyInt: case adUnsignedTinyInt:
-        return 1;
-    case adSmallInt: case adUnsignedSmallInt: case adBoolean:
-        return 2;
-    case adInteger: case adUnsignedInt: case adSingle: case adError:
-        return 4;
-    case adDouble: case adCurrency: case adDate: case adBigInt: case adUnsignedBigInt: case adFileTime:
-        return 8;
-    case adDBDate: case adDBTime:
-        return 6;
-    case adDecimal: case adGUID: case adDBTimeStamp:
-        return 16;
-    case adNumeric:
-        return 19;
-    default:
-        return 0;
+    case adTinyInt:
+    case adUnsignedTinyInt: return 1;
+    case adSmallInt:
+    case adUnsignedSmallInt:
+    case adBoolean: return 2;
+    case adInteger:
+    case adUnsignedInt:
+    case adSingle:
+    case adError: return 4;
+    case adDouble:
+    case adCurrency:
+    case adDate:
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adFileTime: return 8;
+    case adDBDate:
+    case adDBTime: return 6;
+    case adDecimal:
+    case adGUID:
+    case adDBTimeStamp: return 16;
+    case adNumeric: return 19;
+    default: return 0;
     }
 }
 
 qint64 fixedSizeOf(VarType type)
 {
     switch (type) {
-    case vtI1: case vtUI1:
-        return 1;
-    case vtI2: case vtUI2: case vtBool:
-        return 2;
-    case vtI4: case vtUI4: case vtR4: case vtError:
-        return 4;
-    case vtI8: case vtUI8: case vtR8: case vtCy: case vtDate:
-        return 8;
-    case vtDecimal:
-        return 16;
-    default:
-        return 0;
+    case vtI1:
+    case vtUI1: return 1;
+    case vtI2:
+    case vtUI2:
+    case vtBool: return 2;
+    case vtI4:
+    case vtUI4:
+    case vtR4:
+    case vtError: return 4;
+    case vtI8:
+    case vtUI8:
+    case vtR8:
+    case vtCy:
+    case vtDate: return 8;
+    case vtDecimal: return 16;
+    default: return 0;
     }
 }
 
@@ -97,18 +107,17 @@ int compareValues(const OleVariant &a, const OleVariant &b)
         const double y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    case 2:
-        return a.stringValue().compare(b.stringValue(), Qt::CaseInsensitive);
+    case 2: return a.stringValue().compare(b.stringValue(), Qt::CaseInsensitive);
     case 3: {
         const int c = a.bytesValue().compare(b.bytesValue());
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-struct SortKey {
+struct SortKey
+{
     int column;
     bool descending;
 };
@@ -124,14 +133,38 @@ QString unbracketed(const QString &name)
 
 // --- Field ------------------------------------------------------------------------------------------
 
-QString Field::name() const { return m_owner->columnInfo(m_index).name; }
-DataType Field::type() const { return m_owner->columnInfo(m_index).type; }
-qint64 Field::definedSize() const { return m_owner->columnInfo(m_index).definedSize; }
-int Field::precision() const { return m_owner->columnInfo(m_index).precision; }
-int Field::numericScale() const { return m_owner->columnInfo(m_index).numericScale; }
-quint32 Field::columnFlags() const { return m_owner->columnInfo(m_index).flags; }
-const OleVariant &Field::value() const { return m_owner->currentValue(m_index); }
-const Properties &Field::properties() const { return m_props; }
+QString Field::name() const
+{
+    return m_owner->columnInfo(m_index).name;
+}
+DataType Field::type() const
+{
+    return m_owner->columnInfo(m_index).type;
+}
+qint64 Field::definedSize() const
+{
+    return m_owner->columnInfo(m_index).definedSize;
+}
+int Field::precision() const
+{
+    return m_owner->columnInfo(m_index).precision;
+}
+int Field::numericScale() const
+{
+    return m_owner->columnInfo(m_index).numericScale;
+}
+quint32 Field::columnFlags() const
+{
+    return m_owner->columnInfo(m_index).flags;
+}
+const OleVariant &Field::value() const
+{
+    return m_owner->currentValue(m_index);
+}
+const Properties &Field::properties() const
+{
+    return m_props;
+}
 
 qint64 Field::actualSize() const
 {
@@ -278,14 +311,9 @@ void Recordset::move(qint64 count, int start)
             detail::raise(kAdErrNoCurrentRecord, kSource);
         base = m_pos;
         break;
-    case adBookmarkFirst:
-        base = 0;
-        break;
-    case adBookmarkLast:
-        base = m_rowCount - 1;
-        break;
-    default:
-        detail::raise(kAdErrInvalidArgument, kSource);
+    case adBookmarkFirst: base = 0; break;
+    case adBookmarkLast: base = m_rowCount - 1; break;
+    default: detail::raise(kAdErrInvalidArgument, kSource);
     }
     // Clamp before adding so a huge count cannot overflow.
     const qint64 step = std::clamp<qint64>(count, -(m_rowCount + 1), m_rowCount + 1);
@@ -382,9 +410,8 @@ void Recordset::setSort(const QString &sort)
         });
     }
     if (onRow) {
-        m_pos = m_order.empty()
-                    ? qint64(current)
-                    : qint64(std::find(m_order.begin(), m_order.end(), current) - m_order.begin());
+        m_pos = m_order.empty() ? qint64(current)
+                                : qint64(std::find(m_order.begin(), m_order.end(), current) - m_order.begin());
     }
     m_sort = sort;
 }

@@ -11,8 +11,7 @@ namespace {
 // copying, dominated such a read). At most this many blocks of each kind (1 MiB each) stay idle.
 constexpr size_t kMaxIdleBlocks = 64;
 
-template <typename T>
-class BlockPool final
+template<typename T> class BlockPool final
 {
 public:
     BlockPool() = default;
@@ -52,8 +51,7 @@ private:
     std::vector<std::unique_ptr<T[]>> m_idle;
 };
 
-template <typename T>
-BlockPool<T> &poolOf()
+template<typename T> BlockPool<T> &poolOf()
 {
     static BlockPool<T> pool;
     return pool;
@@ -75,16 +73,11 @@ Rowset &Rowset::operator=(const Rowset &other)
 }
 
 Rowset::Rowset(Rowset &&other) noexcept
-    : columns(std::move(other.columns)),
-      m_cellBlocks(std::move(other.m_cellBlocks)),
-      m_cellEnd(std::exchange(other.m_cellEnd, nullptr)),
-      m_cellLimit(std::exchange(other.m_cellLimit, nullptr)),
-      m_cellCount(std::exchange(other.m_cellCount, 0)),
-      m_arenaBlocks(std::move(other.m_arenaBlocks)),
-      m_bigValues(std::move(other.m_bigValues)),
-      m_arenaEnd(std::exchange(other.m_arenaEnd, nullptr)),
-      m_arenaLimit(std::exchange(other.m_arenaLimit, nullptr)),
-      m_others(std::move(other.m_others))
+    : columns(std::move(other.columns)), m_cellBlocks(std::move(other.m_cellBlocks)),
+      m_cellEnd(std::exchange(other.m_cellEnd, nullptr)), m_cellLimit(std::exchange(other.m_cellLimit, nullptr)),
+      m_cellCount(std::exchange(other.m_cellCount, 0)), m_arenaBlocks(std::move(other.m_arenaBlocks)),
+      m_bigValues(std::move(other.m_bigValues)), m_arenaEnd(std::exchange(other.m_arenaEnd, nullptr)),
+      m_arenaLimit(std::exchange(other.m_arenaLimit, nullptr)), m_others(std::move(other.m_others))
 {
     other.columns.clear();
     other.m_cellBlocks.clear();
@@ -169,8 +162,8 @@ Rowset::Cell Rowset::storeText(QStringView text)
 {
     // Kept as UTF-16, so any text (a lone surrogate included) reads back unchanged.
     const qsizetype bytes = text.size() * qsizetype(sizeof(char16_t));
-    return {vtBstr, Tag::Utf16, quint32(bytes),
-            {.p = store(reinterpret_cast<const char *>(text.utf16()), bytes, true)}};
+    return {
+        vtBstr, Tag::Utf16, quint32(bytes), {.p = store(reinterpret_cast<const char *>(text.utf16()), bytes, true)}};
 }
 
 Rowset::Cell Rowset::storeBytes(QByteArrayView bytes)
@@ -182,17 +175,24 @@ Rowset::Cell Rowset::encode(const OleVariant &v)
 {
     const VarType type = v.type();
     switch (type) {
-    case vtEmpty:
-        return {type, Tag::Empty, 0, {}};
-    case vtNull:
-        return {type, Tag::Null, 0, {}};
-    case vtI1: case vtUI1: case vtI2: case vtUI2: case vtI4: case vtUI4: case vtI8: case vtUI8:
-    case vtBool: case vtCy: case vtError:
-        return {type, Tag::Int, 0, {.i = v.intValue()}};
-    case vtR4: case vtR8: case vtDecimal: case vtDate:
-        return {type, Tag::Real, 0, {.d = v.realValue()}};
-    default:
-        break;
+    case vtEmpty: return {type, Tag::Empty, 0, {}};
+    case vtNull: return {type, Tag::Null, 0, {}};
+    case vtI1:
+    case vtUI1:
+    case vtI2:
+    case vtUI2:
+    case vtI4:
+    case vtUI4:
+    case vtI8:
+    case vtUI8:
+    case vtBool:
+    case vtCy:
+    case vtError: return {type, Tag::Int, 0, {.i = v.intValue()}};
+    case vtR4:
+    case vtR8:
+    case vtDecimal:
+    case vtDate: return {type, Tag::Real, 0, {.d = v.realValue()}};
+    default: break;
     }
     if (v.isText())
         return storeText(v.stringValue());
@@ -205,10 +205,8 @@ Rowset::Cell Rowset::encode(const OleVariant &v)
 OleVariant Rowset::decode(const Cell &c) const
 {
     switch (c.tag) {
-    case Tag::Empty:
-        return {};
-    case Tag::Null:
-        return OleVariant::null();
+    case Tag::Empty: return {};
+    case Tag::Null: return OleVariant::null();
     case Tag::Int: {
         const qint64 v = c.payload.i;
         switch (c.type) {
@@ -234,15 +232,12 @@ OleVariant Rowset::decode(const Cell &c) const
         default: return OleVariant::fromR8(d);
         }
     }
-    case Tag::Utf8:
-        return OleVariant::fromString(QString::fromUtf8(c.payload.p, qsizetype(c.size)));
+    case Tag::Utf8: return OleVariant::fromString(QString::fromUtf8(c.payload.p, qsizetype(c.size)));
     case Tag::Utf16:
-        return OleVariant::fromString(QString(reinterpret_cast<const QChar *>(c.payload.p),
-                                              qsizetype(c.size / sizeof(char16_t))));
-    case Tag::Bytes:
-        return OleVariant::fromBytes(QByteArray(c.payload.p, qsizetype(c.size)));
-    case Tag::Other:
-        return m_others[size_t(c.payload.i)];
+        return OleVariant::fromString(
+            QString(reinterpret_cast<const QChar *>(c.payload.p), qsizetype(c.size / sizeof(char16_t))));
+    case Tag::Bytes: return OleVariant::fromBytes(QByteArray(c.payload.p, qsizetype(c.size)));
+    case Tag::Other: return m_others[size_t(c.payload.i)];
     }
     return {};
 }

@@ -12,7 +12,8 @@ class DbError : public std::runtime_error
 {
 public:
     explicit DbError(const QString &message, qint32 code = 0)
-        : std::runtime_error(message.toStdString()), m_message(message), m_code(code) {}
+        : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+    {}
 
     const QString &message() const { return m_message; }
     /// Result code (an HRESULT for errors of ADO and its providers), 0 when there is none.

@@ -14,7 +14,7 @@ constexpr int kClass32 = 1;
 constexpr int kClass64 = 2;
 constexpr int kDataLittle = 1;
 constexpr int kDataBig = 2;
-constexpr quint32 kNoBits = 8;          // SHT_NOBITS: the section occupies no bytes of the file
+constexpr quint32 kNoBits = 8;           // SHT_NOBITS: the section occupies no bytes of the file
 constexpr quint32 kIndexEscape = 0xffff; // SHN_XINDEX: the real string-table index is in section 0
 
 /// Bounds-checked reads of the file's integers in its own byte order and word size.
@@ -61,7 +61,8 @@ private:
     bool m_big = false;
 };
 
-struct Section {
+struct Section
+{
     quint64 nameOffset = 0;
     quint64 type = 0;
     quint64 offset = 0;

@@ -10,10 +10,10 @@ namespace ver {
 
 namespace {
 
-const QStringList kStandardKeys = {u"Comments"_s,       u"CompanyName"_s,    u"FileDescription"_s,
-                                   u"FileVersion"_s,    u"InternalName"_s,   u"LegalCopyright"_s,
+const QStringList kStandardKeys = {u"Comments"_s,         u"CompanyName"_s,  u"FileDescription"_s,
+                                   u"FileVersion"_s,      u"InternalName"_s, u"LegalCopyright"_s,
                                    u"OriginalFilename"_s, u"ProductName"_s,  u"ProductVersion"_s};
-constexpr int kTransDigits = 8;   // a 4-byte entry: language word and code-page word, four hex digits each
+constexpr int kTransDigits = 8; // a 4-byte entry: language word and code-page word, four hex digits each
 
 /// The translation texts of the table: each entry as upper-case hex, language then code page.
 QStringList translations(const QString &table)

@@ -17,7 +17,12 @@ public:
     static constexpr qint64 kScale = 10000;
 
     constexpr Money() = default;
-    static constexpr Money fromRaw(qint64 raw) { Money m; m.m_raw = raw; return m; }
+    static constexpr Money fromRaw(qint64 raw)
+    {
+        Money m;
+        m.m_raw = raw;
+        return m;
+    }
     static constexpr qint64 kMaxUnits = std::numeric_limits<qint64>::max() / kScale;
     /// Whole units; beyond +-922337203685477 raises "Overflow".
     static constexpr Money fromUnits(qint64 units)
@@ -45,8 +50,16 @@ public:
     constexpr Money operator-() const { return fromRaw(-m_raw); }
     constexpr Money operator+(Money o) const { return fromRaw(m_raw + o.m_raw); }
     constexpr Money operator-(Money o) const { return fromRaw(m_raw - o.m_raw); }
-    constexpr Money &operator+=(Money o) { m_raw += o.m_raw; return *this; }
-    constexpr Money &operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    constexpr Money &operator+=(Money o)
+    {
+        m_raw += o.m_raw;
+        return *this;
+    }
+    constexpr Money &operator-=(Money o)
+    {
+        m_raw -= o.m_raw;
+        return *this;
+    }
     /// Product with a quantity, rounded half to even to ten-thousandths.
     Money operator*(double factor) const;
     constexpr auto operator<=>(const Money &) const = default;

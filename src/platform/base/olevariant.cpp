@@ -16,10 +16,15 @@ OleVariant OleVariant::fromArray(Array items)
 bool OleVariant::isInteger() const
 {
     switch (m_type) {
-    case vtI1: case vtUI1: case vtI2: case vtUI2: case vtI4: case vtUI4: case vtI8: case vtUI8:
-        return true;
-    default:
-        return false;
+    case vtI1:
+    case vtUI1:
+    case vtI2:
+    case vtUI2:
+    case vtI4:
+    case vtUI4:
+    case vtI8:
+    case vtUI8: return true;
+    default: return false;
     }
 }
 
@@ -58,14 +63,14 @@ double OleVariant::toDouble(bool *ok) const
     if (ok)
         *ok = true;
     switch (m_type) {
-    case vtEmpty: case vtNull:
-        return 0;
-    case vtR4: case vtR8: case vtDecimal: case vtDate:
-        return realValue();
-    case vtCy:
-        return moneyValue().toDouble();
-    case vtUI8:
-        return double(quint64(intValue()));
+    case vtEmpty:
+    case vtNull: return 0;
+    case vtR4:
+    case vtR8:
+    case vtDecimal:
+    case vtDate: return realValue();
+    case vtCy: return moneyValue().toDouble();
+    case vtUI8: return double(quint64(intValue()));
     case vtBstr: {
         bool good = false;
         const double d = stringValue().trimmed().toDouble(&good);
@@ -87,16 +92,18 @@ qint64 OleVariant::toInt64(bool *ok) const
     if (ok)
         *ok = true;
     switch (m_type) {
-    case vtEmpty: case vtNull:
-        return 0;
-    case vtR4: case vtR8: case vtDecimal: case vtDate: {
+    case vtEmpty:
+    case vtNull: return 0;
+    case vtR4:
+    case vtR8:
+    case vtDecimal:
+    case vtDate: {
         // Banker's rounding, as VariantChangeType does.
         const double d = realValue();
         const double r = std::nearbyint(d);
         return qint64(r);
     }
-    case vtCy:
-        return divRoundHalfEven(intValue(), Money::kScale);
+    case vtCy: return divRoundHalfEven(intValue(), Money::kScale);
     case vtBstr: {
         bool good = false;
         const QString t = stringValue().trimmed();
@@ -121,22 +128,16 @@ qint64 OleVariant::toInt64(bool *ok) const
 QString OleVariant::toString() const
 {
     switch (m_type) {
-    case vtEmpty: case vtNull:
-        return {};
-    case vtBstr:
-        return stringValue();
-    case vtBool:
-        return boolValue() ? u"True"_s : u"False"_s;
-    case vtCy:
-        return moneyValue().toString();
-    case vtDate:
-        return oledate::toIsoText(realValue());
-    case vtR4:
-        return QString::number(realValue(), 'g', 7);
-    case vtR8: case vtDecimal:
-        return QString::number(realValue(), 'g', 15);
-    case vtUI8:
-        return QString::number(quint64(intValue()));
+    case vtEmpty:
+    case vtNull: return {};
+    case vtBstr: return stringValue();
+    case vtBool: return boolValue() ? u"True"_s : u"False"_s;
+    case vtCy: return moneyValue().toString();
+    case vtDate: return oledate::toIsoText(realValue());
+    case vtR4: return QString::number(realValue(), 'g', 7);
+    case vtR8:
+    case vtDecimal: return QString::number(realValue(), 'g', 15);
+    case vtUI8: return QString::number(quint64(intValue()));
     default:
         if (isBytes())
             return QString::fromLatin1(bytesValue().toHex().toUpper());

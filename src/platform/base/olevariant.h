@@ -78,8 +78,8 @@ public:
     bool isArray() const { return m_type == VarType(vtArray | vtVariant); }
 
     /// Raw payloads: valid only for the matching kinds (checked by assertion).
-    qint64 intValue() const;          ///< integers, vtBool (-1/0), vtCy (ten-thousandths), vtError
-    double realValue() const;         ///< vtR4, vtR8, vtDecimal, vtDate
+    qint64 intValue() const;  ///< integers, vtBool (-1/0), vtCy (ten-thousandths), vtError
+    double realValue() const; ///< vtR4, vtR8, vtDecimal, vtDate
     const QString &stringValue() const;
     const QByteArray &bytesValue() const;
     const Array &arrayValue() const;
@@ -98,8 +98,7 @@ public:
     bool operator==(const OleVariant &other) const;
 
 private:
-    using Payload = std::variant<std::monostate, qint64, double, QString, QByteArray,
-                                 std::shared_ptr<const Array>>;
+    using Payload = std::variant<std::monostate, qint64, double, QString, QByteArray, std::shared_ptr<const Array>>;
 
     explicit OleVariant(VarType t) : m_type(t) {}
     OleVariant(VarType t, qint64 v) : m_payload(v), m_type(t) {}

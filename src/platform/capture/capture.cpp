@@ -37,8 +37,7 @@ VideoFormat toFormat(const QCameraFormat &f)
 class QtSession final : public Session
 {
 public:
-    QtSession(const QCameraDevice &video, const std::optional<QAudioDevice> &audio, QWidget *panel)
-        : m_camera(video)
+    QtSession(const QCameraDevice &video, const std::optional<QAudioDevice> &audio, QWidget *panel) : m_camera(video)
     {
         m_preview = new QVideoWidget(panel);
         m_preview->setObjectName(QStringLiteral("videoPreview"));
@@ -168,12 +167,9 @@ public:
     QString recordingSuffix() const override
     {
         switch (recordingFormat()) {
-        case QMediaFormat::AVI:
-            return QStringLiteral("avi");
-        case QMediaFormat::Matroska:
-            return QStringLiteral("mkv");
-        default:
-            return QStringLiteral("mp4");
+        case QMediaFormat::AVI: return QStringLiteral("avi");
+        case QMediaFormat::Matroska: return QStringLiteral("mkv");
+        default: return QStringLiteral("mp4");
         }
     }
 };

@@ -15,8 +15,7 @@ constexpr int kFrameMs = 100;
 class FakeSession final : public Session
 {
 public:
-    FakeSession(QWidget *panel, bool withAudio)
-        : m_withAudio(withAudio)
+    FakeSession(QWidget *panel, bool withAudio) : m_withAudio(withAudio)
     {
         m_formats = {{QSize(640, 480), 30, QStringLiteral("RGB24")}, {QSize(1280, 720), 15, QStringLiteral("RGB24")}};
         m_format = m_formats.first();

@@ -61,8 +61,7 @@ void TDataLink::updateState()
         ActiveChanged();
     }
     const TDataSetState state = active ? m_source->State() : TDataSetState::dsInactive;
-    const bool editing = active && !m_readOnly
-                         && (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert);
+    const bool editing = active && !m_readOnly && (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert);
     if (editing != m_editing) {
         m_editing = editing;
         EditingChanged();
@@ -83,26 +82,13 @@ void TDataLink::dataEvent(TDataEvent event, TField *field, int info)
         if (!m_updating)
             RecordChanged(field);
         break;
-    case TDataEvent::deDataSetChange:
-        DataSetChanged();
-        break;
-    case TDataEvent::deDataSetScroll:
-        DataSetScrolled(info);
-        break;
-    case TDataEvent::deLayoutChange:
-        LayoutChanged();
-        break;
-    case TDataEvent::deUpdateRecord:
-        UpdateRecord();
-        break;
-    case TDataEvent::deCheckBrowseMode:
-        CheckBrowseMode();
-        break;
-    case TDataEvent::deFocusControl:
-        FocusControl(field);
-        break;
-    case TDataEvent::deUpdateState:
-        break;
+    case TDataEvent::deDataSetChange: DataSetChanged(); break;
+    case TDataEvent::deDataSetScroll: DataSetScrolled(info); break;
+    case TDataEvent::deLayoutChange: LayoutChanged(); break;
+    case TDataEvent::deUpdateRecord: UpdateRecord(); break;
+    case TDataEvent::deCheckBrowseMode: CheckBrowseMode(); break;
+    case TDataEvent::deFocusControl: FocusControl(field); break;
+    case TDataEvent::deUpdateState: break;
     }
 }
 

@@ -39,7 +39,11 @@ protected:
     /// The dataset is about to leave edit state (a post, cancel or scroll).
     virtual void CheckBrowseMode() {}
     virtual void DataSetChanged() { RecordChanged(nullptr); }
-    virtual void DataSetScrolled(int distance) { (void)distance; DataSetChanged(); }
+    virtual void DataSetScrolled(int distance)
+    {
+        (void)distance;
+        DataSetChanged();
+    }
     virtual void EditingChanged() {}
     virtual void FocusControl(TField *field) { (void)field; }
     virtual void LayoutChanged() { DataSetChanged(); }

@@ -319,8 +319,8 @@ QVariant TDataSet::recordValue(TRecord &record, const TField &field)
         if (size_t(field.m_slot) < record.Data.size())
             return record.Data[size_t(field.m_slot)];
         return record.Source > 0 && field.m_slot < m_dataCount
-            ? ReadStoredValue(record.Source, field.m_slot, field.m_type)
-            : QVariant();
+                   ? ReadStoredValue(record.Source, field.m_slot, field.m_type)
+                   : QVariant();
     }
     if (m_calcCount == 0 || field.m_slot < 0)
         return {};
@@ -376,7 +376,7 @@ void TDataSet::ensureCalc(TRecord &record)
 void TDataSet::computeCalc(TRecord &record)
 {
     record.Calc.assign(size_t(m_calcCount), QVariant());
-    record.CalcStamp = calcStamp();  // first, so that reads from the handlers do not recurse
+    record.CalcStamp = calcStamp(); // first, so that reads from the handlers do not recurse
     if (m_calcCount == 0)
         return;
     const TempRecord scope(*this, &record, TDataSetState::dsCalcFields);
@@ -425,7 +425,7 @@ TDataSet::KeyIndex &TDataSet::keyIndex(const QString &keyFields)
             index = &k;
     }
     if (!index || index->Layout != m_layout) {
-        auto fields = fieldList(keyFields);  // throws for an unknown field before anything changes
+        auto fields = fieldList(keyFields); // throws for an unknown field before anything changes
         if (!index)
             index = &m_keyIndexes.emplace_back();
         index->Fields = keyFields;

@@ -216,7 +216,11 @@ protected:
     virtual void InternalInitRecord(TRecord &record) { (void)record; }
     /// Writes a row to the store: `stored` is the row as stored (null for an insert); generated values
     /// go into `buffer`.
-    virtual void WriteRecord(const TRecord *stored, TRecord &buffer) { (void)stored; (void)buffer; }
+    virtual void WriteRecord(const TRecord *stored, TRecord &buffer)
+    {
+        (void)stored;
+        (void)buffer;
+    }
     /// Removes row `index` of `Rows()` from the store.
     virtual void RemoveRecord(int index) { (void)index; }
     /// The value of data column `slot` of store row `source` (`TRecord::Source`) as a field of `type`.
@@ -301,15 +305,14 @@ private:
     int findRecord(const std::vector<TField *> &fields, const QVariantList &values, TLocateOptions options);
     int viewIndexOf(const TRecord *record) const;
     void moveCursor(int target, bool fireEvents);
-    template<typename Op>
-    void runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op);
+    template<typename Op> void runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op);
 
     QString m_name;
     std::vector<std::unique_ptr<TField>> m_fields;
-    quint64 m_layout = 0;               // unique among all datasets; new whenever m_fields changes
+    quint64 m_layout = 0; // unique among all datasets; new whenever m_fields changes
     mutable std::vector<TField *> m_lookupFields;
     mutable quint64 m_lookupFieldsLayout = 0;
-    static constexpr qsizetype kMaxCachedNames = 256;  // names asked of FindField, misses included
+    static constexpr qsizetype kMaxCachedNames = 256; // names asked of FindField, misses included
     mutable QHash<QString, TField *> m_names;
     mutable quint64 m_namesLayout = 0;
     // The last answers by where the asked name's characters are (handlers ask with the same literals row
@@ -323,16 +326,16 @@ private:
     mutable std::array<NameHit, 16> m_nameHits;
     int m_dataCount = 0;
     int m_calcCount = 0;
-    std::vector<TRecordPtr> m_rows;     // stored rows, in store order
-    std::vector<TRecordPtr> m_view;     // reachable rows: filtered and sorted
-    int m_cur = -1;                     // index into m_view
-    TRecordPtr m_editRecord;            // edit buffer, or the row being inserted
-    TRecord *m_editOrigin = nullptr;    // the stored row being edited
-    int m_insertFrom = -1;              // cursor before an insert, for Cancel
-    TRecord *m_tempRecord = nullptr;    // row being calculated, filtered or shown by a TRecordScope
-    TRecord m_nullRecord;               // what a TRecordScope out of range shows
+    std::vector<TRecordPtr> m_rows;  // stored rows, in store order
+    std::vector<TRecordPtr> m_view;  // reachable rows: filtered and sorted
+    int m_cur = -1;                  // index into m_view
+    TRecordPtr m_editRecord;         // edit buffer, or the row being inserted
+    TRecord *m_editOrigin = nullptr; // the stored row being edited
+    int m_insertFrom = -1;           // cursor before an insert, for Cancel
+    TRecord *m_tempRecord = nullptr; // row being calculated, filtered or shown by a TRecordScope
+    TRecord m_nullRecord;            // what a TRecordScope out of range shows
     TDataSetState m_state = TDataSetState::dsInactive;
-    TDataSetState m_baseState = TDataSetState::dsInactive;  // the state outside calc and filter passes
+    TDataSetState m_baseState = TDataSetState::dsInactive; // the state outside calc and filter passes
     bool m_bof = true;
     bool m_eof = true;
     bool m_modified = false;
@@ -356,14 +359,14 @@ private:
     {
         QString Fields;
         quint64 Generation = 0;
-        quint64 Layout = 0;               // of the fields in KeyFields
+        quint64 Layout = 0; // of the fields in KeyFields
         std::vector<TField *> KeyFields;
-        bool ByTextOnly = false;          // a small table: every row in ByText
-        QHash<size_t, const TRecord *> ByHash;                 // the first row whose key text has that hash
-        std::unordered_map<QString, const TRecord *> ByText;  // by key text: a small table's rows, else clashes
+        bool ByTextOnly = false;                             // a small table: every row in ByText
+        QHash<size_t, const TRecord *> ByHash;               // the first row whose key text has that hash
+        std::unordered_map<QString, const TRecord *> ByText; // by key text: a small table's rows, else clashes
     };
-    static constexpr size_t kTextKeyedRows = 4096;  // tables up to this size keep their key texts
-    std::deque<KeyIndex> m_keyIndexes;  // lookups into this dataset, built lazily; entries never move
+    static constexpr size_t kTextKeyedRows = 4096; // tables up to this size keep their key texts
+    std::deque<KeyIndex> m_keyIndexes;             // lookups into this dataset, built lazily; entries never move
     QString m_keyScratch;
 };
 

@@ -175,8 +175,7 @@ void TDataSet::UpdateRecord()
     DataEvent(TDataEvent::deUpdateRecord);
 }
 
-template<typename Op>
-void TDataSet::runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op)
+template<typename Op> void TDataSet::runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op)
 {
     for (;;) {
         try {
@@ -204,7 +203,7 @@ bool TDataSet::Post()
     DataEvent(TDataEvent::deCheckBrowseMode);
     BeforePost(*this);
     if (!editing())
-        return false;  // the handler cancelled
+        return false; // the handler cancelled
     m_lastPostFailed = false;
     runChecked(OnPostError, [this] { InternalPost(); });
     if (m_lastPostFailed || !editing())

@@ -304,7 +304,7 @@ void TDataSet::SetSortedFields(const QString &fields)
     undo.dismiss();
     const TRecordPtr keep = currentPtr();
     if (m_sortKeys.empty())
-        rebuildView(keep.get());  // back to the read order
+        rebuildView(keep.get()); // back to the read order
     else
         sortView();
     m_cur = keep ? viewIndexOf(keep.get()) : (m_view.empty() ? -1 : 0);

@@ -8,8 +8,7 @@
 namespace dataset {
 
 // Runs `undo` when the scope is left by an exception (or without `dismiss`).
-template<typename F>
-class OnFailure
+template<typename F> class OnFailure
 {
 public:
     explicit OnFailure(F undo) : m_undo(std::move(undo)) {}

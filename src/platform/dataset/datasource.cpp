@@ -95,8 +95,7 @@ void TDataSource::dataEvent(TDataEvent event, TField *field, int info)
         if (m_enabled)
             OnUpdateData(*this);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

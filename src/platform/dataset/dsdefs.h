@@ -21,15 +21,15 @@ Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
 
 /// Notifications a dataset sends to its data sources and their links.
 enum class TDataEvent {
-    deFieldChange,      ///< a field of the current record changed (field given)
-    deRecordChange,     ///< the current record changed as a whole
-    deDataSetChange,    ///< rows, order or the position changed beyond a scroll
-    deDataSetScroll,    ///< the cursor moved (distance given)
-    deLayoutChange,     ///< fields or their display properties changed
-    deUpdateRecord,     ///< controls are asked to write their pending values
-    deUpdateState,      ///< the state changed
-    deCheckBrowseMode,  ///< an edit is about to end
-    deFocusControl,     ///< a field asks its control for the focus (field given)
+    deFieldChange,     ///< a field of the current record changed (field given)
+    deRecordChange,    ///< the current record changed as a whole
+    deDataSetChange,   ///< rows, order or the position changed beyond a scroll
+    deDataSetScroll,   ///< the cursor moved (distance given)
+    deLayoutChange,    ///< fields or their display properties changed
+    deUpdateRecord,    ///< controls are asked to write their pending values
+    deUpdateState,     ///< the state changed
+    deCheckBrowseMode, ///< an edit is about to end
+    deFocusControl,    ///< a field asks its control for the focus (field given)
 };
 
 } // namespace dataset

@@ -10,19 +10,17 @@ namespace dataset {
 /// restored by value. Copies share the handler, so a saved copy compares equal (`==`) to the event it was
 /// taken from for as long as nobody assigns a new handler: that is how code tells "still my handler".
 /// Calling an empty event does nothing.
-template<typename... Args>
-class Event
+template<typename... Args> class Event
 {
 public:
     using Handler = std::function<void(Args...)>;
 
     Event() = default;
     Event(std::nullptr_t) {}
-    template<typename F, typename = std::enable_if_t<std::is_invocable_v<F &, Args...>
-                                                     && !std::is_same_v<std::decay_t<F>, Event>>>
+    template<typename F,
+             typename = std::enable_if_t<std::is_invocable_v<F &, Args...> && !std::is_same_v<std::decay_t<F>, Event>>>
     Event(F &&handler) : m_handler(std::make_shared<Handler>(std::forward<F>(handler)))
-    {
-    }
+    {}
 
     explicit operator bool() const { return m_handler && *m_handler; }
     /// Same handler object (identity, not behaviour): two separate assignments of one lambda differ.
@@ -43,8 +41,7 @@ private:
 
 /// Detaches an event for a quiet stretch and puts the same handler back on every exit:
 /// `const DetachEvent keep(ds.AfterPost);`.
-template<typename E>
-class DetachEvent
+template<typename E> class DetachEvent
 {
 public:
     explicit DetachEvent(E &event) : m_event(event), m_saved(std::exchange(event, E())) {}

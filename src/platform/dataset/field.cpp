@@ -10,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace dataset {
 
 namespace {
-constexpr int kDefaultTextWidth = 20;   // memo and unsized text columns
+constexpr int kDefaultTextWidth = 20; // memo and unsized text columns
 constexpr int kNumberWidth = 10;
 }
 
@@ -38,10 +38,8 @@ bool TField::IsBlob() const
     case TFieldType::ftWideMemo:
     case TFieldType::ftFmtMemo:
     case TFieldType::ftGraphic:
-    case TFieldType::ftTypedBinary:
-        return true;
-    default:
-        return false;
+    case TFieldType::ftTypedBinary: return true;
+    default: return false;
     }
 }
 
@@ -226,8 +224,7 @@ QString TField::formatValue(const QVariant &v, bool display) const
     case TFieldType::ftDate:
     case TFieldType::ftTime:
     case TFieldType::ftDateTime:
-    case TFieldType::ftTimeStamp:
-        return formatDateTime(display ? m_displayFormat : QString(), v.toDateTime());
+    case TFieldType::ftTimeStamp: return formatDateTime(display ? m_displayFormat : QString(), v.toDateTime());
     case TFieldType::ftBoolean: {
         const QStringList parts = (m_displayValues.isEmpty() ? u"True;False"_s : m_displayValues).split(u';');
         return v.toBool() ? parts.value(0) : parts.value(1);
@@ -236,10 +233,8 @@ QString TField::formatValue(const QVariant &v, bool display) const
     case TFieldType::ftGraphic:
     case TFieldType::ftTypedBinary:
     case TFieldType::ftBytes:
-    case TFieldType::ftVarBytes:
-        return display ? u"(BLOB)"_s : QString::fromUtf8(v.toByteArray());
-    default:
-        return v.toString();
+    case TFieldType::ftVarBytes: return display ? u"(BLOB)"_s : QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
     }
 }
 

@@ -126,7 +126,7 @@ private:
     TFieldType m_type;
     TFieldKind m_kind;
     int m_size;
-    int m_slot = -1;         // data: column index; lookup/calculated: calc index
+    int m_slot = -1; // data: column index; lookup/calculated: calc index
     bool m_autoCreated = false;
     bool m_autoInc = false;
     bool m_required = false;

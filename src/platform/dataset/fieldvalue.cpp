@@ -31,10 +31,8 @@ bool isNumberVariant(const QVariant &v)
     case QMetaType::Float:
     case QMetaType::Bool:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return v.typeId() == qMetaTypeId<Money>();
+    case QMetaType::UShort: return true;
+    default: return v.typeId() == qMetaTypeId<Money>();
     }
 }
 
@@ -46,10 +44,8 @@ bool isIntegerVariant(const QVariant &v)
     case QMetaType::LongLong:
     case QMetaType::Bool:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+    case QMetaType::UShort: return true;
+    default: return false;
     }
 }
 
@@ -115,10 +111,8 @@ bool isTextType(TFieldType type)
     case TFieldType::ftMemo:
     case TFieldType::ftWideMemo:
     case TFieldType::ftFmtMemo:
-    case TFieldType::ftGuid:
-        return true;
-    default:
-        return false;
+    case TFieldType::ftGuid: return true;
+    default: return false;
     }
 }
 
@@ -133,10 +127,8 @@ bool isNumericType(TFieldType type)
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD:
-    case TFieldType::ftFMTBcd:
-        return true;
-    default:
-        return false;
+    case TFieldType::ftFMTBcd: return true;
+    default: return false;
     }
 }
 
@@ -144,41 +136,30 @@ TFieldType fieldTypeOf(dbc::TSQLType type)
 {
     using dbc::TSQLType;
     switch (type) {
-    case TSQLType::stBoolean:
-        return TFieldType::ftBoolean;
+    case TSQLType::stBoolean: return TFieldType::ftBoolean;
     case TSQLType::stByte:
     case TSQLType::stShort:
     case TSQLType::stWord:
     case TSQLType::stSmall:
-    case TSQLType::stInteger:
-        return TFieldType::ftInteger;
+    case TSQLType::stInteger: return TFieldType::ftInteger;
     case TSQLType::stLongWord:
     case TSQLType::stULong:
-    case TSQLType::stLong:
-        return TFieldType::ftLargeint;
+    case TSQLType::stLong: return TFieldType::ftLargeint;
     case TSQLType::stFloat:
     case TSQLType::stDouble:
-    case TSQLType::stBigDecimal:
-        return TFieldType::ftFloat;
-    case TSQLType::stCurrency:
-        return TFieldType::ftCurrency;
+    case TSQLType::stBigDecimal: return TFieldType::ftFloat;
+    case TSQLType::stCurrency: return TFieldType::ftCurrency;
     case TSQLType::stString:
-    case TSQLType::stUnicodeString:
-        return TFieldType::ftString;
-    case TSQLType::stGUID:
-        return TFieldType::ftGuid;
+    case TSQLType::stUnicodeString: return TFieldType::ftString;
+    case TSQLType::stGUID: return TFieldType::ftGuid;
     case TSQLType::stDate:
     case TSQLType::stTime:
-    case TSQLType::stTimestamp:
-        return TFieldType::ftDateTime;
+    case TSQLType::stTimestamp: return TFieldType::ftDateTime;
     case TSQLType::stAsciiStream:
-    case TSQLType::stUnicodeStream:
-        return TFieldType::ftMemo;
+    case TSQLType::stUnicodeStream: return TFieldType::ftMemo;
     case TSQLType::stBytes:
-    case TSQLType::stBinaryStream:
-        return TFieldType::ftBlob;
-    default:
-        return TFieldType::ftString;
+    case TSQLType::stBinaryStream: return TFieldType::ftBlob;
+    default: return TFieldType::ftString;
     }
 }
 
@@ -187,26 +168,20 @@ QVariant fromDbc(const dbc::Variant &value, TFieldType type, const dbc::TVariant
     if (value.isNull())
         return {};
     switch (type) {
-    case TFieldType::ftBoolean:
-        return vm.GetAsBoolean(value);
+    case TFieldType::ftBoolean: return vm.GetAsBoolean(value);
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
-    case TFieldType::ftAutoInc:
-        return int(vm.GetAsInteger(value));
-    case TFieldType::ftLargeint:
-        return qlonglong(vm.GetAsInteger(value));
+    case TFieldType::ftAutoInc: return int(vm.GetAsInteger(value));
+    case TFieldType::ftLargeint: return qlonglong(vm.GetAsInteger(value));
     case TFieldType::ftFloat:
     case TFieldType::ftBCD:
-    case TFieldType::ftFMTBcd:
-        return vm.GetAsDouble(value);
-    case TFieldType::ftCurrency:
-        return QVariant::fromValue(vm.GetAsCurrency(value));
+    case TFieldType::ftFMTBcd: return vm.GetAsDouble(value);
+    case TFieldType::ftCurrency: return QVariant::fromValue(vm.GetAsCurrency(value));
     case TFieldType::ftDate:
     case TFieldType::ftTime:
     case TFieldType::ftDateTime:
-    case TFieldType::ftTimeStamp:
-        return oledate::toDateTime(vm.GetAsDateTime(value));
+    case TFieldType::ftTimeStamp: return oledate::toDateTime(vm.GetAsDateTime(value));
     case TFieldType::ftBlob:
     case TFieldType::ftBytes:
     case TFieldType::ftVarBytes:
@@ -215,8 +190,7 @@ QVariant fromDbc(const dbc::Variant &value, TFieldType type, const dbc::TVariant
         if (value.isBlob())
             return value.blob() ? value.blob()->GetBytes() : QByteArray();
         return vm.GetAsBytes(value);
-    default:
-        return vm.GetAsUnicodeString(value);
+    default: return vm.GetAsUnicodeString(value);
     }
 }
 
@@ -225,27 +199,19 @@ dbc::Variant toDbc(const QVariant &value)
     if (!value.isValid())
         return {};
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return dbc::Variant::fromBool(value.toBool());
+    case QMetaType::Bool: return dbc::Variant::fromBool(value.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return dbc::Variant::fromInt(value.toLongLong());
-    case QMetaType::ULongLong:
-        return dbc::Variant::fromUInt(value.toULongLong());
+    case QMetaType::UShort: return dbc::Variant::fromInt(value.toLongLong());
+    case QMetaType::ULongLong: return dbc::Variant::fromUInt(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return dbc::Variant::fromDouble(value.toDouble());
-    case QMetaType::QString:
-        return dbc::Variant::fromUnicodeString(value.toString());
-    case QMetaType::QByteArray:
-        return dbc::Variant::fromBytes(value.toByteArray());
-    case QMetaType::QDateTime:
-        return dbc::Variant::fromDateTime(oledate::fromDateTime(value.toDateTime()));
-    case QMetaType::QDate:
-        return dbc::Variant::fromDateTime(oledate::fromDate(value.toDate()));
+    case QMetaType::Float: return dbc::Variant::fromDouble(value.toDouble());
+    case QMetaType::QString: return dbc::Variant::fromUnicodeString(value.toString());
+    case QMetaType::QByteArray: return dbc::Variant::fromBytes(value.toByteArray());
+    case QMetaType::QDateTime: return dbc::Variant::fromDateTime(oledate::fromDateTime(value.toDateTime()));
+    case QMetaType::QDate: return dbc::Variant::fromDateTime(oledate::fromDate(value.toDate()));
     default:
         if (value.typeId() == qMetaTypeId<Money>())
             return dbc::Variant::fromCurrency(value.value<Money>());

@@ -18,7 +18,7 @@ struct TFilterExpression::Node
     QVariant constant;
     QString name;
     int slot = -1;
-    bool negate = false;  // IS NOT NULL
+    bool negate = false; // IS NOT NULL
     std::unique_ptr<Node> left;
     std::unique_ptr<Node> right;
 };
@@ -31,7 +31,7 @@ struct Token
 {
     enum class Type { Name, Number, Text, Symbol, End } type = Type::End;
     QString text;
-    bool quoted = false;  // a [name]: never a keyword
+    bool quoted = false; // a [name]: never a keyword
 };
 
 [[noreturn]] void syntaxError(const QString &filter)
@@ -119,8 +119,7 @@ private:
     const Token &peek() const { return m_tokens[m_pos]; }
     bool acceptWord(const QString &word)
     {
-        if (peek().type == Token::Type::Name && peek().text.compare(word, Qt::CaseInsensitive) == 0
-            && !peek().quoted) {
+        if (peek().type == Token::Type::Name && peek().text.compare(word, Qt::CaseInsensitive) == 0 && !peek().quoted) {
             ++m_pos;
             return true;
         }
@@ -174,8 +173,8 @@ private:
             return n;
         }
         static const std::pair<const char16_t *, Node::Op> ops[] = {
-            {u"=", Node::Op::Eq}, {u"<>", Node::Op::Ne}, {u"<=", Node::Op::Le},
-            {u">=", Node::Op::Ge}, {u"<", Node::Op::Lt}, {u">", Node::Op::Gt},
+            {u"=", Node::Op::Eq},  {u"<>", Node::Op::Ne}, {u"<=", Node::Op::Le},
+            {u">=", Node::Op::Ge}, {u"<", Node::Op::Lt},  {u">", Node::Op::Gt},
         };
         for (const auto &[sym, op] : ops) {
             if (acceptSymbol(QString::fromUtf16(sym))) {
@@ -233,8 +232,7 @@ private:
             n->kind = Node::Kind::Field;
             n->name = t.text;
             return n;
-        default:
-            syntaxError(m_text);
+        default: syntaxError(m_text);
         }
     }
 
@@ -286,14 +284,10 @@ QVariant compare(const Node &n, const std::function<QVariant(int)> &value, bool 
 QVariant eval(const Node &n, const std::function<QVariant(int)> &value, bool ci)
 {
     switch (n.kind) {
-    case Node::Kind::Constant:
-        return n.constant;
-    case Node::Kind::Field:
-        return value(n.slot);
-    case Node::Kind::Compare:
-        return compare(n, value, ci);
-    case Node::Kind::IsNull:
-        return eval(*n.left, value, ci).isValid() == n.negate;
+    case Node::Kind::Constant: return n.constant;
+    case Node::Kind::Field: return value(n.slot);
+    case Node::Kind::Compare: return compare(n, value, ci);
+    case Node::Kind::IsNull: return eval(*n.left, value, ci).isValid() == n.negate;
     case Node::Kind::And: {
         const QVariant l = eval(*n.left, value, ci);
         if (l.isValid() && !l.toBool())

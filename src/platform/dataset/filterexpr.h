@@ -10,7 +10,8 @@ namespace dataset {
 
 /// A parsed filter text: comparisons (= <> < > <= >=) of field names (bare or in [ ]), numbers,
 /// 'texts' (a quote doubled inside), Null, True and False; IS [NOT] NULL; AND, OR, NOT and parentheses.
-/// A comparison with a Null side is unknown (NOT keeps it unknown); a row passes only when the whole is true. A text ending in "*" compared with "=" matches as a prefix.
+/// A comparison with a Null side is unknown (NOT keeps it unknown); a row passes only when the whole is true. A text
+/// ending in "*" compared with "=" matches as a prefix.
 class TFilterExpression final
 {
 public:

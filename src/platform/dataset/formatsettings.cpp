@@ -23,11 +23,11 @@ struct NumberPattern
 {
     QString prefix;
     QString suffix;
-    int minInt = 0;      // integer digits always shown
-    int minDec = 0;      // decimals always shown
-    int maxDec = 0;      // decimals at most
+    int minInt = 0; // integer digits always shown
+    int minDec = 0; // decimals always shown
+    int maxDec = 0; // decimals at most
     bool grouped = false;
-    bool valid = false;  // has at least one digit placeholder
+    bool valid = false; // has at least one digit placeholder
 };
 
 QStringList splitSections(const QString &pattern)
@@ -134,8 +134,7 @@ QString shortestNumber(double value)
     return s.replace(u'.', settingsRecord().DecimalSeparator);
 }
 
-template<typename ToDigits>
-QString formatNumber(const QString &pattern, bool negative, bool zero, ToDigits toDigits)
+template<typename ToDigits> QString formatNumber(const QString &pattern, bool negative, bool zero, ToDigits toDigits)
 {
     const QStringList sections = splitSections(pattern);
     NumberPattern p = parseSection(sections.at(0));
@@ -154,7 +153,10 @@ QString formatNumber(const QString &pattern, bool negative, bool zero, ToDigits 
     return (sign && !allZero ? u"-"_s : QString()) + applyPattern(p, digits);
 }
 
-QString twoDigits(int v) { return QString::number(v).rightJustified(2, u'0'); }
+QString twoDigits(int v)
+{
+    return QString::number(v).rightJustified(2, u'0');
+}
 
 } // namespace
 
@@ -172,9 +174,8 @@ QString formatFloat(const QString &pattern, double value)
 {
     if (pattern.isEmpty())
         return shortestNumber(value);
-    return formatNumber(pattern, value < 0, value == 0, [&](int decimals) {
-        return QString::number(std::fabs(value), 'f', decimals);
-    });
+    return formatNumber(pattern, value < 0, value == 0,
+                        [&](int decimals) { return QString::number(std::fabs(value), 'f', decimals); });
 }
 
 QString formatMoney(const QString &pattern, Money value)
@@ -182,9 +183,8 @@ QString formatMoney(const QString &pattern, Money value)
     if (pattern.isEmpty())
         return value.toString().replace(u'.', settingsRecord().DecimalSeparator);
     const bool negative = value.raw() < 0;
-    return formatNumber(pattern, negative, value.raw() == 0, [&](int decimals) {
-        return (negative ? -value : value).toString(std::min(decimals, 4));
-    });
+    return formatNumber(pattern, negative, value.raw() == 0,
+                        [&](int decimals) { return (negative ? -value : value).toString(std::min(decimals, 4)); });
 }
 
 QString formatDateTime(const QString &pattern, const QDateTime &value)

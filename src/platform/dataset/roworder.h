@@ -28,7 +28,7 @@ public:
 
     /// Sorts `rows` stably by the keys, `descending[k]` telling key k's direction and `valueOf(row, k)` its
     /// value (texts compare without letter case). Rows already in that order cost one pass and stay.
-    template <class Row, class ValueOf>
+    template<class Row, class ValueOf>
     static void Sort(std::vector<Row> &rows, const std::vector<bool> &descending, ValueOf valueOf)
     {
         const size_t keys = descending.size();
@@ -46,7 +46,7 @@ public:
 
 private:
     // Reads each row's keys once.
-    template <class Row, class ValueOf>
+    template<class Row, class ValueOf>
     static bool inOrder(const std::vector<Row> &rows, const std::vector<bool> &descending, ValueOf &valueOf)
     {
         const size_t keys = descending.size();

@@ -45,7 +45,7 @@ private:
 bool isDateTimeType(TFieldType type)
 {
     return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime
-        || type == TFieldType::ftTimeStamp;
+           || type == TFieldType::ftTimeStamp;
 }
 
 } // namespace
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxEntries = 4096;  // bounds the memory when every value is different
+    static constexpr size_t kMaxEntries = 4096; // bounds the memory when every value is different
     std::unordered_map<double, QVariant> m_values;
 };
 
@@ -291,7 +291,7 @@ void TSqlDataSet::fetchRows()
         for (size_t i = 0; i < types.size(); ++i) {
             const dbc::Variant &v = rs.PeekValue(int(i) + 1);
             r->Data[i] = isDateTimeType(types[i]) && !v.isNull() ? m_dates->get(vm.GetAsDateTime(v))
-                                                                : fromDbc(v, types[i], vm);
+                                                                 : fromDbc(v, types[i], vm);
         }
         rows.push_back(std::move(r));
     }
@@ -304,8 +304,7 @@ QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
     auto &rs = *m_resultSet;
     dbc::TStoredCell c = rs.GetSourceCell(source, slot + 1);
     switch (c.kind) {
-    case Kind::Null:
-        return {};
+    case Kind::Null: return {};
     case Kind::Integer:
         if (type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftWord
             || type == TFieldType::ftAutoInc)
@@ -333,8 +332,7 @@ QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
         if (isTextType(type))
             return std::move(c.text);
         break;
-    case Kind::Other:
-        break;
+    case Kind::Other: break;
     }
     const dbc::Variant v = rs.GetSourceValue(source, slot + 1);
     return isDateTimeType(type) && !v.isNull() ? m_dates->get(rs.GetVariantManager()->GetAsDateTime(v))

@@ -161,21 +161,54 @@ bool TAbstractCachedResultSet::IsNull(int column)
     return result;
 }
 
-bool TAbstractCachedResultSet::GetBoolean(int column) { return GetVariantManager()->GetAsBoolean(Cell(column)); }
-quint64 TAbstractCachedResultSet::GetULong(int column) { return GetVariantManager()->GetAsUInteger(Cell(column)); }
-qint64 TAbstractCachedResultSet::GetLong(int column) { return GetVariantManager()->GetAsInteger(Cell(column)); }
-double TAbstractCachedResultSet::GetDouble(int column) { return GetVariantManager()->GetAsDouble(Cell(column)); }
-double TAbstractCachedResultSet::GetBigDecimal(int column) { return GetVariantManager()->GetAsBigDecimal(Cell(column)); }
-QByteArray TAbstractCachedResultSet::GetString(int column) { return GetVariantManager()->GetAsString(Cell(column)); }
+bool TAbstractCachedResultSet::GetBoolean(int column)
+{
+    return GetVariantManager()->GetAsBoolean(Cell(column));
+}
+quint64 TAbstractCachedResultSet::GetULong(int column)
+{
+    return GetVariantManager()->GetAsUInteger(Cell(column));
+}
+qint64 TAbstractCachedResultSet::GetLong(int column)
+{
+    return GetVariantManager()->GetAsInteger(Cell(column));
+}
+double TAbstractCachedResultSet::GetDouble(int column)
+{
+    return GetVariantManager()->GetAsDouble(Cell(column));
+}
+double TAbstractCachedResultSet::GetBigDecimal(int column)
+{
+    return GetVariantManager()->GetAsBigDecimal(Cell(column));
+}
+QByteArray TAbstractCachedResultSet::GetString(int column)
+{
+    return GetVariantManager()->GetAsString(Cell(column));
+}
 QString TAbstractCachedResultSet::GetUnicodeString(int column)
 {
     return GetVariantManager()->GetAsUnicodeString(Cell(column));
 }
-QByteArray TAbstractCachedResultSet::GetBytes(int column) { return GetVariantManager()->GetAsBytes(Cell(column)); }
-double TAbstractCachedResultSet::GetDate(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
-double TAbstractCachedResultSet::GetTimestamp(int column) { return GetVariantManager()->GetAsDateTime(Cell(column)); }
-IBlobPtr TAbstractCachedResultSet::GetBlob(int column) { return GetVariantManager()->GetAsBlob(Cell(column)); }
-Money TAbstractCachedResultSet::GetCurrency(int column) { return GetVariantManager()->GetAsCurrency(Cell(column)); }
+QByteArray TAbstractCachedResultSet::GetBytes(int column)
+{
+    return GetVariantManager()->GetAsBytes(Cell(column));
+}
+double TAbstractCachedResultSet::GetDate(int column)
+{
+    return GetVariantManager()->GetAsDateTime(Cell(column));
+}
+double TAbstractCachedResultSet::GetTimestamp(int column)
+{
+    return GetVariantManager()->GetAsDateTime(Cell(column));
+}
+IBlobPtr TAbstractCachedResultSet::GetBlob(int column)
+{
+    return GetVariantManager()->GetAsBlob(Cell(column));
+}
+Money TAbstractCachedResultSet::GetCurrency(int column)
+{
+    return GetVariantManager()->GetAsCurrency(Cell(column));
+}
 
 Variant TAbstractCachedResultSet::GetValue(int column)
 {
@@ -249,9 +282,9 @@ void TAbstractCachedResultSet::InsertRow()
     CheckUpdatable();
     if (!m_onInsertRow)
         throw EZSQLException(u"Not on the insert row"_s);
-    FetchAll();  // a new row goes after every fetched one, not between them
+    FetchAll(); // a new row goes after every fetched one, not between them
     auto row = std::make_shared<TRowBuffer>(m_insertRow);
-    row->Index = -(++m_insertedCount);  // locally inserted rows never clash with fetched ones
+    row->Index = -(++m_insertedCount); // locally inserted rows never clash with fetched ones
     row->UpdateType = TRowUpdateType::utInserted;
     if (!m_cachedUpdates) {
         TRowBuffer oldRow = MakeAccessor(nullptr).NewRow();
@@ -304,7 +337,7 @@ void TAbstractCachedResultSet::DeleteRow()
         TRowBuffer newRow = *row;
         Post(TRowUpdateType::utDeleted, oldRow, newRow);
     } else if (row->UpdateType == TRowUpdateType::utInserted) {
-        ForgetChange(row);  // never reached the database
+        ForgetChange(row); // never reached the database
     } else {
         if (row->UpdateType == TRowUpdateType::utUnmodified)
             m_initial[row->Index] = *row;
@@ -346,7 +379,7 @@ TRowUpdateType TAbstractCachedResultSet::GetUpdateType() const
     const int row = GetRow();
     if (m_onInsertRow || row < 1 || row > int(m_rows.size()))
         return TRowUpdateType::utUnmodified;
-    return m_rows[size_t(row - 1)]->UpdateType;  // a pending row is unmodified
+    return m_rows[size_t(row - 1)]->UpdateType; // a pending row is unmodified
 }
 
 void TAbstractCachedResultSet::SetCachedUpdates(bool value)
@@ -400,9 +433,8 @@ void TAbstractCachedResultSet::CancelUpdates()
         ForgetChange(row);
         if (kind == TRowUpdateType::utDeleted) {
             // Fetched rows keep their fetch order; a restored row goes back among them.
-            const auto pos = std::find_if(m_rows.begin(), m_rows.end(), [&](const auto &r) {
-                return r->Index > row->Index || r->Index < 0;
-            });
+            const auto pos = std::find_if(m_rows.begin(), m_rows.end(),
+                                          [&](const auto &r) { return r->Index > row->Index || r->Index < 0; });
             m_rows.insert(pos, row);
             SetLastRowNo(int(m_rows.size()));
         }

@@ -154,9 +154,9 @@ private:
     void ForgetChange(const std::shared_ptr<TRowBuffer> &row);
     void RemoveVisible(const std::shared_ptr<TRowBuffer> &row);
 
-    std::vector<std::shared_ptr<TRowBuffer>> m_rows;     // visible rows in order
-    std::vector<std::shared_ptr<TRowBuffer>> m_changes;  // rows with a pending change, oldest first
-    std::map<qint32, TRowBuffer> m_initial;              // state before the pending change, by row index
+    std::vector<std::shared_ptr<TRowBuffer>> m_rows;    // visible rows in order
+    std::vector<std::shared_ptr<TRowBuffer>> m_changes; // rows with a pending change, oldest first
+    std::map<qint32, TRowBuffer> m_initial;             // state before the pending change, by row index
     TRowBuffer m_editRow;
     TRowBuffer m_insertRow;
     std::shared_ptr<ICachedResolver> m_resolver;

@@ -50,7 +50,10 @@ void TAbstractCallableStatement::SetOutParamValue(int index, const Variant &valu
     m_outValues[size_t(index - 1)] = value;
 }
 
-bool TAbstractCallableStatement::IsNull(int index) { return GetOutParam(index).isNull(); }
+bool TAbstractCallableStatement::IsNull(int index)
+{
+    return GetOutParam(index).isNull();
+}
 bool TAbstractCallableStatement::GetBoolean(int index)
 {
     return GetClientVariantManager()->GetAsBoolean(GetOutParam(index));

@@ -16,9 +16,7 @@ namespace dbc {
 
 TAbstractConnection::TAbstractConnection(std::shared_ptr<TAbstractDriver> driver, TURL url,
                                          std::shared_ptr<TAbstractPlainDriver> plainDriver)
-    : m_driver(std::move(driver)),
-      m_url(std::move(url)),
-      m_plainDriver(std::move(plainDriver)),
+    : m_driver(std::move(driver)), m_url(std::move(url)), m_plainDriver(std::move(plainDriver)),
       m_settings(std::make_shared<TConSettings>())
 {
     m_settings->OwnerConnection = this;

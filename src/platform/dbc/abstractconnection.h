@@ -42,20 +42,17 @@ public:
     virtual std::shared_ptr<TAbstractStatement> CreateRegularStatement(const QStringList &info);
     virtual std::shared_ptr<TAbstractPreparedStatement> CreatePreparedStatement(const QString &sql,
                                                                                 const QStringList &info);
-    virtual std::shared_ptr<TAbstractPreparedStatement> CreatePreparedStatement(const QString &sql,
-                                                                                const QStringList &info,
-                                                                                std::shared_ptr<const TSQLParamsInfo> params);
+    virtual std::shared_ptr<TAbstractPreparedStatement> CreatePreparedStatement(
+        const QString &sql, const QStringList &info, std::shared_ptr<const TSQLParamsInfo> params);
     virtual std::shared_ptr<TAbstractCallableStatement> CreateCallableStatement(const QString &sql,
                                                                                 const QStringList &info);
-    virtual std::shared_ptr<TAbstractCallableStatement> CreateCallableStatement(const QString &sql,
-                                                                                const QStringList &info,
-                                                                                std::shared_ptr<const TSQLParamsInfo> params);
+    virtual std::shared_ptr<TAbstractCallableStatement> CreateCallableStatement(
+        const QString &sql, const QStringList &info, std::shared_ptr<const TSQLParamsInfo> params);
     /// True when the record-taking factories are available; requests then carry the record.
     virtual bool AcceptsParamsInfo() const { return false; }
     /// A prepared statement with the record when the driver takes one, else without it.
-    std::shared_ptr<TAbstractPreparedStatement> PrepareStatementWithParams(const QString &sql,
-                                                                           const QStringList &info,
-                                                                           std::shared_ptr<const TSQLParamsInfo> params);
+    std::shared_ptr<TAbstractPreparedStatement> PrepareStatementWithParams(
+        const QString &sql, const QStringList &info, std::shared_ptr<const TSQLParamsInfo> params);
 
     virtual void Open();
     virtual void Close();

@@ -14,7 +14,8 @@ class TAbstractPlainDriver
 {
 public:
     TAbstractPlainDriver(QString protocol, QString description)
-        : m_protocol(std::move(protocol)), m_description(std::move(description)) {}
+        : m_protocol(std::move(protocol)), m_description(std::move(description))
+    {}
     virtual ~TAbstractPlainDriver() = default;
 
     const QString &GetProtocol() const { return m_protocol; }

@@ -73,7 +73,10 @@ void TAbstractPreparedStatement::SetInParam(int index, TSQLType type, const Vari
     m_types[size_t(index - 1)] = type;
 }
 
-void TAbstractPreparedStatement::SetNull(int index, TSQLType type) { SetInParam(index, type, Variant()); }
+void TAbstractPreparedStatement::SetNull(int index, TSQLType type)
+{
+    SetInParam(index, type, Variant());
+}
 void TAbstractPreparedStatement::SetBoolean(int index, bool value)
 {
     SetInParam(index, TSQLType::stBoolean, Variant::fromBool(value));
@@ -191,8 +194,7 @@ void TAbstractPreparedStatement::SetValue(int index, const Variant &value)
             type = value.blob()->IsClob() ? TSQLType::stUnicodeStream : TSQLType::stBinaryStream;
         break;
     case TVariantType::vtNull:
-    case TVariantType::vtPointer:
-        break;
+    case TVariantType::vtPointer: break;
     }
     SetInParam(index, type, value);
 }

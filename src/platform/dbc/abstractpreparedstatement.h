@@ -21,15 +21,15 @@ struct TParamArray
     TSQLType ArrayType = TSQLType::stUnknown;
     std::vector<Variant> Values;
     TSQLType NullIndicatorType = TSQLType::stUnknown;
-    std::vector<Variant> NullIndicators;  ///< empty: no indicator list
+    std::vector<Variant> NullIndicators; ///< empty: no indicator list
 };
 
 /// Base of statements with "?" parameter markers. Parameters are numbered from 1 in marker order.
 class TAbstractPreparedStatement : public TAbstractStatement
 {
 public:
-    TAbstractPreparedStatement(std::shared_ptr<TAbstractConnection> connection, const QString &sql,
-                               QStringList info, std::shared_ptr<const TSQLParamsInfo> params = nullptr);
+    TAbstractPreparedStatement(std::shared_ptr<TAbstractConnection> connection, const QString &sql, QStringList info,
+                               std::shared_ptr<const TSQLParamsInfo> params = nullptr);
     ~TAbstractPreparedStatement() override;
 
     /// Logs a prepare event, prepares the parameters and marks the statement prepared; nothing when it

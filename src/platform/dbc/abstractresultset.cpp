@@ -13,9 +13,7 @@ namespace dbc {
 
 TAbstractResultSet::TAbstractResultSet(const std::shared_ptr<TAbstractStatement> &statement, QString sql,
                                        std::shared_ptr<TConSettings> settings)
-    : m_statement(statement),
-      m_settings(std::move(settings)),
-      m_sql(std::move(sql)),
+    : m_statement(statement), m_settings(std::move(settings)), m_sql(std::move(sql)),
       m_columns(std::make_shared<TColumnsInfo>())
 {
     if (statement) {
@@ -132,9 +130,7 @@ Variant TAbstractResultSet::GetValue(int column)
         break;
     case ST::stUnknown:
     case ST::stArray:
-    case ST::stDataSet:
-        v = Variant::fromUnicodeString(GetUnicodeString(column));
-        break;
+    case ST::stDataSet: v = Variant::fromUnicodeString(GetUnicodeString(column)); break;
     }
     return v;
 }

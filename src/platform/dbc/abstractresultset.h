@@ -24,10 +24,10 @@ struct TStoredCell
 {
     enum class Kind : quint8 { Null, Integer, Float, Currency, DateTime, Boolean, Text, Other };
     Kind kind = Kind::Other;
-    qint64 integer = 0;  ///< Integer (cut to the column's width), Boolean (0 is false)
-    double real = 0;     ///< Float, DateTime (an OLE date)
-    Money money;         ///< Currency
-    QString text;        ///< Text
+    qint64 integer = 0; ///< Integer (cut to the column's width), Boolean (0 is false)
+    double real = 0;    ///< Float, DateTime (an OLE date)
+    Money money;        ///< Currency
+    QString text;       ///< Text
 };
 
 /// Base of every result set. Columns are numbered from 1; the cursor stands before the first row (0)
@@ -75,7 +75,7 @@ public:
     virtual QByteArray GetString(int column) = 0;
     virtual QString GetUnicodeString(int column) = 0;
     virtual QByteArray GetBytes(int column) = 0;
-    virtual double GetDate(int column) = 0;        ///< OLE date
+    virtual double GetDate(int column) = 0; ///< OLE date
     virtual double GetTimestamp(int column) = 0;
     /// The column's large object, or null for Null.
     virtual IBlobPtr GetBlob(int column) = 0;

@@ -95,8 +95,8 @@ QString TAbstractStatement::DefineStatementParameter(const QString &name, const 
 
 bool TAbstractStatement::DefineBoolParameter(const QString &name, bool defaultValue) const
 {
-    return utils::StrToBoolEx(DefineStatementParameter(name, defaultValue ? QStringLiteral("True")
-                                                                          : QStringLiteral("False")));
+    return utils::StrToBoolEx(
+        DefineStatementParameter(name, defaultValue ? QStringLiteral("True") : QStringLiteral("False")));
 }
 
 void TAbstractStatement::ReleaseLastResultSet()

@@ -11,8 +11,7 @@ namespace dbc {
 
 TCachedResultSet::TCachedResultSet(std::shared_ptr<TAbstractResultSet> resultSet, const QString &sql,
                                    std::shared_ptr<ICachedResolver> resolver, std::shared_ptr<TConSettings> settings)
-    : TAbstractCachedResultSet(resultSet->GetStatement(), sql, std::move(settings)),
-      m_resultSet(std::move(resultSet))
+    : TAbstractCachedResultSet(resultSet->GetStatement(), sql, std::move(settings)), m_resultSet(std::move(resultSet))
 {
     ShareColumns(m_resultSet->GetColumnsInfoPtr(), m_resultSet->GetMetadata());
     SetType(TResultSetType::rtScrollInsensitive);

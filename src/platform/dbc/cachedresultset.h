@@ -29,8 +29,8 @@ protected:
 
 private:
     std::shared_ptr<TAbstractResultSet> m_resultSet;
-    int m_storedRows = -1;  // rows the reader keeps, -1 when it reads forward only
-    int m_fetched = 0;      // rows fetched from a reader that keeps its rows
+    int m_storedRows = -1; // rows the reader keeps, -1 when it reads forward only
+    int m_fetched = 0;     // rows fetched from a reader that keeps its rows
 };
 
 } // namespace dbc

@@ -19,15 +19,15 @@ struct TColumnInfo
     TColumnNullableType Nullable = TColumnNullableType::ntNullableUnknown;
     bool Signed = false;
     qint32 ColumnDisplaySize = 0;
-    qint32 CharOctedLength = 0;   ///< length in bytes
+    qint32 CharOctedLength = 0; ///< length in bytes
     QString ColumnLabel;
     QString ColumnName;
     QString SchemaName;
     QString TableName;
     QString CatalogName;
-    QString DefaultValue;         ///< default value text ("" = none)
+    QString DefaultValue; ///< default value text ("" = none)
     QString DefaultExpression;
-    qint32 Precision = 0;         ///< also the size of text and byte columns
+    qint32 Precision = 0; ///< also the size of text and byte columns
     qint32 Scale = 0;
     TSQLType ColumnType = TSQLType::stUnknown;
     bool ReadOnly = true;

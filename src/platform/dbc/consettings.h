@@ -12,9 +12,9 @@ class TAbstractConnection;
 struct TCodePageInfo
 {
     QString Name;
-    int Encoding = 0;      ///< the driver's encoding number
-    int CP = 65001;        ///< code page number
-    int CharWidth = 4;     ///< largest number of bytes per character
+    int Encoding = 0;  ///< the driver's encoding number
+    int CP = 65001;    ///< code page number
+    int CharWidth = 4; ///< largest number of bytes per character
 };
 
 /// Connection settings record shared by a connection and everything it hands out.

@@ -12,7 +12,8 @@ class TAbstractDatabaseInfo
 {
 public:
     explicit TAbstractDatabaseInfo(QString identifierQuotes = QStringLiteral("\""))
-        : m_identifierQuotes(std::move(identifierQuotes)) {}
+        : m_identifierQuotes(std::move(identifierQuotes))
+    {}
     virtual ~TAbstractDatabaseInfo() = default;
 
     virtual QString GetDatabaseProductName() const { return {}; }

@@ -42,10 +42,19 @@ TColumnsInfo layout(std::initializer_list<ColDef> defs)
 
 TColumnsInfo keyLayout()
 {
-    return layout({{"PKTABLE_CAT", kText}, {"PKTABLE_SCHEM", kText}, {"PKTABLE_NAME", kText},
-                   {"PKCOLUMN_NAME", kText}, {"FKTABLE_CAT", kText}, {"FKTABLE_SCHEM", kText},
-                   {"FKTABLE_NAME", kText}, {"FKCOLUMN_NAME", kText}, {"KEY_SEQ", kSmall},
-                   {"UPDATE_RULE", kSmall}, {"DELETE_RULE", kSmall}, {"FK_NAME", kText}, {"PK_NAME", kText},
+    return layout({{"PKTABLE_CAT", kText},
+                   {"PKTABLE_SCHEM", kText},
+                   {"PKTABLE_NAME", kText},
+                   {"PKCOLUMN_NAME", kText},
+                   {"FKTABLE_CAT", kText},
+                   {"FKTABLE_SCHEM", kText},
+                   {"FKTABLE_NAME", kText},
+                   {"FKCOLUMN_NAME", kText},
+                   {"KEY_SEQ", kSmall},
+                   {"UPDATE_RULE", kSmall},
+                   {"DELETE_RULE", kSmall},
+                   {"FK_NAME", kText},
+                   {"PK_NAME", kText},
                    {"DEFERRABILITY", kSmall}});
 }
 
@@ -54,64 +63,139 @@ TColumnsInfo layoutOf(TMetadataListing listing)
     using L = TMetadataListing;
     switch (listing) {
     case L::Tables:
-        return layout({{"TABLE_CAT", kText}, {"TABLE_SCHEM", kText}, {"TABLE_NAME", kText},
-                       {"TABLE_TYPE", kText}, {"REMARKS", kText}});
+        return layout({{"TABLE_CAT", kText},
+                       {"TABLE_SCHEM", kText},
+                       {"TABLE_NAME", kText},
+                       {"TABLE_TYPE", kText},
+                       {"REMARKS", kText}});
     case L::Schemas: return layout({{"TABLE_SCHEM", kText}});
     case L::Catalogs: return layout({{"TABLE_CAT", kText}});
     case L::TableTypes: return layout({{"TABLE_TYPE", kText}});
     case L::Columns:
-        return layout({{"TABLE_CAT", kText}, {"TABLE_SCHEM", kText}, {"TABLE_NAME", kText},
-                       {"COLUMN_NAME", kText}, {"DATA_TYPE", kSmall}, {"TYPE_NAME", kText},
-                       {"COLUMN_SIZE", kInt}, {"BUFFER_LENGTH", kInt}, {"DECIMAL_DIGITS", kInt},
-                       {"NUM_PREC_RADIX", kInt}, {"NULLABLE", kInt}, {"REMARKS", kText}, {"COLUMN_DEF", kText},
-                       {"SQL_DATA_TYPE", kInt}, {"SQL_DATETIME_SUB", kInt}, {"CHAR_OCTET_LENGTH", kInt},
-                       {"ORDINAL_POSITION", kInt}, {"IS_NULLABLE", kText}, {"AUTO_INCREMENT", kBool},
-                       {"CASE_SENSITIVE", kBool}, {"SEARCHABLE", kBool}, {"WRITABLE", kBool},
-                       {"DEFINITELYWRITABLE", kBool}, {"READONLY", kBool}});
+        return layout({{"TABLE_CAT", kText},
+                       {"TABLE_SCHEM", kText},
+                       {"TABLE_NAME", kText},
+                       {"COLUMN_NAME", kText},
+                       {"DATA_TYPE", kSmall},
+                       {"TYPE_NAME", kText},
+                       {"COLUMN_SIZE", kInt},
+                       {"BUFFER_LENGTH", kInt},
+                       {"DECIMAL_DIGITS", kInt},
+                       {"NUM_PREC_RADIX", kInt},
+                       {"NULLABLE", kInt},
+                       {"REMARKS", kText},
+                       {"COLUMN_DEF", kText},
+                       {"SQL_DATA_TYPE", kInt},
+                       {"SQL_DATETIME_SUB", kInt},
+                       {"CHAR_OCTET_LENGTH", kInt},
+                       {"ORDINAL_POSITION", kInt},
+                       {"IS_NULLABLE", kText},
+                       {"AUTO_INCREMENT", kBool},
+                       {"CASE_SENSITIVE", kBool},
+                       {"SEARCHABLE", kBool},
+                       {"WRITABLE", kBool},
+                       {"DEFINITELYWRITABLE", kBool},
+                       {"READONLY", kBool}});
     case L::ColumnPrivileges:
-        return layout({{"TABLE_CAT", kText}, {"TABLE_SCHEM", kText}, {"TABLE_NAME", kText},
-                       {"COLUMN_NAME", kText}, {"GRANTOR", kText}, {"GRANTEE", kText}, {"PRIVILEGE", kText},
+        return layout({{"TABLE_CAT", kText},
+                       {"TABLE_SCHEM", kText},
+                       {"TABLE_NAME", kText},
+                       {"COLUMN_NAME", kText},
+                       {"GRANTOR", kText},
+                       {"GRANTEE", kText},
+                       {"PRIVILEGE", kText},
                        {"IS_GRANTABLE", kText}});
     case L::TablePrivileges:
-        return layout({{"TABLE_CAT", kText}, {"TABLE_SCHEM", kText}, {"TABLE_NAME", kText}, {"GRANTOR", kText},
-                       {"GRANTEE", kText}, {"PRIVILEGE", kText}, {"IS_GRANTABLE", kText}});
+        return layout({{"TABLE_CAT", kText},
+                       {"TABLE_SCHEM", kText},
+                       {"TABLE_NAME", kText},
+                       {"GRANTOR", kText},
+                       {"GRANTEE", kText},
+                       {"PRIVILEGE", kText},
+                       {"IS_GRANTABLE", kText}});
     case L::PrimaryKeys:
-        return layout({{"TABLE_CAT", kText}, {"TABLE_SCHEM", kText}, {"TABLE_NAME", kText},
-                       {"COLUMN_NAME", kText}, {"KEY_SEQ", kSmall}, {"PK_NAME", kText}});
+        return layout({{"TABLE_CAT", kText},
+                       {"TABLE_SCHEM", kText},
+                       {"TABLE_NAME", kText},
+                       {"COLUMN_NAME", kText},
+                       {"KEY_SEQ", kSmall},
+                       {"PK_NAME", kText}});
     case L::ImportedKeys:
     case L::ExportedKeys:
-    case L::CrossReference:
-        return keyLayout();
+    case L::CrossReference: return keyLayout();
     case L::IndexInfo:
-        return layout({{"TABLE_CAT", kText}, {"TABLE_SCHEM", kText}, {"TABLE_NAME", kText},
-                       {"NON_UNIQUE", kBool}, {"INDEX_QUALIFIER", kText}, {"INDEX_NAME", kText},
-                       {"TYPE", kSmall}, {"ORDINAL_POSITION", kSmall}, {"COLUMN_NAME", kText},
-                       {"ASC_OR_DESC", kText}, {"CARDINALITY", kInt}, {"PAGES", kInt},
+        return layout({{"TABLE_CAT", kText},
+                       {"TABLE_SCHEM", kText},
+                       {"TABLE_NAME", kText},
+                       {"NON_UNIQUE", kBool},
+                       {"INDEX_QUALIFIER", kText},
+                       {"INDEX_NAME", kText},
+                       {"TYPE", kSmall},
+                       {"ORDINAL_POSITION", kSmall},
+                       {"COLUMN_NAME", kText},
+                       {"ASC_OR_DESC", kText},
+                       {"CARDINALITY", kInt},
+                       {"PAGES", kInt},
                        {"FILTER_CONDITION", kText}});
     case L::Procedures:
-        return layout({{"PROCEDURE_CAT", kText}, {"PROCEDURE_SCHEM", kText}, {"PROCEDURE_NAME", kText},
-                       {"PROCEDURE_OVERLOAD", kText}, {"RESERVED1", kText}, {"RESERVED2", kText},
-                       {"REMARKS", kText}, {"PROCEDURE_TYPE", kSmall}});
+        return layout({{"PROCEDURE_CAT", kText},
+                       {"PROCEDURE_SCHEM", kText},
+                       {"PROCEDURE_NAME", kText},
+                       {"PROCEDURE_OVERLOAD", kText},
+                       {"RESERVED1", kText},
+                       {"RESERVED2", kText},
+                       {"REMARKS", kText},
+                       {"PROCEDURE_TYPE", kSmall}});
     case L::ProcedureColumns:
-        return layout({{"PROCEDURE_CAT", kText}, {"PROCEDURE_SCHEM", kText}, {"PROCEDURE_NAME", kText},
-                       {"COLUMN_NAME", kText}, {"COLUMN_TYPE", kSmall}, {"DATA_TYPE", kSmall},
-                       {"TYPE_NAME", kText}, {"PRECISION", kInt}, {"LENGTH", kInt}, {"SCALE", kSmall},
-                       {"RADIX", kSmall}, {"NULLABLE", kSmall}, {"REMARKS", kText}});
+        return layout({{"PROCEDURE_CAT", kText},
+                       {"PROCEDURE_SCHEM", kText},
+                       {"PROCEDURE_NAME", kText},
+                       {"COLUMN_NAME", kText},
+                       {"COLUMN_TYPE", kSmall},
+                       {"DATA_TYPE", kSmall},
+                       {"TYPE_NAME", kText},
+                       {"PRECISION", kInt},
+                       {"LENGTH", kInt},
+                       {"SCALE", kSmall},
+                       {"RADIX", kSmall},
+                       {"NULLABLE", kSmall},
+                       {"REMARKS", kText}});
     case L::VersionColumns:
     case L::BestRowIdentifier:
-        return layout({{"SCOPE", kSmall}, {"COLUMN_NAME", kText}, {"DATA_TYPE", kSmall}, {"TYPE_NAME", kText},
-                       {"COLUMN_SIZE", kInt}, {"BUFFER_LENGTH", kInt}, {"DECIMAL_DIGITS", kSmall},
+        return layout({{"SCOPE", kSmall},
+                       {"COLUMN_NAME", kText},
+                       {"DATA_TYPE", kSmall},
+                       {"TYPE_NAME", kText},
+                       {"COLUMN_SIZE", kInt},
+                       {"BUFFER_LENGTH", kInt},
+                       {"DECIMAL_DIGITS", kSmall},
                        {"PSEUDO_COLUMN", kSmall}});
     case L::TypeInfo:
-        return layout({{"TYPE_NAME", kText}, {"DATA_TYPE", kSmall}, {"PRECISION", kInt},
-                       {"LITERAL_PREFIX", kText}, {"LITERAL_SUFFIX", kText}, {"CREATE_PARAMS", kText},
-                       {"NULLABLE", kSmall}, {"CASE_SENSITIVE", kBool}, {"SEARCHABLE", kSmall},
-                       {"UNSIGNED_ATTRIBUTE", kBool}, {"FIXED_PREC_SCALE", kBool}, {"AUTO_INCREMENT", kBool},
-                       {"LOCAL_TYPE_NAME", kText}, {"MINIMUM_SCALE", kSmall}, {"MAXIMUM_SCALE", kSmall},
-                       {"SQL_DATA_TYPE", kInt}, {"SQL_DATETIME_SUB", kInt}, {"NUM_PREC_RADIX", kInt}});
+        return layout({{"TYPE_NAME", kText},
+                       {"DATA_TYPE", kSmall},
+                       {"PRECISION", kInt},
+                       {"LITERAL_PREFIX", kText},
+                       {"LITERAL_SUFFIX", kText},
+                       {"CREATE_PARAMS", kText},
+                       {"NULLABLE", kSmall},
+                       {"CASE_SENSITIVE", kBool},
+                       {"SEARCHABLE", kSmall},
+                       {"UNSIGNED_ATTRIBUTE", kBool},
+                       {"FIXED_PREC_SCALE", kBool},
+                       {"AUTO_INCREMENT", kBool},
+                       {"LOCAL_TYPE_NAME", kText},
+                       {"MINIMUM_SCALE", kSmall},
+                       {"MAXIMUM_SCALE", kSmall},
+                       {"SQL_DATA_TYPE", kInt},
+                       {"SQL_DATETIME_SUB", kInt},
+                       {"NUM_PREC_RADIX", kInt}});
     case L::UserTypes:
-        return layout({{"TYPE_CAT", kText}, {"TYPE_SCHEM", kText}, {"TYPE_NAME", kText}, {"CLASS_NAME", kText},
-                       {"DATA_TYPE", kSmall}, {"REMARKS", kText}});
+        return layout({{"TYPE_CAT", kText},
+                       {"TYPE_SCHEM", kText},
+                       {"TYPE_NAME", kText},
+                       {"CLASS_NAME", kText},
+                       {"DATA_TYPE", kSmall},
+                       {"REMARKS", kText}});
     }
     return {};
 }
@@ -128,8 +212,7 @@ QString cacheKey(const char *listing, std::initializer_list<QString> args)
 
 TAbstractDatabaseMetadata::TAbstractDatabaseMetadata(TAbstractConnection &connection, TURL url)
     : m_connection(connection), m_url(std::move(url))
-{
-}
+{}
 
 TAbstractDatabaseMetadata::~TAbstractDatabaseMetadata() = default;
 
@@ -155,7 +238,8 @@ QString TAbstractDatabaseMetadata::UnquoteObjectName(const QString &name)
     return GetIdentifierConvertor().ExtractQuote(name);
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ConstructVirtualResultSet(TMetadataListing listing) const
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ConstructVirtualResultSet(
+    TMetadataListing listing) const
 {
     return std::make_shared<TVirtualResultSet>(layoutOf(listing), QString(), nullptr, m_connection.GetConSettings());
 }
@@ -170,9 +254,9 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::Cached(const QSt
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetTables(const QString &catalog,
-                                                                         const QString &schemaPattern,
-                                                                         const QString &tableNamePattern,
-                                                                         const QStringList &types)
+                                                                          const QString &schemaPattern,
+                                                                          const QString &tableNamePattern,
+                                                                          const QStringList &types)
 {
     return Cached(cacheKey("tables", {catalog, schemaPattern, tableNamePattern, types.join(u'\x1E')}),
                   [&] { return ListTables(catalog, schemaPattern, tableNamePattern, types); });
@@ -194,50 +278,50 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetTableTypes()
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetColumns(const QString &catalog,
-                                                                          const QString &schemaPattern,
-                                                                          const QString &tableNamePattern,
-                                                                          const QString &columnNamePattern)
+                                                                           const QString &schemaPattern,
+                                                                           const QString &tableNamePattern,
+                                                                           const QString &columnNamePattern)
 {
     return Cached(cacheKey("columns", {catalog, schemaPattern, tableNamePattern, columnNamePattern}),
                   [&] { return ListColumns(catalog, schemaPattern, tableNamePattern, columnNamePattern); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetTablePrivileges(const QString &catalog,
-                                                                                  const QString &schemaPattern,
-                                                                                  const QString &tableNamePattern)
+                                                                                   const QString &schemaPattern,
+                                                                                   const QString &tableNamePattern)
 {
     return Cached(cacheKey("tableprivileges", {catalog, schemaPattern, tableNamePattern}),
                   [&] { return ListTablePrivileges(catalog, schemaPattern, tableNamePattern); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetColumnPrivileges(const QString &catalog,
-                                                                                   const QString &schema,
-                                                                                   const QString &table,
-                                                                                   const QString &columnNamePattern)
+                                                                                    const QString &schema,
+                                                                                    const QString &table,
+                                                                                    const QString &columnNamePattern)
 {
     return Cached(cacheKey("columnprivileges", {catalog, schema, table, columnNamePattern}),
                   [&] { return ListColumnPrivileges(catalog, schema, table, columnNamePattern); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetPrimaryKeys(const QString &catalog,
-                                                                              const QString &schema,
-                                                                              const QString &table)
+                                                                               const QString &schema,
+                                                                               const QString &table)
 {
     return Cached(cacheKey("primarykeys", {catalog, schema, table}),
                   [&] { return ListPrimaryKeys(catalog, schema, table); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetImportedKeys(const QString &catalog,
-                                                                               const QString &schema,
-                                                                               const QString &table)
+                                                                                const QString &schema,
+                                                                                const QString &table)
 {
     return Cached(cacheKey("importedkeys", {catalog, schema, table}),
                   [&] { return ListImportedKeys(catalog, schema, table); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetExportedKeys(const QString &catalog,
-                                                                               const QString &schema,
-                                                                               const QString &table)
+                                                                                const QString &schema,
+                                                                                const QString &table)
 {
     return Cached(cacheKey("exportedkeys", {catalog, schema, table}),
                   [&] { return ListExportedKeys(catalog, schema, table); });
@@ -256,33 +340,36 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetCrossReferenc
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetIndexInfo(const QString &catalog,
-                                                                            const QString &schema,
-                                                                            const QString &table, bool unique,
-                                                                            bool approximate)
+                                                                             const QString &schema,
+                                                                             const QString &table, bool unique,
+                                                                             bool approximate)
 {
-    return Cached(cacheKey("indexinfo", {catalog, schema, table, QString::number(unique), QString::number(approximate)}),
-                  [&] { return ListIndexInfo(catalog, schema, table, unique, approximate); });
+    return Cached(
+        cacheKey("indexinfo", {catalog, schema, table, QString::number(unique), QString::number(approximate)}),
+        [&] { return ListIndexInfo(catalog, schema, table, unique, approximate); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetProcedures(const QString &catalog,
-                                                                             const QString &schemaPattern,
-                                                                             const QString &procedureNamePattern)
+                                                                              const QString &schemaPattern,
+                                                                              const QString &procedureNamePattern)
 {
     return Cached(cacheKey("procedures", {catalog, schemaPattern, procedureNamePattern}),
                   [&] { return ListProcedures(catalog, schemaPattern, procedureNamePattern); });
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetProcedureColumns(
-    const QString &catalog, const QString &schemaPattern, const QString &procedureNamePattern,
-    const QString &columnNamePattern)
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetProcedureColumns(const QString &catalog,
+                                                                                    const QString &schemaPattern,
+                                                                                    const QString &procedureNamePattern,
+                                                                                    const QString &columnNamePattern)
 {
-    return Cached(cacheKey("procedurecolumns", {catalog, schemaPattern, procedureNamePattern, columnNamePattern}),
-                  [&] { return ListProcedureColumns(catalog, schemaPattern, procedureNamePattern, columnNamePattern); });
+    return Cached(cacheKey("procedurecolumns", {catalog, schemaPattern, procedureNamePattern, columnNamePattern}), [&] {
+        return ListProcedureColumns(catalog, schemaPattern, procedureNamePattern, columnNamePattern);
+    });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetVersionColumns(const QString &catalog,
-                                                                                 const QString &schema,
-                                                                                 const QString &table)
+                                                                                  const QString &schema,
+                                                                                  const QString &table)
 {
     return Cached(cacheKey("versioncolumns", {catalog, schema, table}),
                   [&] { return ListVersionColumns(catalog, schema, table); });
@@ -294,9 +381,9 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetTypeInfo()
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetUDTs(const QString &catalog,
-                                                                       const QString &schemaPattern,
-                                                                       const QString &typeNamePattern,
-                                                                       const QList<int> &types)
+                                                                        const QString &schemaPattern,
+                                                                        const QString &typeNamePattern,
+                                                                        const QList<int> &types)
 {
     QStringList typeTexts;
     for (const int t : types)
@@ -306,16 +393,16 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetUDTs(const QS
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetBestRowIdentifier(const QString &catalog,
-                                                                                    const QString &schema,
-                                                                                    const QString &table, int scope,
-                                                                                    bool nullable)
+                                                                                     const QString &schema,
+                                                                                     const QString &table, int scope,
+                                                                                     bool nullable)
 {
     return Cached(cacheKey("bestrow", {catalog, schema, table, QString::number(scope), QString::number(nullable)}),
                   [&] { return ListBestRowIdentifier(catalog, schema, table, scope, nullable); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListTables(const QString &, const QString &,
-                                                                          const QString &, const QStringList &)
+                                                                           const QString &, const QStringList &)
 {
     return ConstructVirtualResultSet(TMetadataListing::Tables);
 }
@@ -336,79 +423,68 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListTableTypes()
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListColumns(const QString &, const QString &,
-                                                                           const QString &, const QString &)
+                                                                            const QString &, const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::Columns);
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListTablePrivileges(const QString &,
-                                                                                   const QString &,
-                                                                                   const QString &)
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListTablePrivileges(const QString &, const QString &,
+                                                                                    const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::TablePrivileges);
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListColumnPrivileges(const QString &,
-                                                                                    const QString &,
-                                                                                    const QString &,
-                                                                                    const QString &)
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListColumnPrivileges(const QString &, const QString &,
+                                                                                     const QString &, const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::ColumnPrivileges);
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListPrimaryKeys(const QString &, const QString &,
-                                                                               const QString &)
+                                                                                const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::PrimaryKeys);
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListImportedKeys(const QString &,
-                                                                                const QString &,
-                                                                                const QString &)
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListImportedKeys(const QString &, const QString &,
+                                                                                 const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::ImportedKeys);
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListExportedKeys(const QString &,
-                                                                                const QString &,
-                                                                                const QString &)
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListExportedKeys(const QString &, const QString &,
+                                                                                 const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::ExportedKeys);
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListCrossReference(const QString &,
-                                                                                  const QString &,
-                                                                                  const QString &,
-                                                                                  const QString &,
-                                                                                  const QString &,
-                                                                                  const QString &)
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListCrossReference(const QString &, const QString &,
+                                                                                   const QString &, const QString &,
+                                                                                   const QString &, const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::CrossReference);
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListIndexInfo(const QString &, const QString &,
-                                                                             const QString &, bool, bool)
+                                                                              const QString &, bool, bool)
 {
     return ConstructVirtualResultSet(TMetadataListing::IndexInfo);
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListProcedures(const QString &, const QString &,
-                                                                              const QString &)
+                                                                               const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::Procedures);
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListProcedureColumns(const QString &,
-                                                                                    const QString &,
-                                                                                    const QString &,
-                                                                                    const QString &)
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListProcedureColumns(const QString &, const QString &,
+                                                                                     const QString &, const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::ProcedureColumns);
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListVersionColumns(const QString &,
-                                                                                  const QString &,
-                                                                                  const QString &)
+TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListVersionColumns(const QString &, const QString &,
+                                                                                   const QString &)
 {
     return ConstructVirtualResultSet(TMetadataListing::VersionColumns);
 }
@@ -419,15 +495,15 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListTypeInfo()
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListUserTypes(const QString &, const QString &,
-                                                                             const QString &, const QList<int> &)
+                                                                              const QString &, const QList<int> &)
 {
     return ConstructVirtualResultSet(TMetadataListing::UserTypes);
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListBestRowIdentifier(const QString &catalog,
-                                                                                     const QString &schema,
-                                                                                     const QString &table,
-                                                                                     int scope, bool)
+                                                                                      const QString &schema,
+                                                                                      const QString &table, int scope,
+                                                                                      bool)
 {
     auto result = ConstructVirtualResultSet(TMetadataListing::BestRowIdentifier);
     const auto keys = GetPrimaryKeys(catalog, schema, table);
@@ -437,7 +513,7 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::ListBestRowIdent
         result->MoveToInsertRow();
         result->UpdateInt(1, scope);
         result->UpdateUnicodeString(2, name);
-        result->UpdateInt(8, 1);  // not a pseudo column
+        result->UpdateInt(8, 1); // not a pseudo column
         columns->BeforeFirst();
         while (columns->Next()) {
             if (columns->GetUnicodeStringByName(u"COLUMN_NAME"_s).compare(name, Qt::CaseInsensitive) != 0)

@@ -17,9 +17,24 @@ class TVirtualResultSet;
 
 /// The catalogue listings and their fixed column layouts.
 enum class TMetadataListing {
-    Tables, Schemas, Catalogs, TableTypes, Columns, TablePrivileges, ColumnPrivileges, PrimaryKeys,
-    ImportedKeys, ExportedKeys, CrossReference, IndexInfo, Procedures, ProcedureColumns, VersionColumns,
-    TypeInfo, UserTypes, BestRowIdentifier,
+    Tables,
+    Schemas,
+    Catalogs,
+    TableTypes,
+    Columns,
+    TablePrivileges,
+    ColumnPrivileges,
+    PrimaryKeys,
+    ImportedKeys,
+    ExportedKeys,
+    CrossReference,
+    IndexInfo,
+    Procedures,
+    ProcedureColumns,
+    VersionColumns,
+    TypeInfo,
+    UserTypes,
+    BestRowIdentifier,
 };
 
 /// Catalogue of an open connection, owned by it (so it never outlives the connection).
@@ -80,13 +95,13 @@ public:
 protected:
     virtual std::unique_ptr<TAbstractDatabaseInfo> CreateDatabaseInfo();
 
-    virtual ResultSet ListTables(const QString &catalog, const QString &schemaPattern,
-                                 const QString &tableNamePattern, const QStringList &types);
+    virtual ResultSet ListTables(const QString &catalog, const QString &schemaPattern, const QString &tableNamePattern,
+                                 const QStringList &types);
     virtual ResultSet ListSchemas();
     virtual ResultSet ListCatalogs();
     virtual ResultSet ListTableTypes();
-    virtual ResultSet ListColumns(const QString &catalog, const QString &schemaPattern,
-                                  const QString &tableNamePattern, const QString &columnNamePattern);
+    virtual ResultSet ListColumns(const QString &catalog, const QString &schemaPattern, const QString &tableNamePattern,
+                                  const QString &columnNamePattern);
     virtual ResultSet ListTablePrivileges(const QString &catalog, const QString &schemaPattern,
                                           const QString &tableNamePattern);
     virtual ResultSet ListColumnPrivileges(const QString &catalog, const QString &schema, const QString &table,
@@ -97,8 +112,8 @@ protected:
     virtual ResultSet ListCrossReference(const QString &primaryCatalog, const QString &primarySchema,
                                          const QString &primaryTable, const QString &foreignCatalog,
                                          const QString &foreignSchema, const QString &foreignTable);
-    virtual ResultSet ListIndexInfo(const QString &catalog, const QString &schema, const QString &table,
-                                    bool unique, bool approximate);
+    virtual ResultSet ListIndexInfo(const QString &catalog, const QString &schema, const QString &table, bool unique,
+                                    bool approximate);
     virtual ResultSet ListProcedures(const QString &catalog, const QString &schemaPattern,
                                      const QString &procedureNamePattern);
     virtual ResultSet ListProcedureColumns(const QString &catalog, const QString &schemaPattern,
@@ -111,8 +126,7 @@ protected:
                                             int scope, bool nullable);
 
 private:
-    template<typename F>
-    ResultSet Cached(const QString &key, F &&list);
+    template<typename F> ResultSet Cached(const QString &key, F &&list);
 
     TAbstractConnection &m_connection;
     TURL m_url;

@@ -14,6 +14,9 @@ public:
 };
 
 /// Text of the error that a base operation raises when a driver does not provide it.
-inline QString unsupportedOperationText() { return QStringLiteral("Unsupported operation"); }
+inline QString unsupportedOperationText()
+{
+    return QStringLiteral("Unsupported operation");
+}
 
 } // namespace dbc

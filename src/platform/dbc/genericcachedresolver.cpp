@@ -218,8 +218,8 @@ void TGenericCachedResolver::CheckUpdateCount(int count)
         throw EZSQLException(u"%1 record(s) updated. Only one record should have been updated."_s.arg(count));
 }
 
-void TGenericCachedResolver::PostUpdates(TAbstractCachedResultSet &sender, TRowUpdateType kind,
-                                         TRowAccessor &oldRow, TRowAccessor &newRow)
+void TGenericCachedResolver::PostUpdates(TAbstractCachedResultSet &sender, TRowUpdateType kind, TRowAccessor &oldRow,
+                                         TRowAccessor &newRow)
 {
     std::vector<TResolverParameter> params;
     QString sql;

@@ -22,9 +22,8 @@ public:
                              TRowAccessor &newRow) = 0;
     /// For an inserted row: writes the sender's last generated value into its first auto-increment column
     /// and clears the value.
-    virtual void UpdateAutoIncrementFields(TAbstractCachedResultSet &sender, TRowUpdateType kind,
-                                           TRowAccessor &oldRow, TRowAccessor &newRow,
-                                           ICachedResolver &resolver) = 0;
+    virtual void UpdateAutoIncrementFields(TAbstractCachedResultSet &sender, TRowUpdateType kind, TRowAccessor &oldRow,
+                                           TRowAccessor &newRow, ICachedResolver &resolver) = 0;
     /// Reads the row back from the database.
     virtual void RefreshCurrentRow(TAbstractCachedResultSet &sender, TRowAccessor &row) = 0;
     /// The value the database generated for the connection's last insert (Null when none).

@@ -1,13 +1,11 @@
 #include "platform/dbc/identifierconvertor.h"
 
-
 namespace dbc {
 
 TIdentifierConvertor::TIdentifierConvertor(const QString &quoteString)
     : m_open(quoteString.isEmpty() ? QChar(u'"') : quoteString.front()),
       m_close(quoteString.isEmpty() ? QChar(u'"') : quoteString.back())
-{
-}
+{}
 
 bool TIdentifierConvertor::IsQuoted(const QString &name) const
 {

@@ -84,8 +84,7 @@ std::optional<TableRef> singleTable(const std::vector<TToken> &all)
 TAbstractResultSetMetadata::TAbstractResultSetMetadata(std::shared_ptr<TColumnsInfo> columns, QString sql,
                                                        std::shared_ptr<TAbstractConnection> connection)
     : m_columns(std::move(columns)), m_sql(std::move(sql)), m_connection(std::move(connection))
-{
-}
+{}
 
 const TColumnInfo &TAbstractResultSetMetadata::Raw(int column) const
 {

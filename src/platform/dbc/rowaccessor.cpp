@@ -9,11 +9,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace dbc {
 
-TRowAccessor::TRowAccessor(std::shared_ptr<const TColumnsInfo> columns,
-                           std::shared_ptr<const TVariantManager> manager, TRowBuffer *buffer)
+TRowAccessor::TRowAccessor(std::shared_ptr<const TColumnsInfo> columns, std::shared_ptr<const TVariantManager> manager,
+                           TRowBuffer *buffer)
     : m_columns(std::move(columns)), m_manager(std::move(manager)), m_buffer(buffer)
-{
-}
+{}
 
 TRowBuffer TRowAccessor::NewRow() const
 {
@@ -30,17 +29,50 @@ Variant &TRowAccessor::Cell(int column) const
     return m_buffer->Columns[size_t(column - 1)];
 }
 
-bool TRowAccessor::IsNull(int column) const { return Cell(column).isNull(); }
-const Variant &TRowAccessor::GetValue(int column) const { return Cell(column); }
-bool TRowAccessor::GetBoolean(int column) const { return m_manager->GetAsBoolean(Cell(column)); }
-qint64 TRowAccessor::GetLong(int column) const { return m_manager->GetAsInteger(Cell(column)); }
-double TRowAccessor::GetDouble(int column) const { return m_manager->GetAsDouble(Cell(column)); }
-Money TRowAccessor::GetCurrency(int column) const { return m_manager->GetAsCurrency(Cell(column)); }
-QByteArray TRowAccessor::GetString(int column) const { return m_manager->GetAsString(Cell(column)); }
-QString TRowAccessor::GetUnicodeString(int column) const { return m_manager->GetAsUnicodeString(Cell(column)); }
-QByteArray TRowAccessor::GetBytes(int column) const { return m_manager->GetAsBytes(Cell(column)); }
-double TRowAccessor::GetTimestamp(int column) const { return m_manager->GetAsDateTime(Cell(column)); }
-IBlobPtr TRowAccessor::GetBlob(int column) const { return m_manager->GetAsBlob(Cell(column)); }
+bool TRowAccessor::IsNull(int column) const
+{
+    return Cell(column).isNull();
+}
+const Variant &TRowAccessor::GetValue(int column) const
+{
+    return Cell(column);
+}
+bool TRowAccessor::GetBoolean(int column) const
+{
+    return m_manager->GetAsBoolean(Cell(column));
+}
+qint64 TRowAccessor::GetLong(int column) const
+{
+    return m_manager->GetAsInteger(Cell(column));
+}
+double TRowAccessor::GetDouble(int column) const
+{
+    return m_manager->GetAsDouble(Cell(column));
+}
+Money TRowAccessor::GetCurrency(int column) const
+{
+    return m_manager->GetAsCurrency(Cell(column));
+}
+QByteArray TRowAccessor::GetString(int column) const
+{
+    return m_manager->GetAsString(Cell(column));
+}
+QString TRowAccessor::GetUnicodeString(int column) const
+{
+    return m_manager->GetAsUnicodeString(Cell(column));
+}
+QByteArray TRowAccessor::GetBytes(int column) const
+{
+    return m_manager->GetAsBytes(Cell(column));
+}
+double TRowAccessor::GetTimestamp(int column) const
+{
+    return m_manager->GetAsDateTime(Cell(column));
+}
+IBlobPtr TRowAccessor::GetBlob(int column) const
+{
+    return m_manager->GetAsBlob(Cell(column));
+}
 
 void TRowAccessor::SetNull(int column)
 {
@@ -53,19 +85,31 @@ TVariantType TRowAccessor::StorageKind(TSQLType type)
     using VT = TVariantType;
     switch (type) {
     case ST::stBoolean: return VT::vtBoolean;
-    case ST::stByte: case ST::stShort: case ST::stWord: case ST::stSmall: case ST::stLongWord:
-    case ST::stInteger: case ST::stLong: return VT::vtInteger;
+    case ST::stByte:
+    case ST::stShort:
+    case ST::stWord:
+    case ST::stSmall:
+    case ST::stLongWord:
+    case ST::stInteger:
+    case ST::stLong: return VT::vtInteger;
     case ST::stULong: return VT::vtUInteger;
-    case ST::stFloat: case ST::stDouble: return VT::vtDouble;
+    case ST::stFloat:
+    case ST::stDouble: return VT::vtDouble;
     case ST::stCurrency: return VT::vtCurrency;
     case ST::stBigDecimal: return VT::vtBigDecimal;
     case ST::stString: return VT::vtString;
     case ST::stUnicodeString: return VT::vtUnicodeString;
     case ST::stBytes: return VT::vtBytes;
     case ST::stGUID: return VT::vtGUID;
-    case ST::stDate: case ST::stTime: case ST::stTimestamp: return VT::vtDateTime;
-    case ST::stAsciiStream: case ST::stUnicodeStream: case ST::stBinaryStream: return VT::vtInterface;
-    case ST::stUnknown: case ST::stArray: case ST::stDataSet: break;
+    case ST::stDate:
+    case ST::stTime:
+    case ST::stTimestamp: return VT::vtDateTime;
+    case ST::stAsciiStream:
+    case ST::stUnicodeStream:
+    case ST::stBinaryStream: return VT::vtInterface;
+    case ST::stUnknown:
+    case ST::stArray:
+    case ST::stDataSet: break;
     }
     return VT::vtNull;
 }

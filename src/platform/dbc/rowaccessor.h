@@ -13,7 +13,7 @@ class TVariantManager;
 /// One cached row: its values by 0-based column and its update kind.
 struct TRowBuffer
 {
-    qint32 Index = 0;  ///< stable row identity within its result set (0 = not yet assigned)
+    qint32 Index = 0; ///< stable row identity within its result set (0 = not yet assigned)
     TRowUpdateType UpdateType = TRowUpdateType::utUnmodified;
     /// Fetched but not read yet: `Columns` is empty and the values come from source row `Index` when the
     /// row is first needed (a result set whose source keeps its rows).

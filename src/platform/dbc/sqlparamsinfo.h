@@ -26,9 +26,9 @@ struct TSQLParamInfoItem
 /// each "?" marker, and the dataset's parameter list. The statement keeps it without owning it.
 struct TSQLParamsInfo
 {
-    QStringList ParamNames;                 ///< position = 0-based parameter index, first appearance order
-    std::vector<qint32> ParamIndices;       ///< per marker, in text order: index into ParamNames
-    std::vector<TSQLParamInfoItem> Params;  ///< the dataset's parameters (may be empty)
+    QStringList ParamNames;                ///< position = 0-based parameter index, first appearance order
+    std::vector<qint32> ParamIndices;      ///< per marker, in text order: index into ParamNames
+    std::vector<TSQLParamInfoItem> Params; ///< the dataset's parameters (may be empty)
 
     /// The dataset parameter of that name (letter case ignored), or null.
     const TSQLParamInfoItem *FindParam(const QString &name) const

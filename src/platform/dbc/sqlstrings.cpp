@@ -18,14 +18,13 @@ bool isParamName(const TToken &t)
 {
     // ":30" inside a time literal is no parameter: names begin with a letter or "_".
     return (t.Type == TTokenType::ttWord && (t.Value.front().isLetter() || t.Value.front() == u'_'))
-        || t.Type == TTokenType::ttQuotedIdentifier;
+           || t.Type == TTokenType::ttQuotedIdentifier;
 }
 } // namespace
 
 TSQLStrings::TSQLStrings(std::unique_ptr<TTokenizer> tokenizer)
     : m_tokenizer(tokenizer ? std::move(tokenizer) : std::make_unique<TTokenizer>())
-{
-}
+{}
 
 void TSQLStrings::SetText(const QString &text)
 {
@@ -70,8 +69,8 @@ void TSQLStrings::Rebuild()
         if (t.Type == TTokenType::ttSymbol && t.Value == u":"_s && i + 1 < tokens.size()
             && isParamName(tokens[i + 1])) {
             const TToken &nameToken = tokens[i + 1];
-            const QString name = nameToken.Type == TTokenType::ttQuotedIdentifier
-                ? TTokenizer::Unquote(nameToken.Value) : nameToken.Value;
+            const QString name = nameToken.Type == TTokenType::ttQuotedIdentifier ? TTokenizer::Unquote(nameToken.Value)
+                                                                                  : nameToken.Value;
             auto index = indexOfName(current.ParamsInfo->ParamNames, name);
             if (index < 0) {
                 index = current.ParamsInfo->ParamNames.size();

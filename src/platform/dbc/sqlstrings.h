@@ -14,8 +14,8 @@ namespace dbc {
 /// One statement of an SQL text, with its ":name" parameters turned into "?" markers.
 struct TSQLStatement
 {
-    QString SQL;              ///< the text with markers
-    QStringList MarkerNames;  ///< parameter name of each marker, in text order
+    QString SQL;             ///< the text with markers
+    QStringList MarkerNames; ///< parameter name of each marker, in text order
     /// Shared with the statements prepared for it, which read the dataset's parameter values at execution.
     std::shared_ptr<TSQLParamsInfo> ParamsInfo = std::make_shared<TSQLParamsInfo>();
 };

@@ -8,11 +8,23 @@ namespace dbc {
 
 namespace {
 // Marked texts look like ~<|5|<~hello~>|5|>~: the length guards against a mark inside the text itself.
-QString escOpen() { return QStringLiteral("~<|"); }
-QString escClose() { return QStringLiteral("|>~"); }
+QString escOpen()
+{
+    return QStringLiteral("~<|");
+}
+QString escClose()
+{
+    return QStringLiteral("|>~");
+}
 
-bool isWordStart(QChar c) { return c.isLetter() || c == u'_' || c == u'@' || c == u'$'; }
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'$' || c == u'#'; }
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_' || c == u'@' || c == u'$';
+}
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'$' || c == u'#';
+}
 
 const QString kTwoCharSymbols[] = {u"<>"_s, u"<="_s, u">="_s, u"!="_s, u"::"_s, u"||"_s, u":="_s};
 } // namespace
@@ -69,7 +81,7 @@ std::vector<TToken> TTokenizer::Tokenize(const QString &sql) const
             type = TTokenType::ttInteger;
             while (i < n && sql[i].isDigit())
                 ++i;
-            if (i < n && sql[i] == u'.' ) {
+            if (i < n && sql[i] == u'.') {
                 type = TTokenType::ttFloat;
                 ++i;
                 while (i < n && sql[i].isDigit())

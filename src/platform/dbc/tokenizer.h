@@ -11,8 +11,8 @@ enum class TTokenType { ttWord, ttQuoted, ttQuotedIdentifier, ttInteger, ttFloat
 struct TToken
 {
     TTokenType Type = TTokenType::ttSymbol;
-    QString Value;     ///< the token's text exactly as it stands in the source
-    int Position = 0;  ///< index of its first character in the source
+    QString Value;    ///< the token's text exactly as it stands in the source
+    int Position = 0; ///< index of its first character in the source
 };
 
 /// The generic SQL tokenizer: 'single' strings, "double" quoted identifiers, -- and /* */ comments,

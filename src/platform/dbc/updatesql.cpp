@@ -206,8 +206,8 @@ void TUpdateSQL::RefreshRow(TAbstractCachedResultSet &sender, TRowAccessor &oldR
     statement->Close();
 }
 
-void TUpdateSQL::UpdateAutoIncrementFields(TAbstractCachedResultSet &sender, TRowUpdateType kind,
-                                           TRowAccessor &oldRow, TRowAccessor &newRow, ICachedResolver &)
+void TUpdateSQL::UpdateAutoIncrementFields(TAbstractCachedResultSet &sender, TRowUpdateType kind, TRowAccessor &oldRow,
+                                           TRowAccessor &newRow, ICachedResolver &)
 {
     if (const auto native = sender.GetNativeResolver(); native && native.get() != this)
         native->UpdateAutoIncrementFields(sender, kind, oldRow, newRow, *this);

@@ -30,8 +30,8 @@ class TUpdateSQL : public ICachedResolver
 public:
     using Event = std::function<void(TUpdateSQL &)>;
     using StatementEvent = std::function<void(TUpdateSQL &, int index, bool &flag)>;
-    using InsertStep = std::function<void(TUpdateSQL &, TAbstractCachedResultSet &sender, TRowAccessor &oldRow,
-                                          TRowAccessor &newRow)>;
+    using InsertStep =
+        std::function<void(TUpdateSQL &, TAbstractCachedResultSet &sender, TRowAccessor &oldRow, TRowAccessor &newRow)>;
 
     TUpdateSQL() = default;
     ~TUpdateSQL() override;
@@ -46,8 +46,8 @@ public:
     std::vector<TSQLParamInfoItem> Params;
 
     Event BeforeInsertSQL, AfterInsertSQL, BeforeModifySQL, AfterModifySQL, BeforeDeleteSQL, AfterDeleteSQL;
-    StatementEvent BeforeInsertSQLStatement, AfterInsertSQLStatement, BeforeModifySQLStatement,
-        AfterModifySQLStatement, BeforeDeleteSQLStatement, AfterDeleteSQLStatement;
+    StatementEvent BeforeInsertSQLStatement, AfterInsertSQLStatement, BeforeModifySQLStatement, AfterModifySQLStatement,
+        BeforeDeleteSQLStatement, AfterDeleteSQLStatement;
 
     void SetInsertStep(InsertStep step) { m_insertStep = std::move(step); }
     bool HasInsertStep() const { return static_cast<bool>(m_insertStep); }

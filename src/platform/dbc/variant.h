@@ -15,18 +15,18 @@ namespace dbc {
 enum class TVariantType {
     vtNull,
     vtBoolean,
-    vtInteger,        ///< signed 64-bit
-    vtUInteger,       ///< unsigned 64-bit
+    vtInteger,  ///< signed 64-bit
+    vtUInteger, ///< unsigned 64-bit
     vtDouble,
-    vtCurrency,       ///< Money
-    vtBigDecimal,     ///< kept as double
-    vtString,         ///< raw text, UTF-8 bytes
-    vtUnicodeString,  ///< QString
+    vtCurrency,      ///< Money
+    vtBigDecimal,    ///< kept as double
+    vtString,        ///< raw text, UTF-8 bytes
+    vtUnicodeString, ///< QString
     vtBytes,
     vtGUID,
-    vtDateTime,       ///< OLE date (days since 1899-12-30)
-    vtInterface,      ///< a large object (IBlob) or another shared object
-    vtPointer,        ///< a raw address; exists for completeness, no driver sends it
+    vtDateTime,  ///< OLE date (days since 1899-12-30)
+    vtInterface, ///< a large object (IBlob) or another shared object
+    vtPointer,   ///< a raw address; exists for completeness, no driver sends it
 };
 
 /// The driver layer's tagged value: parameters, cached row cells and conversions all pass through it.
@@ -62,9 +62,9 @@ public:
     bool boolean() const { return get<bool>(); }
     qint64 integer() const { return get<qint64>(); }
     quint64 uinteger() const { return get<quint64>(); }
-    double real() const { return get<double>(); }   ///< vtDouble, vtBigDecimal, vtDateTime
+    double real() const { return get<double>(); } ///< vtDouble, vtBigDecimal, vtDateTime
     Money currency() const { return get<Money>(); }
-    const QByteArray &bytes() const { return get<QByteArray>(); }   ///< vtString, vtBytes
+    const QByteArray &bytes() const { return get<QByteArray>(); } ///< vtString, vtBytes
     const QString &unicodeString() const { return get<QString>(); }
     QUuid guid() const { return get<QUuid>(); }
     /// The large object; null for every other kind.
@@ -79,14 +79,12 @@ public:
 private:
     // A large object is a payload of its own kind (not a second member): cached rows hold many variants,
     // and a small variant keeps a row of a wide table in one small allocation.
-    using Payload = std::variant<std::monostate, bool, qint64, quint64, double, Money, QByteArray, QString,
-                                 QUuid, std::shared_ptr<void>, IBlobPtr, void *>;
+    using Payload = std::variant<std::monostate, bool, qint64, quint64, double, Money, QByteArray, QString, QUuid,
+                                 std::shared_ptr<void>, IBlobPtr, void *>;
 
-    template<typename T>
-    Variant(TVariantType t, T v) : m_payload(std::in_place_type<T>, std::move(v)), m_type(t) {}
+    template<typename T> Variant(TVariantType t, T v) : m_payload(std::in_place_type<T>, std::move(v)), m_type(t) {}
 
-    template<typename T>
-    const T &get() const
+    template<typename T> const T &get() const
     {
         Q_ASSERT(std::holds_alternative<T>(m_payload));
         return std::get<T>(m_payload);

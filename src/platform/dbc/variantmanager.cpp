@@ -16,9 +16,9 @@ using VT = TVariantType;
 
 QString kindName(VT t)
 {
-    static const char *const names[] = {"Null", "Boolean", "Integer", "UInteger", "Double", "Currency",
-                                        "BigDecimal", "String", "UnicodeString", "Bytes", "GUID",
-                                        "DateTime", "Interface", "Pointer"};
+    static const char *const names[] = {"Null",     "Boolean",    "Integer",   "UInteger",      "Double",
+                                        "Currency", "BigDecimal", "String",    "UnicodeString", "Bytes",
+                                        "GUID",     "DateTime",   "Interface", "Pointer"};
     return QString::fromLatin1(names[int(t)]);
 }
 
@@ -51,13 +51,14 @@ Variant TVariantManager::Convert(const Variant &value, TVariantType target) cons
         text = value.blob()->GetUnicodeString();
 
     switch (target) {
-    case VT::vtNull:
-        return {};
+    case VT::vtNull: return {};
     case VT::vtBoolean:
         switch (source) {
         case VT::vtInteger: return Variant::fromBool(value.integer() != 0);
         case VT::vtUInteger: return Variant::fromBool(value.uinteger() != 0);
-        case VT::vtDouble: case VT::vtBigDecimal: case VT::vtDateTime: return Variant::fromBool(value.real() != 0);
+        case VT::vtDouble:
+        case VT::vtBigDecimal:
+        case VT::vtDateTime: return Variant::fromBool(value.real() != 0);
         case VT::vtCurrency: return Variant::fromBool(value.currency().raw() != 0);
         default:
             if (value.isText())
@@ -71,7 +72,9 @@ Variant TVariantManager::Convert(const Variant &value, TVariantType target) cons
         case VT::vtBoolean: v = value.boolean() ? 1 : 0; break;
         case VT::vtInteger: v = value.integer(); break;
         case VT::vtUInteger: v = qint64(value.uinteger()); break;
-        case VT::vtDouble: case VT::vtBigDecimal: case VT::vtDateTime: v = truncToInt(value.real()); break;
+        case VT::vtDouble:
+        case VT::vtBigDecimal:
+        case VT::vtDateTime: v = truncToInt(value.real()); break;
         case VT::vtCurrency: v = value.currency().raw() / Money::kScale; break;
         default:
             if (!value.isText())
@@ -93,7 +96,9 @@ Variant TVariantManager::Convert(const Variant &value, TVariantType target) cons
         case VT::vtBoolean: v = value.boolean() ? 1 : 0; break;
         case VT::vtInteger: v = double(value.integer()); break;
         case VT::vtUInteger: v = double(value.uinteger()); break;
-        case VT::vtDouble: case VT::vtBigDecimal: case VT::vtDateTime: v = value.real(); break;
+        case VT::vtDouble:
+        case VT::vtBigDecimal:
+        case VT::vtDateTime: v = value.real(); break;
         case VT::vtCurrency: v = value.currency().toDouble(); break;
         default:
             if (!value.isText())
@@ -113,8 +118,9 @@ Variant TVariantManager::Convert(const Variant &value, TVariantType target) cons
         case VT::vtBoolean: return Variant::fromCurrency(Money::fromUnits(value.boolean() ? 1 : 0));
         case VT::vtInteger: return Variant::fromCurrency(Money::fromUnits(value.integer()));
         case VT::vtUInteger: return Variant::fromCurrency(Money::fromUnits(qint64(value.uinteger())));
-        case VT::vtDouble: case VT::vtBigDecimal: case VT::vtDateTime:
-            return Variant::fromCurrency(Money::fromDouble(value.real()));
+        case VT::vtDouble:
+        case VT::vtBigDecimal:
+        case VT::vtDateTime: return Variant::fromCurrency(Money::fromDouble(value.real()));
         default:
             if (value.isText())
                 return Variant::fromCurrency(Money::parse(text).value_or(Money()));
@@ -127,7 +133,8 @@ Variant TVariantManager::Convert(const Variant &value, TVariantType target) cons
         case VT::vtBoolean: s = value.boolean() ? u"True"_s : u"False"_s; break;
         case VT::vtInteger: s = QString::number(value.integer()); break;
         case VT::vtUInteger: s = QString::number(value.uinteger()); break;
-        case VT::vtDouble: case VT::vtBigDecimal: s = utils::FloatToSQLStr(value.real()); break;
+        case VT::vtDouble:
+        case VT::vtBigDecimal: s = utils::FloatToSQLStr(value.real()); break;
         case VT::vtCurrency: s = value.currency().toString(); break;
         case VT::vtDateTime: s = utils::DateTimeToSQLStr(value.real()); break;
         case VT::vtGUID: s = utils::GUIDToStr(value.guid()); break;
@@ -168,8 +175,7 @@ Variant TVariantManager::Convert(const Variant &value, TVariantType target) cons
         if (value.isText())
             return Variant::fromBlob(std::make_shared<TAbstractCLob>(text));
         break;
-    case VT::vtPointer:
-        break;
+    case VT::vtPointer: break;
     }
     RaiseWrongConversion(value, target);
 }

@@ -27,12 +27,12 @@ public:
     double GetAsDouble(const Variant &value) const;
     Money GetAsCurrency(const Variant &value) const;
     double GetAsBigDecimal(const Variant &value) const;
-    QByteArray GetAsString(const Variant &value) const;      ///< UTF-8
+    QByteArray GetAsString(const Variant &value) const; ///< UTF-8
     QString GetAsUnicodeString(const Variant &value) const;
     QByteArray GetAsBytes(const Variant &value) const;
     QUuid GetAsGUID(const Variant &value) const;
-    double GetAsDateTime(const Variant &value) const;        ///< OLE date
-    IBlobPtr GetAsBlob(const Variant &value) const;          ///< null for Null
+    double GetAsDateTime(const Variant &value) const; ///< OLE date
+    IBlobPtr GetAsBlob(const Variant &value) const;   ///< null for Null
 
 protected:
     [[noreturn]] static void RaiseWrongConversion(const Variant &value, TVariantType target);

@@ -10,7 +10,7 @@ TVirtualResultSet::TVirtualResultSet(TColumnsInfo columns, const QString &sql,
     : TAbstractCachedResultSet(statement, sql, std::move(settings))
 {
     ColumnsInfo() = std::move(columns);
-    GetMetadata()->SetMetadataLoaded(true);  // nothing to look up in a catalogue
+    GetMetadata()->SetMetadataLoaded(true); // nothing to look up in a catalogue
     SetType(TResultSetType::rtScrollInsensitive);
     SetConcurrency(TResultSetConcurrency::rcUpdatable);
 }

@@ -12,8 +12,8 @@ std::unique_ptr<Driver> loadDriverLibrary(const QString &path)
         throw DriverError(("Cannot load the driver library " + path + ": " + lib.errorString()).toStdString());
     const auto factory = reinterpret_cast<DriverFactoryFn>(lib.resolve(kFactorySymbol));
     if (!factory)
-        throw DriverError(("The driver library " + path + " has no " + QString::fromLatin1(kFactorySymbol))
-                              .toStdString());
+        throw DriverError(
+            ("The driver library " + path + " has no " + QString::fromLatin1(kFactorySymbol)).toStdString());
     std::unique_ptr<Driver> driver(factory());
     if (!driver)
         throw DriverError(("The driver library " + path + " made no driver").toStdString());

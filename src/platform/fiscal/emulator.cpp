@@ -18,39 +18,102 @@ constexpr int kConstantBase = 100000;
 const QStringList &constantNames()
 {
     static const QStringList names = {
-        u"LIBFPTR_SETTING_MODEL"_s, u"LIBFPTR_SETTING_PORT"_s, u"LIBFPTR_SETTING_COM_FILE"_s,
-        u"LIBFPTR_SETTING_BAUDRATE"_s, u"LIBFPTR_MODEL_ATOL_AUTO"_s, u"LIBFPTR_PORT_COM"_s,
-        u"LIBFPTR_PORT_BR_1200"_s, u"LIBFPTR_PORT_BR_2400"_s, u"LIBFPTR_PORT_BR_4800"_s,
-        u"LIBFPTR_PORT_BR_9600"_s, u"LIBFPTR_PORT_BR_19200"_s, u"LIBFPTR_PORT_BR_38400"_s,
-        u"LIBFPTR_PORT_BR_57600"_s, u"LIBFPTR_PORT_BR_115200"_s, u"LIBFPTR_PORT_BR_230400"_s,
-        u"LIBFPTR_PORT_BR_460800"_s, u"LIBFPTR_PORT_BR_921600"_s,
-        u"LIBFPTR_PARAM_DATA_TYPE"_s, u"LIBFPTR_PARAM_MODEL"_s, u"LIBFPTR_PARAM_FN_DATA_TYPE"_s,
-        u"LIBFPTR_PARAM_FFD_VERSION"_s, u"LIBFPTR_PARAM_RECEIPT_TYPE"_s, u"LIBFPTR_PARAM_COMMODITY_NAME"_s,
-        u"LIBFPTR_PARAM_PRICE"_s, u"LIBFPTR_PARAM_QUANTITY"_s, u"LIBFPTR_PARAM_POSITION_SUM"_s,
-        u"LIBFPTR_PARAM_INFO_DISCOUNT_SUM"_s, u"LIBFPTR_PARAM_TAX_TYPE"_s, u"LIBFPTR_PARAM_TAX_SUM"_s,
-        u"LIBFPTR_PARAM_TAX_MODE"_s, u"LIBFPTR_PARAM_DEPARTMENT"_s, u"LIBFPTR_PARAM_PAYMENT_TYPE"_s,
-        u"LIBFPTR_PARAM_PAYMENT_SUM"_s, u"LIBFPTR_PARAM_REPORT_TYPE"_s, u"LIBFPTR_PARAM_SERIAL_NUMBER"_s,
-        u"LIBFPTR_PARAM_DOCUMENT_NUMBER"_s, u"LIBFPTR_PARAM_DATE_TIME"_s, u"LIBFPTR_PARAM_RECEIPT_SUM"_s,
-        u"LIBFPTR_PARAM_DOCUMENT_CLOSED"_s, u"LIBFPTR_PARAM_SHIFT_NUMBER"_s, u"LIBFPTR_PARAM_SHIFT_STATE"_s,
-        u"LIBFPTR_DT_STATUS"_s, u"LIBFPTR_DT_SHIFT_STATE"_s,
-        u"LIBFPTR_FNDT_FFD_VERSIONS"_s, u"LIBFPTR_FNDT_REG_INFO"_s, u"LIBFPTR_FNDT_FN_INFO"_s,
+        u"LIBFPTR_SETTING_MODEL"_s,
+        u"LIBFPTR_SETTING_PORT"_s,
+        u"LIBFPTR_SETTING_COM_FILE"_s,
+        u"LIBFPTR_SETTING_BAUDRATE"_s,
+        u"LIBFPTR_MODEL_ATOL_AUTO"_s,
+        u"LIBFPTR_PORT_COM"_s,
+        u"LIBFPTR_PORT_BR_1200"_s,
+        u"LIBFPTR_PORT_BR_2400"_s,
+        u"LIBFPTR_PORT_BR_4800"_s,
+        u"LIBFPTR_PORT_BR_9600"_s,
+        u"LIBFPTR_PORT_BR_19200"_s,
+        u"LIBFPTR_PORT_BR_38400"_s,
+        u"LIBFPTR_PORT_BR_57600"_s,
+        u"LIBFPTR_PORT_BR_115200"_s,
+        u"LIBFPTR_PORT_BR_230400"_s,
+        u"LIBFPTR_PORT_BR_460800"_s,
+        u"LIBFPTR_PORT_BR_921600"_s,
+        u"LIBFPTR_PARAM_DATA_TYPE"_s,
+        u"LIBFPTR_PARAM_MODEL"_s,
+        u"LIBFPTR_PARAM_FN_DATA_TYPE"_s,
+        u"LIBFPTR_PARAM_FFD_VERSION"_s,
+        u"LIBFPTR_PARAM_RECEIPT_TYPE"_s,
+        u"LIBFPTR_PARAM_COMMODITY_NAME"_s,
+        u"LIBFPTR_PARAM_PRICE"_s,
+        u"LIBFPTR_PARAM_QUANTITY"_s,
+        u"LIBFPTR_PARAM_POSITION_SUM"_s,
+        u"LIBFPTR_PARAM_INFO_DISCOUNT_SUM"_s,
+        u"LIBFPTR_PARAM_TAX_TYPE"_s,
+        u"LIBFPTR_PARAM_TAX_SUM"_s,
+        u"LIBFPTR_PARAM_TAX_MODE"_s,
+        u"LIBFPTR_PARAM_DEPARTMENT"_s,
+        u"LIBFPTR_PARAM_PAYMENT_TYPE"_s,
+        u"LIBFPTR_PARAM_PAYMENT_SUM"_s,
+        u"LIBFPTR_PARAM_REPORT_TYPE"_s,
+        u"LIBFPTR_PARAM_SERIAL_NUMBER"_s,
+        u"LIBFPTR_PARAM_DOCUMENT_NUMBER"_s,
+        u"LIBFPTR_PARAM_DATE_TIME"_s,
+        u"LIBFPTR_PARAM_RECEIPT_SUM"_s,
+        u"LIBFPTR_PARAM_DOCUMENT_CLOSED"_s,
+        u"LIBFPTR_PARAM_SHIFT_NUMBER"_s,
+        u"LIBFPTR_PARAM_SHIFT_STATE"_s,
+        u"LIBFPTR_DT_STATUS"_s,
+        u"LIBFPTR_DT_SHIFT_STATE"_s,
+        u"LIBFPTR_FNDT_FFD_VERSIONS"_s,
+        u"LIBFPTR_FNDT_REG_INFO"_s,
+        u"LIBFPTR_FNDT_FN_INFO"_s,
         u"LIBFPTR_FNDT_LAST_RECEIPT"_s,
-        u"LIBFPTR_FFD_UNKNOWN"_s, u"LIBFPTR_FFD_1_0"_s, u"LIBFPTR_FFD_1_0_5"_s, u"LIBFPTR_FFD_1_1"_s,
+        u"LIBFPTR_FFD_UNKNOWN"_s,
+        u"LIBFPTR_FFD_1_0"_s,
+        u"LIBFPTR_FFD_1_0_5"_s,
+        u"LIBFPTR_FFD_1_1"_s,
         u"LIBFPTR_FFD_1_2"_s,
-        u"LIBFPTR_TT_OSN"_s, u"LIBFPTR_TT_USN_INCOME"_s, u"LIBFPTR_TT_USN_INCOME_OUTCOME"_s,
-        u"LIBFPTR_TT_ENVD"_s, u"LIBFPTR_TT_ESN"_s, u"LIBFPTR_TT_PATENT"_s,
-        u"LIBFPTR_TAX_VAT0"_s, u"LIBFPTR_TAX_VAT10"_s, u"LIBFPTR_TAX_VAT18"_s, u"LIBFPTR_TAX_NO"_s,
-        u"LIBFPTR_TAX_VAT110"_s, u"LIBFPTR_TAX_VAT118"_s, u"LIBFPTR_TAX_VAT20"_s, u"LIBFPTR_TAX_VAT120"_s,
+        u"LIBFPTR_TT_OSN"_s,
+        u"LIBFPTR_TT_USN_INCOME"_s,
+        u"LIBFPTR_TT_USN_INCOME_OUTCOME"_s,
+        u"LIBFPTR_TT_ENVD"_s,
+        u"LIBFPTR_TT_ESN"_s,
+        u"LIBFPTR_TT_PATENT"_s,
+        u"LIBFPTR_TAX_VAT0"_s,
+        u"LIBFPTR_TAX_VAT10"_s,
+        u"LIBFPTR_TAX_VAT18"_s,
+        u"LIBFPTR_TAX_NO"_s,
+        u"LIBFPTR_TAX_VAT110"_s,
+        u"LIBFPTR_TAX_VAT118"_s,
+        u"LIBFPTR_TAX_VAT20"_s,
+        u"LIBFPTR_TAX_VAT120"_s,
         u"LIBFPTR_TAX_DEPARTMENT"_s,
-        u"LIBFPTR_PT_CASH"_s, u"LIBFPTR_PT_ELECTRONICALLY"_s,
-        u"LIBFPTR_RT_SELL"_s, u"LIBFPTR_RT_BUY"_s, u"LIBFPTR_RT_CLOSE_SHIFT"_s, u"LIBFPTR_TM_POSITION"_s,
-        u"LIBFPTR_IU_PIECE"_s, u"LIBFPTR_IU_GRAM"_s, u"LIBFPTR_IU_KILOGRAM"_s, u"LIBFPTR_IU_TON"_s,
-        u"LIBFPTR_IU_CENTIMETER"_s, u"LIBFPTR_IU_DECIMETER"_s, u"LIBFPTR_IU_METER"_s,
-        u"LIBFPTR_IU_SQUARE_CENTIMETER"_s, u"LIBFPTR_IU_SQUARE_DECIMETER"_s, u"LIBFPTR_IU_SQUARE_METER"_s,
-        u"LIBFPTR_IU_MILLILITER"_s, u"LIBFPTR_IU_LITER"_s, u"LIBFPTR_IU_CUBIC_METER"_s,
-        u"LIBFPTR_IU_KILOWATT_HOUR"_s, u"LIBFPTR_IU_GKAL"_s, u"LIBFPTR_IU_DAY"_s, u"LIBFPTR_IU_HOUR"_s,
-        u"LIBFPTR_IU_MINUTE"_s, u"LIBFPTR_IU_SECOND"_s, u"LIBFPTR_IU_KILOBYTE"_s,
-        u"LIBFPTR_IU_MEGABYTE"_s, u"LIBFPTR_IU_GIGABYTE"_s, u"LIBFPTR_IU_TERABYTE"_s,
+        u"LIBFPTR_PT_CASH"_s,
+        u"LIBFPTR_PT_ELECTRONICALLY"_s,
+        u"LIBFPTR_RT_SELL"_s,
+        u"LIBFPTR_RT_BUY"_s,
+        u"LIBFPTR_RT_CLOSE_SHIFT"_s,
+        u"LIBFPTR_TM_POSITION"_s,
+        u"LIBFPTR_IU_PIECE"_s,
+        u"LIBFPTR_IU_GRAM"_s,
+        u"LIBFPTR_IU_KILOGRAM"_s,
+        u"LIBFPTR_IU_TON"_s,
+        u"LIBFPTR_IU_CENTIMETER"_s,
+        u"LIBFPTR_IU_DECIMETER"_s,
+        u"LIBFPTR_IU_METER"_s,
+        u"LIBFPTR_IU_SQUARE_CENTIMETER"_s,
+        u"LIBFPTR_IU_SQUARE_DECIMETER"_s,
+        u"LIBFPTR_IU_SQUARE_METER"_s,
+        u"LIBFPTR_IU_MILLILITER"_s,
+        u"LIBFPTR_IU_LITER"_s,
+        u"LIBFPTR_IU_CUBIC_METER"_s,
+        u"LIBFPTR_IU_KILOWATT_HOUR"_s,
+        u"LIBFPTR_IU_GKAL"_s,
+        u"LIBFPTR_IU_DAY"_s,
+        u"LIBFPTR_IU_HOUR"_s,
+        u"LIBFPTR_IU_MINUTE"_s,
+        u"LIBFPTR_IU_SECOND"_s,
+        u"LIBFPTR_IU_KILOBYTE"_s,
+        u"LIBFPTR_IU_MEGABYTE"_s,
+        u"LIBFPTR_IU_GIGABYTE"_s,
+        u"LIBFPTR_IU_TERABYTE"_s,
         u"LIBFPTR_IU_OTHER"_s,
     };
     return names;
@@ -71,17 +134,14 @@ const QHash<QString, int> &constantTable()
 QString journalValue(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::QString:
-        return u'"' + v.toString() + u'"';
+    case QMetaType::QString: return u'"' + v.toString() + u'"';
     case QMetaType::Int:
     case QMetaType::LongLong: {
         const QString name = Emulator::constantName(v.toInt());
         return name.isEmpty() ? v.toString() : name;
     }
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
     }
 }
 
@@ -91,9 +151,15 @@ QString paramName(int param)
     return name.isEmpty() ? QString::number(param) : name;
 }
 
-qint64 kopecks(double value) { return std::llround(value * 100.0); }
+qint64 kopecks(double value)
+{
+    return std::llround(value * 100.0);
+}
 
-QString money(double value) { return QString::number(value, 'f', 2); }
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
 
 } // namespace
 
@@ -107,8 +173,8 @@ QStringList EmulatedRegister::journalOps() const
 
 void EmulatedRegister::failOn(const QString &op, int code, int nth, bool afterEffect, const QString &description)
 {
-    faults.push_back({op, calls.value(op) + nth, code, description.isEmpty() ? describe(code) : description, false,
-                      afterEffect});
+    faults.push_back(
+        {op, calls.value(op) + nth, code, description.isEmpty() ? describe(code) : description, false, afterEffect});
 }
 
 void EmulatedRegister::raiseOn(const QString &op, const QString &text, int nth)
@@ -140,7 +206,7 @@ void EmulatedRegister::printTape(const QStringList &lines)
         return;
     QFile f(tapePath);
     if (!f.open(QIODevice::Append | QIODevice::Text))
-        return;   // the tape is for reading along; a register without paper still works
+        return; // the tape is for reading along; a register without paper still works
     for (const QString &line : lines)
         f.write((line + u'\n').toUtf8());
 }
@@ -253,10 +319,22 @@ int Emulator::setParam(int param, const QVariant &value)
     return 0;
 }
 
-int Emulator::getParamInt(int param) { return m_out.value(param).toInt(); }
-QString Emulator::getParamString(int param) { return m_out.value(param).toString(); }
-double Emulator::getParamDouble(int param) { return m_out.value(param).toDouble(); }
-QDateTime Emulator::getParamDateTime(int param) { return m_out.value(param).toDateTime(); }
+int Emulator::getParamInt(int param)
+{
+    return m_out.value(param).toInt();
+}
+QString Emulator::getParamString(int param)
+{
+    return m_out.value(param).toString();
+}
+double Emulator::getParamDouble(int param)
+{
+    return m_out.value(param).toDouble();
+}
+QDateTime Emulator::getParamDateTime(int param)
+{
+    return m_out.value(param).toDateTime();
+}
 
 int Emulator::queryData()
 {
@@ -315,9 +393,8 @@ void Emulator::openShiftOnDevice()
     ++d.shiftNumber;
     ++d.documentNumber;
     d.lastDocumentClosed = true;
-    d.printTape({u"--------------------------------"_s, u"ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ"_s,
-                 u"Смена: %1"_s.arg(d.shiftNumber), d.clock().toString(u"dd.MM.yy HH:mm"_s),
-                 u"ФД: %1  ФН: %2"_s.arg(d.documentNumber).arg(d.fnSerial)});
+    d.printTape({u"--------------------------------"_s, u"ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ"_s, u"Смена: %1"_s.arg(d.shiftNumber),
+                 d.clock().toString(u"dd.MM.yy HH:mm"_s), u"ФД: %1  ФН: %2"_s.arg(d.documentNumber).arg(d.fnSerial)});
 }
 
 int Emulator::openReceipt()
@@ -330,7 +407,7 @@ int Emulator::openReceipt()
         if (type != c("LIBFPTR_RT_SELL") && type != c("LIBFPTR_RT_BUY"))
             return fail(kErrBadParam);
         if (!d.shiftOpen)
-            openShiftOnDevice();   // a register opens the shift with the first receipt
+            openShiftOnDevice(); // a register opens the shift with the first receipt
         d.receiptOpen = true;
         d.receiptSell = type == c("LIBFPTR_RT_SELL");
         d.positions.clear();
@@ -406,8 +483,12 @@ int Emulator::closeReceipt()
         d.lastReceiptNumber = d.documentNumber;
         d.lastReceiptTime = d.clock();
         d.lastReceiptSum = total;
-        QStringList tape{u"--------------------------------"_s, u"КАССОВЫЙ ЧЕК"_s,
-                         d.receiptSell ? u"ПРИХОД"_s : u"РАСХОД"_s, d.orgName, d.address, u"ИНН "_s + d.inn};
+        QStringList tape{u"--------------------------------"_s,
+                         u"КАССОВЫЙ ЧЕК"_s,
+                         d.receiptSell ? u"ПРИХОД"_s : u"РАСХОД"_s,
+                         d.orgName,
+                         d.address,
+                         u"ИНН "_s + d.inn};
         for (const auto &p : d.positions) {
             tape << p.name
                  << u"  %1 x %2 = %3"_s.arg(money(p.price), QString::number(p.quantity, 'g', 15), money(p.sum));

@@ -15,7 +15,8 @@
 namespace fiscal {
 
 /// One printed receipt line as the emulated register keeps it.
-struct EmulatedPosition {
+struct EmulatedPosition
+{
     QString name;
     double price = 0;
     double quantity = 0;
@@ -29,20 +30,20 @@ class EmulatedRegister
 {
 public:
     // Configuration.
-    int model = 61;                                ///< answered for LIBFPTR_PARAM_MODEL
+    int model = 61;                                         ///< answered for LIBFPTR_PARAM_MODEL
     QString ffdVersion = QStringLiteral("LIBFPTR_FFD_1_2"); ///< constant name answered for the format version
-    QString portName;                              ///< "COM4": Open fails on another port; empty: any
+    QString portName;                                       ///< "COM4": Open fails on another port; empty: any
     QString orgName = QStringLiteral("ООО \"Мастерская\"");
     QString inn = QStringLiteral("7701234567");
     QString address = QStringLiteral("г. Москва, ул. Ювелирная, д. 1");
     QString fnSerial = QStringLiteral("9999078900001234");
-    QString tapePath;                              ///< the tape file; empty: nothing is written
+    QString tapePath; ///< the tape file; empty: nothing is written
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
     // State.
     bool shiftOpen = false;
     int shiftNumber = 0;
-    int documentNumber = 0;                        ///< the last fiscal document's number
+    int documentNumber = 0; ///< the last fiscal document's number
     bool receiptOpen = false;
     bool receiptSell = true;
     std::vector<EmulatedPosition> positions;
@@ -68,7 +69,8 @@ public:
     static QString describe(int code);
     void printTape(const QStringList &lines);
 
-    struct Fault {
+    struct Fault
+    {
         QString op;
         int nth = 0;
         int code = 0;

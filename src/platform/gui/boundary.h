@@ -24,8 +24,7 @@ std::function<void()> setBeforeErrorBox(std::function<void()> hook);
 /// Runs `body` at an event boundary (a handler called from Qt's event loop). A `dbc::DbError` or any
 /// other std::exception shows its text in an error box; `dataset::Abort` is a silent veto and shows
 /// nothing. Nothing escapes. Returns true when the body ran to its end.
-template <class F>
-bool atBoundary(QWidget *parent, F &&body)
+template<class F> bool atBoundary(QWidget *parent, F &&body)
 {
     try {
         std::forward<F>(body)();

@@ -10,10 +10,7 @@ namespace gui {
 class FakeClock::FakeTimer final : public Timer
 {
 public:
-    FakeTimer(FakeClock *clock, QObject *parent) : Timer(parent), m_clock(clock)
-    {
-        m_clock->m_timers.push_back(this);
-    }
+    FakeTimer(FakeClock *clock, QObject *parent) : Timer(parent), m_clock(clock) { m_clock->m_timers.push_back(this); }
     ~FakeTimer() override
     {
         if (m_clock)
@@ -77,10 +74,10 @@ void FakeClock::advance(qint64 ms)
         if (next->isSingleShot())
             next->m_active = false;
         else
-            next->arm(m_elapsed + std::max(next->interval(), 1));   // a 0 ms repeat still lets time move
+            next->arm(m_elapsed + std::max(next->interval(), 1)); // a 0 ms repeat still lets time move
         next->fire();
     }
-    moveTo(std::max(target, m_elapsed));   // a handler that advanced further keeps its time
+    moveTo(std::max(target, m_elapsed)); // a handler that advanced further keeps its time
 }
 
 int FakeClock::activeTimers() const

@@ -36,7 +36,7 @@ private:
 
     QDateTime m_now;
     qint64 m_elapsed = 0;
-    quint64 m_armed = 0;   // start counter: breaks ties between timers due at the same moment
+    quint64 m_armed = 0; // start counter: breaks ties between timers due at the same moment
     std::vector<FakeTimer *> m_timers;
 };
 

@@ -29,9 +29,7 @@ Button FakeMessageBoxes::exec(QWidget *, const Box &box)
     const Button answer = m_answers.front();
     m_answers.pop_front();
     if (!box.buttons.testFlag(answer)) {
-        reportFakeMisuse(u"Scripted answer %1 is not a button of the box \"%2\""_s
-                             .arg(unsigned(answer))
-                             .arg(box.text));
+        reportFakeMisuse(u"Scripted answer %1 is not a button of the box \"%2\""_s.arg(unsigned(answer)).arg(box.text));
         return escapeButton(box.buttons);
     }
     return answer;

@@ -18,8 +18,8 @@ struct FileDialog
     QString title;
     QString filter;
     QString directory;
-    QString fileName;       ///< preset name (save dialog)
-    QString defaultSuffix;  ///< added to a name typed without one; a leading "." is allowed
+    QString fileName;      ///< preset name (save dialog)
+    QString defaultSuffix; ///< added to a name typed without one; a leading "." is allowed
 };
 
 /// "Any file|*.*" → "Any file (*)": the application's filter form in Qt's; "*.*" means every file,

@@ -40,8 +40,8 @@ bool MessageBoxes::confirm(QWidget *parent, const QString &text, Button defaultB
     return ask(parent, kind, text, Button::Yes | Button::No, defaultButton, caption) == Button::Yes;
 }
 
-Button MessageBoxes::ask(QWidget *parent, BoxKind kind, const QString &text, Buttons buttons,
-                         Button defaultButton, const QString &caption)
+Button MessageBoxes::ask(QWidget *parent, BoxKind kind, const QString &text, Buttons buttons, Button defaultButton,
+                         const QString &caption)
 {
     return exec(parent, {kind, caption, text, buttons, defaultButton});
 }

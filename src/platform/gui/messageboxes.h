@@ -19,7 +19,7 @@ Q_DECLARE_FLAGS(Buttons, Button)
 struct Box
 {
     BoxKind kind = BoxKind::Information;
-    QString caption;          ///< empty: the application title
+    QString caption; ///< empty: the application title
     QString text;
     Buttons buttons = Button::Ok;
     Button defaultButton = Button::Ok;

@@ -14,8 +14,7 @@
 
 namespace gui {
 
-PageControl::PageControl(QWidget *parent)
-    : QWidget(parent), m_bar(new QTabBar(this)), m_stack(new QStackedWidget(this))
+PageControl::PageControl(QWidget *parent) : QWidget(parent), m_bar(new QTabBar(this)), m_stack(new QStackedWidget(this))
 {
     m_bar->setObjectName(QStringLiteral("tabBar"));
     m_bar->setExpanding(false);

@@ -9,8 +9,8 @@ namespace gui {
 
 namespace {
 
-std::optional<QString> run(QWidget *parent, const QString &caption, const QString &prompt,
-                           const QString &defaultText, QLineEdit::EchoMode echo)
+std::optional<QString> run(QWidget *parent, const QString &caption, const QString &prompt, const QString &defaultText,
+                           QLineEdit::EchoMode echo)
 {
     QInputDialog dlg(parent);
     dlg.setInputMode(QInputDialog::TextInput);

@@ -48,7 +48,7 @@ Button QtMessageBoxes::exec(QWidget *parent, const Box &box)
     mb.setIcon(iconOf(box.kind));
     mb.setWindowTitle(box.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : box.caption);
     mb.setText(box.text);
-    mb.setTextFormat(Qt::PlainText);   // texts carry user data (names, paths), never markup
+    mb.setTextFormat(Qt::PlainText); // texts carry user data (names, paths), never markup
 
     const Buttons buttons = box.buttons ? box.buttons : Buttons(Button::Ok);
     std::vector<std::pair<QAbstractButton *, Button>> shown;

@@ -6,8 +6,7 @@ namespace gui {
 
 /// The slot of one service interface (message boxes, clock, shell, dialogs): `get()` answers the
 /// installed implementation, or the real one (`Real`, made on first use) while none is installed.
-template <class Interface, class Real>
-class ServiceSlot final
+template<class Interface, class Real> class ServiceSlot final
 {
 public:
     static Interface &get()
@@ -26,8 +25,7 @@ private:
 
 /// Installs an implementation of a service interface (message boxes, clock, ...) for the lifetime of
 /// the guard and puts the previous one back; the implementation is not owned and must outlive the guard.
-template <class Interface, Interface *(*Install)(Interface *)>
-class ScopedInstall final
+template<class Interface, Interface *(*Install)(Interface *)> class ScopedInstall final
 {
 public:
     explicit ScopedInstall(Interface &impl) : m_previous(Install(&impl)) {}

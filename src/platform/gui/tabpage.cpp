@@ -8,8 +8,7 @@ namespace gui {
 
 TabPage::TabPage(PageControl *control, QWidget *parent, QString caption)
     : QWidget(parent), m_control(control), m_caption(std::move(caption))
-{
-}
+{}
 
 int TabPage::pageIndex() const
 {

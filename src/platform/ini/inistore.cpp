@@ -226,8 +226,7 @@ void IniStore::setLines(const QStringList &lines)
     changed();
 }
 
-IniFile::IniFile(QString path)
-    : m_path(std::move(path))
+IniFile::IniFile(QString path) : m_path(std::move(path))
 {
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))

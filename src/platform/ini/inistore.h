@@ -45,11 +45,13 @@ protected:
     virtual void changed() {}
 
 private:
-    struct Line {
-        QString key;    // empty for a comment or blank line
-        QString text;   // the value, or the whole comment line
+    struct Line
+    {
+        QString key;  // empty for a comment or blank line
+        QString text; // the value, or the whole comment line
     };
-    struct Section {
+    struct Section
+    {
         QString name;
         std::vector<Line> lines;
     };
@@ -58,7 +60,7 @@ private:
     Section *findSection(const QString &name);
     const Line *findKey(const QString &section, const QString &key) const;
 
-    std::vector<QString> m_header;   // lines before the first section
+    std::vector<QString> m_header; // lines before the first section
     std::vector<Section> m_sections;
 };
 

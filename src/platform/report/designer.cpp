@@ -36,12 +36,15 @@ namespace report {
 
 namespace {
 
-constexpr double kTitleMm = 4.5;   // the strip above each band with its name and kind
-constexpr double kGridMm = 0.5;    // objects snap to half millimetres
-constexpr int kHandlePx = 7;       // grip of a resize handle
+constexpr double kTitleMm = 4.5; // the strip above each band with its name and kind
+constexpr double kGridMm = 0.5;  // objects snap to half millimetres
+constexpr int kHandlePx = 7;     // grip of a resize handle
 constexpr double kZoom = 1.0;
 
-double snap(double mm) { return std::round(mm / kGridMm) * kGridMm; }
+double snap(double mm)
+{
+    return std::round(mm / kGridMm) * kGridMm;
+}
 
 QString bandCaption(const TfrBand &b)
 {
@@ -99,7 +102,10 @@ TfrDesignView::TfrDesignView(TfrDesigner &designer, QWidget *parent) : QWidget(p
     setPalette(pal);
 }
 
-double TfrDesignView::pxPerMm() const { return logicalDpiX() / 25.4 * kZoom; }
+double TfrDesignView::pxPerMm() const
+{
+    return logicalDpiX() / 25.4 * kZoom;
+}
 
 double TfrDesignView::bandTopMm(const TfrBand *band) const
 {
@@ -148,7 +154,8 @@ QRect TfrDesignView::bandRect(const TfrBand *band) const
         return {};
     const double k = pxPerMm();
     return QRectF(20 + page->MarginLeft * k, 20 + top * k, (page->Width - page->MarginLeft - page->MarginRight) * k,
-                  band->Height * k).toRect();
+                  band->Height * k)
+        .toRect();
 }
 
 QRect TfrDesignView::objectRect(const TfrView *obj) const
@@ -162,12 +169,16 @@ QRect TfrDesignView::objectRect(const TfrView *obj) const
                 const double k = pxPerMm();
                 const QRectF r = obj->Rect.normalized();
                 return QRectF(20 + (page->MarginLeft + r.x()) * k, 20 + (bandTopMm(b.get()) + r.y()) * k,
-                              std::max(r.width() * k, 2.0), std::max(r.height() * k, 2.0)).toRect();
+                              std::max(r.width() * k, 2.0), std::max(r.height() * k, 2.0))
+                    .toRect();
             }
     return {};
 }
 
-QPointF TfrDesignView::toMm(const QPoint &p) const { return QPointF(p) / pxPerMm(); }
+QPointF TfrDesignView::toMm(const QPoint &p) const
+{
+    return QPointF(p) / pxPerMm();
+}
 
 void TfrDesignView::paintEvent(QPaintEvent *)
 {
@@ -185,7 +196,8 @@ void TfrDesignView::paintEvent(QPaintEvent *)
     preview.Size = QSizeF(page->Width, pageHeightMm());
     for (const auto &b : page->Bands) {
         const QRectF body = bandRect(b.get());
-        p.fillRect(QRectF(sheet.left(), body.top() - kTitleMm * k, sheet.width(), kTitleMm * k), QColor(0xE4, 0xE8, 0xF0));
+        p.fillRect(QRectF(sheet.left(), body.top() - kTitleMm * k, sheet.width(), kTitleMm * k),
+                   QColor(0xE4, 0xE8, 0xF0));
         p.setPen(QColor(0x40, 0x50, 0x70));
         QFont f = font();
         f.setPointSizeF(7.5);
@@ -280,11 +292,13 @@ void TfrDesignView::mouseMoveEvent(QMouseEvent *event)
         if (sel) {
             const QRect r = objectRect(sel);
             const bool right = std::abs(pos.x() - r.right()) <= kHandlePx && pos.y() >= r.top() - kHandlePx
-                            && pos.y() <= r.bottom() + kHandlePx;
+                               && pos.y() <= r.bottom() + kHandlePx;
             const bool bottom = std::abs(pos.y() - r.bottom()) <= kHandlePx && pos.x() >= r.left() - kHandlePx
-                             && pos.x() <= r.right() + kHandlePx;
-            setCursor(right && bottom ? Qt::SizeFDiagCursor : right ? Qt::SizeHorCursor : bottom ? Qt::SizeVerCursor
-                                                                                                 : Qt::ArrowCursor);
+                                && pos.x() <= r.right() + kHandlePx;
+            setCursor(right && bottom ? Qt::SizeFDiagCursor
+                      : right         ? Qt::SizeHorCursor
+                      : bottom        ? Qt::SizeVerCursor
+                                      : Qt::ArrowCursor);
         }
         return;
     }
@@ -297,21 +311,14 @@ void TfrDesignView::mouseMoveEvent(QMouseEvent *event)
     }
     QRectF r = m_startRect;
     switch (m_drag) {
-    case Drag::Move:
-        r.moveTo(snap(r.x() + d.x()), snap(r.y() + d.y()));
-        break;
-    case Drag::ResizeRight:
-        r.setWidth(std::max(kGridMm, snap(r.width() + d.x())));
-        break;
-    case Drag::ResizeBottom:
-        r.setHeight(std::max(0.0, snap(r.height() + d.y())));
-        break;
+    case Drag::Move: r.moveTo(snap(r.x() + d.x()), snap(r.y() + d.y())); break;
+    case Drag::ResizeRight: r.setWidth(std::max(kGridMm, snap(r.width() + d.x()))); break;
+    case Drag::ResizeBottom: r.setHeight(std::max(0.0, snap(r.height() + d.y()))); break;
     case Drag::ResizeCorner:
         r.setWidth(std::max(kGridMm, snap(r.width() + d.x())));
         r.setHeight(std::max(0.0, snap(r.height() + d.y())));
         break;
-    case Drag::None:
-        break;
+    case Drag::None: break;
     }
     sel->Rect = r;
     update();
@@ -537,7 +544,8 @@ void TfrDesigner::buildProps(QWidget *host)
         connect(c, &QComboBox::currentIndexChanged, this, onEdit(c));
     for (QDoubleSpinBox *s : {seFontSize, seX, seY, seW, seH, seBandHeight})
         connect(s, &QDoubleSpinBox::valueChanged, this, onEdit(s));
-    for (QCheckBox *c : {cbBold, cbItalic, cbFrameL, cbFrameT, cbFrameR, cbFrameB, cbWrap, cbStretch, cbForceNewPage, cbReprint})
+    for (QCheckBox *c :
+         {cbBold, cbItalic, cbFrameL, cbFrameT, cbFrameR, cbFrameB, cbWrap, cbStretch, cbForceNewPage, cbReprint})
         connect(c, &QCheckBox::toggled, this, onEdit(c));
 }
 
@@ -626,8 +634,8 @@ void TfrDesigner::loadProps()
         seW->setValue(o.Rect.width());
         seH->setValue(o.Rect.height());
         const bool memo = o.Kind == TfrObjectKind::Memo;
-        for (QWidget *w : std::initializer_list<QWidget *>{edText, cbFont, seFontSize, cbBold, cbItalic, cbAlign, cbVAlign,
-                                                          cbWrap, cbStretch, edTag, edFormat})
+        for (QWidget *w : std::initializer_list<QWidget *>{edText, cbFont, seFontSize, cbBold, cbItalic, cbAlign,
+                                                           cbVAlign, cbWrap, cbStretch, edTag, edFormat})
             w->setEnabled(memo);
         int frame = 0;
         if (memo) {
@@ -649,7 +657,8 @@ void TfrDesigner::loadProps()
             if (o.Kind == TfrObjectKind::Picture)
                 frame = static_cast<const TfrPictureView &>(o).Frame;
         }
-        for (auto [c, bit] : {std::pair{cbFrameL, frbLeft}, {cbFrameT, frbTop}, {cbFrameR, frbRight}, {cbFrameB, frbBottom}}) {
+        for (auto [c, bit] :
+             {std::pair{cbFrameL, frbLeft}, {cbFrameT, frbTop}, {cbFrameR, frbRight}, {cbFrameB, frbBottom}}) {
             c->setChecked(frame & bit);
             c->setEnabled(o.Kind != TfrObjectKind::Line);
         }
@@ -677,7 +686,8 @@ void TfrDesigner::applyProps(const QString &key)
         o.Name = edName->text();
         o.Rect = QRectF(seX->value(), seY->value(), seW->value(), seH->value());
         int frame = 0;
-        for (auto [c, bit] : {std::pair{cbFrameL, frbLeft}, {cbFrameT, frbTop}, {cbFrameR, frbRight}, {cbFrameB, frbBottom}})
+        for (auto [c, bit] :
+             {std::pair{cbFrameL, frbLeft}, {cbFrameT, frbTop}, {cbFrameR, frbRight}, {cbFrameB, frbBottom}})
             if (c->isChecked())
                 frame |= bit;
         if (o.Kind == TfrObjectKind::Memo) {
@@ -836,7 +846,10 @@ void TfrDesigner::btCheckClick()
     }
 }
 
-void TfrDesigner::syncXml() { edXml->setPlainText(m_template.ToXml()); }
+void TfrDesigner::syncXml()
+{
+    edXml->setPlainText(m_template.ToXml());
+}
 
 bool TfrDesigner::takeXml()
 {
@@ -857,6 +870,9 @@ bool TfrDesigner::takeXml()
     }
 }
 
-void TfrDesigner::setStatus(const QString &text) { lbStatus->setText(text); }
+void TfrDesigner::setStatus(const QString &text)
+{
+    lbStatus->setText(text);
+}
 
 } // namespace report

@@ -14,16 +14,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace report {
 
-enum class TfrOp {
-    Literal, Name, Field, Call, Neg, Not, Add, Sub, Mul, Div, Eq, Ne, Lt, Gt, Le, Ge, And, Or
-};
+enum class TfrOp { Literal, Name, Field, Call, Neg, Not, Add, Sub, Mul, Div, Eq, Ne, Lt, Gt, Le, Ge, And, Or };
 
 struct TfrNode
 {
     TfrOp Op = TfrOp::Literal;
-    QVariant Value;        ///< literal
-    QString Name;          ///< name, dataset, function (upper case)
-    QString FieldName;     ///< field of Field
+    QVariant Value;    ///< literal
+    QString Name;      ///< name, dataset, function (upper case)
+    QString FieldName; ///< field of Field
     std::vector<std::unique_ptr<TfrNode>> Args;
 };
 
@@ -38,8 +36,14 @@ struct Token
     int Pos = 0;
 };
 
-bool identStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool identPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#'; }
+bool identStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool identPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'#';
+}
 
 class Parser
 {
@@ -166,8 +170,9 @@ private:
     std::unique_ptr<TfrNode> compare()
     {
         auto a = additive();
-        static const std::pair<const char16_t *, TfrOp> ops[] = {{u"=", TfrOp::Eq}, {u"<>", TfrOp::Ne},
-            {u"<", TfrOp::Lt}, {u">", TfrOp::Gt}, {u"<=", TfrOp::Le}, {u">=", TfrOp::Ge}};
+        static const std::pair<const char16_t *, TfrOp> ops[] = {{u"=", TfrOp::Eq},  {u"<>", TfrOp::Ne},
+                                                                 {u"<", TfrOp::Lt},  {u">", TfrOp::Gt},
+                                                                 {u"<=", TfrOp::Le}, {u">=", TfrOp::Ge}};
         for (const auto &[t, op] : ops)
             if (isOp(t)) {
                 next();
@@ -220,8 +225,7 @@ private:
     {
         auto n = std::make_unique<TfrNode>();
         switch (m_tok.Kind) {
-        case Tok::End:
-            fail(u"неожиданный конец выражения"_s);
+        case Tok::End: fail(u"неожиданный конец выражения"_s);
         case Tok::Number: {
             bool ok = false;
             if (m_tok.Text.contains(u'.')) {
@@ -252,8 +256,7 @@ private:
                 return inner;
             }
             fail(u"неожиданный знак «%1»"_s.arg(m_tok.Text));
-        case Tok::Ident:
-            break;
+        case Tok::Ident: break;
         }
         const QString name = m_tok.Text;
         next();
@@ -295,18 +298,28 @@ private:
     Token m_tok;
 };
 
-bool isMoney(const QVariant &v) { return v.metaType() == QMetaType::fromType<Money>(); }
+bool isMoney(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<Money>();
+}
 bool isInt(const QVariant &v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: return false;
     }
 }
-bool isText(const QVariant &v) { return v.metaType().id() == QMetaType::QString; }
+bool isText(const QVariant &v)
+{
+    return v.metaType().id() == QMetaType::QString;
+}
 bool isDate(const QVariant &v)
 {
     return v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate;
@@ -413,8 +426,9 @@ QString groupDigits(const QString &intPart, QChar sep)
 
 const QStringList &monthNames()
 {
-    static const QStringList names = {u"январь"_s, u"февраль"_s, u"март"_s, u"апрель"_s, u"май"_s, u"июнь"_s,
-        u"июль"_s, u"август"_s, u"сентябрь"_s, u"октябрь"_s, u"ноябрь"_s, u"декабрь"_s};
+    static const QStringList names = {u"январь"_s,   u"февраль"_s, u"март"_s,   u"апрель"_s,
+                                      u"май"_s,      u"июнь"_s,    u"июль"_s,   u"август"_s,
+                                      u"сентябрь"_s, u"октябрь"_s, u"ноябрь"_s, u"декабрь"_s};
     return names;
 }
 
@@ -425,7 +439,10 @@ TfrExpr::~TfrExpr() = default;
 TfrExpr::TfrExpr(TfrExpr &&) noexcept = default;
 TfrExpr &TfrExpr::operator=(TfrExpr &&) noexcept = default;
 
-QVariant TfrExpr::Evaluate(TfrExprContext &ctx) const { return evaluateNode(m_root.get(), ctx); }
+QVariant TfrExpr::Evaluate(TfrExprContext &ctx) const
+{
+    return evaluateNode(m_root.get(), ctx);
+}
 
 std::vector<std::pair<QString, QString>> TfrExpr::Fields() const
 {
@@ -444,20 +461,18 @@ QVariant evaluateNode(const TfrNode *n, TfrExprContext &ctx)
 {
     const auto arg = [&](size_t i) { return evaluateNode(n->Args[i].get(), ctx); };
     switch (n->Op) {
-    case TfrOp::Literal:
-        return n->Value;
-    case TfrOp::Name:
-        return ctx.Value(n->Name);
-    case TfrOp::Field:
-        return ctx.Field(n->Name, n->FieldName);
+    case TfrOp::Literal: return n->Value;
+    case TfrOp::Name: return ctx.Value(n->Name);
+    case TfrOp::Field: return ctx.Field(n->Name, n->FieldName);
     case TfrOp::Neg: {
         const QVariant v = arg(0);
         return v.isValid() ? arith(TfrOp::Sub, qint64(0), v) : v;
     }
-    case TfrOp::Not:
-        return !toBool(arg(0));
-    case TfrOp::Add: case TfrOp::Sub: case TfrOp::Mul: case TfrOp::Div:
-        return arith(n->Op, arg(0), arg(1));
+    case TfrOp::Not: return !toBool(arg(0));
+    case TfrOp::Add:
+    case TfrOp::Sub:
+    case TfrOp::Mul:
+    case TfrOp::Div: return arith(n->Op, arg(0), arg(1));
     case TfrOp::Eq: return compareValues(arg(0), arg(1)) == 0;
     case TfrOp::Ne: return compareValues(arg(0), arg(1)) != 0;
     case TfrOp::Lt: return compareValues(arg(0), arg(1)) < 0;
@@ -466,8 +481,7 @@ QVariant evaluateNode(const TfrNode *n, TfrExprContext &ctx)
     case TfrOp::Ge: return compareValues(arg(0), arg(1)) >= 0;
     case TfrOp::And: return toBool(arg(0)) && toBool(arg(1));
     case TfrOp::Or: return toBool(arg(0)) || toBool(arg(1));
-    case TfrOp::Call:
-        break;
+    case TfrOp::Call: break;
     }
     const QString &f = n->Name;
     const auto need = [&](size_t count) {
@@ -591,9 +605,7 @@ QString formatDateTime(const QString &format, const QDateTime &value)
             ++run;
         const auto two = [](int v) { return u"%1"_s.arg(v, 2, 10, QLatin1Char('0')); };
         switch (c.unicode()) {
-        case u'y':
-            out += run >= 4 ? QString::number(d.year()) : two(d.year() % 100);
-            break;
+        case u'y': out += run >= 4 ? QString::number(d.year()) : two(d.year() % 100); break;
         case u'm':
             if (afterHour && run <= 2)
                 out += run == 2 ? two(t.minute()) : QString::number(t.minute());
@@ -604,21 +616,11 @@ QString formatDateTime(const QString &format, const QDateTime &value)
             else
                 out += run == 2 ? two(d.month()) : QString::number(d.month());
             break;
-        case u'd':
-            out += run >= 2 ? two(d.day()) : QString::number(d.day());
-            break;
-        case u'h':
-            out += run >= 2 ? two(t.hour()) : QString::number(t.hour());
-            break;
-        case u'n':
-            out += run >= 2 ? two(t.minute()) : QString::number(t.minute());
-            break;
-        case u's':
-            out += run >= 2 ? two(t.second()) : QString::number(t.second());
-            break;
-        default:
-            out += format.mid(i, run);
-            break;
+        case u'd': out += run >= 2 ? two(d.day()) : QString::number(d.day()); break;
+        case u'h': out += run >= 2 ? two(t.hour()) : QString::number(t.hour()); break;
+        case u'n': out += run >= 2 ? two(t.minute()) : QString::number(t.minute()); break;
+        case u's': out += run >= 2 ? two(t.second()) : QString::number(t.second()); break;
+        default: out += format.mid(i, run); break;
         }
         afterHour = c == u'h' || (afterHour && !c.isLetter());
         i += run;

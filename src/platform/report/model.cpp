@@ -27,12 +27,13 @@ constexpr std::array<std::pair<TfrBandType, const char *>, 7> kBandTypes = {{
     {TfrBandType::Summary, "summary"},
 }};
 
-constexpr std::array<std::pair<int, char>, 4> kBorders = {{{frbLeft, 'l'}, {frbTop, 't'}, {frbRight, 'r'}, {frbBottom, 'b'}}};
+constexpr std::array<std::pair<int, char>, 4> kBorders = {
+    {{frbLeft, 'l'}, {frbTop, 't'}, {frbRight, 'r'}, {frbBottom, 'b'}}};
 
-constexpr std::array<std::pair<int, const char *>, 4> kHAlign = {{
-    {Qt::AlignLeft, "left"}, {Qt::AlignRight, "right"}, {Qt::AlignHCenter, "center"}, {Qt::AlignJustify, "justify"}}};
-constexpr std::array<std::pair<int, const char *>, 3> kVAlign = {{
-    {Qt::AlignTop, "top"}, {Qt::AlignBottom, "bottom"}, {Qt::AlignVCenter, "center"}}};
+constexpr std::array<std::pair<int, const char *>, 4> kHAlign = {
+    {{Qt::AlignLeft, "left"}, {Qt::AlignRight, "right"}, {Qt::AlignHCenter, "center"}, {Qt::AlignJustify, "justify"}}};
+constexpr std::array<std::pair<int, const char *>, 3> kVAlign = {
+    {{Qt::AlignTop, "top"}, {Qt::AlignBottom, "bottom"}, {Qt::AlignVCenter, "center"}}};
 
 QString frameText(int frame)
 {
@@ -52,7 +53,10 @@ int frameBits(QStringView s)
     return bits;
 }
 
-QString num(double v) { return QString::number(v, 'g', 10); }
+QString num(double v)
+{
+    return QString::number(v, 'g', 10);
+}
 
 class Reader
 {

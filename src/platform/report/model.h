@@ -39,13 +39,13 @@ struct TfrMemoView final : TfrView
     double FontSize = 10;
     bool Bold = false;
     bool Italic = false;
-    int Frame = 0;            ///< TfrFrameBorder bits
-    double FrameWidth = 0.2;  ///< mm
-    int Align = 0x01 | 0x20;  ///< Qt::Alignment bits (left, top by default)
+    int Frame = 0;           ///< TfrFrameBorder bits
+    double FrameWidth = 0.2; ///< mm
+    int Align = 0x01 | 0x20; ///< Qt::Alignment bits (left, top by default)
     bool WordWrap = true;
-    bool Stretch = false;     ///< grows downwards to fit its text
-    QString Format;           ///< number or date format of the values its expressions give
-    QString Tag;              ///< two characters that mark frame and text as content ("n") or blank
+    bool Stretch = false; ///< grows downwards to fit its text
+    QString Format;       ///< number or date format of the values its expressions give
+    QString Tag;          ///< two characters that mark frame and text as content ("n") or blank
 };
 
 struct TfrPictureView final : TfrView
@@ -78,9 +78,9 @@ struct TfrBand
 
     QString Name;
     TfrBandType Type = TfrBandType::MasterData;
-    double Height = 10;          ///< mm
-    QString DataSet;             ///< a bridge or dataset name (data bands)
-    bool ForceNewPage = false;   ///< starts on a new page
+    double Height = 10;            ///< mm
+    QString DataSet;               ///< a bridge or dataset name (data bands)
+    bool ForceNewPage = false;     ///< starts on a new page
     bool ReprintOnNewPage = false; ///< a header printed again on every page its data continue on
     std::vector<std::unique_ptr<TfrView>> Objects;
 };
@@ -91,7 +91,7 @@ struct TfrPage
     TfrPage(const TfrPage &other);
 
     QString Name;
-    double Width = 210;  ///< mm, as oriented
+    double Width = 210; ///< mm, as oriented
     double Height = 297;
     bool Landscape = false;
     double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;

@@ -190,8 +190,7 @@ void writePdf(const QString &path, const std::vector<TfrPreparedPage> &pages, co
 QImage renderPage(const TfrPreparedPage &page, double dpi)
 {
     const double dotsPerMm = dpi / kMmPerInch;
-    QImage image(qRound(page.Size.width() * dotsPerMm), qRound(page.Size.height() * dotsPerMm),
-                 QImage::Format_RGB32);
+    QImage image(qRound(page.Size.width() * dotsPerMm), qRound(page.Size.height() * dotsPerMm), QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dotsPerMm * 1000));
     image.setDotsPerMeterY(qRound(dotsPerMm * 1000));
     image.fill(Qt::white);

@@ -15,7 +15,7 @@ enum class TfrItemKind { Text, Picture, Line };
 struct TfrPreparedItem
 {
     TfrItemKind Kind = TfrItemKind::Text;
-    QString Name;      ///< the template object it came from
+    QString Name; ///< the template object it came from
     QRectF Rect;
     QString Text;
     QString FontName;

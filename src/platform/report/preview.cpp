@@ -26,8 +26,7 @@ constexpr int kGapPx = 12; // grey space around the sheets
 constexpr int kZooms[] = {50, 75, 100, 125, 150, 200};
 } // namespace
 
-TfrPagesView::TfrPagesView(const std::vector<TfrPreparedPage> &pages, QWidget *parent)
-    : QWidget(parent), m_pages(pages)
+TfrPagesView::TfrPagesView(const std::vector<TfrPreparedPage> &pages, QWidget *parent) : QWidget(parent), m_pages(pages)
 {
     setObjectName(u"pvPages"_s);
     setAutoFillBackground(true);
@@ -37,7 +36,10 @@ TfrPagesView::TfrPagesView(const std::vector<TfrPreparedPage> &pages, QWidget *p
     resize(sizeHint());
 }
 
-double TfrPagesView::pxPerMm() const { return logicalDpiX() / 25.4 * m_zoom; }
+double TfrPagesView::pxPerMm() const
+{
+    return logicalDpiX() / 25.4 * m_zoom;
+}
 
 void TfrPagesView::setZoom(double zoom)
 {

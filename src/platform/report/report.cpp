@@ -93,7 +93,8 @@ TfrPreviewFn setPreviewHandler(TfrPreviewFn fn)
 class TfrReport::Preparer final : public TfrExprContext
 {
 public:
-    explicit Preparer(TfrReport &report) : m_r(report), m_now(report.Now ? report.Now() : QDateTime::currentDateTime()) {}
+    explicit Preparer(TfrReport &report) : m_r(report), m_now(report.Now ? report.Now() : QDateTime::currentDateTime())
+    {}
 
     std::vector<TfrPreparedPage> run()
     {
@@ -189,7 +190,8 @@ private:
     static QVariant addValues(const QVariant &a, const QVariant &b)
     {
         static const TfrExpr plus(u"a + b"_s);
-        struct Pair final : TfrExprContext {
+        struct Pair final : TfrExprContext
+        {
             QVariant A, B;
             QVariant Value(const QString &n) override { return n == u"a"_s ? A : B; }
             QVariant Field(const QString &, const QString &) override { return {}; }
@@ -237,8 +239,7 @@ private:
     {
         switch (band.Type) {
         case TfrBandType::PageHeader:
-        case TfrBandType::PageFooter:
-            return;
+        case TfrBandType::PageFooter: return;
         case TfrBandType::Header:
             m_headerToReprint = band.ReprintOnNewPage ? &band : nullptr;
             printBand(band);
@@ -260,9 +261,7 @@ private:
             m_headerToReprint = nullptr;
             return;
         }
-        default:
-            printBand(band);
-            return;
+        default: printBand(band); return;
         }
     }
 

@@ -56,9 +56,7 @@ QString folderOf(const QString &part)
 class Container final
 {
 public:
-    Container(QIODevice *device, const Limits &limits)
-        : m_zip(device)
-        , m_limits(limits)
+    Container(QIODevice *device, const Limits &limits) : m_zip(device), m_limits(limits)
     {
         if (!m_zip.open(QuaZip::mdUnzip))
             fail(QStringLiteral("Файл не является книгой Excel (.xlsx): не удалось открыть архив."));
@@ -111,7 +109,8 @@ void checkXml(const QXmlStreamReader &xml, const QString &part)
 }
 
 /// Id → target of a relationships part; `typeSuffix` also finds the first target of a type.
-struct Relationships {
+struct Relationships
+{
     QHash<QString, QString> byId;
     QHash<QString, QString> byType; // the type's last path segment ("officeDocument", "sharedStrings")
 };
@@ -209,12 +208,8 @@ class SheetParser final
 {
 public:
     SheetParser(Sheet &sheet, const QStringList &strings, const Limits &limits, const QString &part)
-        : m_sheet(sheet)
-        , m_strings(strings)
-        , m_limits(limits)
-        , m_part(part)
-    {
-    }
+        : m_sheet(sheet), m_strings(strings), m_limits(limits), m_part(part)
+    {}
 
     void parse(const QByteArray &data)
     {
@@ -346,13 +341,15 @@ Sheet Sheet::read(QIODevice *device, const Limits &limits)
     const Relationships root = readRelationships(zip, QStringLiteral("_rels/.rels"), QString());
     const QString workbookPart = root.byType.value(QStringLiteral("officeDocument"), QStringLiteral("xl/workbook.xml"));
     const QString workbookFolder = folderOf(workbookPart);
-    const QString relsPart = (workbookFolder.isEmpty() ? QString() : workbookFolder + QLatin1Char('/')) +
-                             QStringLiteral("_rels/") + workbookPart.mid(workbookPart.lastIndexOf(QLatin1Char('/')) + 1) +
-                             QStringLiteral(".rels");
+    const QString relsPart = (workbookFolder.isEmpty() ? QString() : workbookFolder + QLatin1Char('/'))
+                             + QStringLiteral("_rels/")
+                             + workbookPart.mid(workbookPart.lastIndexOf(QLatin1Char('/')) + 1)
+                             + QStringLiteral(".rels");
     const Relationships rels = readRelationships(zip, relsPart, workbookFolder);
 
     // The sheets in workbook order and the tab the workbook opens on.
-    struct SheetRef {
+    struct SheetRef
+    {
         QString name;
         QString relId;
     };
@@ -405,8 +402,7 @@ Sheet Sheet::read(QIODevice *device, const Limits &limits)
 
 QString plainDecimal(const QString &literal)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?[eE]([+-]?\\d{1,4})$"));
+    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?[eE]([+-]?\\d{1,4})$"));
     const QRegularExpressionMatch m = number.match(literal);
     if (!m.hasMatch())
         return literal;

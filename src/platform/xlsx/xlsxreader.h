@@ -38,12 +38,12 @@ struct Cell
 /// The caps the reader holds to; the defaults are far above any supplier's workbook.
 struct Limits
 {
-    int maxEntries = 10000;                       ///< entries of the zip directory
-    qint64 maxPartBytes = 64LL * 1024 * 1024;     ///< inflated size of one part read
-    qint64 maxTotalBytes = 256LL * 1024 * 1024;   ///< inflated size of every part read together
-    int maxRows = 1048576;                        ///< the sheet's row numbers
-    int maxColumns = 16384;                       ///< the sheet's column numbers
-    qint64 maxCells = 4000000;                    ///< non-empty cells kept
+    int maxEntries = 10000;                     ///< entries of the zip directory
+    qint64 maxPartBytes = 64LL * 1024 * 1024;   ///< inflated size of one part read
+    qint64 maxTotalBytes = 256LL * 1024 * 1024; ///< inflated size of every part read together
+    int maxRows = 1048576;                      ///< the sheet's row numbers
+    int maxColumns = 16384;                     ///< the sheet's column numbers
+    qint64 maxCells = 4000000;                  ///< non-empty cells kept
 };
 
 /// The active sheet of a workbook (the one it opens on), cells addressed from 1.

@@ -17,7 +17,8 @@ void report(const char *event)
 }
 
 /// Tells when the library is mapped and when it is unloaded again.
-struct Lifetime {
+struct Lifetime
+{
     Lifetime() { report("load"); }
     ~Lifetime() { report("unload"); }
 } lifetime;

@@ -173,8 +173,8 @@ TEST_F(AdoModel, TransactionsNestAndPassTheIsolationLevel)
 
 TEST_F(AdoModel, CommitOrRollbackWithoutTransactionRaisesWithoutCallingTheProvider)
 {
-    for (const auto &call : {std::function<void()>([&] { conn->commitTrans(); }),
-                             std::function<void()>([&] { conn->rollbackTrans(); })}) {
+    for (const auto &call :
+         {std::function<void()>([&] { conn->commitTrans(); }), std::function<void()>([&] { conn->rollbackTrans(); })}) {
         const OleError e = errorOf(call);
         EXPECT_EQ(e.code(), kXactNoTransaction);
         EXPECT_EQ(e.message(), u"No transaction is active."_s);
@@ -297,7 +297,8 @@ TEST_F(AdoModel, EmptyRecordsetIsBofAndEof)
     }
 }
 
-struct MoveCase {
+struct MoveCase
+{
     const char *name;
     std::function<void(Recordset &)> moves;
     qint64 want; // absolute position after the moves
@@ -307,14 +308,50 @@ TEST_F(AdoModel, MovesFollowAdoSemantics)
 {
     const MoveCase cases[] = {
         {"opens on the first row", [](Recordset &) {}, 1},
-        {"next past the last is EOF", [](Recordset &r) { r.moveLast(); r.moveNext(); }, adPosEOF},
-        {"previous from EOF is the last", [](Recordset &r) { r.moveLast(); r.moveNext(); r.movePrevious(); }, 4},
+        {"next past the last is EOF",
+         [](Recordset &r) {
+             r.moveLast();
+             r.moveNext();
+         },
+         adPosEOF},
+        {"previous from EOF is the last",
+         [](Recordset &r) {
+             r.moveLast();
+             r.moveNext();
+             r.movePrevious();
+         },
+         4},
         {"previous before the first is BOF", [](Recordset &r) { r.movePrevious(); }, adPosBOF},
-        {"next from BOF is the first", [](Recordset &r) { r.movePrevious(); r.moveNext(); }, 1},
-        {"move counts from the current row", [](Recordset &r) { r.moveNext(); r.move(2); }, 4},
-        {"move back", [](Recordset &r) { r.moveLast(); r.move(-2); }, 2},
-        {"move zero stays", [](Recordset &r) { r.moveNext(); r.move(0); }, 2},
-        {"n-th row from the first", [](Recordset &r) { r.moveLast(); r.move(2, adBookmarkFirst); }, 3},
+        {"next from BOF is the first",
+         [](Recordset &r) {
+             r.movePrevious();
+             r.moveNext();
+         },
+         1},
+        {"move counts from the current row",
+         [](Recordset &r) {
+             r.moveNext();
+             r.move(2);
+         },
+         4},
+        {"move back",
+         [](Recordset &r) {
+             r.moveLast();
+             r.move(-2);
+         },
+         2},
+        {"move zero stays",
+         [](Recordset &r) {
+             r.moveNext();
+             r.move(0);
+         },
+         2},
+        {"n-th row from the first",
+         [](Recordset &r) {
+             r.moveLast();
+             r.move(2, adBookmarkFirst);
+         },
+         3},
         {"zero from the last is the last", [](Recordset &r) { r.move(0, adBookmarkLast); }, 4},
         {"one past the last is EOF", [](Recordset &r) { r.move(1, adBookmarkLast); }, adPosEOF},
         {"back from the last", [](Recordset &r) { r.move(-1, adBookmarkLast); }, 3},
@@ -322,9 +359,24 @@ TEST_F(AdoModel, MovesFollowAdoSemantics)
         {"far before the start is BOF", [](Recordset &r) { r.move(-4, adBookmarkLast); }, adPosBOF},
         {"huge counts do not overflow", [](Recordset &r) { r.move(std::numeric_limits<qint64>::max()); }, adPosEOF},
         {"huge negative counts", [](Recordset &r) { r.move(std::numeric_limits<qint64>::min()); }, adPosBOF},
-        {"start bookmark works from EOF", [](Recordset &r) { r.move(9); r.move(0, adBookmarkFirst); }, 1},
-        {"back in from EOF", [](Recordset &r) { r.move(9); r.move(-1); }, 4},
-        {"in from BOF", [](Recordset &r) { r.movePrevious(); r.move(2); }, 2},
+        {"start bookmark works from EOF",
+         [](Recordset &r) {
+             r.move(9);
+             r.move(0, adBookmarkFirst);
+         },
+         1},
+        {"back in from EOF",
+         [](Recordset &r) {
+             r.move(9);
+             r.move(-1);
+         },
+         4},
+        {"in from BOF",
+         [](Recordset &r) {
+             r.movePrevious();
+             r.move(2);
+         },
+         2},
         {"absolute position set", [](Recordset &r) { r.setAbsolutePosition(3); }, 3},
     };
     for (const auto &c : cases) {
@@ -344,11 +396,36 @@ TEST_F(AdoModel, MovesFollowAdoSemantics)
 TEST_F(AdoModel, MovingFurtherOutOfBofOrEofRaises)
 {
     const MoveCase cases[] = {
-        {"next at EOF", [](Recordset &r) { r.move(9); r.moveNext(); }, adPosEOF},
-        {"previous at BOF", [](Recordset &r) { r.movePrevious(); r.movePrevious(); }, adPosBOF},
-        {"forward at EOF", [](Recordset &r) { r.move(9); r.move(1); }, adPosEOF},
-        {"backward at BOF", [](Recordset &r) { r.movePrevious(); r.move(-1); }, adPosBOF},
-        {"value at EOF", [](Recordset &r) { r.move(9); r.fields().item(0).value(); }, adPosEOF},
+        {"next at EOF",
+         [](Recordset &r) {
+             r.move(9);
+             r.moveNext();
+         },
+         adPosEOF},
+        {"previous at BOF",
+         [](Recordset &r) {
+             r.movePrevious();
+             r.movePrevious();
+         },
+         adPosBOF},
+        {"forward at EOF",
+         [](Recordset &r) {
+             r.move(9);
+             r.move(1);
+         },
+         adPosEOF},
+        {"backward at BOF",
+         [](Recordset &r) {
+             r.movePrevious();
+             r.move(-1);
+         },
+         adPosBOF},
+        {"value at EOF",
+         [](Recordset &r) {
+             r.move(9);
+             r.fields().item(0).value();
+         },
+         adPosEOF},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,7 +510,8 @@ TEST_F(AdoModel, FieldsAreFoundByNameIgnoringCaseAndCarryTheColumnDescription)
 
 TEST_F(AdoModel, ActualSizeCountsBytesOfTheCurrentValue)
 {
-    struct SizeCase {
+    struct SizeCase
+    {
         const char *name;
         DataType type;
         OleVariant value;
@@ -492,7 +570,8 @@ QList<int> ids(Recordset &rs)
 
 TEST_F(AdoModel, SortOrdersRowsStablyByTheGivenKeys)
 {
-    struct SortCase {
+    struct SortCase
+    {
         const char *name;
         QString sort;
         QList<int> want;
@@ -574,9 +653,8 @@ TEST_F(AdoModel, OpenSchemaPassesRestrictionsAsValues)
                           .row({u"Csh", u"Amt"})
                           .build(),
                       {u"TABLE_CATALOG"_s, u"TABLE_SCHEMA"_s, u"TABLE_NAME"_s, u"COLUMN_NAME"_s});
-    auto rs = conn->openSchema(adSchemaColumns,
-                               OleVariant::fromArray({OleVariant(), OleVariant::missing(),
-                                                      OleVariant::fromString(u"csh"_s)}));
+    auto rs = conn->openSchema(adSchemaColumns, OleVariant::fromArray({OleVariant(), OleVariant::missing(),
+                                                                       OleVariant::fromString(u"csh"_s)}));
     EXPECT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->fields().item(u"COLUMN_NAME"_s).value(), OleVariant::fromString(u"Amt"_s));
     EXPECT_EQ(rs->activeConnection(), conn);
@@ -625,7 +703,7 @@ TEST_F(AdoCommand, RefreshBuildsParametersFromTheProviderDescription)
     named.flags = dbParamFlagsIsInput | dbParamFlagsIsNullable;
     ParamInfo unnamed;
     unnamed.type = adInteger;
-    unnamed.flags = dbParamFlagsIsSigned;       // no direction bits: input
+    unnamed.flags = dbParamFlagsIsSigned; // no direction bits: input
     ParamInfo out;
     out.type = adCurrency;
     out.flags = dbParamFlagsIsOutput;
@@ -655,7 +733,8 @@ TEST_F(AdoCommand, RefreshBuildsParametersFromTheProviderDescription)
 
 TEST_F(AdoCommand, ExecuteBindsTheCollectionAndCallValuesByPosition)
 {
-    cmd->parameters().append(cmd->createParameter(u"A"_s, adVarWChar, adParamInput, 10, OleVariant::fromString(u"x"_s)));
+    cmd->parameters().append(
+        cmd->createParameter(u"A"_s, adVarWChar, adParamInput, 10, OleVariant::fromString(u"x"_s)));
     cmd->parameters().append(cmd->createParameter(u"B"_s, adInteger, adParamInput, 0, OleVariant::fromI4(1)));
     fake->on(cmd->commandText()).affected(2);
 
@@ -665,7 +744,8 @@ TEST_F(AdoCommand, ExecuteBindsTheCollectionAndCallValuesByPosition)
     cmd->parameters().item(u"b"_s).setValue(OleVariant::null());
     cmd->execute(&affected, OleVariant::missing());
     // A missing element keeps the collection's value; elements beyond it go by position.
-    cmd->execute(nullptr, OleVariant::fromArray({OleVariant::missing(), OleVariant::fromI4(9), OleVariant::fromR8(0.5)}));
+    cmd->execute(nullptr,
+                 OleVariant::fromArray({OleVariant::missing(), OleVariant::fromI4(9), OleVariant::fromR8(0.5)}));
     cmd->execute(nullptr, OleVariant::fromString(u"solo"_s));
     EXPECT_EQ(fake->log(), (QStringList{
                                u"execute UPDATE T SET A=? WHERE B=? [A='x', B=1]"_s,

@@ -21,7 +21,8 @@ std::optional<ado::OleError> parseError(const QString &text)
     return std::nullopt;
 }
 
-struct ParseCase {
+struct ParseCase
+{
     const char *name;
     QString text;
     Entries want;
@@ -30,22 +31,28 @@ struct ParseCase {
 TEST(ConnectionStringParse, FollowsOleDbRules)
 {
     const ParseCase cases[] = {
-        {"plain pairs", u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\gmr\\gmr.mdb"_s,
+        {"plain pairs",
+         u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\gmr\\gmr.mdb"_s,
          {{u"Provider"_s, u"Microsoft.Jet.OLEDB.4.0"_s}, {u"Data Source"_s, u"C:\\gmr\\gmr.mdb"_s}}},
-        {"blanks around keys and values dropped, inner kept", u"  Data  Source =  my file.mdb  ;  User ID= admin "_s,
+        {"blanks around keys and values dropped, inner kept",
+         u"  Data  Source =  my file.mdb  ;  User ID= admin "_s,
          {{u"Data  Source"_s, u"my file.mdb"_s}, {u"User ID"_s, u"admin"_s}}},
-        {"double quotes protect ';'", u"Password=\"se;cret\";Mode=Read"_s,
+        {"double quotes protect ';'",
+         u"Password=\"se;cret\";Mode=Read"_s,
          {{u"Password"_s, u"se;cret"_s}, {u"Mode"_s, u"Read"_s}}},
         {"single quotes protect ';' and '\"'", u"Password='a\"b;c'"_s, {{u"Password"_s, u"a\"b;c"_s}}},
-        {"doubled quote inside stands for one", u"Pwd=\"say \"\"hi\"\"\";X='it''s'"_s,
+        {"doubled quote inside stands for one",
+         u"Pwd=\"say \"\"hi\"\"\";X='it''s'"_s,
          {{u"Pwd"_s, u"say \"hi\""_s}, {u"X"_s, u"it's"_s}}},
         {"quoted value keeps its blanks", u"Password = \"  padded  \"  ;"_s, {{u"Password"_s, u"  padded  "_s}}},
         {"empty value", u"User ID=;Password="_s, {{u"User ID"_s, QString()}, {u"Password"_s, QString()}}},
         {"stray separators ignored", u";;Provider=X;; ;"_s, {{u"Provider"_s, u"X"_s}}},
-        {"later duplicate wins, any letter case", u"Provider=A;Mode=1;PROVIDER=B"_s,
+        {"later duplicate wins, any letter case",
+         u"Provider=A;Mode=1;PROVIDER=B"_s,
          {{u"Provider"_s, u"B"_s}, {u"Mode"_s, u"1"_s}}},
         {"'==' is an '=' in a key", u"a==b=c"_s, {{u"a=b"_s, u"c"_s}}},
-        {"'=' inside an unquoted value", u"Extended Properties=Excel 8.0;HDR=Yes=No"_s,
+        {"'=' inside an unquoted value",
+         u"Extended Properties=Excel 8.0;HDR=Yes=No"_s,
          {{u"Extended Properties"_s, u"Excel 8.0"_s}, {u"HDR"_s, u"Yes=No"_s}}},
         {"quote inside an unquoted value is literal", u"Name=ab\"c"_s, {{u"Name"_s, u"ab\"c"_s}}},
         {"Cyrillic text", u"Data Source=Мастерская.mdb"_s, {{u"Data Source"_s, u"Мастерская.mdb"_s}}},
@@ -60,14 +67,14 @@ TEST(ConnectionStringParse, FollowsOleDbRules)
 TEST(ConnectionStringParse, MalformedTextRaisesOleDbError)
 {
     const char *texts[] = {
-        "Provider",                    // key without '='
-        "Provider=X;Data Source",      // last key without '='
-        "=value",                      // empty key
-        "  = x",                       // blank key
-        "Password=\"abc",              // unterminated quote
-        "Password='a''",               // doubled quote then end: still open
-        "Password=\"a\"b",             // text after the closing quote
-        "Provider;=X",                 // ';' inside a key
+        "Provider",               // key without '='
+        "Provider=X;Data Source", // last key without '='
+        "=value",                 // empty key
+        "  = x",                  // blank key
+        "Password=\"abc",         // unterminated quote
+        "Password='a''",          // doubled quote then end: still open
+        "Password=\"a\"b",        // text after the closing quote
+        "Provider;=X",            // ';' inside a key
     };
     for (const char *t : texts) {
         SCOPED_TRACE(t);
@@ -90,8 +97,8 @@ TEST(ConnectionStringValue, KeysIgnoreCaseAndAbsentDiffersFromEmpty)
 TEST(ConnectionStringText, ValuesRoundTripThroughToString)
 {
     const QString values[] = {
-        u"plain"_s, u"a;b"_s, u" leading"_s, u"trailing "_s, u"\"starts with quote"_s, u"'single"_s,
-        u"both \" and ' ;"_s, QString(), u"Пароль;1"_s, u"x=y"_s, u"==starts with equals"_s,
+        u"plain"_s,           u"a;b"_s,  u" leading"_s, u"trailing "_s, u"\"starts with quote"_s,  u"'single"_s,
+        u"both \" and ' ;"_s, QString(), u"Пароль;1"_s, u"x=y"_s,       u"==starts with equals"_s,
     };
     for (const QString &v : values) {
         SCOPED_TRACE(v.toStdString());

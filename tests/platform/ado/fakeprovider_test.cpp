@@ -42,8 +42,8 @@ TEST(FakeProvider, ScriptOutlivesTheConnectionAndHidesPasswordsInTheLog)
         EXPECT_EQ(fake->openSessions(), 1);
     }
     EXPECT_EQ(fake->openSessions(), 0);
-    EXPECT_EQ(fake->log(), (QStringList{u"open Provider=Fake.Script.1;Data Source=x"_s,
-                                        u"execute DELETE FROM T"_s, u"close"_s}));
+    EXPECT_EQ(fake->log(),
+              (QStringList{u"open Provider=Fake.Script.1;Data Source=x"_s, u"execute DELETE FROM T"_s, u"close"_s}));
     EXPECT_EQ(fake->lastOpen().connection.value(u"password"_s), u"p;w"_s);
 }
 

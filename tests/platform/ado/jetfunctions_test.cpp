@@ -47,10 +47,8 @@ protected:
     static QString render(sqlite3_stmt *stmt, int col)
     {
         switch (sqlite3_column_type(stmt, col)) {
-        case SQLITE_NULL:
-            return u"Null"_s;
-        case SQLITE_INTEGER:
-            return QString::number(sqlite3_column_int64(stmt, col));
+        case SQLITE_NULL: return u"Null"_s;
+        case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(stmt, col));
         case SQLITE_FLOAT: {
             QString s = QString::number(sqlite3_column_double(stmt, col), 'g', 15);
             if (!s.contains(u'.') && !s.contains(u'e'))
@@ -59,8 +57,7 @@ protected:
         }
         case SQLITE_TEXT:
             return u"'"_s + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, col))) + u"'"_s;
-        default:
-            return u"blob"_s;
+        default: return u"blob"_s;
         }
     }
 
@@ -70,7 +67,8 @@ protected:
         ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
     }
 
-    struct Case {
+    struct Case
+    {
         const char *expr;
         const char *want;
     };
@@ -160,28 +158,12 @@ TEST_F(JetFunctions, Conversions)
 TEST_F(JetFunctions, ValStrIntFix)
 {
     check({
-        {"Val('  12 34abc')", "1234.0"},
-        {"Val('1.5e2x')", "150.0"},
-        {"Val('-3.7')", "-3.7"},
-        {"Val('1.2.3')", "1.2"},
-        {"Val('abc')", "0.0"},
-        {"Val('')", "0.0"},
-        {"Val('&HFF')", "255.0"},
-        {"Val('&O17')", "15.0"},
-        {"Val(NULL)", kInvalidNull},
-        {"Str(5)", "' 5'"},
-        {"Str(-5)", "'-5'"},
-        {"Str(0.5)", "' .5'"},
-        {"Str(-0.5)", "'-.5'"},
-        {"Str('12')", "' 12'"},
-        {"Str(NULL)", "Null"},
-        {"Int(-2.5)", "-3.0"},
-        {"Fix(-2.5)", "-2.0"},
-        {"Int(2.7)", "2.0"},
-        {"Int(7)", "7"},
-        {"Int('2.7')", "2.0"},
-        {"Int(NULL)", "Null"},
-        {"Fix('x')", kMismatch},
+        {"Val('  12 34abc')", "1234.0"}, {"Val('1.5e2x')", "150.0"}, {"Val('-3.7')", "-3.7"},  {"Val('1.2.3')", "1.2"},
+        {"Val('abc')", "0.0"},           {"Val('')", "0.0"},         {"Val('&HFF')", "255.0"}, {"Val('&O17')", "15.0"},
+        {"Val(NULL)", kInvalidNull},     {"Str(5)", "' 5'"},         {"Str(-5)", "'-5'"},      {"Str(0.5)", "' .5'"},
+        {"Str(-0.5)", "'-.5'"},          {"Str('12')", "' 12'"},     {"Str(NULL)", "Null"},    {"Int(-2.5)", "-3.0"},
+        {"Fix(-2.5)", "-2.0"},           {"Int(2.7)", "2.0"},        {"Int(7)", "7"},          {"Int('2.7')", "2.0"},
+        {"Int(NULL)", "Null"},           {"Fix('x')", kMismatch},
     });
 }
 
@@ -576,7 +558,7 @@ TEST_F(JetFunctions, FormatNumbersAndText)
         {"Format(1234.5, 'Currency')", "'1 234,50р.'"},
         {"Format(1, 'Yes/No')", "'Yes'"},
         {"Format(0, 'True/False')", "'False'"},
-        {"Format(2.5, '0')", "'3'"},  // Format rounds half away from zero
+        {"Format(2.5, '0')", "'3'"}, // Format rounds half away from zero
         {"Format(0.125, '0.00')", "'0,13'"},
         {"Format(2.675, '0.00')", "'2,68'"},
         {"Format(-5, '0.0')", "'-5,0'"},
@@ -588,7 +570,7 @@ TEST_F(JetFunctions, FormatNumbersAndText)
         {"Format(0.5, '#.##')", "',5'"},
         {"Format(1, '#.##')", "'1,'"},
         {"Format(0, '#')", "''"},
-        {"Format(12.34, '.00')", "'12,34'"},   // no integer places: the digits still stand before the point
+        {"Format(12.34, '.00')", "'12,34'"}, // no integer places: the digits still stand before the point
         {"Format(0.5, '.00')", "',50'"},
         {"Format(5, '00000')", "'00005'"},
         {"Format(123456, '0')", "'123456'"},
@@ -634,21 +616,33 @@ TEST_F(JetFunctions, FirstAndLastTakeTheGroupsEndRows)
 TEST_F(JetFunctions, NoInputCrashesAnyFunction)
 {
     const std::vector<std::pair<const char *, int>> functions = {
-        {"Nz", 1}, {"Nz", 2}, {"IsNull", 1}, {"IIf", 3}, {"CStr", 1}, {"CLng", 1}, {"CInt", 1},
-        {"CDbl", 1}, {"CSng", 1}, {"CCur", 1}, {"CDate", 1}, {"CBool", 1}, {"Val", 1}, {"Str", 1},
-        {"Int", 1}, {"Fix", 1}, {"Round", 1}, {"Round", 2}, {"Abs", 1}, {"Sgn", 1}, {"Sqr", 1},
-        {"Len", 1}, {"Left", 2}, {"Right", 2}, {"Mid", 2}, {"Mid", 3}, {"InStr", 2}, {"InStr", 3},
-        {"InStr", 4}, {"UCase", 1}, {"LCase", 1}, {"Trim", 1}, {"LTrim", 1}, {"RTrim", 1},
-        {"Space", 1}, {"String", 2}, {"Replace", 3}, {"Replace", 4}, {"Replace", 6}, {"Chr", 1},
-        {"Asc", 1}, {"StrComp", 2}, {"StrComp", 3}, {"Format", 1}, {"Format", 2}, {"Format", 4},
-        {"Year", 1}, {"Hour", 1}, {"Weekday", 2}, {"DateSerial", 3}, {"TimeSerial", 3},
-        {"DateValue", 1}, {"TimeValue", 1}, {"DateAdd", 3}, {"DateDiff", 3}, {"DateDiff", 5},
-        {"DatePart", 2}, {"DatePart", 4}, {"jet_like", 2}, {"jet_alike", 2}, {"like", 3},
-        {"First", 1}, {"Last", 1},
+        {"Nz", 1},       {"Nz", 2},         {"IsNull", 1},     {"IIf", 3},       {"CStr", 1},      {"CLng", 1},
+        {"CInt", 1},     {"CDbl", 1},       {"CSng", 1},       {"CCur", 1},      {"CDate", 1},     {"CBool", 1},
+        {"Val", 1},      {"Str", 1},        {"Int", 1},        {"Fix", 1},       {"Round", 1},     {"Round", 2},
+        {"Abs", 1},      {"Sgn", 1},        {"Sqr", 1},        {"Len", 1},       {"Left", 2},      {"Right", 2},
+        {"Mid", 2},      {"Mid", 3},        {"InStr", 2},      {"InStr", 3},     {"InStr", 4},     {"UCase", 1},
+        {"LCase", 1},    {"Trim", 1},       {"LTrim", 1},      {"RTrim", 1},     {"Space", 1},     {"String", 2},
+        {"Replace", 3},  {"Replace", 4},    {"Replace", 6},    {"Chr", 1},       {"Asc", 1},       {"StrComp", 2},
+        {"StrComp", 3},  {"Format", 1},     {"Format", 2},     {"Format", 4},    {"Year", 1},      {"Hour", 1},
+        {"Weekday", 2},  {"DateSerial", 3}, {"TimeSerial", 3}, {"DateValue", 1}, {"TimeValue", 1}, {"DateAdd", 3},
+        {"DateDiff", 3}, {"DateDiff", 5},   {"DatePart", 2},   {"DatePart", 4},  {"jet_like", 2},  {"jet_alike", 2},
+        {"like", 3},     {"First", 1},      {"Last", 1},
     };
     const std::vector<const char *> values = {
-        "NULL", "x'00ff'", "''", "-1", "0", "1e308", "-9223372036854775808", "'Ёлка'", "'[a-'",
-        "'yyyy'", "'#,##0.00;;;'", "'d'", "2.5", "CAST(x'c3' AS TEXT)",
+        "NULL",
+        "x'00ff'",
+        "''",
+        "-1",
+        "0",
+        "1e308",
+        "-9223372036854775808",
+        "'Ёлка'",
+        "'[a-'",
+        "'yyyy'",
+        "'#,##0.00;;;'",
+        "'d'",
+        "2.5",
+        "CAST(x'c3' AS TEXT)",
     };
     // Past the third argument (compare modes, week settings, counts) a few values are enough.
     const std::vector<const char *> tail = {"NULL", "-1", "1", "'x'"};

@@ -67,9 +67,10 @@ protected:
     std::unique_ptr<Session> session;
 };
 
-struct Case {
+struct Case
+{
     const char *function;
-    const char *sql;   ///< an expression over the row ID = 1, or a whole statement
+    const char *sql; ///< an expression over the row ID = 1, or a whole statement
     const char *want;
 };
 
@@ -181,7 +182,8 @@ TEST_F(JetFunctionTable, EveryFunctionGivesJetsResult)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.sql);
         const QString sql = QString::fromUtf8(c.sql);
-        const QString statement = sql.startsWith(u"SELECT "_s) ? sql : u"SELECT "_s + sql + u" AS X FROM T WHERE ID = 1"_s;
+        const QString statement = sql.startsWith(u"SELECT "_s) ? sql
+                                                               : u"SELECT "_s + sql + u" AS X FROM T WHERE ID = 1"_s;
         EXPECT_EQ(value(statement), QString::fromUtf8(c.want));
         tested.insert(QString::fromLatin1(c.function).toLower());
     }
@@ -204,15 +206,19 @@ TEST_F(JetFunctionTable, UnknownNamesAndWrongCountsAreRefused)
     }
     for (const char *call : {"Left('abc')", "Hex(1, 2)", "Now(1)", "IIf(1, 2)"}) {
         SCOPED_TRACE(call);
-        EXPECT_TRUE(value(u"SELECT %1 AS X FROM T"_s.arg(QLatin1String(call))).startsWith(
-            u"!Wrong number of arguments used with function"_s));
+        EXPECT_TRUE(value(u"SELECT %1 AS X FROM T"_s.arg(QLatin1String(call)))
+                        .startsWith(u"!Wrong number of arguments used with function"_s));
     }
 }
 
 // The other faults of Jet's functions held against its documented results.
 TEST_F(JetFunctionTable, EdgesJetDocuments)
 {
-    const struct { const char *expr; const char *want; } cases[] = {
+    const struct
+    {
+        const char *expr;
+        const char *want;
+    } cases[] = {
         {"Hex(-1)", "FFFFFFFF"},
         {"Val('&H7FFF')", "32767"},
         {"Val('&HFFFFFFFF')", "-1"},
@@ -233,6 +239,7 @@ TEST_F(JetFunctionTable, EdgesJetDocuments)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expr);
-        EXPECT_EQ(value(u"SELECT %1 AS X FROM T WHERE ID = 1"_s.arg(QString::fromUtf8(c.expr))), QString::fromUtf8(c.want));
+        EXPECT_EQ(value(u"SELECT %1 AS X FROM T WHERE ID = 1"_s.arg(QString::fromUtf8(c.expr))),
+                  QString::fromUtf8(c.want));
     }
 }

@@ -52,7 +52,8 @@ std::unique_ptr<Session> openDb(const QString &path, const QString &password = {
 }
 
 /// The error a call raises, as "text|code"-comparable parts; empty text when it raised nothing.
-struct Failure {
+struct Failure
+{
     QString text;
     qint32 code = 0;
 };
@@ -105,7 +106,6 @@ qsizetype columnIndex(const Rowset &rs, const QString &name)
     ADD_FAILURE() << "no column " << name.toStdString();
     return 0;
 }
-
 
 /// Inserts enough rows with `insertSql` (one ?1 for a row number) to fill new pages, then overwrites
 /// those pages with garbage, as a damaged disk would.
@@ -181,7 +181,12 @@ TEST(JetOpen, FailsWithJetTexts)
     write(jetFile, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(200, '\0'));
     write(aceFile, QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20) + QByteArray(200, '\0'));
     const QString accessHint = u"'. The file is an Access (Jet) database; convert it to this program's format first."_s;
-    struct Case { const char *name; QString path; QString text; };
+    struct Case
+    {
+        const char *name;
+        QString path;
+        QString text;
+    };
     const Case cases[] = {
         {"missing file", missing, u"Could not find file '"_s + missing + u"'."_s},
         {"text file", text, u"Unrecognized database format '"_s + text + u"'."_s},
@@ -200,7 +205,7 @@ TEST(JetOpen, DatabasePasswordIsChecked)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"p.mdb"_s);
-    const QString password = u"p;a'ss\"w=rd ё"_s;   // needs quoting in a connection string
+    const QString password = u"p;a'ss\"w=rd ё"_s; // needs quoting in a connection string
     jet::createDatabase(path, password);
 
     const QString text = connection(path, password).toString();
@@ -260,7 +265,8 @@ TEST_F(JetProviderTest, EveryJetTypeRoundTrips)
     const double when = oledate::fromDateTime(QDateTime(QDate(2021, 3, 15), QTime(14, 5, 30)));
     const QString memo = QString(5000, u'ж');
     const QByteArray blob("\x00\xff\x01zero\x00", 8);
-    EXPECT_EQ(run(*session, u"INSERT INTO T (L, D, C, Dt, B, S, M, Bin, R) VALUES (:L, :D, :C, :Dt, :B, :S, :M, :Bin, :R)"_s,
+    EXPECT_EQ(run(*session,
+                  u"INSERT INTO T (L, D, C, Dt, B, S, M, Bin, R) VALUES (:L, :D, :C, :Dt, :B, :S, :M, :Bin, :R)"_s,
                   {param(u":L"_s, OleVariant::fromI4(-42)), param(u":D"_s, OleVariant::fromR8(1.25)),
                    param(u":C"_s, OleVariant::fromCurrency(Money::fromRaw(123456))),
                    param(u":Dt"_s, OleVariant::fromDate(when)), param(u":B"_s, OleVariant::fromBool(true)),
@@ -269,7 +275,15 @@ TEST_F(JetProviderTest, EveryJetTypeRoundTrips)
               1);
     const auto rs = query(*session, u"SELECT * FROM T"_s);
     ASSERT_EQ(rs->rowCount(), 1);
-    struct Case { const char *column; DataType type; qint64 size; OleVariant value; bool nullable; bool longData; };
+    struct Case
+    {
+        const char *column;
+        DataType type;
+        qint64 size;
+        OleVariant value;
+        bool nullable;
+        bool longData;
+    };
     const Case cases[] = {
         {"ID", adInteger, 4, OleVariant::fromI4(1), true, false},
         {"L", adInteger, 4, OleVariant::fromI4(-42), true, false},
@@ -315,7 +329,7 @@ TEST_F(JetProviderTest, StoredFormsFollowJet)
     EXPECT_EQ(rs->cell(1, 0).toDouble(), 0);
     const auto typed = query(*session, u"SELECT C FROM T ORDER BY ID"_s);
     EXPECT_EQ(typed->cell(0, 0), OleVariant::fromCurrency(Money::fromRaw(3000)));
-    EXPECT_EQ(typed->cell(1, 0), OleVariant::fromCurrency(Money::fromRaw(20000)));   // half to even
+    EXPECT_EQ(typed->cell(1, 0), OleVariant::fromCurrency(Money::fromRaw(20000))); // half to even
 }
 
 TEST_F(JetProviderTest, ForeignStorageClassesConvertOrGiveNull)
@@ -337,9 +351,13 @@ TEST_F(JetProviderTest, ForeignStorageClassesConvertOrGiveNull)
 // A stored value the column's type cannot hold (written by another tool) is an error naming the column.
 TEST_F(JetProviderTest, UnrepresentableStoredValuesRaiseNamingTheColumn)
 {
-    struct Case { const char *column; const char *value; };
-    const Case cases[] = {{"C", "1e300"}, {"C", "9e999"}, {"C", "-9e18"}, {"Dt", "1e300"}, {"Dt", "-9e999"},
-                          {"Dt", "3000000"}};
+    struct Case
+    {
+        const char *column;
+        const char *value;
+    };
+    const Case cases[] = {{"C", "1e300"},  {"C", "9e999"},   {"C", "-9e18"},
+                          {"Dt", "1e300"}, {"Dt", "-9e999"}, {"Dt", "3000000"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.column) + " = " + c.value);
         rawExec(path, u"DELETE FROM T"_s);
@@ -355,8 +373,10 @@ TEST_F(JetProviderTest, UnrepresentableStoredValuesRaiseNamingTheColumn)
 TEST_F(JetProviderTest, CorruptPagesRaiseInQueriesAndCatalogueReads)
 {
     session.reset();
-    damageNewPages(path, "INSERT INTO __jet_defaults (table_name, column_name, jet_default) "
-                         "VALUES ('T', 'c' || ?1, 'a long enough default text to fill the pages quickly')", 400);
+    damageNewPages(path,
+                   "INSERT INTO __jet_defaults (table_name, column_name, jet_default) "
+                   "VALUES ('T', 'c' || ?1, 'a long enough default text to fill the pages quickly')",
+                   400);
     damageNewPages(path, "INSERT INTO T (S, M) VALUES ('x', printf('%0500d', ?1))", 200);
     session = openDb(path);
     const Failure columns = failureOf([&] {
@@ -385,7 +405,12 @@ TEST(JetErrors, MessagesNameTheRealCause)
 {
     const QString folder = u"Cannot update.  The folder of the database does not allow creating files; you need "
                            u"permission to write to it."_s;
-    struct Case { const char *name; int rc; QString want; };
+    struct Case
+    {
+        const char *name;
+        int rc;
+        QString want;
+    };
     const Case cases[] = {
         {"read-only folder", SQLITE_READONLY_DIRECTORY, folder},
         {"journal cannot be opened", SQLITE_CANTOPEN, folder},
@@ -432,16 +457,30 @@ TEST_F(JetProviderTest, ValuesAreCoercedByTheTargetColumn)
     const QString mismatch = u"Data type mismatch in criteria expression."_s;
     const QString tooSmall = u"The field is too small to accept the amount of data you attempted to add.  "
                              u"Try inserting or pasting less data."_s;
-    struct Case { const char *name; const char *column; OleVariant in; OleVariant stored; QString error; };
+    struct Case
+    {
+        const char *name;
+        const char *column;
+        OleVariant in;
+        OleVariant stored;
+        QString error;
+    };
     const Case cases[] = {
         {"text to long", "L", OleVariant::fromString(u" 12 "_s), OleVariant::fromI4(12), {}},
         {"real to long rounds half even", "L", OleVariant::fromR8(2.5), OleVariant::fromI4(2), {}},
         {"comma decimal to double", "D", OleVariant::fromString(u"1,5"_s), OleVariant::fromR8(1.5), {}},
-        {"text to currency", "C", OleVariant::fromString(u"12,3456"_s), OleVariant::fromCurrency(Money::fromRaw(123456)), {}},
+        {"text to currency",
+         "C",
+         OleVariant::fromString(u"12,3456"_s),
+         OleVariant::fromCurrency(Money::fromRaw(123456)),
+         {}},
         {"text to yes/no", "B", OleVariant::fromString(u"True"_s), OleVariant::fromBool(true), {}},
         {"number to yes/no", "B", OleVariant::fromI4(5), OleVariant::fromBool(true), {}},
-        {"ISO text to date", "Dt", OleVariant::fromString(u"2021-03-15 14:05"_s),
-         OleVariant::fromDate(oledate::fromDateTime(QDateTime(QDate(2021, 3, 15), QTime(14, 5)))), {}},
+        {"ISO text to date",
+         "Dt",
+         OleVariant::fromString(u"2021-03-15 14:05"_s),
+         OleVariant::fromDate(oledate::fromDateTime(QDateTime(QDate(2021, 3, 15), QTime(14, 5)))),
+         {}},
         {"number to text", "S", OleVariant::fromR8(1.5), OleVariant::fromString(u"1.5"_s), {}},
         {"Boolean to text", "S", OleVariant::fromBool(true), OleVariant::fromString(u"-1"_s), {}},
         {"letters to long", "L", OleVariant::fromString(u"abc"_s), {}, mismatch},
@@ -498,9 +537,8 @@ TEST_F(JetProviderTest, LiteralOfTheWrongTypeIsRefusedAndNothingStays)
 
 TEST_F(JetProviderTest, RequiredColumnAndUnknownNames)
 {
-    const Failure required = failureOf([&] {
-        run(*session, u"INSERT INTO T (L, R) VALUES (1, :r)"_s, {param(u":r"_s, OleVariant::null())});
-    });
+    const Failure required = failureOf(
+        [&] { run(*session, u"INSERT INTO T (L, R) VALUES (1, :r)"_s, {param(u":r"_s, OleVariant::null())}); });
     EXPECT_EQ(required.text, u"You must enter a value in the 'T.R' field."_s);
     EXPECT_EQ(required.code, kDbIntegrityViolation);
 
@@ -538,18 +576,34 @@ TEST_F(JetProviderTest, ParametersBindByNameThenPosition)
     for (int i = 1; i <= 3; ++i)
         run(*session, u"INSERT INTO T (L, S) VALUES (?, ?)"_s,
             {param({}, OleVariant::fromI4(i)), param({}, OleVariant::fromString(u"s"_s + QString::number(i)))});
-    struct Case { const char *name; QString sql; std::vector<ParamValue> params; qsizetype rows; };
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        std::vector<ParamValue> params;
+        qsizetype rows;
+    };
     const Case cases[] = {
-        {"repeated name, one value", u"SELECT L FROM T WHERE L = :DBC_ADO_Param_0 OR L + 1 = :DBC_ADO_Param_0"_s,
-         {param(u":DBC_ADO_Param_0"_s, OleVariant::fromI4(2))}, 2},
-        {"names out of order", u"SELECT L FROM T WHERE L >= :lo AND L <= :hi"_s,
-         {param(u":hi"_s, OleVariant::fromI4(2)), param(u":lo"_s, OleVariant::fromI4(2))}, 1},
-        {"name without colon, other case", u"SELECT L FROM T WHERE S = :pS"_s,
-         {param(u"ps"_s, OleVariant::fromString(u"s3"_s))}, 1},
-        {"unnamed values by position", u"SELECT L FROM T WHERE L > :a AND L < :b"_s,
-         {param({}, OleVariant::fromI4(1)), param({}, OleVariant::fromI4(3))}, 1},
-        {"positional markers", u"SELECT L FROM T WHERE L > ? AND S <> ?"_s,
-         {param({}, OleVariant::fromI4(0)), param({}, OleVariant::fromString(u"s1"_s))}, 2},
+        {"repeated name, one value",
+         u"SELECT L FROM T WHERE L = :DBC_ADO_Param_0 OR L + 1 = :DBC_ADO_Param_0"_s,
+         {param(u":DBC_ADO_Param_0"_s, OleVariant::fromI4(2))},
+         2},
+        {"names out of order",
+         u"SELECT L FROM T WHERE L >= :lo AND L <= :hi"_s,
+         {param(u":hi"_s, OleVariant::fromI4(2)), param(u":lo"_s, OleVariant::fromI4(2))},
+         1},
+        {"name without colon, other case",
+         u"SELECT L FROM T WHERE S = :pS"_s,
+         {param(u"ps"_s, OleVariant::fromString(u"s3"_s))},
+         1},
+        {"unnamed values by position",
+         u"SELECT L FROM T WHERE L > :a AND L < :b"_s,
+         {param({}, OleVariant::fromI4(1)), param({}, OleVariant::fromI4(3))},
+         1},
+        {"positional markers",
+         u"SELECT L FROM T WHERE L > ? AND S <> ?"_s,
+         {param({}, OleVariant::fromI4(0)), param({}, OleVariant::fromString(u"s1"_s))},
+         2},
         {"Null compares as nothing", u"SELECT L FROM T WHERE L = :p"_s, {param(u":p"_s, OleVariant::null())}, 0},
     };
     for (const Case &c : cases) {
@@ -558,7 +612,9 @@ TEST_F(JetProviderTest, ParametersBindByNameThenPosition)
     }
     const QString missing = u"No value given for one or more required parameters."_s;
     const std::vector<std::vector<ParamValue>> unbound = {
-        {}, {param(u":a"_s, OleVariant::fromI4(1))}, {param(u":a"_s, OleVariant::fromI4(1)), param(u":b"_s, OleVariant())},
+        {},
+        {param(u":a"_s, OleVariant::fromI4(1))},
+        {param(u":a"_s, OleVariant::fromI4(1)), param(u":b"_s, OleVariant())},
     };
     for (const auto &params : unbound) {
         const Failure f = failureOf([&] { query(*session, u"SELECT L FROM T WHERE L > :a AND L < :b"_s, params); });
@@ -588,9 +644,14 @@ TEST_F(JetProviderTest, ComputedColumnsGetTheirTypeFromValuesAndBaseColumns)
     run(*session, u"INSERT INTO T (L, C, Dt) VALUES (1, 2.5, 44000.5)"_s);
     run(*session, u"INSERT INTO T (L, C, Dt) VALUES (2, 0.25, 44001)"_s);
     const auto rs = query(*session, u"SELECT Count(*) AS N, Sum(C) AS SC, Max(Dt) AS MD, Sum(L) * 1.5 AS X, "
-                                     u"'a' & Max(L) AS Tx, Nz(Min(C), 0) AS MC FROM T"_s);
+                                    u"'a' & Max(L) AS Tx, Nz(Min(C), 0) AS MC FROM T"_s);
     ASSERT_EQ(rs->rowCount(), 1);
-    struct Case { const char *column; DataType type; OleVariant value; };
+    struct Case
+    {
+        const char *column;
+        DataType type;
+        OleVariant value;
+    };
     const Case cases[] = {
         {"N", adInteger, OleVariant::fromI4(2)},
         {"SC", adCurrency, OleVariant::fromCurrency(Money::fromRaw(27500))},
@@ -615,7 +676,12 @@ TEST_F(JetProviderTest, ComputedColumnsGetTheirTypeFromValuesAndBaseColumns)
 TEST_F(JetProviderTest, ComputedDatesKeepTheDateType)
 {
     run(*session, u"INSERT INTO T (L, D, Dt) VALUES (1, 2.5, 44000.5)"_s);
-    struct Case { const char *name; QString expr; DataType type; };
+    struct Case
+    {
+        const char *name;
+        QString expr;
+        DataType type;
+    };
     const Case cases[] = {
         {"DateAdd", u"DateAdd('d', 1, Dt)"_s, adDate},
         {"DateSerial", u"DateSerial(2024, 1, 31)"_s, adDate},
@@ -688,7 +754,8 @@ TEST_F(JetProviderTest, TransactionsNestAndRollBack)
 
 // --- schema --------------------------------------------------------------------------------------
 
-struct SchemaCase {
+struct SchemaCase
+{
     const char *name;
     Schema schema;
     std::vector<OleVariant> restrictions;
@@ -703,7 +770,11 @@ TEST_F(JetProviderTest, SchemaRowsetsHonourRestrictionsAsValues)
     const OleVariant any;
     auto s = [](const QString &v) { return OleVariant::fromString(v); };
     const SchemaCase cases[] = {
-        {"all tables", adSchemaTables, {}, u"TABLE_NAME"_s, {u"__jet_defaults"_s, u"__jet_info"_s, u"sqlite_sequence"_s, u"O'Brien"_s, u"T"_s}},
+        {"all tables",
+         adSchemaTables,
+         {},
+         u"TABLE_NAME"_s,
+         {u"__jet_defaults"_s, u"__jet_info"_s, u"sqlite_sequence"_s, u"O'Brien"_s, u"T"_s}},
         {"user tables", adSchemaTables, {any, any, any, s(u"TABLE"_s)}, u"TABLE_NAME"_s, {u"O'Brien"_s, u"T"_s}},
         {"table types", adSchemaTables, {any, any, s(u"__JET_INFO"_s)}, u"TABLE_TYPE"_s, {u"SYSTEM TABLE"_s}},
         {"name with a quote", adSchemaTables, {any, any, s(u"o'brien"_s)}, u"TABLE_NAME"_s, {u"O'Brien"_s}},
@@ -713,7 +784,11 @@ TEST_F(JetProviderTest, SchemaRowsetsHonourRestrictionsAsValues)
         {"one column", adSchemaColumns, {any, any, s(u"t"_s), s(u"dt"_s)}, u"COLUMN_NAME"_s, {u"Dt"_s}},
         {"primary key", adSchemaPrimaryKeys, {any, any, s(u"O'Brien"_s)}, u"COLUMN_NAME"_s, {u"X"_s, u"Y"_s}},
         {"counter key", adSchemaPrimaryKeys, {any, any, s(u"T"_s)}, u"PK_NAME"_s, {u"PrimaryKey"_s}},
-        {"indexes", adSchemaIndexes, {any, any, any, any, s(u"T"_s)}, u"INDEX_NAME"_s, {u"ByS"_s, u"ByS"_s, u"PrimaryKey"_s}},
+        {"indexes",
+         adSchemaIndexes,
+         {any, any, any, any, s(u"T"_s)},
+         u"INDEX_NAME"_s,
+         {u"ByS"_s, u"ByS"_s, u"PrimaryKey"_s}},
         {"index by name", adSchemaIndexes, {any, any, s(u"bys"_s)}, u"COLUMN_NAME"_s, {u"S"_s, u"L"_s}},
         {"foreign keys", adSchemaForeignKeys, {}, u"FK_NAME"_s, {}},
         {"procedures", adSchemaProcedures, {}, u"PROCEDURE_NAME"_s, {}},
@@ -738,9 +813,17 @@ TEST_F(JetProviderTest, ColumnsRowsetDescribesJetTypesAndDefaults)
 {
     run(*session, u"CREATE TABLE Dflt (K COUNTER PRIMARY KEY, Nm TEXT(40) DEFAULT \"abc\", Flag YESNO DEFAULT True, "
                   u"Amt CURRENCY DEFAULT 0, Dt DATETIME DEFAULT #3/15/2021#)"_s);
-    const auto rs = session->openSchema(schemaGuid(adSchemaColumns), {OleVariant(), OleVariant(), OleVariant::fromString(u"Dflt"_s)});
+    const auto rs = session->openSchema(schemaGuid(adSchemaColumns),
+                                        {OleVariant(), OleVariant(), OleVariant::fromString(u"Dflt"_s)});
     ASSERT_EQ(rs->rowCount(), 5);
-    struct Case { const char *column; DataType type; OleVariant maxLength; bool nullable; OleVariant dflt; };
+    struct Case
+    {
+        const char *column;
+        DataType type;
+        OleVariant maxLength;
+        bool nullable;
+        OleVariant dflt;
+    };
     const Case cases[] = {
         {"K", adInteger, OleVariant::null(), false, OleVariant::null()},
         {"Nm", adVarWChar, OleVariant::fromUI4(40), true, OleVariant::fromString(u"\"abc\""_s)},
@@ -768,7 +851,8 @@ TEST_F(JetProviderTest, ColumnsRowsetDescribesJetTypesAndDefaults)
     EXPECT_EQ(row->cell(0, 2), OleVariant::fromDate(oledate::fromDate(QDate(2021, 3, 15))));
     run(*session, u"DROP TABLE Dflt"_s);
     run(*session, u"CREATE TABLE Dflt (Nm TEXT(40))"_s);
-    const auto after = session->openSchema(schemaGuid(adSchemaColumns), {OleVariant(), OleVariant(), OleVariant::fromString(u"Dflt"_s)});
+    const auto after = session->openSchema(schemaGuid(adSchemaColumns),
+                                           {OleVariant(), OleVariant(), OleVariant::fromString(u"Dflt"_s)});
     EXPECT_TRUE(after->cell(0, columnIndex(*after, u"COLUMN_DEFAULT"_s)).isNull());
 }
 

@@ -32,7 +32,10 @@ QString errorOf(const QString &jet)
 
 // ---- a throwaway SQLite schema with stand-ins for the Jet functions ---------------------------
 
-void nullFunction(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_null(ctx); }
+void nullFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_null(ctx);
+}
 
 void roundFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -54,7 +57,8 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, sqlite3_strlike(pattern, value, 0) == 0 ? -1 : 0);
 }
 
-struct FirstState {
+struct FirstState
+{
     sqlite3_value *value;
     bool seen;
 };
@@ -118,9 +122,9 @@ const char *const kSchema[] = {
     "CREATE TABLE DBInfo (DBVer TEXT(255), UChk LONGBINARY, UChkDt DATETIME)",
 };
 
-const char *const kTables[] = {"Dvc", "TMCDoc", "TMCMv", "DvcWrk", "Csh", "DocADt", "GrpDoc", "GrpDocRec",
-                               "Clnt", "DvcTp", "Brnd", "Unt", "Sts", "ServTp", "ADt", "TMC", "Wrk",
-                               "PrcTMC", "PrcWrk", "Usr", "UsrSthPrm", "Cfg", "DBInfo"};
+const char *const kTables[] = {"Dvc",  "TMCDoc", "TMCMv",  "DvcWrk", "Csh",       "DocADt", "GrpDoc", "GrpDocRec",
+                               "Clnt", "DvcTp",  "Brnd",   "Unt",    "Sts",       "ServTp", "ADt",    "TMC",
+                               "Wrk",  "PrcTMC", "PrcWrk", "Usr",    "UsrSthPrm", "Cfg",    "DBInfo"};
 
 class Db
 {
@@ -210,7 +214,8 @@ private:
 
 // ---- the program's own texts ----------------------------------------------------------------
 
-struct ProgramText {
+struct ProgramText
+{
     const char *name;
     const char *jet;
 };
@@ -224,12 +229,14 @@ const ProgramText kProgramTexts[] = {
     {"qrGrpDoc", "SELECT * FROM GrpDoc ORDER BY Dt DESC;"},
     {"qrDBInfo", "select * from DBInfo"},
     {"qrCurrUsrSthPrm", "SELECT UsrSthPrm.* FROM UsrSthPrm WHERE (((UsrSthPrm.Usr)=:pUsrID));"},
-    {"qrAuth", "SELECT Usr.UsrID, Usr.UsrNm, Usr.UsrPwd, Usr.UsrPrm FROM Usr WHERE (Usr.UsrNm = :pUNm) AND (Usr.Enabled = True);"},
+    {"qrAuth", "SELECT Usr.UsrID, Usr.UsrNm, Usr.UsrPwd, Usr.UsrPrm FROM Usr WHERE (Usr.UsrNm = :pUNm) AND "
+               "(Usr.Enabled = True);"},
     {"qrStsDtls type 2", "SELECT * FROM Sts WHERE StsID IN (\n1,5,6\n);"},
     {"qrRpt1_1", "SELECT * FROM Clnt WHERE slf=1;"},
     {"import TMCDoc", "SELECT * FROM TMCDoc WHERE Dvc=15"},
     {"write-off batch", "SELECT * FROM Dvc WHERE DvcID=15"},
-    {"write-off materials", "SELECT TMCMv.* FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc WHERE (((TMCDoc.Dvc)=15));"},
+    {"write-off materials",
+     "SELECT TMCMv.* FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc WHERE (((TMCDoc.Dvc)=15));"},
     {"write-off works", "SELECT * FROM DvcWrk WHERE Dvc=15"},
     {"write-off other data", "SELECT * FROM DocADt WHERE DocID=15"},
     {"tree parent", "SELECT UpID FROM TMC WHERE TMCID = 7"},
@@ -284,7 +291,8 @@ VALUES
   DvcWrk = :DvcWrk
 WHERE
   Csh.CshID = :OLD_CshID)jet"},
-    {"qrGrpDocRec", R"jet(SELECT GrpDocRec.GrpDocRecID, GrpDocRec.GrpDocID, GrpDocRec.DocID, Dvc.Dt, Dvc.N, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.LSts, Dvc.RecTp, (SELECT First(Wrk.WrkArt) AS Rst
+    {"qrGrpDocRec",
+     R"jet(SELECT GrpDocRec.GrpDocRecID, GrpDocRec.GrpDocID, GrpDocRec.DocID, Dvc.Dt, Dvc.N, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.LSts, Dvc.RecTp, (SELECT First(Wrk.WrkArt) AS Rst
 FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk
 WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((DvcWrk.Foto)=True));
 ) AS Art, Dvc.ODt, Dvc.PrtQnt, Sts.StsNm
@@ -302,7 +310,8 @@ VALUES
   DocID = :DocID
 WHERE
   GrpDocRec.GrpDocRecID = :OLD_GrpDocRecID)jet"},
-    {"usGrpDocRec refresh", R"jet(SELECT GrpDocRec.GrpDocRecID, GrpDocRec.GrpDocID, GrpDocRec.DocID, Dvc.Dt, Dvc.N, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.LSts, Dvc.RecTp, (SELECT First(Wrk.WrkArt) AS Rst
+    {"usGrpDocRec refresh",
+     R"jet(SELECT GrpDocRec.GrpDocRecID, GrpDocRec.GrpDocID, GrpDocRec.DocID, Dvc.Dt, Dvc.N, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.LSts, Dvc.RecTp, (SELECT First(Wrk.WrkArt) AS Rst
 FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk
 WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((DvcWrk.Foto)=True));
 ) AS Art, Dvc.ODt, Dvc.PrtQnt, Sts.StsNm
@@ -337,27 +346,33 @@ WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]))
 HAVING (((DvcWrk.Foto)=True));
 )) ALike :pArt)) OR (((:pArt)="%"))
 ORDER BY Dvc.Dt DESC;)jet"},
-    {"qrRpt1_2", R"jet(SELECT TMCMv.TMCMvID, TMC.TMCID, TMC.TMCNm, TMC.Ratio, TMCMv.IQnt, TMCMv.IBQnt, TMCMv.Qnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.Nts, Sum(Csh.Amt) AS Mny, TMCMv.PrcIn, TMCMv.PrcOut
+    {"qrRpt1_2",
+     R"jet(SELECT TMCMv.TMCMvID, TMC.TMCID, TMC.TMCNm, TMC.Ratio, TMCMv.IQnt, TMCMv.IBQnt, TMCMv.Qnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.Nts, Sum(Csh.Amt) AS Mny, TMCMv.PrcIn, TMCMv.PrcOut
 FROM TMC INNER JOIN (TMCDoc INNER JOIN (TMCMv LEFT JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc) ON TMC.TMCID = TMCMv.TMC
 WHERE (((TMCDoc.Dvc)=:pDvcID))
 GROUP BY TMCMv.TMCMvID, TMC.TMCID, TMC.TMCNm, TMC.Ratio, TMCMv.IQnt, TMCMv.IBQnt, TMCMv.Qnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.Nts, TMCMv.PrcIn, TMCMv.PrcOut;)jet"},
-    {"qrRpt1_3", R"jet(SELECT DvcWrk.DvcWrkID, Wrk.WrkID, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Prc, DvcWrk.Qnt, DvcWrk.Foto, DvcWrk.Cntnt, Sum(Csh.Amt) AS Mny, DvcWrk.Nts
+    {"qrRpt1_3",
+     R"jet(SELECT DvcWrk.DvcWrkID, Wrk.WrkID, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Prc, DvcWrk.Qnt, DvcWrk.Foto, DvcWrk.Cntnt, Sum(Csh.Amt) AS Mny, DvcWrk.Nts
 FROM Wrk INNER JOIN (DvcWrk LEFT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON Wrk.WrkID = DvcWrk.Wrk
 WHERE (((DvcWrk.Dvc)=:pDvcID))
 GROUP BY DvcWrk.DvcWrkID, Wrk.WrkID, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Prc, DvcWrk.Qnt, DvcWrk.Foto, DvcWrk.Cntnt, DvcWrk.Nts;)jet"},
-    {"qrRpt1_4", R"jet(SELECT Dvc.*, ServTp.Code AS ServCode, ServTp.TaxSys AS ServTaxSys, ServTp.TaxTp AS ServTaxTp, (SELECT Sum(Csh.Amt) AS [Sum-Amt] FROM Csh WHERE (((Csh.Dvc)=[Dvc]![DvcID]) AND ((Csh.TMCMv) Is Null) AND ((Csh.DvcWrk) Is Null));) AS OtherMny
+    {"qrRpt1_4",
+     R"jet(SELECT Dvc.*, ServTp.Code AS ServCode, ServTp.TaxSys AS ServTaxSys, ServTp.TaxTp AS ServTaxTp, (SELECT Sum(Csh.Amt) AS [Sum-Amt] FROM Csh WHERE (((Csh.Dvc)=[Dvc]![DvcID]) AND ((Csh.TMCMv) Is Null) AND ((Csh.DvcWrk) Is Null));) AS OtherMny
 FROM ServTp RIGHT JOIN Dvc ON ServTp.ServTpID = Dvc.ServTp
 WHERE (((Dvc.DvcID)=:pDvcID));)jet"},
-    {"qrRpt2_1", R"jet(SELECT TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IQnt] Is Null,0,[IQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([Qnt] Is Null,0,[Qnt]),0))) AS NRmd, Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IBQnt] Is Null,0,[IBQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([BQnt] Is Null,0,[BQnt]),0))) AS Rmd
+    {"qrRpt2_1",
+     R"jet(SELECT TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IQnt] Is Null,0,[IQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([Qnt] Is Null,0,[Qnt]),0))) AS NRmd, Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IBQnt] Is Null,0,[IBQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([BQnt] Is Null,0,[BQnt]),0))) AS Rmd
 FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN (Unt RIGHT JOIN ((TMC AS tbCls INNER JOIN TMC ON tbCls.TMCID = TMC.UpID) INNER JOIN TMCMv ON TMC.TMCID = TMCMv.TMC) ON Unt.UntID = TMC.Unt) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
 WHERE (((Dvc.Dt)<:pDt And Not (Dvc.Dt) Is Null) AND ((Abs([tbCls.ClsID]))=:pCls)) OR (((Abs([tbCls.ClsID]))=:pCls) AND ((Dvc.ODt)<:pDt And Not (Dvc.ODt) Is Null))
 GROUP BY TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio
 HAVING (((Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IQnt] Is Null,0,[IQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([Qnt] Is Null,0,[Qnt]),0))))<>0)) OR (((Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IBQnt] Is Null,0,[IBQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([BQnt] Is Null,0,[BQnt]),0))))<>0));)jet"},
-    {"qrRpt2_2", R"jet(SELECT Dvc.Dt, Dvc.DvcID, Dvc.N, Dvc.ODt, TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS InNQnt, IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[Qnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS OutNQnt, IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IBQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS InQnt, IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[BQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS OutQnt, Dvc.ClntNm
+    {"qrRpt2_2",
+     R"jet(SELECT Dvc.Dt, Dvc.DvcID, Dvc.N, Dvc.ODt, TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS InNQnt, IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[Qnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS OutNQnt, IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IBQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS InQnt, IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[BQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS OutQnt, Dvc.ClntNm
 FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN (Unt RIGHT JOIN ((TMC AS tbCls INNER JOIN TMC ON tbCls.TMCID = TMC.UpID) INNER JOIN TMCMv ON TMC.TMCID = TMCMv.TMC) ON Unt.UntID = TMC.Unt) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
 WHERE (((Dvc.Dt)>=:pFDt And (Dvc.Dt)<=:pLDt And Not (Dvc.Dt) Is Null) AND ((Abs([tbCls.ClsID]))=:pCls)) OR (((Dvc.ODt)>=:pFDt And (Dvc.ODt)<=:pLDt And Not (Dvc.ODt) Is Null) AND ((Abs([tbCls.ClsID]))=:pCls))
 ORDER BY Dvc.Dt, Dvc.DvcID;)jet"},
-    {"qrRpt3", R"jet(SELECT Format([Clnt]![AddDate],"yyyymm") AS Prd, Format([Clnt]![AddDate],"mmmm yyyy") AS PrdNm, Count(Clnt.ClntID) AS Cnt
+    {"qrRpt3",
+     R"jet(SELECT Format([Clnt]![AddDate],"yyyymm") AS Prd, Format([Clnt]![AddDate],"mmmm yyyy") AS PrdNm, Count(Clnt.ClntID) AS Cnt
 FROM Clnt
 WHERE (((Clnt.slf)=0))
 GROUP BY Format([Clnt]![AddDate],"yyyymm"), Format([Clnt]![AddDate],"mmmm yyyy")
@@ -365,7 +380,8 @@ ORDER BY Format([Clnt]![AddDate],"yyyymm");)jet"},
     {"qrRpt4_1", R"jet(SELECT Sum(Csh.[Amt]) AS Am
 FROM Csh
 WHERE (((Csh.Dt) < :pDt));)jet"},
-    {"qrRpt4_2", R"jet(SELECT Csh.*, DvcWrk.Dvc AS WrkDvc, TMCDoc.Dvc AS TMCDvc, IIf([Dvc]![ServTp] Is Null,0,[Dvc]![ServTp]) AS ServTp_Dvc, IIf([Dvc_1]![ServTp] Is Null,0,[Dvc_1]![ServTp]) AS ServTp_Wrk, IIf([Dvc_2]![ServTp] Is Null,0,[Dvc_2]![ServTp]) AS ServTp_TMC
+    {"qrRpt4_2",
+     R"jet(SELECT Csh.*, DvcWrk.Dvc AS WrkDvc, TMCDoc.Dvc AS TMCDvc, IIf([Dvc]![ServTp] Is Null,0,[Dvc]![ServTp]) AS ServTp_Dvc, IIf([Dvc_1]![ServTp] Is Null,0,[Dvc_1]![ServTp]) AS ServTp_Wrk, IIf([Dvc_2]![ServTp] Is Null,0,[Dvc_2]![ServTp]) AS ServTp_TMC
 FROM Dvc AS Dvc_2 RIGHT JOIN (Dvc AS Dvc_1 RIGHT JOIN (Dvc RIGHT JOIN (TMCDoc RIGHT JOIN (TMCMv RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc) ON Dvc.DvcID = Csh.Dvc) ON Dvc_1.DvcID = DvcWrk.Dvc) ON Dvc_2.DvcID = TMCDoc.Dvc
 WHERE
 (
@@ -391,11 +407,13 @@ WHERE ((((SELECT Abs([ClsID]) AS Rslt FROM TMC AS tb WHERE tb.TMCID=[TMC]![UpID]
 GROUP BY Dvc.Dt, Dvc.ODt, Dvc.N, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Nts
 HAVING (((Dvc.ODt)>=:pFDt And (Dvc.ODt)<:pLDt And (Dvc.ODt) Is Not Null))
 ORDER BY Dvc.ODt, Dvc.N;)jet"},
-    {"qrRpt6", R"jet(SELECT Dvc.Dt, Dvc.N, Dvc.ClntNm, Dvc.ClntTel, ServTp.Nm, Dvc.Nts, (SELECT Sum(IIf([DvcWrk]![Qnt] Is Null,0,[DvcWrk]![Qnt])*IIf([DvcWrk]![Prc] Is Null,0,[DvcWrk]![Prc])) AS Amt FROM DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID])); ) AS Wrk, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))>0));) AS WrkCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))<0));) AS WrkCshOut, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))>0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))<0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshOut
+    {"qrRpt6",
+     R"jet(SELECT Dvc.Dt, Dvc.N, Dvc.ClntNm, Dvc.ClntTel, ServTp.Nm, Dvc.Nts, (SELECT Sum(IIf([DvcWrk]![Qnt] Is Null,0,[DvcWrk]![Qnt])*IIf([DvcWrk]![Prc] Is Null,0,[DvcWrk]![Prc])) AS Amt FROM DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID])); ) AS Wrk, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))>0));) AS WrkCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))<0));) AS WrkCshOut, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))>0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))<0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshOut
 FROM ServTp RIGHT JOIN Dvc ON ServTp.ServTpID = Dvc.ServTp
 WHERE (((Dvc.Dt)>=:pFDt And (Dvc.Dt)<:pLDt) AND ((Dvc.RecTp)=1))
 ORDER BY Dvc.Dt;)jet"},
-    {"qrRpt7", R"jet(SELECT Csh.Dt, IIf(([LnkWrk]>0) And ([Amt]>=0),[Amt],Null) AS WrkCshIn, IIf(([LnkWrk]>0) And ([Amt]<0),[Amt],Null) AS WrkCshOut, IIf(([LnkTMC]>0) And ([Amt]>=0),[Amt],Null) AS TMCCshIn, IIf(([LnkTMC]>0) And ([Amt]<0),[Amt],Null) AS TMCCshOut, IIf([LnkWrk]>0,[tbWrkDvc].[Dt],IIf([LnkTMC]>0,[tbTMCDvc].[Dt],Null)) AS DvcDt, IIf([LnkWrk]>0,[tbWrkDvc].[N],IIf([LnkTMC]>0,[tbTMCDvc].[N],Null)) AS DvcN, IIf([LnkWrk]>0,[tbWrkDvc].[ClntNm],IIf([LnkTMC]>0,[tbTMCDvc].[ClntNm],Null)) AS DvcClnt, IIf([LnkWrk]>0,[tbWrkDvc].[ClntTel],IIf([LnkTMC]>0,[tbTMCDvc].[ClntTel],Null)) AS DvcTel, Trim(IIf([LnkWrk]>0,[tbWrkServTp].[Nm],IIf([LnkTMC]>0,[tbTMCServTp].[Nm],Null))) AS DvcServ, IIf([LnkWrk]>0,[tbWrkDvc].[Nts],IIf([LnkTMC]>0,[tbTMCDvc].[Nts],Null)) AS DvcNts, Csh.CshID, (SELECT Count(Dvc.DvcID) AS [Count-DvcID]
+    {"qrRpt7",
+     R"jet(SELECT Csh.Dt, IIf(([LnkWrk]>0) And ([Amt]>=0),[Amt],Null) AS WrkCshIn, IIf(([LnkWrk]>0) And ([Amt]<0),[Amt],Null) AS WrkCshOut, IIf(([LnkTMC]>0) And ([Amt]>=0),[Amt],Null) AS TMCCshIn, IIf(([LnkTMC]>0) And ([Amt]<0),[Amt],Null) AS TMCCshOut, IIf([LnkWrk]>0,[tbWrkDvc].[Dt],IIf([LnkTMC]>0,[tbTMCDvc].[Dt],Null)) AS DvcDt, IIf([LnkWrk]>0,[tbWrkDvc].[N],IIf([LnkTMC]>0,[tbTMCDvc].[N],Null)) AS DvcN, IIf([LnkWrk]>0,[tbWrkDvc].[ClntNm],IIf([LnkTMC]>0,[tbTMCDvc].[ClntNm],Null)) AS DvcClnt, IIf([LnkWrk]>0,[tbWrkDvc].[ClntTel],IIf([LnkTMC]>0,[tbTMCDvc].[ClntTel],Null)) AS DvcTel, Trim(IIf([LnkWrk]>0,[tbWrkServTp].[Nm],IIf([LnkTMC]>0,[tbTMCServTp].[Nm],Null))) AS DvcServ, IIf([LnkWrk]>0,[tbWrkDvc].[Nts],IIf([LnkTMC]>0,[tbTMCDvc].[Nts],Null)) AS DvcNts, Csh.CshID, (SELECT Count(Dvc.DvcID) AS [Count-DvcID]
 FROM Dvc INNER JOIN DvcWrk ON Dvc.DvcID = DvcWrk.Dvc
 WHERE (((DvcWrk.DvcWrkID)=[Csh]![DvcWrk]));
 ) AS LnkWrk, (SELECT Count(Dvc.DvcID) AS [Count-DvcID] FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc WHERE (((TMCMv.TMCMvID)=[Csh]![TMCMv]));) AS LnkTMC
@@ -405,17 +423,20 @@ ORDER BY Csh.Dt;)jet"},
     {"qrRpt11_3", R"jet(SELECT GrpDoc.Dt, GrpDoc.N, Clnt.Nm, Clnt.INN, Clnt.OGRN, Clnt.Adr, Clnt.Tel, Clnt.Eml, Clnt.WWW
 FROM Clnt RIGHT JOIN GrpDoc ON Clnt.ClntID = GrpDoc.ClntID
 WHERE (((GrpDoc.GrpDocID)=:pGrpDocID));)jet"},
-    {"qrRpt11_1", R"jet(SELECT TMCMv.TMC, TMCMv.IBQnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.PrcIn, TMCMv.PrcOut
+    {"qrRpt11_1",
+     R"jet(SELECT TMCMv.TMC, TMCMv.IBQnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.PrcIn, TMCMv.PrcOut
 FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc
 WHERE (((TMCDoc.Dvc)=:pDvcID));)jet"},
     {"qrRpt11_2", R"jet(SELECT DvcWrk.Prc, DvcWrk.Qnt
 FROM DvcWrk
 WHERE (((DvcWrk.Dvc)=:pDvcID));)jet"},
-    {"qrRpt2_3", R"jet(SELECT TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, Sum(IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS InNQnt, Sum(IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[Qnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS OutNQnt, Sum(IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IBQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS InQnt, Sum(IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[BQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS OutQnt
+    {"qrRpt2_3",
+     R"jet(SELECT TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, Sum(IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS InNQnt, Sum(IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[Qnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS OutNQnt, Sum(IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IBQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS InQnt, Sum(IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[BQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS OutQnt
 FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN (Unt RIGHT JOIN ((TMC AS tbCls INNER JOIN TMC ON tbCls.TMCID = TMC.UpID) INNER JOIN TMCMv ON TMC.TMCID = TMCMv.TMC) ON Unt.UntID = TMC.Unt) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
 WHERE (((Dvc.Dt)>=:pFDt And (Dvc.Dt)<=:pLDt And Not (Dvc.Dt) Is Null) AND ((Abs([tbCls.ClsID]))=:pCls)) OR (((Abs([tbCls.ClsID]))=:pCls) AND ((Dvc.ODt)>=:pFDt And (Dvc.ODt)<=:pLDt And Not (Dvc.ODt) Is Null))
 GROUP BY TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio;)jet"},
-    {"qrRpt12_1", R"jet(SELECT Dvc.DvcID, Dvc.Dt, Dvc.N, Dvc.ODt, Sts.StsNm, ServTp.Nm AS ServNm, Sum(TMCMv.IBQnt) AS WghIn, Sum(TMCMv.BQnt) AS WghOut, (SELECT Sum(Csh.Amt) AS Rslt
+    {"qrRpt12_1",
+     R"jet(SELECT Dvc.DvcID, Dvc.Dt, Dvc.N, Dvc.ODt, Sts.StsNm, ServTp.Nm AS ServNm, Sum(TMCMv.IBQnt) AS WghIn, Sum(TMCMv.BQnt) AS WghOut, (SELECT Sum(Csh.Amt) AS Rslt
 FROM TMCDoc RIGHT JOIN (TMCMv RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
 WHERE (((Csh.Dvc)=[Dvc]![DvcID])) OR (((DvcWrk.Dvc)=[Dvc]![DvcID])) OR (((TMCDoc.Dvc)=[Dvc]![DvcID]));
 ) AS Mny, Dvc.RecTp, Dvc.LSts
@@ -426,7 +447,8 @@ WHERE (((Dvc.RecTp)=1) AND ((Dvc.LSts) In (
 GROUP BY Dvc.DvcID, Dvc.Dt, Dvc.N, Dvc.ODt, Sts.StsNm, ServTp.Nm, Dvc.RecTp, Dvc.LSts
 HAVING (((Dvc.Dt)>=:pFDt And (Dvc.Dt)<:pLDt))
 ORDER BY Dvc.Dt, Dvc.N;)jet"},
-    {"qrRpt11_Tbl", R"jet(SELECT Dvc.DvcID, Dvc.RecTp, Dvc.LSts, DvcTp.DvcTpNm, (SELECT First(Wrk.WrkArt) AS Rst FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((DvcWrk.Foto)=True)); ) AS Art, Dvc.UIN, Dvc.PrtQnt, ServTp.TaxSys AS ServTaxSys, ServTp.TaxTp AS ServTaxTp
+    {"qrRpt11_Tbl",
+     R"jet(SELECT Dvc.DvcID, Dvc.RecTp, Dvc.LSts, DvcTp.DvcTpNm, (SELECT First(Wrk.WrkArt) AS Rst FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((DvcWrk.Foto)=True)); ) AS Art, Dvc.UIN, Dvc.PrtQnt, ServTp.TaxSys AS ServTaxSys, ServTp.TaxTp AS ServTaxTp
 FROM ServTp RIGHT JOIN (DvcTp RIGHT JOIN (Dvc INNER JOIN GrpDocRec ON Dvc.DvcID = GrpDocRec.DocID) ON DvcTp.DvcTpID = Dvc.DvcTp) ON ServTp.ServTpID = Dvc.ServTp
 WHERE (((GrpDocRec.GrpDocID)=:pGrpDocID))
 ORDER BY DvcTp.DvcTpNm;
@@ -466,7 +488,8 @@ TEST(JetSqlProgramTexts, WindowsLineBreaksAndTrailingBlanksDoNotMatter)
 
 // ---- constructs -----------------------------------------------------------------------------
 
-struct Case {
+struct Case
+{
     const char *name;
     const char *jet;
     const char *sqlite;
@@ -518,13 +541,11 @@ const Case kConstructs[] = {
      R"(SELECT ("a" * 2) + 1 AS "y", "a" * 2 AS "x" FROM "T")"},
     {"an item naming its own alias means the column", "SELECT Sum(Amt) AS Amt FROM T",
      R"(SELECT "Sum"("Amt") AS "Amt" FROM "T")"},
-    {"HAVING without GROUP BY and aggregate filters rows",
-     "SELECT First(a) AS f FROM T WHERE b = 1 HAVING c = True",
+    {"HAVING without GROUP BY and aggregate filters rows", "SELECT First(a) AS f FROM T WHERE b = 1 HAVING c = True",
      R"(SELECT "First"("a") AS "f" FROM "T" WHERE ("b" = 1) AND ("c" = -1))"},
     {"subquery may end with ;", "SELECT (SELECT Max(a) FROM U;) AS m FROM T",
      R"(SELECT (SELECT "Max"("a") AS "Expr1000" FROM "U") AS "m" FROM "T")"},
-    {"nested joins keep their parentheses",
-     "SELECT * FROM A RIGHT JOIN (B LEFT JOIN C ON B.k = C.k) ON A.k = B.k",
+    {"nested joins keep their parentheses", "SELECT * FROM A RIGHT JOIN (B LEFT JOIN C ON B.k = C.k) ON A.k = B.k",
      R"(SELECT * FROM "A" RIGHT JOIN ("B" LEFT JOIN "C" ON "B"."k" = "C"."k") ON "A"."k" = "B"."k")"},
     {"OUTER and table aliases", "SELECT * FROM T AS t1 LEFT OUTER JOIN U u1 ON t1.k = u1.k",
      R"(SELECT * FROM "T" AS "t1" LEFT JOIN "U" AS "u1" ON "t1"."k" = "u1"."k")"},
@@ -558,7 +579,8 @@ const Case kConstructs[] = {
      R"(ALTER TABLE "T" ADD COLUMN "X" VARCHAR(20) COLLATE NOCASE DEFAULT 'q')"},
     {"ALTER TABLE DROP", "ALTER TABLE T DROP X", R"(ALTER TABLE "T" DROP COLUMN "X")"},
     {"DROP TABLE", "DROP TABLE T", R"(DROP TABLE "T")"},
-    {"CREATE INDEX", "CREATE UNIQUE INDEX ix ON T (N ASC, Dt DESC)", R"(CREATE UNIQUE INDEX "ix" ON "T" ("N", "Dt" DESC))"},
+    {"CREATE INDEX", "CREATE UNIQUE INDEX ix ON T (N ASC, Dt DESC)",
+     R"(CREATE UNIQUE INDEX "ix" ON "T" ("N", "Dt" DESC))"},
     {"DROP INDEX", "DROP INDEX ix ON T", R"(DROP INDEX "ix")"},
 };
 
@@ -574,18 +596,24 @@ TEST(JetSqlTranslate, Constructs)
 
 TEST(JetSqlTranslate, DateLiteralsBecomeOleDates)
 {
-    struct DateCase {
+    struct DateCase
+    {
         const char *jet;
         double ole;
     };
     const DateCase cases[] = {
-        {"#3/15/2021#", 44270},                  {"#2021-03-15#", 44270},
+        {"#3/15/2021#", 44270},
+        {"#2021-03-15#", 44270},
         {"#3/15/2021 14:05:00#", 44270 + (14 * 60 + 5) / 1440.0},
         {"#3/15/2021 2:05 PM#", 44270 + (14 * 60 + 5) / 1440.0},
-        {"#12/30/1899#", 0},                     {"#12/29/1899 6:00#", -1.25},
-        {"#14:05#", (14 * 60 + 5) / 1440.0},     {"#15-Mar-2021#", 44270},
-        {"#March 15, 2021#", 44270},             {"#13/1/2021#", 44209}, // day first when no month fits
-        {"#1/1/29#", 47119},                     {"#1/1/30#", 10959},
+        {"#12/30/1899#", 0},
+        {"#12/29/1899 6:00#", -1.25},
+        {"#14:05#", (14 * 60 + 5) / 1440.0},
+        {"#15-Mar-2021#", 44270},
+        {"#March 15, 2021#", 44270},
+        {"#13/1/2021#", 44209}, // day first when no month fits
+        {"#1/1/29#", 47119},
+        {"#1/1/30#", 10959},
         {"#2/29/2020#", 43890},
     };
     static const QRegularExpression number(u"^SELECT (-?[0-9.]+) AS"_s);
@@ -602,7 +630,9 @@ TEST(JetSqlTranslate, ParametersNumberedByFirstAppearance)
 {
     const auto tr = translate(u"SELECT * FROM T WHERE a = :DBC_ADO_Param_0 AND b = ? AND c = :dbc_ado_param_0 "
                               u"AND d = ? AND e = ':x' AND f = [:y]"_s);
-    EXPECT_EQ(tr.sql, uR"(SELECT * FROM "T" WHERE ((((("a" = ?1) AND ("b" = ?2)) AND ("c" = ?1)) AND ("d" = ?3)) AND ("e" = ':x')) AND ("f" = ":y"))"_s);
+    EXPECT_EQ(
+        tr.sql,
+        uR"(SELECT * FROM "T" WHERE ((((("a" = ?1) AND ("b" = ?2)) AND ("c" = ?1)) AND ("d" = ?3)) AND ("e" = ':x')) AND ("f" = ":y"))"_s);
     const std::vector<QString> want = {u":DBC_ADO_Param_0"_s, QString(), QString()};
     EXPECT_EQ(tr.params, want);
     EXPECT_TRUE(tr.returnsRows);
@@ -615,7 +645,8 @@ TEST(JetSqlTranslate, StatementKindsAndSchemaChanges)
     EXPECT_FALSE(translate(u"UPDATE T SET a = 1"_s).returnsRows);
     EXPECT_FALSE(translate(u"SELECT a INTO N FROM T"_s).returnsRows);
 
-    struct Change {
+    struct Change
+    {
         const char *jet;
         SchemaChange kind;
         const char *table;
@@ -658,7 +689,8 @@ TEST(JetSqlTranslate, DefaultsKeepTheirJetText)
 
 // ---- errors ---------------------------------------------------------------------------------
 
-struct ErrorCase {
+struct ErrorCase
+{
     const char *name;
     const char *jet;
     const char *message;
@@ -666,17 +698,23 @@ struct ErrorCase {
 
 const ErrorCase kErrors[] = {
     {"empty", "", "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."},
-    {"unknown verb", "MERGE INTO T", "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."},
+    {"unknown verb", "MERGE INTO T",
+     "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."},
     {"second statement", "SELECT * FROM T; DELETE FROM T", "Characters found after end of SQL statement."},
     {"two semicolons", "SELECT a FROM T;;", "Characters found after end of SQL statement."},
     {"open string", "SELECT * FROM T WHERE a = 'abc", "Syntax error in string in query expression 'a = 'abc'."},
-    {"bad date", "SELECT * FROM T WHERE a = #2/30/2021#", "Syntax error in date in query expression 'a = #2/30/2021#'."},
+    {"bad date", "SELECT * FROM T WHERE a = #2/30/2021#",
+     "Syntax error in date in query expression 'a = #2/30/2021#'."},
     {"open date", "SELECT * FROM T WHERE a = #3/15/2021", "Syntax error in date in query expression 'a = #3/15/2021'."},
-    {"missing operator", "SELECT * FROM T WHERE a b ORDER BY a", "Syntax error (missing operator) in query expression 'a b'."},
-    {"missing operator in select list", "SELECT x, a b, c FROM T", "Syntax error (missing operator) in query expression 'a b'."},
-    {"dangling operator", "SELECT * FROM T WHERE a = \"x\" &", "Syntax error (missing operator) in query expression 'a = \"x\" &'."},
+    {"missing operator", "SELECT * FROM T WHERE a b ORDER BY a",
+     "Syntax error (missing operator) in query expression 'a b'."},
+    {"missing operator in select list", "SELECT x, a b, c FROM T",
+     "Syntax error (missing operator) in query expression 'a b'."},
+    {"dangling operator", "SELECT * FROM T WHERE a = \"x\" &",
+     "Syntax error (missing operator) in query expression 'a = \"x\" &'."},
     {"C comparison", "SELECT * FROM T WHERE a != 1", "Syntax error (missing operator) in query expression 'a != 1'."},
-    {"C comment", "SELECT * FROM T WHERE a = 1 /* x */", "Syntax error (missing operator) in query expression 'a = 1 /* x */'."},
+    {"C comment", "SELECT * FROM T WHERE a = 1 /* x */",
+     "Syntax error (missing operator) in query expression 'a = 1 /* x */'."},
     {"open parenthesis", "SELECT * FROM T WHERE (a = 1", "Missing ), ], or Item in query expression '(a = 1'."},
     {"open bracket", "SELECT * FROM [T", "Invalid bracketing of name '[T'."},
     {"empty bracket", "SELECT [] FROM T", "Invalid bracketing of name '[]'."},
@@ -685,18 +723,23 @@ const ErrorCase kErrors[] = {
     {"no table", "SELECT * FROM WHERE a = 1", "Syntax error in FROM clause."},
     {"ORDER without BY", "SELECT * FROM T ORDER a", "Syntax error in ORDER BY clause."},
     {"GROUP without BY", "SELECT * FROM T GROUP a", "Syntax error in GROUP BY clause."},
-    {"IIf with two arguments", "SELECT IIf(a, b) FROM T", "Wrong number of arguments used with function in query expression 'IIf(a, b)'."},
+    {"IIf with two arguments", "SELECT IIf(a, b) FROM T",
+     "Wrong number of arguments used with function in query expression 'IIf(a, b)'."},
     {"not a Jet function", "SELECT sqlite_version() FROM T", "Undefined function 'sqlite_version' in expression."},
-    {"the translator's own function", "SELECT * FROM T WHERE jet_like('a', b)", "Undefined function 'jet_like' in expression."},
-    {"values and fields differ", "INSERT INTO T (a, b) VALUES (1)", "Number of query values and destination fields are not the same."},
+    {"the translator's own function", "SELECT * FROM T WHERE jet_like('a', b)",
+     "Undefined function 'jet_like' in expression."},
+    {"values and fields differ", "INSERT INTO T (a, b) VALUES (1)",
+     "Number of query values and destination fields are not the same."},
     {"INSERT without INTO", "INSERT T VALUES (1)", "Syntax error in INSERT INTO statement."},
     {"UPDATE without SET", "UPDATE T WHERE a = 1", "Syntax error in UPDATE statement."},
-    {"UPDATE of two tables", "UPDATE A INNER JOIN B ON A.k = B.k SET A.x = 1, B.y = 2", "Operation must use an updateable query."},
+    {"UPDATE of two tables", "UPDATE A INNER JOIN B ON A.k = B.k SET A.x = 1, B.y = 2",
+     "Operation must use an updateable query."},
     {"text too long", "CREATE TABLE T (a TEXT(300))", "Size of field 'a' is too long."},
     {"unknown type", "CREATE TABLE T (a WIDGET)", "Syntax error in field definition."},
     {"default from a column", "CREATE TABLE T (a LONG DEFAULT b)", "Syntax error in field definition."},
     {"DROP without object", "DROP T", "Syntax error in DROP TABLE or DROP INDEX."},
-    {"circular aliases", "SELECT y AS x, x AS y FROM T", "Circular reference caused by alias 'y' in query definition's SELECT list."},
+    {"circular aliases", "SELECT y AS x, x AS y FROM T",
+     "Circular reference caused by alias 'y' in query definition's SELECT list."},
     {"deep nesting", nullptr, "Query is too complex."},
     {"long chain", nullptr, "Query is too complex."},
 };
@@ -719,8 +762,8 @@ TEST(JetSqlTranslate, ErrorsUseJetsWording)
 TEST(JetSqlTranslate, UnsupportedJetFeaturesFailClearly)
 {
     for (const char *jet : {"SELECT TOP 10 PERCENT * FROM T", "ALTER TABLE T ALTER COLUMN a LONG",
-                            "TRANSFORM Sum(a) SELECT b FROM T GROUP BY b PIVOT c",
-                            "CREATE TABLE T (a COUNTER(5, 2))", "ALTER TABLE T ADD COLUMN a COUNTER"}) {
+                            "TRANSFORM Sum(a) SELECT b FROM T GROUP BY b PIVOT c", "CREATE TABLE T (a COUNTER(5, 2))",
+                            "ALTER TABLE T ADD COLUMN a COUNTER"}) {
         SCOPED_TRACE(jet);
         EXPECT_TRUE(errorOf(QString::fromUtf8(jet)).contains(u"not supported"_s));
     }
@@ -760,16 +803,36 @@ TEST(JetSqlRun, ExpressionsComputeJetsValues)
 {
     const Db db;
     const char *const cases[][2] = {
-        {"Null & Null", "NULL"},       {"\"a\" & Null", "a"},        {"Null & 1", "1"},
-        {"\"\" & Null", ""},           {"7 / 2", "3.5"},             {"7 \\ 2", "3"},
-        {"7.6 \\ 2", "4"},             {"2.5 \\ 1", "2"},            {"7 Mod 3", "1"},
-        {"-7 Mod 3", "-1"},            {"2 ^ 3", "8.0"},             {"1--1", "2"},
-        {"1 = 1", "-1"},               {"1 = 2", "0"},               {"Not (1 = 2)", "-1"},
-        {"(1 < 2) = True", "-1"},      {"True Xor False", "-1"},     {"True Xor True", "0"},
-        {"Null Xor True", "NULL"},     {"True Eqv True", "-1"},      {"False Imp Null", "-1"},
-        {"True Imp Null", "NULL"},     {"IIf(Null, 1, 2)", "2"},     {"\"a\" + \"b\"", "ab"},
-        {"\"x\" Like \"x\"", "-1"},    {"\"x\" Like \"y\"", "0"},    {"Null Like \"y\"", "NULL"},
-        {"#3/15/2021# + 1", "44271.0"}, {"3 In (1, 3)", "-1"},       {"Null Is Null", "-1"},
+        {"Null & Null", "NULL"},
+        {"\"a\" & Null", "a"},
+        {"Null & 1", "1"},
+        {"\"\" & Null", ""},
+        {"7 / 2", "3.5"},
+        {"7 \\ 2", "3"},
+        {"7.6 \\ 2", "4"},
+        {"2.5 \\ 1", "2"},
+        {"7 Mod 3", "1"},
+        {"-7 Mod 3", "-1"},
+        {"2 ^ 3", "8.0"},
+        {"1--1", "2"},
+        {"1 = 1", "-1"},
+        {"1 = 2", "0"},
+        {"Not (1 = 2)", "-1"},
+        {"(1 < 2) = True", "-1"},
+        {"True Xor False", "-1"},
+        {"True Xor True", "0"},
+        {"Null Xor True", "NULL"},
+        {"True Eqv True", "-1"},
+        {"False Imp Null", "-1"},
+        {"True Imp Null", "NULL"},
+        {"IIf(Null, 1, 2)", "2"},
+        {"\"a\" + \"b\"", "ab"},
+        {"\"x\" Like \"x\"", "-1"},
+        {"\"x\" Like \"y\"", "0"},
+        {"Null Like \"y\"", "NULL"},
+        {"#3/15/2021# + 1", "44271.0"},
+        {"3 In (1, 3)", "-1"},
+        {"Null Is Null", "-1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c[0]);
@@ -827,8 +890,8 @@ TEST(JetSqlRun, NestedRightJoinsFindEveryMoneyLineOfAnItem)
         const QStringList cols = row.split(u'|');
         all << cols.front() + u':' + cols[cols.size() - 2] + u':' + cols.back();
     }
-    EXPECT_EQ(all, (QStringList{u"100:NULL:NULL"_s, u"101:1:NULL"_s, u"102:NULL:1"_s, u"103:2:NULL"_s,
-                                u"104:NULL:NULL"_s}));
+    EXPECT_EQ(all,
+              (QStringList{u"100:NULL:NULL"_s, u"101:1:NULL"_s, u"102:NULL:1"_s, u"103:2:NULL"_s, u"104:NULL:NULL"_s}));
 }
 
 TEST(JetSqlRun, AliasesOfLaterItemsAndXorSelectLinkedLines)
@@ -838,8 +901,8 @@ TEST(JetSqlRun, AliasesOfLaterItemsAndXorSelectLinkedLines)
     // qrRpt7 keeps lines linked to exactly one of a work or a material line; its work and material
     // columns use the aliases LnkWrk and LnkTMC defined at the end of the list.
     const QStringList rows = db.run(QString::fromUtf8(programQuery("qrRpt7")), {0, 100});
-    EXPECT_EQ(column(rows, 11), (QStringList{u"103"_s, u"102"_s, u"101"_s})); // by date
-    EXPECT_EQ(column(rows, 1), (QStringList{u"40"_s, u"NULL"_s, u"20"_s}));  // WrkCshIn
+    EXPECT_EQ(column(rows, 11), (QStringList{u"103"_s, u"102"_s, u"101"_s}));  // by date
+    EXPECT_EQ(column(rows, 1), (QStringList{u"40"_s, u"NULL"_s, u"20"_s}));    // WrkCshIn
     EXPECT_EQ(column(rows, 4), (QStringList{u"NULL"_s, u"-30"_s, u"NULL"_s})); // TMCCshOut
 }
 
@@ -860,8 +923,8 @@ TEST(JetSqlRun, FindDialogCountsPiecesAndTakesThePhotoWorksArticle)
     const QString findPrt = QString::fromUtf8(programQuery("qrFindPrt"));
     const QStringList rows = db.run(findPrt, {u"%"_s, u"%"_s});
     EXPECT_EQ(column(rows, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
-    EXPECT_EQ(column(rows, 4), (QStringList{u"B-2"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s}));  // DvcArt
-    EXPECT_EQ(column(rows, 11), (QStringList{u"5"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s})); // PrtQnt_Rmd
+    EXPECT_EQ(column(rows, 4), (QStringList{u"B-2"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s})); // DvcArt
+    EXPECT_EQ(column(rows, 11), (QStringList{u"5"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s}));  // PrtQnt_Rmd
     EXPECT_EQ(column(db.run(findPrt, {u"%"_s, u"%B%"_s}), 0), QStringList{u"1"_s});
 }
 

@@ -12,7 +12,8 @@ using namespace ado;
 
 namespace {
 
-struct RoundTripCase {
+struct RoundTripCase
+{
     const char *name;
     OleVariant value;
 };
@@ -125,17 +126,21 @@ TEST(RowsetStore, TypedAppendsDecodeToTheirKinds)
     rs.appendUtf8("", 0);
     rs.appendText(u"Брошь"_s);
     rs.appendBytes(QByteArrayView("\x01\x02", 2));
-    const OleVariant want[] = {OleVariant::fromI4(-7), OleVariant::fromBool(true),
-                               OleVariant::fromCurrency(Money::fromRaw(15000)), OleVariant::fromDate(44197.5),
-                               OleVariant::fromR8(2.5), OleVariant::fromString(u"Серьги с фианитом"_s),
-                               OleVariant::fromString(u""_s), OleVariant::fromString(u"Брошь"_s),
+    const OleVariant want[] = {OleVariant::fromI4(-7),
+                               OleVariant::fromBool(true),
+                               OleVariant::fromCurrency(Money::fromRaw(15000)),
+                               OleVariant::fromDate(44197.5),
+                               OleVariant::fromR8(2.5),
+                               OleVariant::fromString(u"Серьги с фианитом"_s),
+                               OleVariant::fromString(u""_s),
+                               OleVariant::fromString(u"Брошь"_s),
                                OleVariant::fromBytes(QByteArray("\x01\x02", 2))};
     ASSERT_EQ(rs.rowCount(), 1);
     for (qsizetype c = 0; c < rs.columnCount(); ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(rs.cell(0, c), want[c]);
     }
-    EXPECT_FALSE(rs.cell(0, 6).stringValue().isNull());   // an empty text is no Null
+    EXPECT_FALSE(rs.cell(0, 6).stringValue().isNull()); // an empty text is no Null
 }
 
 TEST(RowsetStore, ManyRowsSpanningSeveralBlocksStayAddressable)
@@ -217,7 +222,8 @@ TEST_F(RecordsetDecode, ValueReferencesHoldUntilTheRecordsetMoves)
 
 TEST_F(RecordsetDecode, EveryWayOfMovingShowsTheNewRow)
 {
-    struct MoveCase {
+    struct MoveCase
+    {
         const char *name;
         std::function<void(Recordset &)> move;
         int id;
@@ -226,19 +232,33 @@ TEST_F(RecordsetDecode, EveryWayOfMovingShowsTheNewRow)
     const MoveCase cases[] = {
         {"next", [](Recordset &r) { r.moveNext(); }, 2, OleVariant::null()},
         {"last", [](Recordset &r) { r.moveLast(); }, 3, OleVariant::fromString(u"третий"_s)},
-        {"last, then previous", [](Recordset &r) { r.moveLast(); r.movePrevious(); }, 2, OleVariant::null()},
+        {"last, then previous",
+         [](Recordset &r) {
+             r.moveLast();
+             r.movePrevious();
+         },
+         2, OleVariant::null()},
         {"absolute position", [](Recordset &r) { r.setAbsolutePosition(3); }, 3, OleVariant::fromString(u"третий"_s)},
         {"move by count", [](Recordset &r) { r.move(2); }, 3, OleVariant::fromString(u"третий"_s)},
-        {"away and back", [](Recordset &r) { r.moveNext(); (void)r.fields().item(2).value(); r.moveFirst(); },
+        {"away and back",
+         [](Recordset &r) {
+             r.moveNext();
+             (void)r.fields().item(2).value();
+             r.moveFirst();
+         },
          1, OleVariant::fromString(u"первый"_s)},
-        {"sort then first", [](Recordset &r) { r.setSort(u"Id DESC"_s); r.moveFirst(); },
+        {"sort then first",
+         [](Recordset &r) {
+             r.setSort(u"Id DESC"_s);
+             r.moveFirst();
+         },
          3, OleVariant::fromString(u"третий"_s)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto rs = select(people());
         Fields &f = rs->fields();
-        ASSERT_EQ(f.item(0).value(), OleVariant::fromI4(1));   // row 1 decoded before the move
+        ASSERT_EQ(f.item(0).value(), OleVariant::fromI4(1)); // row 1 decoded before the move
         ASSERT_EQ(f.item(2).value(), OleVariant::fromString(u"первый"_s));
         c.move(*rs);
         EXPECT_EQ(f.item(0).value(), OleVariant::fromI4(c.id));

@@ -8,11 +8,17 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-struct RoundCase { const char *name; qint64 raw; int dec; qint64 want; };
+struct RoundCase
+{
+    const char *name;
+    qint64 raw;
+    int dec;
+    qint64 want;
+};
 constexpr RoundCase kRound[] = {
-    {"half to even, down", 25000, 0, 20000}, {"half to even, up", 35000, 0, 40000},
-    {"negative half", -25000, 0, -20000},     {"above half", 25100, 0, 30000},
-    {"two decimals tie", 1250, 2, 1200},       {"two decimals tie odd", 1350, 2, 1400},
+    {"half to even, down", 25000, 0, 20000},    {"half to even, up", 35000, 0, 40000},
+    {"negative half", -25000, 0, -20000},       {"above half", 25100, 0, 30000},
+    {"two decimals tie", 1250, 2, 1200},        {"two decimals tie odd", 1350, 2, 1400},
     {"negative below half", -14999, 0, -10000},
 };
 
@@ -26,11 +32,15 @@ TEST(MoneyRound, HalfEvenOnDecimalDigits)
 
 TEST(MoneyParse, AcceptsBothSeparatorsAndRoundsExtraDecimals)
 {
-    struct Case { QString text; std::optional<qint64> raw; };
+    struct Case
+    {
+        QString text;
+        std::optional<qint64> raw;
+    };
     const Case cases[] = {
-        {u"100.50"_s, 1005000}, {u"1 234,56"_s, 12345600}, {u"-0.0001"_s, -1},
-        {u"0.00005"_s, 0}, {u"0.00015"_s, 2}, {u"0.000051"_s, 1},
-        {u""_s, std::nullopt}, {u"1.2.3"_s, std::nullopt}, {u"abc"_s, std::nullopt}, {u"-"_s, std::nullopt},
+        {u"100.50"_s, 1005000},   {u"1 234,56"_s, 12345600}, {u"-0.0001"_s, -1},    {u"0.00005"_s, 0},
+        {u"0.00015"_s, 2},        {u"0.000051"_s, 1},        {u""_s, std::nullopt}, {u"1.2.3"_s, std::nullopt},
+        {u"abc"_s, std::nullopt}, {u"-"_s, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -66,7 +76,11 @@ TEST(ValueRange, OutOfRangeRaisesOverflow)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { const char *name; std::function<void()> call; };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> call;
+    };
     const Case cases[] = {
         {"money 1e20", [] { Money::fromDouble(1e20); }},
         {"money -1e20", [] { Money::fromDouble(-1e20); }},

@@ -23,16 +23,15 @@ struct DsFixture
     {
         using dbc::TSQLType;
         using testdb::Column;
-        db->AddTable(QStringLiteral("Dvc"),
-                     {Column(QStringLiteral("DvcID"), TSQLType::stInteger, true),
-                      Column(QStringLiteral("N"), TSQLType::stUnicodeString),
-                      Column(QStringLiteral("Nm"), TSQLType::stUnicodeString),
-                      Column(QStringLiteral("Qnt"), TSQLType::stInteger),
-                      Column(QStringLiteral("Amt"), TSQLType::stCurrency),
-                      Column(QStringLiteral("Dt"), TSQLType::stTimestamp),
-                      Column(QStringLiteral("Flg"), TSQLType::stBoolean),
-                      Column(QStringLiteral("DvcTp"), TSQLType::stInteger)},
-                     {QStringLiteral("DvcID")});
+        db->AddTable(
+            QStringLiteral("Dvc"),
+            {Column(QStringLiteral("DvcID"), TSQLType::stInteger, true),
+             Column(QStringLiteral("N"), TSQLType::stUnicodeString),
+             Column(QStringLiteral("Nm"), TSQLType::stUnicodeString),
+             Column(QStringLiteral("Qnt"), TSQLType::stInteger), Column(QStringLiteral("Amt"), TSQLType::stCurrency),
+             Column(QStringLiteral("Dt"), TSQLType::stTimestamp), Column(QStringLiteral("Flg"), TSQLType::stBoolean),
+             Column(QStringLiteral("DvcTp"), TSQLType::stInteger)},
+            {QStringLiteral("DvcID")});
         db->AddTable(QStringLiteral("DvcTp"),
                      {Column(QStringLiteral("DvcTpID"), TSQLType::stInteger, true),
                       Column(QStringLiteral("DvcTpNm"), TSQLType::stUnicodeString)},
@@ -61,14 +60,10 @@ struct DsFixture
             return {};
         switch (q.typeId()) {
         case QMetaType::Int:
-        case QMetaType::LongLong:
-            return dbc::Variant::fromInt(q.toLongLong());
-        case QMetaType::Bool:
-            return dbc::Variant::fromBool(q.toBool());
-        case QMetaType::Double:
-            return dbc::Variant::fromDouble(q.toDouble());
-        default:
-            return dbc::Variant::fromUnicodeString(q.toString());
+        case QMetaType::LongLong: return dbc::Variant::fromInt(q.toLongLong());
+        case QMetaType::Bool: return dbc::Variant::fromBool(q.toBool());
+        case QMetaType::Double: return dbc::Variant::fromDouble(q.toDouble());
+        default: return dbc::Variant::fromUnicodeString(q.toString());
         }
     }
 

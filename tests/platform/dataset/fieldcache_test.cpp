@@ -46,7 +46,7 @@ TEST_F(FieldResolution, NamesFollowTheColumnsOfEachOpening)
 
     qrLst.SQL = QStringList{u"SELECT DvcID, Qnt FROM Dvc"_s};
     qrLst.Open();
-    EXPECT_EQ(qrLst.FindField(u"nm"_s), nullptr);  // its field is gone with the column
+    EXPECT_EQ(qrLst.FindField(u"nm"_s), nullptr); // its field is gone with the column
     ASSERT_NE(qrLst.FindField(u"Qnt"_s), nullptr);
     EXPECT_EQ(qrLst.FieldByName(u"QNT"_s).AsInteger(), 3);
     EXPECT_THROW(qrLst.FieldByName(u"Nm"_s), dbc::DbError);
@@ -57,8 +57,8 @@ TEST_F(FieldResolution, LookupFollowsItsDefinitionAndTheLookupTablesColumns)
     qrLst.SQL = QStringList{u"SELECT * FROM Dvc"_s};
     auto &luRecTp = qrLst.AddLookupField(u"luRecTp"_s, TFieldType::ftString, u"Qnt"_s, &recTp, u"RecTpID"_s,
                                          u"RecTpNm"_s);
-    auto &luDvcTp = qrLst.AddLookupField(u"luDvcTp"_s, TFieldType::ftString, u"DvcTp"_s, &tbDvcTp,
-                                         u"DvcTpID"_s, u"DvcTpNm"_s);
+    auto &luDvcTp = qrLst.AddLookupField(u"luDvcTp"_s, TFieldType::ftString, u"DvcTp"_s, &tbDvcTp, u"DvcTpID"_s,
+                                         u"DvcTpNm"_s);
     tbDvcTp.SQL = QStringList{u"SELECT DvcTpID, DvcTpNm FROM DvcTp"_s};
     tbDvcTp.Open();
     qrLst.Open();

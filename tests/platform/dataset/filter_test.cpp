@@ -87,7 +87,7 @@ TEST_F(Rows, FilterTexts)
     EXPECT_EQ(ids(), (QList<int>{1}));
     EXPECT_THROW(t.SetFilter(u"Qnt >"_s), dbc::DbError);
     EXPECT_THROW(t.SetFilter(u"Nope = 1"_s), dbc::DbError);
-    EXPECT_EQ(t.Filter(), u"Nm = 'кольцо'"_s);  // a bad text leaves the filter as it was
+    EXPECT_EQ(t.Filter(), u"Nm = 'кольцо'"_s); // a bad text leaves the filter as it was
 }
 
 TEST_F(Rows, FilterHandlerAndTextTogetherAndRestoredAfterwards)
@@ -123,8 +123,8 @@ TEST_F(Rows, SortsRussianTextsAndSeveralFields)
 {
     t.Last();
     t.SetSortedFields(u"Nm"_s);
-    EXPECT_EQ(ids(), (QList<int>{4, 5, 1, 2, 3}));  // Null first; Ё (right after Е) before К and С
-    EXPECT_EQ(t.FieldByName(u"ID"_s).AsInteger(), 5);  // the current row stays current
+    EXPECT_EQ(ids(), (QList<int>{4, 5, 1, 2, 3}));    // Null first; Ё (right after Е) before К and С
+    EXPECT_EQ(t.FieldByName(u"ID"_s).AsInteger(), 5); // the current row stays current
     EXPECT_EQ(t.SortedFields(), u"Nm"_s);
 
     TMemTable words(u"w"_s);
@@ -139,7 +139,7 @@ TEST_F(Rows, SortsRussianTextsAndSeveralFields)
     EXPECT_EQ(got, (QStringList{u"apple"_s, u"арбуз"_s, u"Ежевика"_s, u"Ель"_s, u"ёж"_s, u"жук"_s, u"Яблоко"_s}));
 
     t.SetSortedFields(u"Dt DESC;Nm"_s);
-    EXPECT_EQ(ids(), (QList<int>{3, 5, 1, 2, 4}));  // Null last when descending
+    EXPECT_EQ(ids(), (QList<int>{3, 5, 1, 2, 4})); // Null last when descending
     t.SetSortedFields(u"Amt DESC"_s);
     EXPECT_EQ(ids(), (QList<int>{5, 2, 1, 3, 4}));
     t.SetSortedFields(QString());
@@ -164,7 +164,7 @@ TEST_F(Rows, LocateOnOneOrSeveralFields)
         QString fields;
         QVariant values;
         dataset::TLocateOptions options;
-        int want;  // 0: not found
+        int want; // 0: not found
     };
     const Case cases[] = {
         {"integer", u"ID"_s, 3, {}, 3},
@@ -191,7 +191,7 @@ TEST_F(Rows, LocateOnOneOrSeveralFields)
     }
     EXPECT_EQ(t.Lookup(u"ID"_s, 3, u"Nm"_s), QVariant(u"Серьги"_s));
     EXPECT_EQ(t.Lookup(u"Nm"_s, u"Серьги"_s, u"ID;Qnt"_s), QVariant(QVariantList{3, 10}));
-    EXPECT_EQ(t.FieldByName(u"ID"_s).AsInteger(), 2);  // Lookup does not move
+    EXPECT_EQ(t.FieldByName(u"ID"_s).AsInteger(), 2); // Lookup does not move
 }
 
 TEST_F(Rows, BookmarksSurviveScrollFilterAndSort)
@@ -248,10 +248,10 @@ TEST(FieldText, DisplayAndEditFormats)
         {"money as 2 decimals, half to even", TFieldType::ftCurrency, u",#0.00"_s,
          QVariant::fromValue(Money::fromRaw(1250)), u"0,12"_s, u"0,125"_s},
         {"integer grouped", TFieldType::ftInteger, u",#0"_s, 1234567, u"1 234 567"_s, u"1234567"_s},
-        {"date and time", TFieldType::ftDateTime, u"dd.mm.yyyy hh:nn"_s,
-         QDateTime(QDate(2024, 3, 5), QTime(14, 7)), u"05.03.2024 14:07"_s, u"05.03.2024 14:07:00"_s},
-        {"date default", TFieldType::ftDateTime, QString(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)),
-         u"05.03.2024"_s, u"05.03.2024"_s},
+        {"date and time", TFieldType::ftDateTime, u"dd.mm.yyyy hh:nn"_s, QDateTime(QDate(2024, 3, 5), QTime(14, 7)),
+         u"05.03.2024 14:07"_s, u"05.03.2024 14:07:00"_s},
+        {"date default", TFieldType::ftDateTime, QString(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)), u"05.03.2024"_s,
+         u"05.03.2024"_s},
         {"Boolean", TFieldType::ftBoolean, QString(), true, u"True"_s, u"True"_s},
         {"Null", TFieldType::ftFloat, u",#0.00"_s, QVariant(), QString(), QString()},
     };
@@ -293,7 +293,7 @@ TEST(FieldText, TextInputAndConversions)
     EXPECT_DOUBLE_EQ(d.AsFloat(), 0.25);
     m.SetText(u"10,015"_s);
     EXPECT_EQ(m.AsCurrency(), Money::fromRaw(100150));
-    EXPECT_EQ(m.Value().toDouble(), 10.015);  // money converts through QVariant
+    EXPECT_EQ(m.Value().toDouble(), 10.015); // money converts through QVariant
     s.SetText(u"слишком длинный"_s);
     EXPECT_EQ(s.AsString(), u"слишк"_s);
     b.SetText(u"Да"_s);
@@ -323,5 +323,5 @@ TEST(FieldText, TextInputAndConversions)
             throw dbc::DbError(u"negative"_s);
     };
     EXPECT_THROW(n.SetAsInteger(-1), dbc::DbError);
-    EXPECT_EQ(n.AsInteger(), 7);  // rejected value not kept
+    EXPECT_EQ(n.AsInteger(), 7); // rejected value not kept
 }

@@ -47,7 +47,7 @@ TEST_F(JetDataSets, ListWithLookupEditInsertAndDelete)
     tbDvcTp.Open();
     qrLst.Open();
     ASSERT_EQ(qrLst.RecordCount(), 2);
-    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);  // newest number first
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s); // newest number first
     EXPECT_EQ(lu.AsString(), u"Кольцо"_s);
 
     qrLst.Edit();
@@ -73,7 +73,7 @@ TEST_F(JetDataSets, RejectedPostStaysInInsertWithTheProvidersText)
 {
     qrLst.Open();
     qrLst.Append();
-    qrLst.FieldByName(u"N"_s).SetAsString(u"x"_s);  // LSts is NOT NULL in the schema
+    qrLst.FieldByName(u"N"_s).SetAsString(u"x"_s); // LSts is NOT NULL in the schema
     EXPECT_THROW(qrLst.Post(), dbc::DbError);
     EXPECT_TRUE(qrLst.LastPostFailed());
     EXPECT_EQ(qrLst.State(), TDataSetState::dsInsert);
@@ -93,7 +93,7 @@ TEST_F(JetDataSets, DetailFollowsTheMaster)
     qrDvc_ADt.SetDataSource(&dsLst);
     qrLst.Open();
     qrDvc_ADt.Open();
-    EXPECT_EQ(qrDvc_ADt.RecordCount(), 1);  // item 2 comes first
+    EXPECT_EQ(qrDvc_ADt.RecordCount(), 1); // item 2 comes first
     qrLst.Next();
     EXPECT_EQ(qrDvc_ADt.RecordCount(), 2);
 }
@@ -102,7 +102,12 @@ TEST_F(JetDataSets, DetailFollowsTheMaster)
 // ends up stored, as it does for a row inserted without the column.
 TEST_F(JetDataSets, NewRowsTakeTheTablesOwnDefaults)
 {
-    struct Column { QString table, name; bool required, hasDefault; int type; };
+    struct Column
+    {
+        QString table, name;
+        bool required, hasDefault;
+        int type;
+    };
     std::vector<Column> columns;
     const auto schema = m_db.conn().openSchema(ado::adSchemaColumns);
     for (; !schema->eof(); schema->moveNext()) {
@@ -136,7 +141,7 @@ TEST_F(JetDataSets, NewRowsTakeTheTablesOwnDefaults)
         QStringList values(required.size(), u"1"_s);
         for (const Column &o : columns) {
             if (o.table == c.table && !o.required && table.FieldByName(o.name).CanModify()) {
-                names << o.name;  // an explicit Null, so the statement has a column even without required ones
+                names << o.name; // an explicit Null, so the statement has a column even without required ones
                 values << u"Null"_s;
                 break;
             }
@@ -153,16 +158,21 @@ TEST_F(JetDataSets, NewRowsTakeTheTablesOwnDefaults)
         EXPECT_EQ(m_db.scalar(u"SELECT [%1] FROM [%2]"_s.arg(c.name, c.table)), want);
         table.Close();
     }
-    EXPECT_GE(checked, 2);  // Usr.Enabled (True) and DvcWrk.Foto (False) at least
+    EXPECT_GE(checked, 2); // Usr.Enabled (True) and DvcWrk.Foto (False) at least
 }
 
 // A cleared text is stored as Null, not as an empty text; blanks are a value.
 TEST_F(JetDataSets, ClearedTextIsStoredAsNull)
 {
     qrLst.Open();
-    struct Case { const char *column; QString text; bool storedNull; };
-    const Case cases[] = {{"ClntNm", QString(), true}, {"ClntNm", u""_s, true}, {"Nts", u""_s, true},
-                          {"ClntNm", u" "_s, false}};
+    struct Case
+    {
+        const char *column;
+        QString text;
+        bool storedNull;
+    };
+    const Case cases[] = {
+        {"ClntNm", QString(), true}, {"ClntNm", u""_s, true}, {"Nts", u""_s, true}, {"ClntNm", u" "_s, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.column);
         qrLst.Edit();
@@ -239,7 +249,7 @@ TEST_F(JetDataSets, RefreshUnderAFilterReadsAndFiltersAgain)
 
     qrLst.Refresh();
     ASSERT_EQ(qrLst.RecordCount(), 3);
-    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);  // stays on its row
+    EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s); // stays on its row
     QStringList numbers;
     for (qrLst.First(); !qrLst.Eof(); qrLst.Next())
         numbers << qrLst.FieldByName(u"N"_s).AsString();
@@ -293,7 +303,7 @@ TEST_F(JetDataSets, LookupIntoATableReadOnDemand)
     qrLst.Cancel();
     ASSERT_TRUE(tbDvcTp.Locate(u"DvcTpID"_s, 2));
     ASSERT_TRUE(tbDvcTp.Delete());
-    qrLst.Next();  // item 1 is of type 2
+    qrLst.Next(); // item 1 is of type 2
     EXPECT_TRUE(lu.IsNull());
     EXPECT_EQ(qrLst.FieldByName(u"DvcTp"_s).AsInteger(), 2);
 }
@@ -303,12 +313,12 @@ TEST_F(JetDataSets, BookmarksHoldAcrossSortingButNotAcrossARefresh)
     qrLst.Open();
     qrLst.Last();
     const dataset::TBookmark mark = qrLst.GetBookmark();
-    qrLst.SetSortedFields(u"N"_s);  // the reverse of the read order
+    qrLst.SetSortedFields(u"N"_s); // the reverse of the read order
     EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
     qrLst.Last();
     qrLst.GotoBookmark(mark);
     EXPECT_EQ(qrLst.RecNo(), 1);
-    qrLst.SetSortedFields(u"N DESC"_s);  // the order the rows were read in
+    qrLst.SetSortedFields(u"N DESC"_s); // the order the rows were read in
     EXPECT_EQ(qrLst.RecNo(), 2);
 
     qrLst.Refresh();

@@ -53,7 +53,7 @@ TEST_F(Lookups, ResolveOverATableOpenedLaterWithoutMovingIt)
     auto &lu = qrLst.AddLookupField(u"luDvcTp"_s, TFieldType::ftString, u"DvcTp"_s, &tbDvcTp, u"DvcTpID"_s,
                                     u"DvcTpNm"_s);
     qrLst.Open();
-    EXPECT_TRUE(lu.IsNull());  // lookup table not open yet
+    EXPECT_TRUE(lu.IsNull()); // lookup table not open yet
     tbDvcTp.Open();
     tbDvcTp.Last();
     int scrolls = 0;
@@ -62,7 +62,7 @@ TEST_F(Lookups, ResolveOverATableOpenedLaterWithoutMovingIt)
     qrLst.Next();
     EXPECT_EQ(lu.AsString(), u"Золото"_s);
     qrLst.Next();
-    EXPECT_TRUE(lu.IsNull());  // Null key
+    EXPECT_TRUE(lu.IsNull()); // Null key
     EXPECT_EQ(tbDvcTp.RecNo(), 2);
     EXPECT_EQ(scrolls, 0);
 
@@ -134,7 +134,7 @@ TEST_F(Lookups, CalculatedFieldsFollowEveryChangeWhileEditing)
     for (const auto s : states)
         EXPECT_EQ(s, TDataSetState::dsCalcFields);
     EXPECT_EQ(qrLst.State(), TDataSetState::dsBrowse);
-    EXPECT_THROW(amt.SetAsCurrency(Money()), dbc::DbError);  // only OnCalcFields writes it
+    EXPECT_THROW(amt.SetAsCurrency(Money()), dbc::DbError); // only OnCalcFields writes it
 }
 
 TEST_F(Lookups, LargeDataSetComputesOnlyTheRowsRead)
@@ -151,7 +151,7 @@ TEST_F(Lookups, LargeDataSetComputesOnlyTheRowsRead)
     tbDvcTp.Open();
     qrLst.Open();
     ASSERT_EQ(qrLst.RecordCount(), kRows);
-    for (int row = 1; row <= 40; ++row) {  // one screen of a grid
+    for (int row = 1; row <= 40; ++row) { // one screen of a grid
         const TDataSet::TRecordScope scope(qrLst, row);
         EXPECT_FALSE(qrLst.FieldByName(u"luDvcTp"_s).IsNull());
     }
@@ -220,10 +220,10 @@ TEST_F(Lookups, DataLinksHearWhatControlsNeed)
     EXPECT_EQ(take(link), u"field Qnt"_s);
     qrLst.FieldByName(u"Qnt"_s).FocusControl();
     EXPECT_EQ(take(link), u"focus Qnt"_s);
-    qrLst.Post();  // the control writes its pending text first
+    qrLst.Post(); // the control writes its pending text first
     EXPECT_EQ(take(link), u"update,browsing,changed"_s);
     EXPECT_EQ(stored(u"Dvc"_s, 2, 2), QVariant(u"typed"_s));
-    EXPECT_EQ(stateChanges, 3);  // browse, edit, browse
+    EXPECT_EQ(stateChanges, 3); // browse, edit, browse
 
     qrLst.DisableControls();
     qrLst.DisableControls();
@@ -282,7 +282,7 @@ TEST_F(Lookups, DetailReopensOnMasterScrollAndAfterTheMastersInsert)
     qrLst.Append();
     EXPECT_TRUE(wrk.IsEmpty());
     qrLst.FieldByName(u"Nm"_s).SetAsString(u"Новое"_s);
-    add(u"Wrk"_s, {4, 4, u"d"_s, false});  // a line for the key the insert will get
+    add(u"Wrk"_s, {4, 4, u"d"_s, false}); // a line for the key the insert will get
     qrLst.Post();
     ASSERT_EQ(qrLst.FieldByName(u"DvcID"_s).AsInteger(), 4);
     EXPECT_EQ(wrk.RecordCount(), 1);
@@ -313,7 +313,7 @@ TEST_F(Lookups, KeyReadsFindTheFirstRowOfAKeyInSmallAndLargeTables)
         }
         {
             const TDataSet::TRecordScope row(qrLst, u"DvcID"_s, 2);
-            EXPECT_EQ(n.AsString(), u"2"_s);  // the first row of a repeated key
+            EXPECT_EQ(n.AsString(), u"2"_s); // the first row of a repeated key
         }
         for (const QVariant &key : {QVariant(rows + 1), QVariant(1.5), QVariant(u"1"_s), QVariant()}) {
             const TDataSet::TRecordScope row(qrLst, u"DvcID"_s, key);

@@ -7,7 +7,8 @@ using dataset::TRowOrder;
 
 namespace {
 
-struct ParseCase {
+struct ParseCase
+{
     const char *name;
     QString text;
     std::vector<std::pair<QString, bool>> keys;
@@ -33,18 +34,18 @@ TEST_P(RowOrderParse, ReadsNamesAndDirections)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, RowOrderParse,
-                         ::testing::Values(ParseCase{"empty", u""_s, {}},
-                                           ParseCase{"one", u"Nm"_s, {{u"Nm"_s, false}}},
-                                           ParseCase{"semicolons and commas", u"Nm; Dt DESC, N asc"_s,
-                                                     {{u"Nm"_s, false}, {u"Dt"_s, true}, {u"N"_s, false}}},
-                                           ParseCase{"brackets and a blank in the name", u"[Client name] desc"_s,
-                                                     {{u"Client name"_s, true}}},
-                                           ParseCase{"a last word that is no direction", u"Client name"_s,
-                                                     {{u"Client name"_s, false}}},
-                                           ParseCase{"empty parts", u";; Nm ;"_s, {{u"Nm"_s, false}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RowOrderParse,
+    ::testing::Values(
+        ParseCase{"empty", u""_s, {}}, ParseCase{"one", u"Nm"_s, {{u"Nm"_s, false}}},
+        ParseCase{
+            "semicolons and commas", u"Nm; Dt DESC, N asc"_s, {{u"Nm"_s, false}, {u"Dt"_s, true}, {u"N"_s, false}}},
+        ParseCase{"brackets and a blank in the name", u"[Client name] desc"_s, {{u"Client name"_s, true}}},
+        ParseCase{"a last word that is no direction", u"Client name"_s, {{u"Client name"_s, false}}},
+        ParseCase{"empty parts", u";; Nm ;"_s, {{u"Nm"_s, false}}}));
 
-struct Row {
+struct Row
+{
     int id;
     QVariant name;
     QVariant amount;
@@ -80,7 +81,7 @@ TEST(RowOrderSort, RowsAlreadyInOrderStayAsTheyAre)
         return valueOf(r, k);
     });
     EXPECT_EQ(ids(rows), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(reads, 3);  // one pass, each row's key read once
+    EXPECT_EQ(reads, 3); // one pass, each row's key read once
 }
 
 TEST(RowOrderSort, NoKeysLeaveTheRows)

@@ -81,8 +81,8 @@ TEST_F(DataSetState, OperationsFireTheirEventsInOrder)
     };
     const Case cases[] = {
         {"edit", [](TQuery &q) { q.Edit(); }, "BeforeEdit,AfterEdit", TDataSetState::dsEdit},
-        {"insert", [](TQuery &q) { q.Insert(); },
-         "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll", TDataSetState::dsInsert},
+        {"insert", [](TQuery &q) { q.Insert(); }, "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll",
+         TDataSetState::dsInsert},
         {"edit and post",
          [](TQuery &q) {
              q.Edit();
@@ -105,13 +105,21 @@ TEST_F(DataSetState, OperationsFireTheirEventsInOrder)
          "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll,BeforeCancel,AfterCancel,"
          "BeforeScroll,AfterScroll",
          TDataSetState::dsBrowse},
-        {"cancel", [](TQuery &q) { q.Edit(); q.Cancel(); }, "BeforeEdit,AfterEdit,BeforeCancel,AfterCancel",
-         TDataSetState::dsBrowse},
+        {"cancel",
+         [](TQuery &q) {
+             q.Edit();
+             q.Cancel();
+         },
+         "BeforeEdit,AfterEdit,BeforeCancel,AfterCancel", TDataSetState::dsBrowse},
         {"delete", [](TQuery &q) { q.Delete(); }, "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll",
          TDataSetState::dsBrowse},
         {"refresh", [](TQuery &q) { q.Refresh(); }, "BeforeRefresh,AfterRefresh", TDataSetState::dsBrowse},
         {"close", [](TQuery &q) { q.Close(); }, "BeforeClose,AfterClose", TDataSetState::dsInactive},
-        {"next at the end still scrolls", [](TQuery &q) { q.Last(); q.Next(); },
+        {"next at the end still scrolls",
+         [](TQuery &q) {
+             q.Last();
+             q.Next();
+         },
          "BeforeScroll,AfterScroll,BeforeScroll,AfterScroll", TDataSetState::dsBrowse},
     };
     for (const Case &c : cases) {
@@ -234,7 +242,7 @@ TEST_F(DataSetState, SwallowedFailuresAreDetectableByTheCaller)
     EXPECT_FALSE(q.Post());
     EXPECT_TRUE(q.LastPostFailed());
     EXPECT_EQ(q.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(q.FieldByName(u"Nm"_s).AsString(), u"Кольцо"_s);  // cancelled and re-read
+    EXPECT_EQ(q.FieldByName(u"Nm"_s).AsString(), u"Кольцо"_s); // cancelled and re-read
     EXPECT_EQ(q.messages, QStringList{u"qrLst: Locked"_s});
 
     // A loop that deletes until the list is empty stops at the first failure.
@@ -346,7 +354,7 @@ TEST_F(DataSetState, FieldChangeHandlerEditsOtherRows)
     EXPECT_EQ(wrk.FieldByName(u"WrkID"_s).AsInteger(), 3);
     EXPECT_EQ(stored(u"Wrk"_s, 1, 3), QVariant(false));
     EXPECT_EQ(stored(u"Wrk"_s, 3, 3), QVariant(true));
-    EXPECT_TRUE(foto.OnChange);  // re-attached
+    EXPECT_TRUE(foto.OnChange); // re-attached
 }
 
 TEST_F(DataSetState, CancelInsideAFieldChangeDropsTheNewRow)
@@ -373,7 +381,7 @@ TEST(DataSetEvents, HandlersAreSavedReplacedAndRestoredByIdentity)
     const auto saved = ev;
     EXPECT_TRUE(saved == ev);
     ev = [&](TDataSet &) { calls += 10; };
-    EXPECT_FALSE(saved == ev);  // same behaviour is not the same handler
+    EXPECT_FALSE(saved == ev); // same behaviour is not the same handler
     ev = saved;
     EXPECT_TRUE(saved == ev);
     {
@@ -384,8 +392,7 @@ TEST(DataSetEvents, HandlersAreSavedReplacedAndRestoredByIdentity)
     try {
         const dataset::DetachEvent keep(ev);
         throw dataset::Abort();
-    } catch (const dataset::Abort &) {
-    }
+    } catch (const dataset::Abort &) {}
     EXPECT_TRUE(saved == ev);
 }
 
@@ -403,10 +410,10 @@ TEST_F(DataSetState, CheckBrowseModeAndCanModify)
     qr.SetReadOnly(true);
     EXPECT_THROW(qr.Insert(), dbc::DbError);
     qr.SetReadOnly(false);
-    EXPECT_THROW(qr.FieldByName(u"Nm"_s).SetAsString(u"x"_s), dbc::DbError);  // not editing
-    EXPECT_THROW(qr.FieldByName(u"DvcID"_s).SetAsInteger(9), dbc::DbError);   // the key is read-only
+    EXPECT_THROW(qr.FieldByName(u"Nm"_s).SetAsString(u"x"_s), dbc::DbError); // not editing
+    EXPECT_THROW(qr.FieldByName(u"DvcID"_s).SetAsInteger(9), dbc::DbError);  // the key is read-only
     qr.Edit();
-    qr.CheckBrowseMode();  // unmodified: cancelled
+    qr.CheckBrowseMode(); // unmodified: cancelled
     EXPECT_EQ(qr.State(), TDataSetState::dsBrowse);
 }
 
@@ -427,7 +434,7 @@ TEST_F(DataSetState, NavigationFlagsAndRecNo)
     qr.Last();
     EXPECT_TRUE(qr.Eof());
     EXPECT_TRUE(qr.Delete());
-    EXPECT_TRUE(qr.Eof());  // deleting the last row leaves the cursor at the end
+    EXPECT_TRUE(qr.Eof()); // deleting the last row leaves the cursor at the end
     EXPECT_EQ(qr.RecNo(), 2);
     // Refresh keeps the row by its key.
     qr.First();

@@ -76,7 +76,7 @@ TEST(CachedResultSet, CachedUpdatesKeepKindsAndPostInOrder)
 
     ASSERT_TRUE(rs->First());
     rs->UpdateUnicodeString(2, u"gold ring"_s);
-    EXPECT_EQ(rs->GetUnicodeString(2), u"gold ring"_s);  // the edit buffer reads back
+    EXPECT_EQ(rs->GetUnicodeString(2), u"gold ring"_s); // the edit buffer reads back
     rs->UpdateRow();
     EXPECT_EQ(rs->GetUpdateType(), TRowUpdateType::utModified);
 
@@ -91,18 +91,18 @@ TEST(CachedResultSet, CachedUpdatesKeepKindsAndPostInOrder)
     rs->DeleteRow();
     EXPECT_EQ(rs->GetRowCount(), 2);
     EXPECT_EQ(rs->GetPendingCount(), 3);
-    EXPECT_EQ(tableNames(fx), (QStringList{u"ring"_s, u"chain"_s}));  // nothing written yet
+    EXPECT_EQ(tableNames(fx), (QStringList{u"ring"_s, u"chain"_s})); // nothing written yet
 
     const size_t before = fx.db->Log.size();
     rs->PostUpdates();
-    EXPECT_EQ(fx.Executed(before), (QStringList{u"UPDATE Dvc SET Nm=? WHERE DvcID=?"_s,
-                                                u"INSERT INTO Dvc (Nm,Qnt,Flg) VALUES (?,?,?)"_s,
-                                                u"SELECT @@IDENTITY"_s, u"DELETE FROM Dvc WHERE DvcID=?"_s}));
+    EXPECT_EQ(fx.Executed(before),
+              (QStringList{u"UPDATE Dvc SET Nm=? WHERE DvcID=?"_s, u"INSERT INTO Dvc (Nm,Qnt,Flg) VALUES (?,?,?)"_s,
+                           u"SELECT @@IDENTITY"_s, u"DELETE FROM Dvc WHERE DvcID=?"_s}));
     EXPECT_EQ(tableNames(fx), (QStringList{u"gold ring"_s, u"pendant"_s}));
     EXPECT_EQ(rs->GetPendingCount(), 0);
     ASSERT_TRUE(rs->Last());
     EXPECT_EQ(rs->GetUpdateType(), TRowUpdateType::utUnmodified);
-    EXPECT_EQ(rs->GetLong(1), 3);  // the generated key came back into the row
+    EXPECT_EQ(rs->GetLong(1), 3); // the generated key came back into the row
 }
 
 TEST(CachedResultSet, CancelRevertsEditsAndPendingChanges)
@@ -127,7 +127,7 @@ TEST(CachedResultSet, CancelRevertsEditsAndPendingChanges)
     rs->MoveToInsertRow();
     rs->UpdateUnicodeString(2, u"new"_s);
     rs->InsertRow();
-    rs->DeleteRow();  // an inserted row that never reached the database just goes
+    rs->DeleteRow(); // an inserted row that never reached the database just goes
     EXPECT_EQ(rs->GetPendingCount(), 2);
 
     rs->CancelUpdates();
@@ -139,7 +139,7 @@ TEST(CachedResultSet, CancelRevertsEditsAndPendingChanges)
         EXPECT_EQ(rs->GetUpdateType(), TRowUpdateType::utUnmodified);
     }
     EXPECT_EQ(names, (QStringList{u"ring"_s, u"chain"_s, u"brooch"_s}));
-    EXPECT_TRUE(fx.db->Log.size() == 1u);  // only the select ran
+    EXPECT_TRUE(fx.db->Log.size() == 1u); // only the select ran
 }
 
 TEST(CachedResultSet, FailedImmediatePostLeavesTheRowAsItWas)
@@ -148,10 +148,9 @@ TEST(CachedResultSet, FailedImmediatePostLeavesTheRowAsItWas)
     fx.AddRow(1, u"ring"_s, 2);
     const auto rs = fx.Open();
     ASSERT_TRUE(rs->First());
-    fx.db->Get(u"Dvc"_s).Rows.clear();  // someone else deleted it
+    fx.db->Get(u"Dvc"_s).Rows.clear(); // someone else deleted it
     rs->UpdateUnicodeString(2, u"gold ring"_s);
-    EXPECT_EQ(errorText([&] { rs->UpdateRow(); }),
-              u"0 record(s) updated. Only one record should have been updated."_s);
+    EXPECT_EQ(errorText([&] { rs->UpdateRow(); }), u"0 record(s) updated. Only one record should have been updated."_s);
     rs->CancelRowUpdates();
     EXPECT_EQ(rs->GetUnicodeString(2), u"ring"_s);
     EXPECT_EQ(rs->GetUpdateType(), TRowUpdateType::utUnmodified);
@@ -181,7 +180,7 @@ TEST(GenericResolver, BuildsStatementsWithOldAndNewParameters)
     TRowBuffer oldBuf = rs->MakeAccessor(nullptr).NewRow();
     for (int i = 1; i <= 4; ++i)
         oldBuf.Columns[size_t(i - 1)] = rs->GetValue(i);
-    oldBuf.Columns[3] = Variant();  // Flg Null: found with IS NULL in an all-columns WHERE
+    oldBuf.Columns[3] = Variant(); // Flg Null: found with IS NULL in an all-columns WHERE
     TRowBuffer newBuf = oldBuf;
     TRowAccessor oldRow = rs->MakeAccessor(&oldBuf);
     TRowAccessor newRow = rs->MakeAccessor(&newBuf);
@@ -199,10 +198,10 @@ TEST(GenericResolver, BuildsStatementsWithOldAndNewParameters)
     EXPECT_EQ(resolver->FormDeleteStatement(oldRow, params), u"DELETE FROM Dvc WHERE DvcID=?"_s);
     params.clear();
     newRow.SetNull(1);
-    newRow.SetNull(3);  // Null with a default: left to the database
+    newRow.SetNull(3); // Null with a default: left to the database
     EXPECT_EQ(resolver->FormInsertStatement(newRow, params), u"INSERT INTO Dvc (Nm,Flg) VALUES (?,?)"_s);
     params.clear();
-    EXPECT_EQ(resolver->FormUpdateStatement(oldRow, oldRow, params), QString());  // nothing changed
+    EXPECT_EQ(resolver->FormUpdateStatement(oldRow, oldRow, params), QString()); // nothing changed
 
     // The parameter record names each marker after its column; the key repeats as one parameter.
     const auto st = resolver->CreateResolverStatement(u"UPDATE Dvc SET DvcID=? WHERE DvcID=? AND Nm=?"_s,
@@ -235,7 +234,7 @@ TEST(GenericResolver, InsertWritesTheGeneratedKeyAndClearsIt)
     rs->InsertRow();
     EXPECT_EQ(rs->GetLong(1), 42);
     EXPECT_TRUE(rs->GetLastGeneratedValue().isNull());
-    EXPECT_EQ(fx.db->Get(u"Dvc"_s).Rows.back()[2].integer(), 7);  // the database default took Qnt
+    EXPECT_EQ(fx.db->Get(u"Dvc"_s).Rows.back()[2].integer(), 7); // the database default took Qnt
     rs->MoveToInsertRow();
     rs->InsertRow();
     EXPECT_EQ(rs->GetLong(1), 43);
@@ -285,7 +284,12 @@ TEST(GenericResolver, RefreshAndIdentityAreNotItsBusiness)
 
 TEST(ResultSetMetadata, TakesTheTableOfSingleTableSelectsOnly)
 {
-    struct Case { const char *name; QString sql; QString table; };
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        QString table;
+    };
     const Case cases[] = {
         {"plain", u"SELECT DvcID, Amt FROM Dvc"_s, u"Dvc"_s},
         {"alias and where", u"select d.DvcID, Amt from \"Dvc\" d where d.DvcID = ? order by 1"_s, u"Dvc"_s},
@@ -300,7 +304,7 @@ TEST(ResultSetMetadata, TakesTheTableOfSingleTableSelectsOnly)
             TColumnsInfo{testdb::Column(u"DvcID"_s, TSQLType::stLong), testdb::Column(u"Amt"_s, TSQLType::stDouble)});
         TAbstractResultSetMetadata md(cols, c.sql, fx.conn);
         EXPECT_EQ(md.GetTableName(1), c.table);
-        EXPECT_EQ(md.GetTableName(2), QString());  // the catalogue does not list it: a computed column
+        EXPECT_EQ(md.GetTableName(2), QString()); // the catalogue does not list it: a computed column
     }
 }
 
@@ -316,7 +320,7 @@ TEST(GenericResolver, ResultWithoutTableCannotBeUpdated)
     TRowAccessor row = rs->MakeAccessor(&buf);
     std::vector<TResolverParameter> params;
     EXPECT_EQ(errorText([&] { resolver.FormDeleteStatement(row, params); }), u"Cannot update this query type"_s);
-    EXPECT_EQ(fx.db->ColumnListings, 0);  // nothing to look up for a text without a table
+    EXPECT_EQ(fx.db->ColumnListings, 0); // nothing to look up for a text without a table
 }
 
 TEST(DatabaseMetadata, KeepsEachListingPerArguments)
@@ -327,7 +331,7 @@ TEST(DatabaseMetadata, KeepsEachListingPerArguments)
     EXPECT_EQ(first->GetRowCount(), 4);
     ASSERT_TRUE(first->Next());
     const auto second = md->GetColumns(QString(), QString(), u"Dvc"_s, QString());
-    EXPECT_TRUE(second->IsBeforeFirst());  // each caller gets its own cursor
+    EXPECT_TRUE(second->IsBeforeFirst()); // each caller gets its own cursor
     EXPECT_EQ(fx.db->ColumnListings, 1);
     md->GetColumns(QString(), QString(), u"Csh"_s, QString());
     EXPECT_EQ(fx.db->ColumnListings, 2);
@@ -349,13 +353,18 @@ struct UpdateSqlFixture : MemFixture
     {
         AddRow(1, u"ring"_s, 2);
         us->InsertSQL = u"INSERT INTO Dvc (Nm, Qnt) VALUES (:Nm, :NEW_Qnt)"_s;
-        us->ModifySQL = u"UPDATE Dvc SET Nm=:NEW_Nm WHERE DvcID=:OLD_DvcID; UPDATE Dvc SET Qnt=:Qnt WHERE DvcID=:DvcID"_s;
+        us->ModifySQL =
+            u"UPDATE Dvc SET Nm=:NEW_Nm WHERE DvcID=:OLD_DvcID; UPDATE Dvc SET Qnt=:Qnt WHERE DvcID=:DvcID"_s;
         us->DeleteSQL = u"DELETE FROM Dvc WHERE DvcID=:OLD_DvcID AND Nm=:Extra"_s;
         us->RefreshSQL = u"SELECT Qnt, Flg FROM Dvc WHERE DvcID=:NEW_DvcID"_s;
         us->Params.push_back({u"Extra"_s, TFieldType::ftString, 0, 0, 0, Variant::fromUnicodeString(u"ring"_s), false});
-        const auto log = [this](const char *name) { return [this, name](TUpdateSQL &) { events.append(QString::fromLatin1(name)); }; };
+        const auto log = [this](const char *name) {
+            return [this, name](TUpdateSQL &) { events.append(QString::fromLatin1(name)); };
+        };
         const auto logStatement = [this](const char *name) {
-            return [this, name](TUpdateSQL &, int index, bool &) { events.append(QString::fromLatin1(name) + QString::number(index)); };
+            return [this, name](TUpdateSQL &, int index, bool &) {
+                events.append(QString::fromLatin1(name) + QString::number(index));
+            };
         };
         us->BeforeInsertSQL = log("BeforeInsert");
         us->AfterInsertSQL = log("AfterInsert");
@@ -383,7 +392,7 @@ TEST(UpdateSQL, ResolverRolesStayApart)
 TEST(UpdateSQL, InsertRunsItsTextFetchesTheKeyAndRefreshes)
 {
     UpdateSqlFixture fx;
-    fx.db->Get(u"Dvc"_s).Columns[3].DefaultValue = u"True"_s;  // the refresh must bring it back
+    fx.db->Get(u"Dvc"_s).Columns[3].DefaultValue = u"True"_s; // the refresh must bring it back
     const size_t before = fx.db->Log.size();
     fx.rs->MoveToInsertRow();
     fx.rs->UpdateUnicodeString(2, u"chain"_s);
@@ -406,7 +415,7 @@ TEST(UpdateSQL, AfterStatementFlagVetoesTheKeyWrite)
     fx.rs->MoveToInsertRow();
     fx.rs->InsertRow();
     EXPECT_TRUE(fx.rs->IsNull(1));
-    EXPECT_EQ(fx.rs->GetLastGeneratedValue().integer(), 2);  // fetched and kept, not written
+    EXPECT_EQ(fx.rs->GetLastGeneratedValue().integer(), 2); // fetched and kept, not written
 }
 
 TEST(UpdateSQL, ModifyRunsEveryStatementWithOldNewAndPlainNames)
@@ -471,5 +480,5 @@ TEST(UpdateSQL, InstalledInsertStepReplacesTheInsert)
     ASSERT_TRUE(fx.rs->First());
     fx.rs->UpdateInt(3, 1);
     fx.rs->UpdateRow();
-    EXPECT_EQ(calls, 1);  // only inserts take the step
+    EXPECT_EQ(calls, 1); // only inserts take the step
 }

@@ -74,12 +74,24 @@ TEST(StatementSettings, StatementThenConnectionThenDefault)
 
 TEST(StatementSettings, BooleanReading)
 {
-    struct Case { const char *name; QString text; bool want; };
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool want;
+    };
     const Case cases[] = {
-        {"T", u"T"_s, true}, {"true any case", u"tRuE"_s, true}, {"y", u"y"_s, true},
-        {"YES with trailing blanks", u"YES  "_s, true}, {"non-zero integer", u"-5"_s, true},
-        {"one", u"1"_s, true}, {"zero", u"0"_s, false}, {"false", u"FALSE"_s, false},
-        {"leading blank word", u" YES"_s, false}, {"other word", u"on"_s, false}, {"empty", u""_s, false},
+        {"T", u"T"_s, true},
+        {"true any case", u"tRuE"_s, true},
+        {"y", u"y"_s, true},
+        {"YES with trailing blanks", u"YES  "_s, true},
+        {"non-zero integer", u"-5"_s, true},
+        {"one", u"1"_s, true},
+        {"zero", u"0"_s, false},
+        {"false", u"FALSE"_s, false},
+        {"leading blank word", u" YES"_s, false},
+        {"other word", u"on"_s, false},
+        {"empty", u""_s, false},
         {"yes with tail", u"yesno"_s, false},
     };
     for (const auto &c : cases) {
@@ -91,7 +103,13 @@ TEST(StatementSettings, BooleanReading)
 TEST(VariantManager, ConvertsBetweenKinds)
 {
     const TVariantManager vm;
-    struct Case { const char *name; Variant in; TVariantType to; QString want; };
+    struct Case
+    {
+        const char *name;
+        Variant in;
+        TVariantType to;
+        QString want;
+    };
     const Case cases[] = {
         {"bool to text", Variant::fromBool(true), TVariantType::vtUnicodeString, u"True"_s},
         {"bool to int", Variant::fromBool(true), TVariantType::vtInteger, u"1"_s},
@@ -100,14 +118,16 @@ TEST(VariantManager, ConvertsBetweenKinds)
         {"small float exponent", Variant::fromDouble(1e-5), TVariantType::vtUnicodeString, u"1E-5"_s},
         {"float truncates to int", Variant::fromDouble(-1.9), TVariantType::vtInteger, u"-1"_s},
         {"currency to text", Variant::fromCurrency(Money::fromRaw(125000)), TVariantType::vtString, u"12.5"_s},
-        {"currency to int truncates", Variant::fromCurrency(Money::fromRaw(-129999)), TVariantType::vtInteger, u"-12"_s},
+        {"currency to int truncates", Variant::fromCurrency(Money::fromRaw(-129999)), TVariantType::vtInteger,
+         u"-12"_s},
         {"text to int", Variant::fromUnicodeString(u" 42 "_s), TVariantType::vtInteger, u"42"_s},
         {"bad text to int is 0", Variant::fromUnicodeString(u"abc"_s), TVariantType::vtInteger, u"0"_s},
         {"text to float with comma", Variant::fromString("2,5"), TVariantType::vtDouble, u"2.5"_s},
         {"text yes to bool", Variant::fromUnicodeString(u"Yes"_s), TVariantType::vtBoolean, u"True"_s},
         {"text to currency", Variant::fromUnicodeString(u"100.50"_s), TVariantType::vtCurrency, u"100.5"_s},
         {"date to text", Variant::fromDateTime(45000.5), TVariantType::vtUnicodeString, u"2023-03-15 12:00:00"_s},
-        {"text to date", Variant::fromUnicodeString(u"2023-03-15 08:30"_s), TVariantType::vtDateTime, u"2023-03-15 08:30:00"_s},
+        {"text to date", Variant::fromUnicodeString(u"2023-03-15 08:30"_s), TVariantType::vtDateTime,
+         u"2023-03-15 08:30:00"_s},
         {"date to float", Variant::fromDateTime(45000.25), TVariantType::vtDouble, u"45000.25"_s},
         {"unsigned to text", Variant::fromUInt(18446744073709551615ull), TVariantType::vtUnicodeString,
          u"18446744073709551615"_s},
@@ -152,22 +172,41 @@ TEST(VariantManager, ClientOverrideOfConvertReachesEveryReader)
 
 TEST(Tokenizer, SplitsLiteralsIdentifiersCommentsNumbersAndSymbols)
 {
-    struct Case { const char *name; bool ado; QString sql; std::vector<std::pair<TTokenType, QString>> want; };
+    struct Case
+    {
+        const char *name;
+        bool ado;
+        QString sql;
+        std::vector<std::pair<TTokenType, QString>> want;
+    };
     using TT = TTokenType;
     const Case cases[] = {
         {"single quotes with doubled quote", false, u"'it''s'"_s, {{TT::ttQuoted, u"'it''s'"_s}}},
         {"generic double quotes are identifiers", false, u"\"a b\""_s, {{TT::ttQuotedIdentifier, u"\"a b\""_s}}},
         {"ado double quotes are literals", true, u"\"a b\""_s, {{TT::ttQuoted, u"\"a b\""_s}}},
-        {"ado brackets", true, u"[T]![C]"_s,
+        {"ado brackets",
+         true,
+         u"[T]![C]"_s,
          {{TT::ttQuotedIdentifier, u"[T]"_s}, {TT::ttSymbol, u"!"_s}, {TT::ttQuotedIdentifier, u"[C]"_s}}},
         {"generic bracket is a symbol", false, u"[T"_s, {{TT::ttSymbol, u"["_s}, {TT::ttWord, u"T"_s}}},
-        {"line comment", false, u"a -- x ?\nb"_s,
-         {{TT::ttWord, u"a"_s}, {TT::ttWhitespace, u" "_s}, {TT::ttComment, u"-- x ?"_s},
-          {TT::ttWhitespace, u"\n"_s}, {TT::ttWord, u"b"_s}}},
+        {"line comment",
+         false,
+         u"a -- x ?\nb"_s,
+         {{TT::ttWord, u"a"_s},
+          {TT::ttWhitespace, u" "_s},
+          {TT::ttComment, u"-- x ?"_s},
+          {TT::ttWhitespace, u"\n"_s},
+          {TT::ttWord, u"b"_s}}},
         {"block comment", false, u"/* ? */1.5e3"_s, {{TT::ttComment, u"/* ? */"_s}, {TT::ttFloat, u"1.5e3"_s}}},
-        {"two-char symbols", false, u"a<>:b::c"_s,
-         {{TT::ttWord, u"a"_s}, {TT::ttSymbol, u"<>"_s}, {TT::ttSymbol, u":"_s}, {TT::ttWord, u"b"_s},
-          {TT::ttSymbol, u"::"_s}, {TT::ttWord, u"c"_s}}},
+        {"two-char symbols",
+         false,
+         u"a<>:b::c"_s,
+         {{TT::ttWord, u"a"_s},
+          {TT::ttSymbol, u"<>"_s},
+          {TT::ttSymbol, u":"_s},
+          {TT::ttWord, u"b"_s},
+          {TT::ttSymbol, u"::"_s},
+          {TT::ttWord, u"c"_s}}},
         {"unterminated literal runs to the end", false, u"'abc"_s, {{TT::ttQuoted, u"'abc"_s}}},
     };
     for (const auto &c : cases) {
@@ -207,15 +246,31 @@ TEST(Tokenizer, EscapeMarksSurviveAndComeOff)
 
 TEST(SQLStrings, TurnsNamedParametersIntoMarkers)
 {
-    struct Case { const char *name; QString sql; QString want; QStringList names; std::vector<qint32> indices; };
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        QString want;
+        QStringList names;
+        std::vector<qint32> indices;
+    };
     const Case cases[] = {
-        {"repeated name is one parameter", u"SELECT * FROM T WHERE a=:pFDt OR b=:X OR c=:pfdt"_s,
-         u"SELECT * FROM T WHERE a=? OR b=? OR c=?"_s, {u"pFDt"_s, u"X"_s}, {0, 1, 0}},
+        {"repeated name is one parameter",
+         u"SELECT * FROM T WHERE a=:pFDt OR b=:X OR c=:pfdt"_s,
+         u"SELECT * FROM T WHERE a=? OR b=? OR c=?"_s,
+         {u"pFDt"_s, u"X"_s},
+         {0, 1, 0}},
         {"double colon stays", u"SELECT a::int, :p FROM T"_s, u"SELECT a::int, ? FROM T"_s, {u"p"_s}, {0}},
-        {"names in literals and comments stay", u"SELECT ':a', \":b\" -- :c\n FROM T /* :d */ WHERE x=:e"_s,
-         u"SELECT ':a', \":b\" -- :c\n FROM T /* :d */ WHERE x=?"_s, {u"e"_s}, {0}},
-        {"time inside a literal is no parameter", u"SELECT * FROM T WHERE t=#1/1/2020 12:30:00#"_s,
-         u"SELECT * FROM T WHERE t=#1/1/2020 12:30:00#"_s, {}, {}},
+        {"names in literals and comments stay",
+         u"SELECT ':a', \":b\" -- :c\n FROM T /* :d */ WHERE x=:e"_s,
+         u"SELECT ':a', \":b\" -- :c\n FROM T /* :d */ WHERE x=?"_s,
+         {u"e"_s},
+         {0}},
+        {"time inside a literal is no parameter",
+         u"SELECT * FROM T WHERE t=#1/1/2020 12:30:00#"_s,
+         u"SELECT * FROM T WHERE t=#1/1/2020 12:30:00#"_s,
+         {},
+         {}},
         {"no parameters", u"SELECT 1"_s, u"SELECT 1"_s, {}, {}},
     };
     for (const auto &c : cases) {

@@ -53,7 +53,7 @@ TEST_F(EmulatorTest, ConstantsByNameOnly)
 {
     EXPECT_NE(c("LIBFPTR_PARAM_PRICE"), c("LIBFPTR_PARAM_QUANTITY"));
     EXPECT_EQ(Emulator::constantName(c("LIBFPTR_TAX_VAT20")), u"LIBFPTR_TAX_VAT20"_s);
-    EXPECT_GT(c("LIBFPTR_PARAM_PRICE"), 2108);   // never taken for a fiscal tag
+    EXPECT_GT(c("LIBFPTR_PARAM_PRICE"), 2108); // never taken for a fiscal tag
     EXPECT_THROW(drv.constant(u"LIBFPTR_NO_SUCH"_s), DriverError);
 }
 
@@ -100,12 +100,12 @@ TEST_F(EmulatorTest, RefusesWhatARegisterRefuses)
 TEST_F(EmulatorTest, ReceiptUpdatesCountersAndTape)
 {
     drv.Open();
-    openReceipt(false);   // opens the shift by itself
+    openReceipt(false); // opens the shift by itself
     ASSERT_EQ(position(u"Оплата по квитанции № 7"_s, 1500, 1, 1500), 0);
     ASSERT_EQ(pay(2000), 0);
     ASSERT_EQ(drv.closeReceipt(), 0);
     EXPECT_TRUE(device->shiftOpen);
-    EXPECT_EQ(device->documentNumber, 2);   // the shift's opening report, then the receipt
+    EXPECT_EQ(device->documentNumber, 2); // the shift's opening report, then the receipt
 
     drv.setParam(c("LIBFPTR_PARAM_FN_DATA_TYPE"), c("LIBFPTR_FNDT_LAST_RECEIPT"));
     ASSERT_EQ(drv.fnQueryData(), 0);
@@ -150,7 +150,8 @@ QString loadError(const QString &path)
 
 TEST(DriverLibrary, LoadFailuresNameTheLibrary)
 {
-    EXPECT_TRUE(loadError(u"/nonexistent/libfr.so"_s).startsWith(u"Cannot load the driver library /nonexistent/libfr.so"_s));
+    EXPECT_TRUE(
+        loadError(u"/nonexistent/libfr.so"_s).startsWith(u"Cannot load the driver library /nonexistent/libfr.so"_s));
     EXPECT_EQ(loadError(u"libz.so.1"_s), u"The driver library libz.so.1 has no gmr_fiscal_driver_create"_s);
 }
 

@@ -9,7 +9,12 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(AtBoundary, ShowsTheErrorTextAndSwallowsTheException)
 {
-    struct Case { const char *name; std::function<void()> body; QString want; };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> body;
+        QString want;
+    };
     const Case cases[] = {
         {"database error keeps the provider's text",
          [] { throw dbc::DbError(u"Не удалось открыть файл 'gmr.mdb'."_s, -2147467259); },
@@ -26,7 +31,7 @@ TEST(AtBoundary, ShowsTheErrorTextAndSwallowsTheException)
         ASSERT_EQ(fakes.boxes.shown().size(), 1u);
         EXPECT_EQ(fakes.boxes.shown()[0].kind, gui::BoxKind::Error);
         EXPECT_EQ(fakes.boxes.shown()[0].text, c.want);
-        EXPECT_EQ(fakes.boxes.shown()[0].caption, QString());   // the application title
+        EXPECT_EQ(fakes.boxes.shown()[0].caption, QString()); // the application title
     }
 }
 

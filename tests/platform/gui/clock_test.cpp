@@ -50,7 +50,7 @@ TEST_F(ClockFixture, FiresDueTimersInOrderAtTheirOwnTime)
 {
     timer(u"blink"_s, 500, false);
     timer(u"busy"_s, 300, true);
-    timer(u"typing"_s, 500, true);   // due with the first blink: started later, fires after it
+    timer(u"typing"_s, 500, true); // due with the first blink: started later, fires after it
 
     clock.advance(1100);
     EXPECT_EQ(names(), QStringList({u"busy@300"_s, u"blink@500"_s, u"typing@500"_s, u"blink@1000"_s}));
@@ -86,7 +86,10 @@ TEST_F(ClockFixture, HandlersMayStopRestartAndDeleteTimers)
     gui::Timer *a = timer(u"a"_s, 100, false);
     gui::Timer *b = timer(u"b"_s, 150, false);
     // The update-check pattern: stop on the tick, start again with a new period.
-    QObject::connect(a, &gui::Timer::timeout, &owner, [a] { a->stop(); a->start(400); });
+    QObject::connect(a, &gui::Timer::timeout, &owner, [a] {
+        a->stop();
+        a->start(400);
+    });
     QObject::connect(b, &gui::Timer::timeout, &owner, [b] { delete b; });
     clock.advance(1000);
     EXPECT_EQ(names(), QStringList({u"a@100"_s, u"b@150"_s, u"a@500"_s, u"a@900"_s}));
@@ -96,7 +99,7 @@ TEST_F(ClockFixture, StoppedTimerStaysQuietAndChangingTheIntervalRestarts)
 {
     gui::Timer *t = timer(u"t"_s, 500, false);
     clock.advance(400);
-    t->setInterval(300);   // restarts from now: due at 700
+    t->setInterval(300); // restarts from now: due at 700
     clock.advance(200);
     EXPECT_TRUE(fired.empty());
     clock.advance(100);
@@ -114,7 +117,7 @@ TEST(FakeClock, TimerOutlivingTheClockIsInert)
         t = clock.createTimer(&owner);
         t->start(10);
     }
-    t->start(20);   // no clock any more: nothing happens, nothing crashes
+    t->start(20); // no clock any more: nothing happens, nothing crashes
     SUCCEED();
 }
 

@@ -8,7 +8,12 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(QtFileFilter, TurnsThePipeFormIntoQtFilters)
 {
-    struct Case { const char *name; QString in; QString want; };
+    struct Case
+    {
+        const char *name;
+        QString in;
+        QString want;
+    };
     const Case cases[] = {
         {"every file", u"Any file|*.*"_s, u"Any file (*)"_s},
         {"one pattern", u"CSV text file|*.csv"_s, u"CSV text file (*.csv)"_s},

@@ -20,7 +20,7 @@ QPixmap filled(QSize size, Qt::GlobalColor color)
 TEST(ImageList, KeepsIndexesThroughAddReplaceRemoveAndTruncate)
 {
     gui::ImageList list(QSize(64, 64));
-    EXPECT_EQ(list.add(filled({64, 64}, Qt::white)), 0);   // the placeholder
+    EXPECT_EQ(list.add(filled({64, 64}, Qt::white)), 0); // the placeholder
     EXPECT_EQ(list.add(filled({64, 64}, Qt::red)), 1);
     EXPECT_EQ(list.add(filled({64, 64}, Qt::green)), 2);
     EXPECT_EQ(list.add(filled({64, 64}, Qt::blue)), 3);
@@ -32,7 +32,7 @@ TEST(ImageList, KeepsIndexesThroughAddReplaceRemoveAndTruncate)
     EXPECT_EQ(list.pixmap(1).toImage().pixelColor(5, 5), QColor(Qt::black));
     EXPECT_EQ(list.pixmap(2).toImage().pixelColor(5, 5), QColor(Qt::blue));
 
-    list.truncate(1);   // every thumbnail dropped, the placeholder kept
+    list.truncate(1); // every thumbnail dropped, the placeholder kept
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.pixmap(0).toImage().pixelColor(5, 5), QColor(Qt::white));
     EXPECT_TRUE(list.pixmap(1).isNull());
@@ -42,7 +42,7 @@ TEST(ImageList, KeepsIndexesThroughAddReplaceRemoveAndTruncate)
 TEST(ImageList, FitsOtherSizesKeepingProportions)
 {
     gui::ImageList list(QSize(16, 16));
-    list.add(filled({32, 16}, Qt::red));   // wide: 16x8, centred vertically
+    list.add(filled({32, 16}, Qt::red)); // wide: 16x8, centred vertically
     list.add(QIcon(filled({48, 48}, Qt::green)));
     const QImage wide = list.pixmap(0).toImage();
     EXPECT_EQ(wide.size(), QSize(16, 16));

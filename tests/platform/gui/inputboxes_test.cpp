@@ -18,8 +18,7 @@ TEST(FakeInputBoxes, AnswersFromTheScriptAndRecordsTheRequest)
     fakes.inputs.cancel();
     fakes.inputs.answer(u"secret"_s);
 
-    EXPECT_EQ(gui::inputs().text(nullptr, u"Переименовать..."_s, u"Новое наименование:"_s, u"Серьги"_s),
-              u"Кольцо"_s);
+    EXPECT_EQ(gui::inputs().text(nullptr, u"Переименовать..."_s, u"Новое наименование:"_s, u"Серьги"_s), u"Кольцо"_s);
     EXPECT_EQ(gui::inputs().text(nullptr, u"Списание из партии"_s, u"Введите количество изделий"_s, u"1"_s),
               std::nullopt);
     EXPECT_EQ(gui::inputs().password(nullptr, u"Пароль"_s, u"Введите пароль:"_s), u"secret"_s);
@@ -46,8 +45,7 @@ TEST(QtInputBoxes, ReturnsTheTypedTextOrNothingWhenCancelled)
         test::typeText(edit, u"Кольцо «Ёж»"_s);
         test::clickButton(modal, u"OK"_s);
     });
-    EXPECT_EQ(real.text(nullptr, u"Переименовать..."_s, u"Новое наименование:"_s, u"Серьги"_s),
-              u"Кольцо «Ёж»"_s);
+    EXPECT_EQ(real.text(nullptr, u"Переименовать..."_s, u"Новое наименование:"_s, u"Серьги"_s), u"Кольцо «Ёж»"_s);
     EXPECT_EQ(prompt, u"Новое наименование:"_s);
 
     test::ModalAction cancelled([](QWidget *modal) { test::clickButton(modal, u"Отмена"_s); });

@@ -34,7 +34,12 @@ private:
 
 TEST(EscapeButton, CancelThenNoThenOk)
 {
-    struct Case { const char *name; gui::Buttons buttons; Button want; };
+    struct Case
+    {
+        const char *name;
+        gui::Buttons buttons;
+        Button want;
+    };
     const Case cases[] = {
         {"ok only", Button::Ok, Button::Ok},
         {"yes/no", Button::Yes | Button::No, Button::No},
@@ -63,9 +68,8 @@ TEST(FakeMessageBoxes, RecordsKindCaptionAndTextOfEveryBox)
     EXPECT_EQ(shown[1].caption, u"Gildmore"_s);
     EXPECT_EQ(shown[2].kind, BoxKind::Error);
     EXPECT_EQ(shown[2].buttons, gui::Buttons(Button::Ok));
-    EXPECT_EQ(fakes.boxes.texts(),
-              QStringList({u"Пользователя <Admin> удалить нельзя."_s, u"Неверная версия БД."_s,
-                           u"Ошибка ФР.\n\r(): нет связи"_s}));
+    EXPECT_EQ(fakes.boxes.texts(), QStringList({u"Пользователя <Admin> удалить нельзя."_s, u"Неверная версия БД."_s,
+                                                u"Ошибка ФР.\n\r(): нет связи"_s}));
 }
 
 TEST(FakeMessageBoxes, ConfirmIsTrueOnlyForYes)
@@ -91,8 +95,8 @@ TEST(FakeMessageBoxes, AnswersInScriptOrderAcrossOkBoxes)
     fakes.boxes.answer(Button::Yes);
     // A box with OK alone takes nothing from the script.
     gui::boxes().information(nullptr, u"Данные выгружены."_s);
-    EXPECT_EQ(gui::boxes().ask(nullptr, BoxKind::Warning, u"Сохранить?"_s,
-                               Button::Yes | Button::No | Button::Cancel, Button::Yes),
+    EXPECT_EQ(gui::boxes().ask(nullptr, BoxKind::Warning, u"Сохранить?"_s, Button::Yes | Button::No | Button::Cancel,
+                               Button::Yes),
               Button::Cancel);
     EXPECT_TRUE(gui::boxes().confirm(nullptr, u"Продолжить?"_s, Button::Yes, BoxKind::Information));
     EXPECT_EQ(fakes.boxes.shown()[2].kind, BoxKind::Information);
@@ -108,7 +112,7 @@ TEST(FakeMessageBoxes, ReportsUnscriptedChoiceAndForeignAnswer)
     ASSERT_EQ(log.messages.size(), 1);
     EXPECT_TRUE(log.messages[0].contains(u"Удалить строку?"_s));
 
-    fake.answer(Button::Ok);   // not a button of a Yes/No box
+    fake.answer(Button::Ok); // not a button of a Yes/No box
     EXPECT_FALSE(gui::boxes().confirm(nullptr, u"Очистить изображение?"_s));
     ASSERT_EQ(log.messages.size(), 2);
     EXPECT_TRUE(log.messages[1].contains(u"Очистить изображение?"_s));
@@ -134,7 +138,12 @@ TEST(ScopedBoxes, NestsAndRestoresThePreviousImplementation)
 // The real box, shown offscreen and answered through the modal helper.
 TEST(QtMessageBoxes, ShowsRussianButtonsAndReturnsTheOnePressed)
 {
-    struct Case { const char *name; QString press; bool want; };
+    struct Case
+    {
+        const char *name;
+        QString press;
+        bool want;
+    };
     const Case cases[] = {{"Нет", u"Нет"_s, false}, {"Да", u"Да"_s, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +163,7 @@ TEST(QtMessageBoxes, ShowsRussianButtonsAndReturnsTheOnePressed)
         EXPECT_EQ(real.confirm(nullptr, u"Удалить строку?"_s, Button::No), c.want);
         EXPECT_TRUE(act.done());
         EXPECT_EQ(text, u"Удалить строку?"_s);
-        EXPECT_EQ(title, QGuiApplication::applicationDisplayName());   // no caption: the application title
+        EXPECT_EQ(title, QGuiApplication::applicationDisplayName()); // no caption: the application title
         buttons.sort();
         EXPECT_EQ(buttons, QStringList({u"Да"_s, u"Нет"_s}));
         EXPECT_EQ(defaultText, u"Нет"_s);
@@ -165,8 +174,8 @@ TEST(QtMessageBoxes, ClosedBoxAnswersWithItsEscapeButton)
 {
     gui::QtMessageBoxes real;
     test::ModalAction act([](QWidget *modal) { test::pressKey(modal, Qt::Key_Escape); });
-    EXPECT_EQ(real.ask(nullptr, BoxKind::Warning, u"Продолжить?"_s, Button::Ok | Button::Cancel, Button::Ok,
-                       u"Заголовок"_s),
-              Button::Cancel);
+    EXPECT_EQ(
+        real.ask(nullptr, BoxKind::Warning, u"Продолжить?"_s, Button::Ok | Button::Cancel, Button::Ok, u"Заголовок"_s),
+        Button::Cancel);
     EXPECT_TRUE(act.done());
 }

@@ -75,7 +75,7 @@ TEST_F(PageControlFixture, CodeChangeHidesOldThenShowsNewWithoutChangingHooks)
     EXPECT_EQ(pc.tabBar()->currentIndex(), 1);
 
     log.clear();
-    pc.setActivePage(page(u"tsDtls"_s));   // already active: nothing runs
+    pc.setActivePage(page(u"tsDtls"_s)); // already active: nothing runs
     EXPECT_TRUE(log.isEmpty());
 }
 
@@ -135,6 +135,6 @@ TEST_F(PageControlFixture, TabsCanBeHiddenAndCarryImages)
 
     pc.setTabsVisible(false);
     EXPECT_FALSE(pc.tabsVisible());
-    pc.setActivePage(page(u"tsDocs"_s));   // a control without tabs is switched by code
+    pc.setActivePage(page(u"tsDocs"_s)); // a control without tabs is switched by code
     EXPECT_EQ(pc.activePageIndex(), 3);
 }

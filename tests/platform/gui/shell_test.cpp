@@ -9,7 +9,12 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(Shell, OpensOnlyHttpAndHttpsLinks)
 {
-    struct Case { const char *name; QString link; bool opened; };
+    struct Case
+    {
+        const char *name;
+        QString link;
+        bool opened;
+    };
     const Case cases[] = {
         {"https", u"https://update.example.ru/upd_chk2.php"_s, true},
         {"http", u"http://example.ru"_s, true},
@@ -41,6 +46,6 @@ TEST(Shell, OpensPathsAsLocalFiles)
     EXPECT_EQ(fakes.shell.paths(), QStringList{file});
     EXPECT_TRUE(fakes.shell.links().isEmpty());
 
-    fakes.shell.setResult(false);   // the desktop found no program for it
+    fakes.shell.setResult(false); // the desktop found no program for it
     EXPECT_FALSE(gui::shell().openPath(file));
 }

@@ -30,7 +30,12 @@ TEST(IniStore, SectionsAndKeysIgnoreCaseButKeepSpelling)
 TEST(IniStore, TypedReadsFallBackToDefaults)
 {
     auto s = storeOf(u"[FR]\nPort=abc\nMdl=$1F\nEnable=1\nOff=0\nEmpty=\nPrc=2,5\nBad=x\n"_s);
-    struct Case { const char *name; int got; int want; };
+    struct Case
+    {
+        const char *name;
+        int got;
+        int want;
+    };
     const Case ints[] = {
         {"not a number", s.readInteger(u"FR"_s, u"Port"_s, 4), 4},
         {"hex", s.readInteger(u"FR"_s, u"Mdl"_s, 0), 31},
@@ -52,8 +57,8 @@ TEST(IniStore, CommentsSurviveAndNewKeysGoBeforeTheBlankLine)
 {
     auto s = storeOf(u"; settings\n[A]\n; note\nx=1\n\n[B]\ny=2"_s);
     s.writeString(u"a"_s, u"z"_s, u"3"_s);
-    EXPECT_EQ(s.lines(), (QStringList{u"; settings"_s, u"[A]"_s, u"; note"_s, u"x=1"_s, u"z=3"_s, u""_s,
-                                      u"[B]"_s, u"y=2"_s}));
+    EXPECT_EQ(s.lines(),
+              (QStringList{u"; settings"_s, u"[A]"_s, u"; note"_s, u"x=1"_s, u"z=3"_s, u""_s, u"[B]"_s, u"y=2"_s}));
     s.deleteKey(u"A"_s, u"X"_s);
     s.eraseSection(u"b"_s);
     EXPECT_EQ(s.readSection(u"A"_s), QStringList{u"z"_s});

@@ -55,7 +55,8 @@ QString band(const QString &name, const QString &type, double height, const QStr
 QString page(const QString &bands, double height = 297)
 {
     return u"<report version=\"1\"><page name=\"Page1\" width=\"210\" height=\"%1\" left=\"10\" top=\"10\" "
-           "right=\"10\" bottom=\"10\">%2</page></report>"_s.arg(height).arg(bands);
+           "right=\"10\" bottom=\"10\">%2</page></report>"_s.arg(height)
+               .arg(bands);
 }
 
 /// Texts of the prepared items named `name`, page by page ("p1:text").
@@ -91,7 +92,12 @@ QString evalText(TfrReport &r, const QString &text)
 
 TEST(ReportExpr, TableOfExpressions)
 {
-    struct Case { const char *name; const char *text; const char *want; };
+    struct Case
+    {
+        const char *name;
+        const char *text;
+        const char *want;
+    };
     const Case cases[] = {
         {"precedence", "[1 + 2 * 3]", "7"},
         {"brackets group", "[(1 + 2) * 3]", "9"},
@@ -134,22 +140,32 @@ TEST(ReportExpr, UnknownNamesFailNamingThem)
     r.Data.AddDataSet(u"t"_s, &t);
     TfrDBDataSet bridge{u"frDBDS"_s, nullptr};
     r.Data.AddBridge(&bridge);
-    struct Case { const char *text; const char *named; };
+    struct Case
+    {
+        const char *text;
+        const char *named;
+    };
     const Case cases[] = {
-        {"[vMissing]", "vMissing"}, {"[qrNone.\"N\"]", "qrNone"}, {"[t.\"Nope\"]", "t.Nope"},
-        {"[NOSUCH(1)]", "NOSUCH"}, {"[frDBDS.\"N\"]", "frDBDS"}, {"[1 +]", "1 +"}, {"[(1]", "(1"},
+        {"[vMissing]", "vMissing"},
+        {"[qrNone.\"N\"]", "qrNone"},
+        {"[t.\"Nope\"]", "t.Nope"},
+        {"[NOSUCH(1)]", "NOSUCH"},
+        {"[frDBDS.\"N\"]", "frDBDS"},
+        {"[1 +]", "1 +"},
+        {"[(1]", "(1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        r.Template() = TfrTemplate::FromXml(page(band(u"b"_s, u"reportTitle"_s, 10, memo(u"Memo7"_s, QString::fromUtf8(c.text)))));
+        r.Template() = TfrTemplate::FromXml(
+            page(band(u"b"_s, u"reportTitle"_s, 10, memo(u"Memo7"_s, QString::fromUtf8(c.text)))));
         const QString err = errorOf(r);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.named))) << err.toStdString();
     }
     // A typo in a data band fails even when the band prints no row.
     Table empty({u"N"_s}, {});
     r.Data.AddDataSet(u"e"_s, &empty);
-    r.Template() = TfrTemplate::FromXml(page(band(u"d"_s, u"masterData"_s, 5, memo(u"Memo8"_s, u"[e.\"Nn\"]"_s),
-                                                  u"dataset=\"e\""_s)));
+    r.Template() = TfrTemplate::FromXml(
+        page(band(u"d"_s, u"masterData"_s, 5, memo(u"Memo8"_s, u"[e.\"Nn\"]"_s), u"dataset=\"e\""_s)));
     EXPECT_TRUE(errorOf(r).contains(u"Memo8"_s) && errorOf(r).contains(u"e.Nn"_s)) << errorOf(r).toStdString();
 }
 
@@ -205,10 +221,10 @@ TEST(ReportPrepare, HeadersFootersAndSums)
     const auto find = [&](const QString &n) {
         return std::find_if(items.begin(), items.end(), [&](const auto &i) { return i.Name == n; })->Rect;
     };
-    EXPECT_DOUBLE_EQ(find(u"mTitle"_s).top(), 10);          // top margin
-    EXPECT_DOUBLE_EQ(find(u"mHdr"_s).top(), 20);            // after the title
+    EXPECT_DOUBLE_EQ(find(u"mTitle"_s).top(), 10);           // top margin
+    EXPECT_DOUBLE_EQ(find(u"mHdr"_s).top(), 20);             // after the title
     EXPECT_DOUBLE_EQ(find(u"mSum"_s).top(), 20 + 5 + 4 * 5); // after four rows
-    EXPECT_DOUBLE_EQ(find(u"mPage"_s).top(), 297 - 10 - 5); // at the bottom margin
+    EXPECT_DOUBLE_EQ(find(u"mPage"_s).top(), 297 - 10 - 5);  // at the bottom margin
     EXPECT_DOUBLE_EQ(find(u"mTitle"_s).left(), 10);
 }
 
@@ -221,10 +237,11 @@ TEST(ReportPrepare, BandThatDoesNotFitMovesToNextPageWithReprintedHeader)
     TfrReport r;
     r.Data.AddDataSet(u"t"_s, &t);
     // Body: 100 - 20 margins - 10 page footer = 70 mm; header 10 + rows of 20: three rows fit on page 1.
-    r.Template() = TfrTemplate::FromXml(page(
-        band(u"Hdr"_s, u"header"_s, 10, memo(u"mHdr"_s, u"H[PAGE#]"_s), u"reprint=\"1\""_s)
-        + band(u"Data"_s, u"masterData"_s, 20, memo(u"mRow"_s, u"[t.\"N\"]"_s), u"dataset=\"t\""_s)
-        + band(u"PgFtr"_s, u"pageFooter"_s, 10, memo(u"mPage"_s, u"[PAGE#] из [TOTALPAGES]"_s)), 100));
+    r.Template() = TfrTemplate::FromXml(
+        page(band(u"Hdr"_s, u"header"_s, 10, memo(u"mHdr"_s, u"H[PAGE#]"_s), u"reprint=\"1\""_s)
+                 + band(u"Data"_s, u"masterData"_s, 20, memo(u"mRow"_s, u"[t.\"N\"]"_s), u"dataset=\"t\""_s)
+                 + band(u"PgFtr"_s, u"pageFooter"_s, 10, memo(u"mPage"_s, u"[PAGE#] из [TOTALPAGES]"_s)),
+             100));
     r.PrepareReport();
     ASSERT_EQ(r.PreparedPages().size(), 2u);
     EXPECT_EQ(texts(r, u"mRow"_s), (QStringList{u"p1:1"_s, u"p1:2"_s, u"p1:3"_s, u"p2:4"_s, u"p2:5"_s}));
@@ -235,11 +252,11 @@ TEST(ReportPrepare, BandThatDoesNotFitMovesToNextPageWithReprintedHeader)
 TEST(ReportPrepare, ForceNewPageFromBeginBandAndStretch)
 {
     TfrReport r;
-    r.Template() = TfrTemplate::FromXml(page(
-        band(u"A"_s, u"reportTitle"_s, 10, memo(u"mA"_s, u"a"_s))
-        + band(u"Rpt5_2Hdr"_s, u"header"_s, 10,
-               memo(u"mLong"_s, QString(u"слово "_s).repeated(200), 0, 5, u"stretch=\"1\""_s))
-        + band(u"C"_s, u"summary"_s, 10, memo(u"mC"_s, u"c"_s))));
+    r.Template() = TfrTemplate::FromXml(
+        page(band(u"A"_s, u"reportTitle"_s, 10, memo(u"mA"_s, u"a"_s))
+             + band(u"Rpt5_2Hdr"_s, u"header"_s, 10,
+                    memo(u"mLong"_s, QString(u"слово "_s).repeated(200), 0, 5, u"stretch=\"1\""_s))
+             + band(u"C"_s, u"summary"_s, 10, memo(u"mC"_s, u"c"_s))));
     QStringList began;
     bool force = true;
     r.OnBeginBand = [&](TfrBand &b) {
@@ -253,7 +270,7 @@ TEST(ReportPrepare, ForceNewPageFromBeginBandAndStretch)
     EXPECT_EQ(texts(r, u"mC"_s).value(0).left(2), u"p2");
     const auto &items = r.PreparedPages()[1].Items;
     const double longHeight = items[0].Rect.height();
-    EXPECT_GT(longHeight, 20);                      // grew to fit its text
+    EXPECT_GT(longHeight, 20);                                // grew to fit its text
     EXPECT_NEAR(items[1].Rect.top(), 10 + longHeight, 0.001); // the next band follows the stretched one
 
     force = false;
@@ -272,17 +289,19 @@ TEST(ReportPrepare, DataBandKeepsItsRowWhenAFunctionWalksTheDataset)
         v = true;
         return true;
     };
-    r.Template() = TfrTemplate::FromXml(page(band(u"D"_s, u"masterData"_s, 5,
-        memo(u"mWalk"_s, u"[WALK()]"_s) + memo(u"mRow"_s, u"[t.\"N\"]"_s), u"dataset=\"t\""_s)));
+    r.Template() = TfrTemplate::FromXml(
+        page(band(u"D"_s, u"masterData"_s, 5, memo(u"mWalk"_s, u"[WALK()]"_s) + memo(u"mRow"_s, u"[t.\"N\"]"_s),
+                  u"dataset=\"t\""_s)));
     r.PrepareReport();
     EXPECT_EQ(texts(r, u"mRow"_s), (QStringList{u"p1:1"_s, u"p1:2"_s, u"p1:3"_s}));
 }
 
 TEST(ReportTemplate, XmlRoundTripKeepsObjects)
 {
-    const QString xml = page(band(u"B"_s, u"masterData"_s, 12,
+    const QString xml = page(band(
+        u"B"_s, u"masterData"_s, 12,
         memo(u"m1"_s, u"[a] & <b>"_s, 1, 6, u"frame=\"lb\" tag=\"nn\" align=\"right\" bold=\"1\" size=\"8\""_s)
-        + u"<line name=\"l1\" x=\"0\" y=\"1\" w=\"50\" h=\"0\" width=\"0.5\"/><picture name=\"pic\" x=\"1\" y=\"1\" w=\"5\" h=\"5\"/>"_s,
+            + u"<line name=\"l1\" x=\"0\" y=\"1\" w=\"50\" h=\"0\" width=\"0.5\"/><picture name=\"pic\" x=\"1\" y=\"1\" w=\"5\" h=\"5\"/>"_s,
         u"dataset=\"frDBDS2\" forceNewPage=\"1\""_s));
     const TfrTemplate a = TfrTemplate::FromXml(xml);
     const TfrTemplate b = TfrTemplate::FromXml(a.ToXml());

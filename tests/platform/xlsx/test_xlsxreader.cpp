@@ -78,8 +78,8 @@ TEST_F(XlsxReader, LongNumbersKeepEveryDigit)
 TEST(XlsxPlainDecimal, WritesExponentsOut)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"6.43E+15", "6430000000000000"}, {"1.5e-3", "0.0015"}, {"-2.50E1", "-25"},
-        {"12", "12"}, {"0.1", "0.1"}, {"1E+9999", "1E+9999"}, {"abc", "abc"}, {"E5", "E5"},
+        {"6.43E+15", "6430000000000000"}, {"1.5e-3", "0.0015"}, {"-2.50E1", "-25"}, {"12", "12"}, {"0.1", "0.1"},
+        {"1E+9999", "1E+9999"},           {"abc", "abc"},       {"E5", "E5"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(xlsx::plainDecimal(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
@@ -111,17 +111,20 @@ TEST_F(XlsxReader, DamagedFilesGiveErrors)
     EXPECT_THROW(Sheet::read(path(QStringLiteral("empty.xlsx"))), XlsxError);
     test::XlsxWriter broken;
     broken.set(1, 1, 1.0);
-    broken.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"");
+    broken.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
+                           "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"");
     EXPECT_THROW(write(broken), XlsxError);
     test::XlsxWriter badIndex;
     badIndex.set(1, 1, 1.0);
-    badIndex.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
-                             "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row></sheetData></worksheet>");
+    badIndex.rawParts.insert(
+        QStringLiteral("xl/worksheets/sheet1.xml"),
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row></sheetData></worksheet>");
     EXPECT_THROW(write(badIndex), XlsxError);
     test::XlsxWriter badRef;
     badRef.set(1, 1, 1.0);
-    badRef.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
-                           "<worksheet><sheetData><row r=\"1\"><c r=\"A99999999\"><v>1</v></c></row></sheetData></worksheet>");
+    badRef.rawParts.insert(
+        QStringLiteral("xl/worksheets/sheet1.xml"),
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A99999999\"><v>1</v></c></row></sheetData></worksheet>");
     EXPECT_THROW(write(badRef), XlsxError);
 }
 

@@ -141,9 +141,9 @@ void Script::offerSchema(Schema schema, quint32 restrictionMask, std::shared_ptr
 {
     const QUuid guid = schemaGuid(schema);
     Q_ASSERT(!guid.isNull());
-    m_schemas.erase(std::remove_if(m_schemas.begin(), m_schemas.end(),
-                                   [&](const OfferedSchema &s) { return s.info.guid == guid; }),
-                    m_schemas.end());
+    m_schemas.erase(
+        std::remove_if(m_schemas.begin(), m_schemas.end(), [&](const OfferedSchema &s) { return s.info.guid == guid; }),
+        m_schemas.end());
     m_schemas.push_back({{guid, restrictionMask}, std::move(rows), std::move(restrictionColumns)});
 }
 
@@ -363,16 +363,11 @@ ScopedFake::~ScopedFake()
 QString formatValue(const OleVariant &value)
 {
     switch (value.type()) {
-    case vtEmpty:
-        return u"Empty"_s;
-    case vtNull:
-        return u"Null"_s;
-    case vtBstr:
-        return u'\'' + value.stringValue() + u'\'';
-    case vtDate:
-        return u'#' + oledate::toIsoText(value.realValue()) + u'#';
-    default:
-        break;
+    case vtEmpty: return u"Empty"_s;
+    case vtNull: return u"Null"_s;
+    case vtBstr: return u'\'' + value.stringValue() + u'\'';
+    case vtDate: return u'#' + oledate::toIsoText(value.realValue()) + u'#';
+    default: break;
     }
     if (value.isBytes())
         return u"0x"_s + QString::fromLatin1(value.bytesValue().toHex().toUpper());

@@ -53,7 +53,8 @@ private:
 };
 
 /// How the last session was opened.
-struct OpenArgs {
+struct OpenArgs
+{
     ConnectionString connection;
     QString user;
     QString password;
@@ -110,13 +111,15 @@ private:
     friend class FakeSession;
     friend class FakeProvider;
 
-    struct Failure {
+    struct Failure
+    {
         Call call;
         QString description;
         qint32 code;
         int remaining;
     };
-    struct OfferedSchema {
+    struct OfferedSchema
+    {
         SchemaInfo info;
         std::shared_ptr<const Rowset> rows;
         QStringList restrictionColumns;
@@ -149,11 +152,10 @@ private:
 class FakeProvider final : public Provider
 {
 public:
-    FakeProvider(QString name, std::shared_ptr<Script> script)
-        : m_name(std::move(name)), m_script(std::move(script)) {}
+    FakeProvider(QString name, std::shared_ptr<Script> script) : m_name(std::move(name)), m_script(std::move(script)) {}
     QString name() const override { return m_name; }
-    std::unique_ptr<Session> open(const ConnectionString &connection, const QString &user,
-                                  const QString &password, int mode) override;
+    std::unique_ptr<Session> open(const ConnectionString &connection, const QString &user, const QString &password,
+                                  int mode) override;
     const std::shared_ptr<Script> &script() const { return m_script; }
 
 private:

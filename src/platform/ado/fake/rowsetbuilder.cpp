@@ -17,12 +17,24 @@ bool isLong(DataType t)
 qint64 derivedSize(DataType t)
 {
     switch (t) {
-    case adTinyInt: case adUnsignedTinyInt: return 1;
-    case adSmallInt: case adUnsignedSmallInt: case adBoolean: return 2;
-    case adInteger: case adUnsignedInt: case adSingle: case adError: return 4;
-    case adDouble: case adCurrency: case adDate: case adBigInt: case adUnsignedBigInt: return 8;
-    case adGUID: case adDecimal: return 16;
-    case adBinary: case adVarBinary: return 510;
+    case adTinyInt:
+    case adUnsignedTinyInt: return 1;
+    case adSmallInt:
+    case adUnsignedSmallInt:
+    case adBoolean: return 2;
+    case adInteger:
+    case adUnsignedInt:
+    case adSingle:
+    case adError: return 4;
+    case adDouble:
+    case adCurrency:
+    case adDate:
+    case adBigInt:
+    case adUnsignedBigInt: return 8;
+    case adGUID:
+    case adDecimal: return 16;
+    case adBinary:
+    case adVarBinary: return 510;
     default: break;
     }
     if (isText(t))

@@ -44,8 +44,7 @@ public:
     static constexpr quint32 kDerivedFlags = ~quint32(0);
 
     /// Adds a column. A defined size of 0 takes the type's size (255 characters for texts).
-    RowsetBuilder &column(const QString &name, DataType type, qint64 definedSize = 0,
-                          quint32 flags = kDerivedFlags);
+    RowsetBuilder &column(const QString &name, DataType type, qint64 definedSize = 0, quint32 flags = kDerivedFlags);
     /// Precision and scale of the last column.
     RowsetBuilder &precision(int precision, int scale = 0);
     /// A named property of the last column ("ISAUTOINCREMENT", "BASECOLUMNNAME", ...).

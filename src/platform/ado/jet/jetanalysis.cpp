@@ -8,9 +8,10 @@ namespace {
 
 enum class Tok { Ident, QuotedIdent, String, Number, Param, Punct };
 
-struct Token {
+struct Token
+{
     Tok kind;
-    QString text;      // identifiers unquoted; punctuation as written
+    QString text; // identifiers unquoted; punctuation as written
     qsizetype begin;
     qsizetype end;
 };
@@ -81,14 +82,20 @@ std::vector<Token> tokenize(const QString &sql)
     return out;
 }
 
-bool isIdent(const Token &t) { return t.kind == Tok::Ident || t.kind == Tok::QuotedIdent; }
+bool isIdent(const Token &t)
+{
+    return t.kind == Tok::Ident || t.kind == Tok::QuotedIdent;
+}
 bool isWord(const Token &t, QLatin1StringView word)
 {
     return t.kind == Tok::Ident && t.text.compare(word, Qt::CaseInsensitive) == 0;
 }
-bool isPunct(const Token &t, char16_t c) { return t.kind == Tok::Punct && t.text.size() == 1 && t.text[0] == c; }
+bool isPunct(const Token &t, char16_t c)
+{
+    return t.kind == Tok::Punct && t.text.size() == 1 && t.text[0] == c;
+}
 
-using Range = std::pair<size_t, size_t>;   // [first, last)
+using Range = std::pair<size_t, size_t>; // [first, last)
 
 /// Splits [first, last) at commas outside parentheses.
 std::vector<Range> splitTopLevel(const std::vector<Token> &toks, size_t first, size_t last)
@@ -225,9 +232,9 @@ void readSelectList(const QString &sql, const std::vector<Token> &toks, size_t i
             ++depth;
         else if (isPunct(toks[end], u')'))
             --depth;
-        else if (depth == 0 && (isWord(toks[end], "FROM"_L1) || isWord(toks[end], "UNION"_L1)
-                                || isWord(toks[end], "WHERE"_L1) || isWord(toks[end], "ORDER"_L1)
-                                || isWord(toks[end], "LIMIT"_L1) || isPunct(toks[end], u';')))
+        else if (depth == 0
+                 && (isWord(toks[end], "FROM"_L1) || isWord(toks[end], "UNION"_L1) || isWord(toks[end], "WHERE"_L1)
+                     || isWord(toks[end], "ORDER"_L1) || isWord(toks[end], "LIMIT"_L1) || isPunct(toks[end], u';')))
             break;
     }
     for (const Range &r : splitTopLevel(toks, i, end))
@@ -274,7 +281,8 @@ bool resolveRange(const std::vector<Token> &toks, Range r,
             if (parens != 0)
                 continue;
             const bool opensBranch = isWord(toks[i], "THEN"_L1) || isWord(toks[i], "ELSE"_L1);
-            const bool closesBranch = isWord(toks[i], "WHEN"_L1) || isWord(toks[i], "ELSE"_L1) || isWord(toks[i], "END"_L1);
+            const bool closesBranch = isWord(toks[i], "WHEN"_L1) || isWord(toks[i], "ELSE"_L1)
+                                      || isWord(toks[i], "END"_L1);
             if (closesBranch && branch && resolveRange(toks, {branch, i}, resolve, depth + 1))
                 return true;
             if (closesBranch)
@@ -290,8 +298,8 @@ bool resolveRange(const std::vector<Token> &toks, Range r,
         const auto args = splitTopLevel(toks, r.first + 2, r.second - 1);
         if (args.empty())
             return false;
-        static const QStringList kOverFirst = {u"sum"_s, u"min"_s, u"max"_s, u"first"_s, u"last"_s,
-                                               u"nz"_s, u"coalesce"_s, u"ifnull"_s, u"total"_s};
+        static const QStringList kOverFirst = {u"sum"_s, u"min"_s,      u"max"_s,    u"first"_s, u"last"_s,
+                                               u"nz"_s,  u"coalesce"_s, u"ifnull"_s, u"total"_s};
         const bool overFirst = kOverFirst.contains(fn) || fn.endsWith(u"_first"_s) || fn.endsWith(u"_last"_s)
                                || fn.endsWith(u"_nz"_s);
         if (overFirst)
@@ -332,12 +340,14 @@ StatementShape analyseStatement(const QString &sql)
         shape.kind = StatementKind::Delete;
     } else if (first == u"CREATE"_s || first == u"DROP"_s || first == u"ALTER"_s) {
         shape.kind = first == u"CREATE"_s ? StatementKind::Create
-                     : first == u"DROP"_s ? StatementKind::Drop : StatementKind::Alter;
+                     : first == u"DROP"_s ? StatementKind::Drop
+                                          : StatementKind::Alter;
         while (i < toks.size() && !isWord(toks[i], "TABLE"_L1) && !isWord(toks[i], "INDEX"_L1)
                && !isWord(toks[i], "VIEW"_L1))
             ++i;
         ++i;
-        while (i < toks.size() && (isWord(toks[i], "IF"_L1) || isWord(toks[i], "NOT"_L1) || isWord(toks[i], "EXISTS"_L1)))
+        while (i < toks.size()
+               && (isWord(toks[i], "IF"_L1) || isWord(toks[i], "NOT"_L1) || isWord(toks[i], "EXISTS"_L1)))
             ++i;
         shape.table = readName(toks, i);
     }

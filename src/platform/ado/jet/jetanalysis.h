@@ -13,17 +13,19 @@ namespace ado::jet {
 
 enum class StatementKind { Select, Insert, Update, Delete, Create, Drop, Alter, Other };
 
-struct ParamTarget {
-    int param = 0;       ///< 1-based ?N
+struct ParamTarget
+{
+    int param = 0; ///< 1-based ?N
     QString column;
 };
 
-struct StatementShape {
+struct StatementShape
+{
     StatementKind kind = StatementKind::Other;
-    QString table;                        ///< target of INSERT/UPDATE/DELETE/CREATE/ALTER/DROP
-    std::vector<ParamTarget> targets;     ///< INSERT/UPDATE: parameters written as a column's whole value
-    std::vector<QString> selectItems;     ///< top-level items of the first select list, as written
-    QStringList identifiers;              ///< every identifier of the text (for table lookups)
+    QString table;                    ///< target of INSERT/UPDATE/DELETE/CREATE/ALTER/DROP
+    std::vector<ParamTarget> targets; ///< INSERT/UPDATE: parameters written as a column's whole value
+    std::vector<QString> selectItems; ///< top-level items of the first select list, as written
+    QStringList identifiers;          ///< every identifier of the text (for table lookups)
 };
 
 StatementShape analyseStatement(const QString &sql);

@@ -33,7 +33,10 @@ bool tableExists(sqlite3 *db, const char *name)
 
 } // namespace
 
-void StmtDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+void StmtDeleter::operator()(sqlite3_stmt *stmt) const
+{
+    sqlite3_finalize(stmt);
+}
 
 StmtPtr prepareStatement(sqlite3 *db, const char *sql)
 {
@@ -82,15 +85,16 @@ std::vector<TableColumn> tableColumns(sqlite3 *db, const QString &table)
     std::vector<TableColumn> out;
     const QByteArray tableUtf8 = table.toUtf8();
     {
-        const StmtPtr stmt = prepareStatement(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
+        const StmtPtr stmt = prepareStatement(
+            db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
         sqlite3_bind_text(stmt.get(), 1, tableUtf8.constData(), int(tableUtf8.size()), SQLITE_STATIC);
         while (stepRow(stmt.get())) {
             TableColumn c;
             c.name = columnText(stmt.get(), 0);
             const QByteArray nameUtf8 = c.name.toUtf8();
             int autoInc = 0;
-            sqlite3_table_column_metadata(db, nullptr, tableUtf8.constData(), nameUtf8.constData(), nullptr,
-                                          nullptr, nullptr, nullptr, &autoInc);
+            sqlite3_table_column_metadata(db, nullptr, tableUtf8.constData(), nameUtf8.constData(), nullptr, nullptr,
+                                          nullptr, nullptr, &autoInc);
             const auto *decl = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 1));
             c.type = columnTypeOfDecl(QByteArrayView(decl ? decl : ""), autoInc != 0);
             c.notNull = sqlite3_column_int(stmt.get(), 2) != 0;

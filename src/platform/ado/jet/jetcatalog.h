@@ -17,7 +17,8 @@ namespace ado::jet {
 
 inline constexpr const char *kDefaultsTable = "__jet_defaults";
 
-struct StmtDeleter {
+struct StmtDeleter
+{
     void operator()(sqlite3_stmt *stmt) const;
 };
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
@@ -30,18 +31,20 @@ void execSql(sqlite3 *db, const char *sql);
 /// throws `OleError` with SQLite's text rather than ending the read quietly.
 bool stepRow(sqlite3_stmt *stmt);
 
-struct TableColumn {
+struct TableColumn
+{
     QString name;
     ColumnType type;
     bool notNull = false;
-    int pkOrdinal = 0;            ///< 1-based position in the primary key, 0 when not in it
-    QString sqliteDefault;        ///< dflt_value of the table info (SQL text), empty when none
-    QString jetDefault;           ///< the default in Jet's text form, empty when none
+    int pkOrdinal = 0;     ///< 1-based position in the primary key, 0 when not in it
+    QString sqliteDefault; ///< dflt_value of the table info (SQL text), empty when none
+    QString jetDefault;    ///< the default in Jet's text form, empty when none
 };
 
-struct TableEntry {
+struct TableEntry
+{
     QString name;
-    QString type;                 ///< "TABLE", "SYSTEM TABLE" or "VIEW"
+    QString type; ///< "TABLE", "SYSTEM TABLE" or "VIEW"
 };
 
 /// Every table and view, in name order.

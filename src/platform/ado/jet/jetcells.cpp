@@ -50,12 +50,14 @@ double checkedDate(double ole)
 CellKind cellKindOf(JetType type)
 {
     switch (type) {
-    case JetType::Counter: case JetType::Long: return CellKind::Long;
+    case JetType::Counter:
+    case JetType::Long: return CellKind::Long;
     case JetType::Double: return CellKind::Double;
     case JetType::Currency: return CellKind::Currency;
     case JetType::DateTime: return CellKind::Date;
     case JetType::YesNo: return CellKind::Bool;
-    case JetType::Text: case JetType::Memo: return CellKind::Text;
+    case JetType::Text:
+    case JetType::Memo: return CellKind::Text;
     case JetType::Binary: return CellKind::Blob;
     case JetType::Unknown: break;
     }
@@ -65,10 +67,12 @@ CellKind cellKindOf(JetType type)
 bool isNumericJet(JetType type)
 {
     switch (type) {
-    case JetType::Long: case JetType::Double: case JetType::Currency: case JetType::DateTime: case JetType::YesNo:
-        return true;
-    default:
-        return false;
+    case JetType::Long:
+    case JetType::Double:
+    case JetType::Currency:
+    case JetType::DateTime:
+    case JetType::YesNo: return true;
+    default: return false;
     }
 }
 
@@ -88,8 +92,7 @@ void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
         return;
     }
     switch (kind) {
-    case CellKind::Text:
-        return appendUtf8Cell(rs, s, c);
+    case CellKind::Text: return appendUtf8Cell(rs, s, c);
     case CellKind::Long:
         if (storage == SQLITE_INTEGER)
             return appendLong(rs, sqlite3_column_int64(s, c));
@@ -131,8 +134,7 @@ void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
             if (const auto b = parseBool(textCell(s, c)))
                 return rs.appendInt(*b ? -1 : 0, vtBool);
         break;
-    case CellKind::Blob:
-        return appendBlobCell(rs, s, c, storage);
+    case CellKind::Blob: return appendBlobCell(rs, s, c, storage);
     case CellKind::Raw:
         switch (storage) {
         case SQLITE_INTEGER: return rs.appendInt(sqlite3_column_int64(s, c), vtI8);

@@ -37,13 +37,13 @@ void iif(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // First and Last keep the value of the group's first / last row as it is, Null included.
-struct Pick {
+struct Pick
+{
     sqlite3_value *value;
     bool seen;
 };
 
-template <bool Last>
-void pickStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+template<bool Last> void pickStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     auto *pick = static_cast<Pick *>(sqlite3_aggregate_context(ctx, sizeof(Pick))); // zeroed by SQLite
     if (!pick)
@@ -69,7 +69,8 @@ void pickFinal(sqlite3_context *ctx)
 }
 
 // StDev, StDevP, Var and VarP: Welford's running mean and sum of squares; Null rows are skipped.
-struct Spread {
+struct Spread
+{
     qint64 n;
     double mean;
     double m2;
@@ -94,8 +95,7 @@ void spreadStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     s->m2 += delta * (x - s->mean);
 }
 
-template <bool Population, bool Root>
-void spreadFinal(sqlite3_context *ctx)
+template<bool Population, bool Root> void spreadFinal(sqlite3_context *ctx)
 {
     const auto *s = static_cast<Spread *>(sqlite3_aggregate_context(ctx, 0));
     if (s && s->failed)
@@ -129,8 +129,8 @@ const QHash<QString, const FunctionDef *> &functionIndex()
 {
     static const QHash<QString, const FunctionDef *> index = [] {
         QHash<QString, const FunctionDef *> h;
-        for (const auto part : {valueFunctions(), numberFunctions(), textFunctions(), dateFunctions(),
-                                formatFunctions()}) {
+        for (const auto part :
+             {valueFunctions(), numberFunctions(), textFunctions(), dateFunctions(), formatFunctions()}) {
             for (const FunctionDef &def : part) {
                 Q_ASSERT(!h.contains(QString::fromLatin1(def.name).toLower()));
                 h.insert(QString::fromLatin1(def.name).toLower(), &def);

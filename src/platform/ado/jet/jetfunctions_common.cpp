@@ -24,7 +24,8 @@ bool isBlank(QChar c)
 
 // 15 significant digits and the decimal exponent of the first one, without the C locale's say in it
 // (a Qt program runs under the user's locale, where printf may write a comma).
-struct Significant {
+struct Significant
+{
     char digits[15];
     int exponent = 0;
 };
@@ -230,23 +231,18 @@ QString numberText(double value)
 QString valueText(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return numberText(sqlite3_value_double(v));
+    case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
     case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
-                                 sqlite3_value_bytes(v));
-    default:
-        return {};
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    default: return {};
     }
 }
 
 void resultText(sqlite3_context *ctx, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                          SQLITE_UTF8);
+    sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 Decimal roundDecimal(double value, int decimals, bool halfEven)
@@ -308,23 +304,16 @@ double roundHalfEven(double value, int decimals)
 bool argNumber(sqlite3_context *ctx, sqlite3_value *v, double &out)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        out = double(sqlite3_value_int64(v));
-        return true;
-    case SQLITE_FLOAT:
-        out = sqlite3_value_double(v);
-        return true;
+    case SQLITE_INTEGER: out = double(sqlite3_value_int64(v)); return true;
+    case SQLITE_FLOAT: out = sqlite3_value_double(v); return true;
     case SQLITE_TEXT:
         if (const auto n = parseNumber(valueText(v))) {
             out = *n;
             return true;
         }
         break;
-    case SQLITE_NULL:
-        sqlite3_result_error(ctx, kInvalidNull, -1);
-        return false;
-    default:
-        break;
+    case SQLITE_NULL: sqlite3_result_error(ctx, kInvalidNull, -1); return false;
+    default: break;
     }
     sqlite3_result_error(ctx, kMismatch, -1);
     return false;
@@ -356,9 +345,7 @@ bool argDate(sqlite3_context *ctx, sqlite3_value *v, double &out)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        out = sqlite3_value_double(v);
-        break;
+    case SQLITE_FLOAT: out = sqlite3_value_double(v); break;
     case SQLITE_TEXT:
         if (const auto d = parseDate(valueText(v))) {
             out = *d;
@@ -366,12 +353,8 @@ bool argDate(sqlite3_context *ctx, sqlite3_value *v, double &out)
         }
         sqlite3_result_error(ctx, kMismatch, -1);
         return false;
-    case SQLITE_NULL:
-        sqlite3_result_error(ctx, kInvalidNull, -1);
-        return false;
-    default:
-        sqlite3_result_error(ctx, kMismatch, -1);
-        return false;
+    case SQLITE_NULL: sqlite3_result_error(ctx, kInvalidNull, -1); return false;
+    default: sqlite3_result_error(ctx, kMismatch, -1); return false;
     }
     if (!std::isfinite(out) || !dayInRange(splitDate(out).day)) {
         sqlite3_result_error(ctx, kOverflow, -1);
@@ -383,30 +366,18 @@ bool argDate(sqlite3_context *ctx, sqlite3_value *v, double &out)
 bool argText(sqlite3_context *ctx, sqlite3_value *v, QString &out)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-        sqlite3_result_error(ctx, kInvalidNull, -1);
-        return false;
-    case SQLITE_BLOB:
-        sqlite3_result_error(ctx, kMismatch, -1);
-        return false;
-    default:
-        out = valueText(v);
-        return true;
+    case SQLITE_NULL: sqlite3_result_error(ctx, kInvalidNull, -1); return false;
+    case SQLITE_BLOB: sqlite3_result_error(ctx, kMismatch, -1); return false;
+    default: out = valueText(v); return true;
     }
 }
 
 bool argTruth(sqlite3_context *ctx, sqlite3_value *v, bool &out)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-        out = false;
-        return true;
-    case SQLITE_INTEGER:
-        out = sqlite3_value_int64(v) != 0;
-        return true;
-    case SQLITE_FLOAT:
-        out = sqlite3_value_double(v) != 0;
-        return true;
+    case SQLITE_NULL: out = false; return true;
+    case SQLITE_INTEGER: out = sqlite3_value_int64(v) != 0; return true;
+    case SQLITE_FLOAT: out = sqlite3_value_double(v) != 0; return true;
     case SQLITE_TEXT: {
         const QString t = valueText(v).trimmed();
         if (t.compare(u"True"_s, Qt::CaseInsensitive) == 0 || t.compare(u"False"_s, Qt::CaseInsensitive) == 0) {
@@ -419,8 +390,7 @@ bool argTruth(sqlite3_context *ctx, sqlite3_value *v, bool &out)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     sqlite3_result_error(ctx, kMismatch, -1);
     return false;
@@ -497,11 +467,11 @@ int weekOfYear(const DateTimeParts &p, int firstDay, int firstWeek)
 
 QString monthName(int month, bool genitive)
 {
-    static const QString kNominative[] = {u"Январь"_s, u"Февраль"_s, u"Март"_s, u"Апрель"_s,
-                                          u"Май"_s, u"Июнь"_s, u"Июль"_s, u"Август"_s,
+    static const QString kNominative[] = {u"Январь"_s,   u"Февраль"_s, u"Март"_s,   u"Апрель"_s,
+                                          u"Май"_s,      u"Июнь"_s,    u"Июль"_s,   u"Август"_s,
                                           u"Сентябрь"_s, u"Октябрь"_s, u"Ноябрь"_s, u"Декабрь"_s};
-    static const QString kGenitive[] = {u"января"_s, u"февраля"_s, u"марта"_s, u"апреля"_s,
-                                        u"мая"_s, u"июня"_s, u"июля"_s, u"августа"_s,
+    static const QString kGenitive[] = {u"января"_s,   u"февраля"_s, u"марта"_s,  u"апреля"_s,
+                                        u"мая"_s,      u"июня"_s,    u"июля"_s,   u"августа"_s,
                                         u"сентября"_s, u"октября"_s, u"ноября"_s, u"декабря"_s};
     Q_ASSERT(month >= 1 && month <= 12);
     return genitive ? kGenitive[month - 1] : kNominative[month - 1];
@@ -517,8 +487,8 @@ QString monthShortName(int month)
 
 QString dayName(int dayOfWeek)
 {
-    static const QString kNames[] = {u"понедельник"_s, u"вторник"_s, u"среда"_s, u"четверг"_s,
-                                     u"пятница"_s, u"суббота"_s, u"воскресенье"_s};
+    static const QString kNames[] = {u"понедельник"_s, u"вторник"_s, u"среда"_s,      u"четверг"_s,
+                                     u"пятница"_s,     u"суббота"_s, u"воскресенье"_s};
     Q_ASSERT(dayOfWeek >= 1 && dayOfWeek <= 7);
     return kNames[dayOfWeek - 1];
 }

@@ -27,7 +27,8 @@ using FinalFn = void (*)(sqlite3_context *);
 /// `scalar`; an aggregate has `step` and `final`, or neither when SQLite's own aggregate of that name
 /// answers as Jet's does (Sum, Avg, Count, Min, Max). The parser allows exactly these names and
 /// counts, and the connection registers exactly these implementations.
-struct FunctionDef {
+struct FunctionDef
+{
     const char *name;
     int minArgs;
     int maxArgs;
@@ -35,7 +36,7 @@ struct FunctionDef {
     ScalarFn step;
     FinalFn final;
     bool aggregate;
-    bool deterministic;  ///< false for the clock and the random numbers
+    bool deterministic; ///< false for the clock and the random numbers
 };
 
 constexpr FunctionDef scalarFn(const char *name, int minArgs, int maxArgs, ScalarFn fn, bool deterministic = true)
@@ -72,7 +73,10 @@ void installTextOperators(sqlite3 *db);
 QChar decimalSeparator();
 QChar groupSeparator();
 
-inline bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+inline bool isNull(sqlite3_value *v)
+{
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
 
 /// Jet's text-to-number coercion: blanks around, sign, digits, one '.' (or ',' when there is no '.'),
 /// exponent. Nothing else is accepted.
@@ -88,7 +92,8 @@ void resultText(sqlite3_context *ctx, const QString &text);
 
 /// Decimal rounding of |value| on its 15 significant digits to `decimals` places: the digits before and
 /// after the point. `halfEven` picks banker's rounding, otherwise half away from zero (Format's way).
-struct Decimal {
+struct Decimal
+{
     std::string whole; ///< no leading zeros; empty for zero
     std::string frac;  ///< exactly `decimals` digits
 };
@@ -109,7 +114,8 @@ bool argText(sqlite3_context *ctx, sqlite3_value *v, QString &out);
 bool argTruth(sqlite3_context *ctx, sqlite3_value *v, bool &out);
 
 /// A moment split into the calendar day and whole seconds (Jet rounds to the nearest second).
-struct DateTimeParts {
+struct DateTimeParts
+{
     qint64 day = 0; ///< days since 1899-12-30 of the calendar date
     int secs = 0;   ///< seconds since midnight
     QDate date() const;
@@ -133,7 +139,7 @@ int weekOfYear(const DateTimeParts &p, int firstDay, int firstWeek);
 /// Russian month names as the system's calendar spells them (nominative and genitive) and day names.
 QString monthName(int month, bool genitive = false);
 QString monthShortName(int month);
-QString dayName(int dayOfWeek);       ///< 1 = Monday .. 7 = Sunday
+QString dayName(int dayOfWeek); ///< 1 = Monday .. 7 = Sunday
 QString dayShortName(int dayOfWeek);
 
 } // namespace ado::jet::detail

@@ -46,14 +46,14 @@ bool intervalArg(sqlite3_context *ctx, sqlite3_value *v, Interval &out)
     QString text;
     if (!argText(ctx, v, text))
         return false;
-    static const struct {
+    static const struct
+    {
         const char16_t *name;
         Interval interval;
     } kIntervals[] = {
-        {u"yyyy", Interval::Year}, {u"q", Interval::Quarter}, {u"m", Interval::Month},
-        {u"y", Interval::DayOfYear}, {u"d", Interval::Day}, {u"w", Interval::Weekday},
-        {u"ww", Interval::Week}, {u"h", Interval::Hour}, {u"n", Interval::Minute},
-        {u"s", Interval::Second},
+        {u"yyyy", Interval::Year}, {u"q", Interval::Quarter}, {u"m", Interval::Month}, {u"y", Interval::DayOfYear},
+        {u"d", Interval::Day},     {u"w", Interval::Weekday}, {u"ww", Interval::Week}, {u"h", Interval::Hour},
+        {u"n", Interval::Minute},  {u"s", Interval::Second},
     };
     text = text.trimmed();
     for (const auto &i : kIntervals) {
@@ -119,8 +119,7 @@ void timeFn(sqlite3_context *ctx, int, sqlite3_value **)
 
 enum class Part { Year, Month, Day, Hour, Minute, Second };
 
-template <Part P>
-void partFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+template<Part P> void partFn(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     DateTimeParts p;
     if (!dateArg(ctx, argv[0], p))
@@ -272,9 +271,7 @@ void dateDiff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     // Jet counts the boundaries crossed (year ends, midnights, hour marks), not elapsed whole units.
     switch (interval) {
     case Interval::Year: r = db.year() - da.year(); break;
-    case Interval::Quarter:
-        r = (db.year() * 4 + (db.month() - 1) / 3) - (da.year() * 4 + (da.month() - 1) / 3);
-        break;
+    case Interval::Quarter: r = (db.year() * 4 + (db.month() - 1) / 3) - (da.year() * 4 + (da.month() - 1) / 3); break;
     case Interval::Month: r = (db.year() * 12 + db.month()) - (da.year() * 12 + da.month()); break;
     case Interval::DayOfYear:
     case Interval::Day: r = b.day - a.day; break;
@@ -325,8 +322,7 @@ void isDate(sqlite3_context *ctx, int, sqlite3_value **argv)
         if (const auto d = parseDate(valueText(argv[0])); d && !parseNumber(valueText(argv[0])))
             date = std::isfinite(*d) && dayInRange(splitDate(*d).day);
         break;
-    default:
-        break;
+    default: break;
     }
     sqlite3_result_int(ctx, date ? -1 : 0);
 }

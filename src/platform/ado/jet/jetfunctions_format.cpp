@@ -220,8 +220,10 @@ QString formatDate(const QString &fmt, const DateTimeParts &p, int firstDay, int
 
 // --- numbers ---
 
-struct NumberLayout {
-    struct Item {
+struct NumberLayout
+{
+    struct Item
+    {
         enum class Type { Literal, Digit, Point, Exponent } type;
         QChar ch; // the literal, the placeholder ('0' or '#'), or the exponent letter
     };
@@ -233,7 +235,7 @@ struct NumberLayout {
     bool grouping = false;
     bool exponent = false;
     bool expPlus = false;
-    int scale = 0;   // commas right of the integer digits: thousands each
+    int scale = 0; // commas right of the integer digits: thousands each
     int percent = 0;
     QString fracPlaceholders;
 };
@@ -346,9 +348,7 @@ QString formatSection(double v, const QString &sec, bool signShown)
     using Type = NumberLayout::Item::Type;
     for (const auto &item : l.items) {
         switch (item.type) {
-        case Type::Literal:
-            out += item.ch;
-            break;
+        case Type::Literal: out += item.ch; break;
         case Type::Point:
             // Without integer places ("%.00") the integer digits still stand before the point; a zero
             // integer part shows nothing there.
@@ -589,8 +589,7 @@ void formatFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const auto n = asNumber(v);
         return resultText(ctx, n ? formatNumber(*n, fmt) : valueText(v));
     }
-    case Kind::Text:
-        return resultText(ctx, formatText(valueText(v), sections(fmt).value(0)));
+    case Kind::Text: return resultText(ctx, formatText(valueText(v), sections(fmt).value(0)));
     }
 }
 
@@ -611,8 +610,7 @@ bool triState(sqlite3_context *ctx, int argc, sqlite3_value **argv, int index, b
 
 // FormatNumber, FormatCurrency and FormatPercent: (value[, digits[, leading zero[, parentheses for
 // negatives[, grouping]]]]) in the program's locale; Null stays Null.
-template <char Kind>
-void formatFixed(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+template<char Kind> void formatFixed(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
@@ -653,10 +651,10 @@ void formatDateTime(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (!argDate(ctx, argv[0], ole))
         return;
     qint64 named = 0;
-    if (argc > 1 && !argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), named))
+    if (argc > 1
+        && !argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), named))
         return;
-    static const char16_t *const kNames[] = {u"General Date", u"Long Date", u"Short Date", u"Long Time",
-                                             u"Short Time"};
+    static const char16_t *const kNames[] = {u"General Date", u"Long Date", u"Short Date", u"Long Time", u"Short Time"};
     if (named < 0 || named > 4)
         return sqlite3_result_error(ctx, kInvalidCall, -1);
     resultText(ctx, *namedDate(QString::fromUtf16(kNames[named]), splitDate(ole)));

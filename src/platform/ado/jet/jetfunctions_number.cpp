@@ -176,12 +176,8 @@ double valOf(const QString &text)
 void valFn(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-        sqlite3_result_error(ctx, kInvalidNull, -1);
-        return;
-    case SQLITE_BLOB:
-        sqlite3_result_error(ctx, kMismatch, -1);
-        return;
+    case SQLITE_NULL: sqlite3_result_error(ctx, kInvalidNull, -1); return;
+    case SQLITE_BLOB: sqlite3_result_error(ctx, kMismatch, -1); return;
     case SQLITE_TEXT: {
         const double v = valOf(valueText(argv[0]));
         if (!std::isfinite(v))
@@ -190,8 +186,7 @@ void valFn(sqlite3_context *ctx, int, sqlite3_value **argv)
             sqlite3_result_double(ctx, v);
         return;
     }
-    default:
-        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+    default: sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
     }
 }
 
@@ -202,8 +197,8 @@ void strFn(sqlite3_context *ctx, int, sqlite3_value **argv)
     double d = 0;
     if (!argNumber(ctx, argv[0], d))
         return;
-    QString text = sqlite3_value_type(argv[0]) == SQLITE_INTEGER
-                       ? QString::number(sqlite3_value_int64(argv[0])) : numberText(d);
+    QString text = sqlite3_value_type(argv[0]) == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0]))
+                                                                 : numberText(d);
     // Str writes no zero before the point and keeps a blank where the sign of a positive number goes.
     if (text.startsWith(u"0."_s))
         text.remove(0, 1);
@@ -214,24 +209,26 @@ void strFn(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, text);
 }
 
-template <double (*Op)(double)>
-void wholePart(sqlite3_context *ctx, int, sqlite3_value **argv)
+template<double (*Op)(double)> void wholePart(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-        return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER:
-        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-    default:
-        break;
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    default: break;
     }
     double d = 0;
     if (argNumber(ctx, argv[0], d))
         sqlite3_result_double(ctx, Op(d));
 }
 
-double floorOf(double d) { return std::floor(d); }
-double truncOf(double d) { return std::trunc(d); }
+double floorOf(double d)
+{
+    return std::floor(d);
+}
+double truncOf(double d)
+{
+    return std::trunc(d);
+}
 
 void roundFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -239,8 +236,7 @@ void roundFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return sqlite3_result_null(ctx);
     qint64 decimals = 0;
     if (argc > 1) {
-        if (!argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
-                      decimals))
+        if (!argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), decimals))
             return;
         if (decimals < 0)
             return sqlite3_result_error(ctx, kInvalidCall, -1);
@@ -255,16 +251,14 @@ void roundFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 void absFn(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-        return sqlite3_result_null(ctx);
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
     case SQLITE_INTEGER: {
         const qint64 n = sqlite3_value_int64(argv[0]);
         if (n == std::numeric_limits<qint64>::min())
             return sqlite3_result_double(ctx, -double(n));
         return sqlite3_result_int64(ctx, n < 0 ? -n : n);
     }
-    default:
-        break;
+    default: break;
     }
     double d = 0;
     if (argNumber(ctx, argv[0], d))
@@ -294,8 +288,7 @@ void sqr(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 // The whole number of a value for Hex and Oct: Null stays Null; a Long's negative numbers show their
 // 32-bit two's complement.
-template <int Base>
-void radixText(sqlite3_context *ctx, int, sqlite3_value **argv)
+template<int Base> void radixText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
@@ -305,8 +298,7 @@ void radixText(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, QString::number(quint32(qint32(n)), Base).toUpper());
 }
 
-template <double (*Op)(double)>
-void mathFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+template<double (*Op)(double)> void mathFn(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
@@ -315,10 +307,22 @@ void mathFn(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_double(ctx, Op(d));
 }
 
-double atnOf(double d) { return std::atan(d); }
-double sinOf(double d) { return std::sin(d); }
-double cosOf(double d) { return std::cos(d); }
-double tanOf(double d) { return std::tan(d); }
+double atnOf(double d)
+{
+    return std::atan(d);
+}
+double sinOf(double d)
+{
+    return std::sin(d);
+}
+double cosOf(double d)
+{
+    return std::cos(d);
+}
+double tanOf(double d)
+{
+    return std::tan(d);
+}
 
 // Exp beyond the double range is Jet's overflow, not an infinity.
 void expFn(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -375,17 +379,14 @@ void isNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     bool numeric = false;
     switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_INTEGER: case SQLITE_FLOAT:
-        numeric = true;
-        break;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: numeric = true; break;
     case SQLITE_TEXT: {
         const QString text = valueText(argv[0]).trimmed();
-        numeric = parseNumber(text).has_value()
-                  || (text.size() > 2 && text.startsWith(u'&') && valOf(text) != 0);
+        numeric = parseNumber(text).has_value() || (text.size() > 2 && text.startsWith(u'&') && valOf(text) != 0);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     sqlite3_result_int(ctx, numeric ? -1 : 0);
 }

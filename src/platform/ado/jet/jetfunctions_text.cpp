@@ -19,17 +19,135 @@ constexpr qint64 kMaxLong = std::numeric_limits<qint32>::max();
 
 // Chr and Asc speak the system's single-byte code page (windows-1251 for this program); its upper half.
 constexpr char16_t kCp1251High[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0402,
+    0x0403,
+    0x201A,
+    0x0453,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x20AC,
+    0x2030,
+    0x0409,
+    0x2039,
+    0x040A,
+    0x040C,
+    0x040B,
+    0x040F,
+    0x0452,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x0098,
+    0x2122,
+    0x0459,
+    0x203A,
+    0x045A,
+    0x045C,
+    0x045B,
+    0x045F,
+    0x00A0,
+    0x040E,
+    0x045E,
+    0x0408,
+    0x00A4,
+    0x0490,
+    0x00A6,
+    0x00A7,
+    0x0401,
+    0x00A9,
+    0x0404,
+    0x00AB,
+    0x00AC,
+    0x00AD,
+    0x00AE,
+    0x0407,
+    0x00B0,
+    0x00B1,
+    0x0406,
+    0x0456,
+    0x0491,
+    0x00B5,
+    0x00B6,
+    0x00B7,
+    0x0451,
+    0x2116,
+    0x0454,
+    0x00BB,
+    0x0458,
+    0x0405,
+    0x0455,
+    0x0457,
     // 0xC0 .. 0xFF: А .. я in alphabetical order (Ё/ё sit above, at 0xA8 and 0xB8)
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C,
-    0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429,
-    0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436,
-    0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443,
-    0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+    0x0410,
+    0x0411,
+    0x0412,
+    0x0413,
+    0x0414,
+    0x0415,
+    0x0416,
+    0x0417,
+    0x0418,
+    0x0419,
+    0x041A,
+    0x041B,
+    0x041C,
+    0x041D,
+    0x041E,
+    0x041F,
+    0x0420,
+    0x0421,
+    0x0422,
+    0x0423,
+    0x0424,
+    0x0425,
+    0x0426,
+    0x0427,
+    0x0428,
+    0x0429,
+    0x042A,
+    0x042B,
+    0x042C,
+    0x042D,
+    0x042E,
+    0x042F,
+    0x0430,
+    0x0431,
+    0x0432,
+    0x0433,
+    0x0434,
+    0x0435,
+    0x0436,
+    0x0437,
+    0x0438,
+    0x0439,
+    0x043A,
+    0x043B,
+    0x043C,
+    0x043D,
+    0x043E,
+    0x043F,
+    0x0440,
+    0x0441,
+    0x0442,
+    0x0443,
+    0x0444,
+    0x0445,
+    0x0446,
+    0x0447,
+    0x0448,
+    0x0449,
+    0x044A,
+    0x044B,
+    0x044C,
+    0x044D,
+    0x044E,
+    0x044F,
 };
 
 QChar charOfCode(int code)
@@ -125,7 +243,8 @@ int foldCompare(void *, int n1, const void *a, int n2, const void *b)
 
 // --- Like ---
 
-struct Token {
+struct Token
+{
     enum class Kind : quint8 { Char, One, Many, Set };
     Kind kind = Kind::Char;
     bool negate = false;
@@ -135,18 +254,15 @@ struct Token {
     bool matches(char32_t c) const
     {
         switch (kind) {
-        case Kind::Char:
-            return c == cp;
-        case Kind::One:
-            return true;
+        case Kind::Char: return c == cp;
+        case Kind::One: return true;
         case Kind::Set: {
             bool in = false;
             for (const auto &[lo, hi] : ranges)
                 in = in || (c >= lo && c <= hi);
             return in != negate;
         }
-        case Kind::Many:
-            break;
+        case Kind::Many: break;
         }
         return false;
     }
@@ -154,7 +270,8 @@ struct Token {
 
 enum class Dialect { Jet, Sql };
 
-struct Pattern {
+struct Pattern
+{
     std::vector<Token> tokens;
     Dialect dialect = Dialect::Jet;
     char32_t escape = 0; // SQL LIKE only; 0 for none
@@ -266,8 +383,7 @@ QByteArray likeBytes(sqlite3_value *v)
     const int type = sqlite3_value_type(v);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
         return valueText(v).toUtf8();
-    return QByteArray::fromRawData(reinterpret_cast<const char *>(sqlite3_value_text(v)),
-                                   sqlite3_value_bytes(v));
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
 }
 
 void likeWith(sqlite3_context *ctx, int argc, sqlite3_value **argv, Dialect dialect)
@@ -368,8 +484,7 @@ void len(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_int64(ctx, s.size());
 }
 
-template <bool FromLeft>
-void leftRight(sqlite3_context *ctx, int, sqlite3_value **argv)
+template<bool FromLeft> void leftRight(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     qint64 n = 0;
     if (!argWhole(ctx, argv[1], std::numeric_limits<qint32>::min(), kMaxLong, n))
@@ -423,8 +538,7 @@ void inStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int64(ctx, s.indexOf(find, start - 1, cs) + 1);
 }
 
-template <bool Upper>
-void changeCase(sqlite3_context *ctx, int, sqlite3_value **argv)
+template<bool Upper> void changeCase(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QString s;
     if (textOrNull(ctx, argv[0], s))
@@ -432,8 +546,7 @@ void changeCase(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // Jet's Trim family takes off spaces only, not tabs or line breaks.
-template <bool Leading, bool Trailing>
-void trim(sqlite3_context *ctx, int, sqlite3_value **argv)
+template<bool Leading, bool Trailing> void trim(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QString s;
     if (!textOrNull(ctx, argv[0], s))
@@ -649,8 +762,7 @@ void strConv(sqlite3_context *ctx, int, sqlite3_value **argv)
         }
         return resultText(ctx, out);
     }
-    default:
-        sqlite3_result_error(ctx, kInvalidCall, -1);
+    default: sqlite3_result_error(ctx, kInvalidCall, -1);
     }
 }
 

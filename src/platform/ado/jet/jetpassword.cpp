@@ -44,11 +44,10 @@ QString hashPassword(const QString &password)
     std::array<quint32, kSaltBytes / sizeof(quint32)> salt{};
     QRandomGenerator::system()->fillRange(salt.data(), qsizetype(salt.size()));
     const SecretBytes secret(password);
-    QByteArray encoded(qsizetype(argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes, kHashBytes,
-                                                   Argon2_id)), '\0');
-    const int rc = argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, secret.data(), secret.size(),
-                                         salt.data(), kSaltBytes, kHashBytes, encoded.data(),
-                                         size_t(encoded.size()));
+    QByteArray encoded(qsizetype(argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes, kHashBytes, Argon2_id)),
+                       '\0');
+    const int rc = argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, secret.data(), secret.size(), salt.data(),
+                                         kSaltBytes, kHashBytes, encoded.data(), size_t(encoded.size()));
     if (rc != ARGON2_OK)
         throw OleError(QString::fromUtf8(argon2_error_message(rc)), kEFail);
     return QString::fromLatin1(encoded.constData());

@@ -18,22 +18,23 @@ namespace ado::jet {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;    // two workstations may share the file over the network
+constexpr int kBusyTimeoutMs = 5000; // two workstations may share the file over the network
 constexpr qsizetype kHeaderBytes = 32;
 
 class JetProvider final : public Provider
 {
 public:
     QString name() const override { return QString::fromLatin1(kProviderName); }
-    std::unique_ptr<Session> open(const ConnectionString &connection, const QString &user,
-                                  const QString &password, int mode) override
+    std::unique_ptr<Session> open(const ConnectionString &connection, const QString &user, const QString &password,
+                                  int mode) override
     {
         return openSession(connection, user, password, mode);
     }
 };
 
 /// Closes a connection that has not been handed to a session yet.
-struct DbCloser {
+struct DbCloser
+{
     void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
 };
 using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
@@ -49,8 +50,9 @@ OleError cannotOpen(const QString &path)
 /// Jet's text for a folder that does not exist.
 OleError notAValidPath(const QString &path)
 {
-    return OleError(u"'"_s + path + u"' is not a valid path.  Make sure that the path name is spelled correctly "
-                                      u"and that you are connected to the server on which the file resides."_s,
+    return OleError(u"'"_s + path
+                        + u"' is not a valid path.  Make sure that the path name is spelled correctly "
+                          u"and that you are connected to the server on which the file resides."_s,
                     kEFail);
 }
 
@@ -109,7 +111,7 @@ QString storedPasswordHash(sqlite3 *db, const QString &path)
             throw unrecognized(path);
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             throw OleError(u"Could not use '"_s + path + u"'; file already in use."_s, kEFail);
-        return {};   // no provider table
+        return {}; // no provider table
     }
     if (sqlite3_step(stmt.get()) != SQLITE_ROW)
         return {};
@@ -119,8 +121,8 @@ QString storedPasswordHash(sqlite3 *db, const QString &path)
 
 } // namespace
 
-std::unique_ptr<Session> openSession(const ConnectionString &connection, const QString &user,
-                                     const QString &password, int mode)
+std::unique_ptr<Session> openSession(const ConnectionString &connection, const QString &user, const QString &password,
+                                     int mode)
 {
     const QString path = connection.value(u"Data Source"_s);
     const QFileInfo info(path);
@@ -180,7 +182,8 @@ void createDatabase(const QString &path, const QString &password)
                           "jet_default TEXT, PRIMARY KEY (table_name, column_name))");
         execSql(db.get(), "INSERT INTO __jet_info (name, value) VALUES ('format', '1')");
         if (!password.isEmpty()) {
-            const StmtPtr insert = prepareStatement(db.get(), "INSERT INTO __jet_info (name, value) VALUES ('password', ?1)");
+            const StmtPtr insert = prepareStatement(db.get(),
+                                                    "INSERT INTO __jet_info (name, value) VALUES ('password', ?1)");
             const QByteArray hash = hashPassword(password).toUtf8();
             sqlite3_bind_text(insert.get(), 1, hash.constData(), int(hash.size()), SQLITE_STATIC);
             if (sqlite3_step(insert.get()) != SQLITE_DONE)

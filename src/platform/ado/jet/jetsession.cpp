@@ -30,7 +30,7 @@ using namespace cells;
 
 namespace {
 
-constexpr size_t kCacheSize = 64;           // the data module keeps a few dozen texts in use
+constexpr size_t kCacheSize = 64; // the data module keeps a few dozen texts in use
 
 const QString kMismatch = u"Data type mismatch in criteria expression."_s;
 const QString kTooSmall = u"The field is too small to accept the amount of data you attempted to add.  "
@@ -40,25 +40,19 @@ const QString kTooSmall = u"The field is too small to accept the amount of data 
 void bindValue(sqlite3_stmt *stmt, int index, const OleVariant &v)
 {
     switch (v.type()) {
-    case vtNull:
-        sqlite3_bind_null(stmt, index);
-        return;
-    case vtBool:
-        sqlite3_bind_int64(stmt, index, v.boolValue() ? -1 : 0);
-        return;
-    case vtCy:
-        sqlite3_bind_double(stmt, index, v.moneyValue().toDouble());
-        return;
-    case vtR4: case vtR8: case vtDecimal: case vtDate:
-        sqlite3_bind_double(stmt, index, v.realValue());
-        return;
+    case vtNull: sqlite3_bind_null(stmt, index); return;
+    case vtBool: sqlite3_bind_int64(stmt, index, v.boolValue() ? -1 : 0); return;
+    case vtCy: sqlite3_bind_double(stmt, index, v.moneyValue().toDouble()); return;
+    case vtR4:
+    case vtR8:
+    case vtDecimal:
+    case vtDate: sqlite3_bind_double(stmt, index, v.realValue()); return;
     case vtBstr: {
         const QString &s = v.stringValue();
         sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     if (v.isInteger()) {
         sqlite3_bind_int64(stmt, index, v.intValue());
@@ -133,8 +127,7 @@ OleError mapSqliteError(int rc, const QString &message)
     if (message.startsWith(u"no such column: "_s))
         return OleError(u"No value given for one or more required parameters."_s, kDbParamNotOptional);
     if (message.startsWith(u"NOT NULL constraint failed: "_s))
-        return OleError(u"You must enter a value in the '"_s + message.mid(28) + u"' field."_s,
-                        kDbIntegrityViolation);
+        return OleError(u"You must enter a value in the '"_s + message.mid(28) + u"' field."_s, kDbIntegrityViolation);
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
         return OleError(u"The changes you requested to the table were not successful because they would create "
                         u"duplicate values in the index, primary key, or relationship.  Change the data in the "
@@ -146,7 +139,8 @@ OleError mapSqliteError(int rc, const QString &message)
     // A folder the program may not write to stops the journal being made: say so, the file is not read-only.
     if (rc == SQLITE_READONLY_DIRECTORY || primary == SQLITE_CANTOPEN)
         return OleError(u"Cannot update.  The folder of the database does not allow creating files; you need "
-                        u"permission to write to it."_s, kEFail);
+                        u"permission to write to it."_s,
+                        kEFail);
     if (primary == SQLITE_READONLY)
         return OleError(u"Cannot update.  Database or object is read-only."_s, kEFail);
     return OleError(message, kDbErrorsInCommand);
@@ -174,21 +168,23 @@ bool isBlank(const char *tail)
 
 } // namespace
 
-struct JetSession::WriteCheck {
+struct JetSession::WriteCheck
+{
     QByteArray table;
     std::vector<ColumnType> types;
 };
 
-struct JetSession::Prepared {
+struct JetSession::Prepared
+{
     QString text;
     Translation translation;
     StatementShape shape;
     StmtPtr stmt;
-    std::vector<ColumnType> paramTypes;   // by ?N - 1; Unknown where no column takes the whole value
-    WriteCheck writeCheck;                // INSERT/UPDATE: the target table's columns
+    std::vector<ColumnType> paramTypes; // by ?N - 1; Unknown where no column takes the whole value
+    WriteCheck writeCheck;              // INSERT/UPDATE: the target table's columns
     bool planned = false;
-    std::vector<char> paramDates;         // by ?N - 1: the last bound value was a date
-    std::vector<char> planParamDates;     // the same when the plan was built, if a column depends on it
+    std::vector<char> paramDates;     // by ?N - 1: the last bound value was a date
+    std::vector<char> planParamDates; // the same when the plan was built, if a column depends on it
     std::vector<CellKind> kinds;
     std::vector<ColumnInfo> columns;
 };
@@ -207,9 +203,15 @@ JetSession::~JetSession()
     sqlite3_close_v2(m_db);
 }
 
-QString JetSession::providerName() const { return QString::fromLatin1(kProviderName); }
+QString JetSession::providerName() const
+{
+    return QString::fromLatin1(kProviderName);
+}
 
-QString JetSession::dbmsVersion() const { return u"04.00.0000"_s; }
+QString JetSession::dbmsVersion() const
+{
+    return u"04.00.0000"_s;
+}
 
 void JetSession::throwSqlite(int rc) const
 {
@@ -239,14 +241,15 @@ JetSession::Prepared &JetSession::prepared(const QString &text)
         const QByteArray sql = entry->translation.sql.toUtf8();
         sqlite3_stmt *stmt = nullptr;
         const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                          &stmt, &tail);
+        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                          &tail);
         entry->stmt.reset(stmt);
         if (rc != SQLITE_OK)
             throwSqlite(rc);
         if (!stmt)
             throw OleError(u"Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
-                           u"'UPDATE'."_s, kDbErrorsInCommand);
+                           u"'UPDATE'."_s,
+                           kDbErrorsInCommand);
         if (!isBlank(tail))
             throw OleError(u"Characters found after end of SQL statement."_s, kDbErrorsInCommand);
         entry->shape = analyseStatement(entry->translation.sql);
@@ -344,8 +347,8 @@ void JetSession::buildColumnPlan(Prepared &entry)
         if (origin && table) {
             const char *decl = nullptr;
             int notNull = 0, primaryKey = 0, autoInc = 0;
-            sqlite3_table_column_metadata(m_db, sqlite3_column_database_name(stmt, i), table, origin, &decl,
-                                          nullptr, &notNull, &primaryKey, &autoInc);
+            sqlite3_table_column_metadata(m_db, sqlite3_column_database_name(stmt, i), table, origin, &decl, nullptr,
+                                          &notNull, &primaryKey, &autoInc);
             const ColumnType type = columnTypeOfDecl(QByteArrayView(decl ? decl : ""), autoInc != 0);
             const bool counter = type.type == JetType::Counter;
             info.flags = (counter ? 0u : quint32(dbColumnFlagWrite))
@@ -365,7 +368,8 @@ void JetSession::buildColumnPlan(Prepared &entry)
             item = items[size_t(i)];
         else
             for (const QString &candidate : items)
-                if (candidate.endsWith(name, Qt::CaseInsensitive) || candidate.endsWith(u'[' + name + u']', Qt::CaseInsensitive)
+                if (candidate.endsWith(name, Qt::CaseInsensitive)
+                    || candidate.endsWith(u'[' + name + u']', Qt::CaseInsensitive)
                     || candidate.endsWith(u'"' + name + u'"', Qt::CaseInsensitive))
                     item = candidate;
         JetType hint = JetType::Unknown;
@@ -391,9 +395,7 @@ void JetSession::buildColumnPlan(Prepared &entry)
         if (hint == JetType::Unknown && itemDates.size() == size_t(n)) {
             const DateSource &source = itemDates[size_t(i)];
             switch (source.kind) {
-            case DateSource::Kind::Date:
-                hint = JetType::DateTime;
-                break;
+            case DateSource::Kind::Date: hint = JetType::DateTime; break;
             case DateSource::Kind::Column:
                 resolve(source.qualifier, source.column);
                 if (hint != JetType::DateTime)
@@ -404,8 +406,7 @@ void JetSession::buildColumnPlan(Prepared &entry)
                 if (size_t(source.param - 1) < entry.paramDates.size() && entry.paramDates[size_t(source.param - 1)])
                     hint = JetType::DateTime;
                 break;
-            case DateSource::Kind::None:
-                break;
+            case DateSource::Kind::None: break;
             }
         }
         if (hint == JetType::Currency || hint == JetType::DateTime) {
@@ -437,8 +438,8 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRe
                 readCell(*rowset, stmt, c, kinds[c]);
             } catch (const dbc::DbError &e) {
                 // A stored value the column's type cannot hold: say which column, invent nothing.
-                throw OleError(u"%1: the value stored in column '%2' cannot be read."_s
-                                   .arg(e.message(), entry.columns[size_t(c)].name),
+                throw OleError(u"%1: the value stored in column '%2' cannot be read."_s.arg(
+                                   e.message(), entry.columns[size_t(c)].name),
                                kDbCantConvertValue);
             }
         }
@@ -471,13 +472,14 @@ qint64 JetSession::runWrite(Prepared &entry)
     m_writeError.clear();
     m_writeCheck = checked ? &entry.writeCheck : nullptr;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
     m_writeCheck = nullptr;
     const qint64 changes = sqlite3_changes64(m_db);
     if (rc == SQLITE_DONE && m_writeError.isEmpty()) {
-        if (checked && sqlite3_exec(m_db, own ? "COMMIT" : "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            const OleError error = mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (checked
+            && sqlite3_exec(m_db, own ? "COMMIT" : "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const OleError error = mapSqliteError(sqlite3_extended_errcode(m_db),
+                                                  QString::fromUtf8(sqlite3_errmsg(m_db)));
             sqlite3_exec(m_db, undo, nullptr, nullptr, nullptr);
             throw error;
         }
@@ -485,7 +487,8 @@ qint64 JetSession::runWrite(Prepared &entry)
     }
     const OleError error = !m_writeError.isEmpty()
                                ? OleError(m_writeError, m_writeError == kMismatch ? kDbCantConvertValue : kEFail)
-                               : mapSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+                               : mapSqliteError(sqlite3_extended_errcode(m_db),
+                                                QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_reset(stmt);
     if (checked)
         sqlite3_exec(m_db, undo, nullptr, nullptr, nullptr);
@@ -561,8 +564,8 @@ void JetSession::afterDdl(const Prepared &entry)
         run("DELETE FROM __jet_defaults WHERE table_name = ?1 COLLATE NOCASE AND column_name = ?2 COLLATE NOCASE",
             table, tr.schemaColumn, {});
     for (const JetDefault &d : tr.jetDefaults)
-        run("INSERT OR REPLACE INTO __jet_defaults (table_name, column_name, jet_default) VALUES (?1, ?2, ?3)",
-            d.table, d.column, d.jetText);
+        run("INSERT OR REPLACE INTO __jet_defaults (table_name, column_name, jet_default) VALUES (?1, ?2, ?3)", d.table,
+            d.column, d.jetText);
     sqlite3_set_last_insert_rowid(m_db, identity);
 }
 
@@ -591,8 +594,7 @@ std::vector<StatementResult> JetSession::execute(const QString &text, std::vecto
             result.rowsAffected = runWrite(entry);
         } else {
             int rc;
-            while ((rc = sqlite3_step(entry.stmt.get())) == SQLITE_ROW) {
-            }
+            while ((rc = sqlite3_step(entry.stmt.get())) == SQLITE_ROW) {}
             if (rc != SQLITE_DONE)
                 throwSqlite(rc);
             if (kind == StatementKind::Delete)
@@ -665,16 +667,25 @@ void JetSession::rollback()
                                                    : "ROLLBACK TO jet_tx" + level + "; RELEASE jet_tx" + level;
     const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
     --m_transactionLevel;
-    clearCaches();   // a rolled-back DDL may have changed the catalogue
+    clearCaches(); // a rolled-back DDL may have changed the catalogue
     if (rc != SQLITE_OK)
         throwSqlite(rc);
 }
 
-QString JetSession::defaultDatabase() const { return m_defaultDatabase; }
+QString JetSession::defaultDatabase() const
+{
+    return m_defaultDatabase;
+}
 
-void JetSession::setDefaultDatabase(const QString &name) { m_defaultDatabase = name; }
+void JetSession::setDefaultDatabase(const QString &name)
+{
+    m_defaultDatabase = name;
+}
 
-std::vector<SchemaInfo> JetSession::supportedSchemas() const { return jetSchemas(); }
+std::vector<SchemaInfo> JetSession::supportedSchemas() const
+{
+    return jetSchemas();
+}
 
 std::shared_ptr<const Rowset> JetSession::openSchema(const QUuid &schema, const std::vector<OleVariant> &restrictions)
 {

@@ -39,8 +39,7 @@ public:
     QString defaultDatabase() const override;
     void setDefaultDatabase(const QString &name) override;
     std::vector<SchemaInfo> supportedSchemas() const override;
-    std::shared_ptr<const Rowset> openSchema(const QUuid &schema,
-                                             const std::vector<OleVariant> &restrictions) override;
+    std::shared_ptr<const Rowset> openSchema(const QUuid &schema, const std::vector<OleVariant> &restrictions) override;
 
     /// Jet's deepest transaction nesting.
     static constexpr int kMaxTransactionLevel = 5;
@@ -58,14 +57,14 @@ private:
     void afterDdl(const Prepared &entry);
     void clearCaches();
     [[noreturn]] void throwSqlite(int rc) const;
-    static void preupdateHook(void *self, sqlite3 *db, int op, const char *dbName, const char *table,
-                              qint64 oldKey, qint64 newKey);
+    static void preupdateHook(void *self, sqlite3 *db, int op, const char *dbName, const char *table, qint64 oldKey,
+                              qint64 newKey);
 
     sqlite3 *m_db;
-    std::list<std::unique_ptr<Prepared>> m_lru;                 // most recent first
+    std::list<std::unique_ptr<Prepared>> m_lru; // most recent first
     QHash<QString, std::list<std::unique_ptr<Prepared>>::iterator> m_byText;
-    QHash<QString, std::vector<TableColumn>> m_tables;          // by lower-cased name
-    const WriteCheck *m_writeCheck = nullptr;                   // set while a write runs
+    QHash<QString, std::vector<TableColumn>> m_tables; // by lower-cased name
+    const WriteCheck *m_writeCheck = nullptr;          // set while a write runs
     QString m_writeError;
     int m_transactionLevel = 0;
     QString m_defaultDatabase;
@@ -78,7 +77,7 @@ OleError mapSqliteError(int rc, const QString &message);
 /// Opens the database a connection string names ("Data Source", "Jet OLEDB:Database Password",
 /// "Mode"; other keys are accepted and ignored). `mode` adModeRead opens read-only. Throws `OleError`
 /// with Jet's texts: a missing file, a file that is no database of this program, a wrong password.
-std::unique_ptr<Session> openSession(const ConnectionString &connection, const QString &user,
-                                     const QString &password, int mode);
+std::unique_ptr<Session> openSession(const ConnectionString &connection, const QString &user, const QString &password,
+                                     int mode);
 
 } // namespace ado::jet

@@ -24,10 +24,13 @@ constexpr int kMaxAliasExpansion = 64;
 bool isComparison(BinOp op)
 {
     switch (op) {
-    case BinOp::Eq: case BinOp::Ne: case BinOp::Lt: case BinOp::Le: case BinOp::Gt: case BinOp::Ge:
-        return true;
-    default:
-        return false;
+    case BinOp::Eq:
+    case BinOp::Ne:
+    case BinOp::Lt:
+    case BinOp::Le:
+    case BinOp::Gt:
+    case BinOp::Ge: return true;
+    default: return false;
     }
 }
 
@@ -40,13 +43,15 @@ bool isLogical(BinOp op)
 bool isBoolean(const Expr &e)
 {
     switch (e.kind) {
-    case Expr::Kind::Not: case Expr::Kind::Like: case Expr::Kind::IsNull: case Expr::Kind::Between:
-    case Expr::Kind::InList: case Expr::Kind::InSelect: case Expr::Kind::Exists:
-        return true;
-    case Expr::Kind::Binary:
-        return isComparison(e.op) || isLogical(e.op);
-    default:
-        return false;
+    case Expr::Kind::Not:
+    case Expr::Kind::Like:
+    case Expr::Kind::IsNull:
+    case Expr::Kind::Between:
+    case Expr::Kind::InList:
+    case Expr::Kind::InSelect:
+    case Expr::Kind::Exists: return true;
+    case Expr::Kind::Binary: return isComparison(e.op) || isLogical(e.op);
+    default: return false;
     }
 }
 
@@ -54,13 +59,21 @@ bool isBoolean(const Expr &e)
 bool isAtomic(const Expr &e)
 {
     switch (e.kind) {
-    case Expr::Kind::Column: case Expr::Kind::Star: case Expr::Kind::String: case Expr::Kind::Number:
-    case Expr::Kind::Real: case Expr::Kind::Bool: case Expr::Kind::Null: case Expr::Kind::Param:
-    case Expr::Kind::Identity: case Expr::Kind::Call:
-    case Expr::Kind::Subquery: case Expr::Kind::Exists: case Expr::Kind::AliasRef: case Expr::Kind::Concat:
-        return true;
-    default:
-        return false;
+    case Expr::Kind::Column:
+    case Expr::Kind::Star:
+    case Expr::Kind::String:
+    case Expr::Kind::Number:
+    case Expr::Kind::Real:
+    case Expr::Kind::Bool:
+    case Expr::Kind::Null:
+    case Expr::Kind::Param:
+    case Expr::Kind::Identity:
+    case Expr::Kind::Call:
+    case Expr::Kind::Subquery:
+    case Expr::Kind::Exists:
+    case Expr::Kind::AliasRef:
+    case Expr::Kind::Concat: return true;
+    default: return false;
     }
 }
 
@@ -107,7 +120,7 @@ using namespace Qt::Literals::StringLiterals;
 bool isLiteral(const Expr &e)
 {
     return e.kind == Expr::Kind::String || e.kind == Expr::Kind::Number || e.kind == Expr::Kind::Real
-        || e.kind == Expr::Kind::Bool;
+           || e.kind == Expr::Kind::Bool;
 }
 
 void Emitter::put(QStringView text)
@@ -176,27 +189,13 @@ void Emitter::raw(const Expr &e, Ctx ctx)
         }
         put(u"*");
         return;
-    case Expr::Kind::String:
-        string(e.name);
-        return;
-    case Expr::Kind::Number:
-        put(e.name);
-        return;
-    case Expr::Kind::Real:
-        put(realText(e.real));
-        return;
-    case Expr::Kind::Bool:
-        put(e.truth ? u"-1" : u"0");
-        return;
-    case Expr::Kind::Null:
-        put(u"NULL");
-        return;
-    case Expr::Kind::Param:
-        put(u"?"_s + QString::number(e.index));
-        return;
-    case Expr::Kind::Identity:
-        put(u"last_insert_rowid()");
-        return;
+    case Expr::Kind::String: string(e.name); return;
+    case Expr::Kind::Number: put(e.name); return;
+    case Expr::Kind::Real: put(realText(e.real)); return;
+    case Expr::Kind::Bool: put(e.truth ? u"-1" : u"0"); return;
+    case Expr::Kind::Null: put(u"NULL"); return;
+    case Expr::Kind::Param: put(u"?"_s + QString::number(e.index)); return;
+    case Expr::Kind::Identity: put(u"last_insert_rowid()"); return;
     case Expr::Kind::Neg:
         if (e.args[0]->kind == Expr::Kind::Number) {
             put(u"-");
@@ -212,15 +211,9 @@ void Emitter::raw(const Expr &e, Ctx ctx)
         put(u"NOT ");
         operand(*e.args[0], Ctx::Cond);
         return;
-    case Expr::Kind::Binary:
-        binary(e);
-        return;
-    case Expr::Kind::Concat:
-        concat(e);
-        return;
-    case Expr::Kind::Like:
-        like(e);
-        return;
+    case Expr::Kind::Binary: binary(e); return;
+    case Expr::Kind::Concat: concat(e); return;
+    case Expr::Kind::Like: like(e); return;
     case Expr::Kind::IsNull:
         operand(*e.args[0], Ctx::Value);
         put(e.negated ? u" IS NOT NULL" : u" IS NULL");
@@ -254,12 +247,8 @@ void Emitter::raw(const Expr &e, Ctx ctx)
         select(*e.select);
         put(u")");
         return;
-    case Expr::Kind::Call:
-        call(e);
-        return;
-    case Expr::Kind::AliasRef:
-        aliasRef(e, ctx);
-        return;
+    case Expr::Kind::Call: call(e); return;
+    case Expr::Kind::AliasRef: aliasRef(e, ctx); return;
     }
 }
 
@@ -534,9 +523,7 @@ void Emitter::core(const SelectCore &c)
 void Emitter::tableRef(const TableRef &t)
 {
     switch (t.kind) {
-    case TableRef::Kind::Table:
-        ident(t.name);
-        break;
+    case TableRef::Kind::Table: ident(t.name); break;
     case TableRef::Kind::Subquery:
         put(u"(");
         select(*t.select);
@@ -704,12 +691,8 @@ void Emitter::statement(const Statement &st, Translation *tr)
             put(u")");
         }
         return;
-    case Statement::Kind::Update:
-        update(st);
-        return;
-    case Statement::Kind::Delete:
-        remove(st);
-        return;
+    case Statement::Kind::Update: update(st); return;
+    case Statement::Kind::Delete: remove(st); return;
     case Statement::Kind::CreateTable:
         tr->schemaChange = SchemaChange::CreateTable;
         tr->schemaTable = st.table;
@@ -718,7 +701,8 @@ void Emitter::statement(const Statement &st, Translation *tr)
     case Statement::Kind::AddColumn: {
         const ColumnDef &col = st.columnDefs.front();
         if (col.counter || col.primaryKey || col.unique)
-            raise(u"ALTER TABLE ... ADD of an auto-number, primary key or unique field is not supported by this provider."_s);
+            raise(
+                u"ALTER TABLE ... ADD of an auto-number, primary key or unique field is not supported by this provider."_s);
         tr->schemaChange = SchemaChange::AddColumn;
         tr->schemaTable = st.table;
         tr->schemaColumn = col.name;

@@ -9,7 +9,8 @@ namespace ado::jet {
 
 /// A column default as the Jet DDL wrote it ("abc" with its quotes, #3/15/2021#, True, 0): the
 /// provider keeps these to report defaults in Jet's text form, SQLite's own copy being translated.
-struct JetDefault {
+struct JetDefault
+{
     QString table;
     QString column;
     QString jetText;
@@ -20,15 +21,17 @@ enum class SchemaChange { None, CreateTable, DropTable, AddColumn, DropColumn, C
 
 /// Where a computed select item takes Jet's Date type from: a date function, a #date# literal, or a
 /// date column or parameter moved by a number (`Dt + 1`, `DateAdd` over it is a function already).
-struct DateSource {
+struct DateSource
+{
     enum class Kind { None, Date, Column, Param };
     Kind kind = Kind::None;
-    QString qualifier;  ///< Column: the column whose type decides
+    QString qualifier; ///< Column: the column whose type decides
     QString column;
-    int param = 0;      ///< Param: ?N whose bound value decides
+    int param = 0; ///< Param: ?N whose bound value decides
 };
 
-struct Translation {
+struct Translation
+{
     /// SQLite text. Parameters appear as ?1, ?2, ... where ?i stands for `params[i - 1]`.
     QString sql;
     /// The distinct parameters in order of first appearance: a named marker keeps its full text

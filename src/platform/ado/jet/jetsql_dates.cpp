@@ -12,9 +12,8 @@ using namespace Qt::Literals::StringLiterals;
 // The Jet functions whose value is a Date.
 bool isDateFunction(const QString &name)
 {
-    static const QSet<QString> names = {u"date"_s, u"now"_s, u"time"_s, u"dateadd"_s, u"dateserial"_s,
-                                        u"datevalue"_s, u"timeserial"_s, u"timevalue"_s, u"cdate"_s,
-                                        u"cvdate"_s};
+    static const QSet<QString> names = {u"date"_s,      u"now"_s,        u"time"_s,      u"dateadd"_s, u"dateserial"_s,
+                                        u"datevalue"_s, u"timeserial"_s, u"timevalue"_s, u"cdate"_s,   u"cvdate"_s};
     return names.contains(name.toLower());
 }
 
@@ -29,12 +28,9 @@ DateSource dateSourceOf(const Expr &e)
 {
     using K = DateSource::Kind;
     switch (e.kind) {
-    case Expr::Kind::Real:
-        return {K::Date, {}, {}, 0};
-    case Expr::Kind::Column:
-        return {K::Column, e.qualifier, e.name, 0};
-    case Expr::Kind::Param:
-        return {K::Param, {}, {}, e.index};
+    case Expr::Kind::Real: return {K::Date, {}, {}, 0};
+    case Expr::Kind::Column: return {K::Column, e.qualifier, e.name, 0};
+    case Expr::Kind::Param: return {K::Param, {}, {}, e.index};
     case Expr::Kind::Call:
         if (isDateFunction(e.name))
             return {K::Date, {}, {}, 0};
@@ -54,8 +50,7 @@ DateSource dateSourceOf(const Expr &e)
         if (e.op == BinOp::Sub && isNumberLiteral(*e.args[1]))
             return dateSourceOf(*e.args[0]);
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -20,7 +20,7 @@ void Emitter::defaultValue(const Expr &e)
 {
     put(u" DEFAULT ");
     const bool bare = isLiteral(e) || e.kind == Expr::Kind::Null
-                   || (e.kind == Expr::Kind::Neg && e.args[0]->kind == Expr::Kind::Number);
+                      || (e.kind == Expr::Kind::Neg && e.args[0]->kind == Expr::Kind::Number);
     if (bare) {
         expr(e, Ctx::Value);
     } else {
@@ -99,7 +99,7 @@ void Emitter::createTable(const Statement &st, Translation *tr)
     }
     for (const auto &c : st.constraints) {
         const bool counterKey = counter && c.kind == TableConstraint::Kind::PrimaryKey && c.columns.size() == 1
-                             && c.columns.front().compare(counter->name, Qt::CaseInsensitive) == 0;
+                                && c.columns.front().compare(counter->name, Qt::CaseInsensitive) == 0;
         if (counterKey)
             continue; // already the key
         put(u", ");

@@ -30,7 +30,8 @@ public:
     void statement(const Statement &st, Translation *tr);
 
 private:
-    struct Scope {
+    struct Scope
+    {
         const std::vector<SelectItem> *items = nullptr;
         std::vector<int> expanding;
     };

@@ -9,16 +9,25 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-bool identStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool identPart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-bool digit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool identStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool identPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+bool digit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 int monthOf(const QString &word)
 {
     static const char *const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                           "jul", "aug", "sep", "oct", "nov", "dec"};
-    static const char *const kFull[] = {"january", "february", "march", "april", "may", "june",
-                                        "july", "august", "september", "october", "november", "december"};
+    static const char *const kFull[] = {"january", "february", "march",     "april",   "may",      "june",
+                                        "july",    "august",   "september", "october", "november", "december"};
     const QString w = word.toLower();
     for (int i = 0; i < 12; ++i) {
         if (w == QLatin1String(kMonths[i]) || w == QLatin1String(kFull[i]))
@@ -38,9 +47,8 @@ int fullYear(const QString &digits)
 
 bool parseTime(const QString &text, int *seconds)
 {
-    static const QRegularExpression re(
-        u"^(\\d{1,2})(?::(\\d{1,2})(?::(\\d{1,2}))?)?\\s*(am|pm|a|p)?$"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(u"^(\\d{1,2})(?::(\\d{1,2})(?::(\\d{1,2}))?)?\\s*(am|pm|a|p)?$"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(text);
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(4).isEmpty()))
         return false;
@@ -63,10 +71,8 @@ bool parseTime(const QString &text, int *seconds)
 bool parseDate(const QString &text, QDate *date)
 {
     static const QRegularExpression numeric(u"^(\\d{1,4})([/\\-.])(\\d{1,2})\\2(\\d{1,4})$"_s);
-    static const QRegularExpression dayMonth(
-        u"^(\\d{1,2})[\\s\\-]+([A-Za-z]+)[\\s\\-,]+(\\d{2,4})$"_s);
-    static const QRegularExpression monthDay(
-        u"^([A-Za-z]+)[\\s\\-]+(\\d{1,2})[\\s,]+(\\d{2,4})$"_s);
+    static const QRegularExpression dayMonth(u"^(\\d{1,2})[\\s\\-]+([A-Za-z]+)[\\s\\-,]+(\\d{2,4})$"_s);
+    static const QRegularExpression monthDay(u"^([A-Za-z]+)[\\s\\-]+(\\d{1,2})[\\s,]+(\\d{2,4})$"_s);
     int y = 0, mo = 0, d = 0;
     if (const auto m = numeric.match(text); m.hasMatch()) {
         if (m.captured(1).size() >= 3) {

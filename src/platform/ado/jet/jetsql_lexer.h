@@ -23,7 +23,8 @@ enum class TokKind {
 
 enum class BadKind { None, String, Date, Name, Char };
 
-struct Token {
+struct Token
+{
     TokKind kind = TokKind::End;
     QString text;
     double date = 0;

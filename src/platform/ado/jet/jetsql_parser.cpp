@@ -29,14 +29,15 @@ const QString kTrailing = u"Characters found after end of SQL statement."_s;
 const QSet<QString> &reservedWords()
 {
     static const QSet<QString> words = {
-        u"select"_s, u"from"_s, u"where"_s, u"group"_s, u"by"_s, u"having"_s, u"order"_s, u"union"_s,
-        u"and"_s, u"or"_s, u"not"_s, u"xor"_s, u"eqv"_s, u"imp"_s, u"mod"_s, u"like"_s, u"alike"_s,
-        u"is"_s, u"in"_s, u"between"_s, u"as"_s, u"on"_s, u"join"_s, u"inner"_s, u"left"_s, u"right"_s,
-        u"outer"_s, u"into"_s, u"values"_s, u"set"_s, u"update"_s, u"delete"_s, u"insert"_s,
-        u"distinct"_s, u"distinctrow"_s, u"top"_s, u"asc"_s, u"desc"_s, u"null"_s, u"exists"_s,
-        u"all"_s, u"percent"_s, u"true"_s, u"false"_s, u"create"_s, u"alter"_s, u"drop"_s,
-        u"table"_s, u"index"_s, u"constraint"_s, u"primary"_s, u"references"_s, u"transform"_s,
-        u"pivot"_s, u"parameters"_s, u"with"_s, u"unique"_s, u"default"_s, u"foreign"_s,
+        u"select"_s,     u"from"_s,    u"where"_s,      u"group"_s,     u"by"_s,     u"having"_s,     u"order"_s,
+        u"union"_s,      u"and"_s,     u"or"_s,         u"not"_s,       u"xor"_s,    u"eqv"_s,        u"imp"_s,
+        u"mod"_s,        u"like"_s,    u"alike"_s,      u"is"_s,        u"in"_s,     u"between"_s,    u"as"_s,
+        u"on"_s,         u"join"_s,    u"inner"_s,      u"left"_s,      u"right"_s,  u"outer"_s,      u"into"_s,
+        u"values"_s,     u"set"_s,     u"update"_s,     u"delete"_s,    u"insert"_s, u"distinct"_s,   u"distinctrow"_s,
+        u"top"_s,        u"asc"_s,     u"desc"_s,       u"null"_s,      u"exists"_s, u"all"_s,        u"percent"_s,
+        u"true"_s,       u"false"_s,   u"create"_s,     u"alter"_s,     u"drop"_s,   u"table"_s,      u"index"_s,
+        u"constraint"_s, u"primary"_s, u"references"_s, u"transform"_s, u"pivot"_s,  u"parameters"_s, u"with"_s,
+        u"unique"_s,     u"default"_s, u"foreign"_s,
     };
     return words;
 }
@@ -108,9 +109,8 @@ bool Parser::nameAhead(int k) const
 
 QString Parser::expressionText() const
 {
-    static const QSet<QString> stops = {u"from"_s, u"where"_s, u"group"_s, u"having"_s, u"order"_s,
-                                        u"union"_s, u"into"_s, u"values"_s, u"inner"_s, u"left"_s,
-                                        u"right"_s, u"join"_s};
+    static const QSet<QString> stops = {u"from"_s, u"where"_s,  u"group"_s, u"having"_s, u"order"_s, u"union"_s,
+                                        u"into"_s, u"values"_s, u"inner"_s, u"left"_s,   u"right"_s, u"join"_s};
     int depth = 0;
     int last = -1;
     for (int j = m_exprStart; j < int(m_toks.size()); ++j) {
@@ -314,7 +314,8 @@ std::unique_ptr<SelectCore> Parser::parseCore()
     else if (!word("distinctrow"))
         word("all");
     if (word("top")) {
-        if (cur().kind != TokKind::Number || cur().text.contains(u'.') || cur().text.contains(u'e', Qt::CaseInsensitive))
+        if (cur().kind != TokKind::Number || cur().text.contains(u'.')
+            || cur().text.contains(u'e', Qt::CaseInsensitive))
             syntaxError();
         core->top = cur().text;
         advance();

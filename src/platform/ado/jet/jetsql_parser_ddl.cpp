@@ -28,7 +28,8 @@ bool isConstant(const Expr &e)
     return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr &a) { return isConstant(*a); });
 }
 
-struct TypeInfo {
+struct TypeInfo
+{
     QString sql;
     bool counter = false;
     bool text = false;    ///< takes a length of 1 to 255
@@ -67,7 +68,6 @@ bool mapType(const QString &jetType, TypeInfo *info)
     *info = *it;
     return true;
 }
-
 
 } // namespace
 

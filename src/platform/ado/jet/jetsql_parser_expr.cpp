@@ -121,9 +121,8 @@ ExprPtr Parser::parseCompare()
 {
     ExprPtr l = parseConcat();
     for (;;) {
-        static const std::pair<const char *, BinOp> kOps[] = {{"=", BinOp::Eq},  {"<>", BinOp::Ne},
-                                                              {"<", BinOp::Lt},  {"<=", BinOp::Le},
-                                                              {">", BinOp::Gt},  {">=", BinOp::Ge}};
+        static const std::pair<const char *, BinOp> kOps[] = {{"=", BinOp::Eq},  {"<>", BinOp::Ne}, {"<", BinOp::Lt},
+                                                              {"<=", BinOp::Le}, {">", BinOp::Gt},  {">=", BinOp::Ge}};
         bool matched = false;
         for (const auto &[text, o] : kOps) {
             if (op(text)) {
@@ -144,7 +143,8 @@ ExprPtr Parser::parseCompare()
             continue;
         }
         bool negated = false;
-        if (cur().is("not") && (ahead(1).is("like") || ahead(1).is("alike") || ahead(1).is("between") || ahead(1).is("in"))) {
+        if (cur().is("not")
+            && (ahead(1).is("like") || ahead(1).is("alike") || ahead(1).is("between") || ahead(1).is("in"))) {
             advance();
             negated = true;
         }
@@ -381,10 +381,8 @@ ExprPtr Parser::parsePrimary()
             syntaxError();
         return parseColumn();
     }
-    case TokKind::Name:
-        return parseColumn();
-    default:
-        syntaxError();
+    case TokKind::Name: return parseColumn();
+    default: syntaxError();
     }
 }
 

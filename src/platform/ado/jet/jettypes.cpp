@@ -16,10 +16,13 @@ namespace ado::jet {
 
 namespace {
 
-constexpr qint64 kMemoSize = 536870910;      // Jet's memo limit in characters
-constexpr qint64 kBinarySize = 1073741823;   // Jet's long binary limit in bytes
+constexpr qint64 kMemoSize = 536870910;    // Jet's memo limit in characters
+constexpr qint64 kBinarySize = 1073741823; // Jet's long binary limit in bytes
 
-bool declHas(const QByteArray &upper, const char *word) { return upper.contains(word); }
+bool declHas(const QByteArray &upper, const char *word)
+{
+    return upper.contains(word);
+}
 
 [[noreturn]] void mismatch()
 {
@@ -42,7 +45,7 @@ Money moneyOf(double n)
 
 qint64 toLong(double d)
 {
-    const double r = std::nearbyint(d);    // Jet rounds to Long half to even
+    const double r = std::nearbyint(d); // Jet rounds to Long half to even
     if (!std::isfinite(r) || r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max())
         throw OleError(u"Numeric field overflow."_s, kDbCantConvertValue);
     return qint64(r);
@@ -65,10 +68,8 @@ std::optional<double> numberOf(const OleVariant &v)
 QString textOf(const OleVariant &v)
 {
     switch (v.type()) {
-    case vtBool:
-        return v.boolValue() ? u"-1"_s : u"0"_s;    // Jet's text of a Boolean
-    case vtDate:
-        return oledate::toIsoText(v.realValue());
+    case vtBool: return v.boolValue() ? u"-1"_s : u"0"_s; // Jet's text of a Boolean
+    case vtDate: return oledate::toIsoText(v.realValue());
     default:
         if (v.isBytes())
             return QString::fromUtf8(v.bytesValue());
@@ -112,7 +113,8 @@ ColumnType columnTypeOfDecl(QByteArrayView decl, bool autoIncrement)
 DataType adoTypeOf(JetType type)
 {
     switch (type) {
-    case JetType::Counter: case JetType::Long: return adInteger;
+    case JetType::Counter:
+    case JetType::Long: return adInteger;
     case JetType::Double: return adDouble;
     case JetType::Currency: return adCurrency;
     case JetType::DateTime: return adDate;
@@ -128,8 +130,11 @@ DataType adoTypeOf(JetType type)
 qint64 definedSizeOf(const ColumnType &type)
 {
     switch (type.type) {
-    case JetType::Counter: case JetType::Long: return 4;
-    case JetType::Double: case JetType::Currency: case JetType::DateTime: return 8;
+    case JetType::Counter:
+    case JetType::Long: return 4;
+    case JetType::Double:
+    case JetType::Currency:
+    case JetType::DateTime: return 8;
     case JetType::YesNo: return 2;
     case JetType::Text: return type.textLength;
     case JetType::Memo: return kMemoSize;
@@ -142,7 +147,8 @@ qint64 definedSizeOf(const ColumnType &type)
 int precisionOf(JetType type)
 {
     switch (type) {
-    case JetType::Counter: case JetType::Long: return 10;
+    case JetType::Counter:
+    case JetType::Long: return 10;
     case JetType::Double: return 15;
     case JetType::Currency: return 19;
     default: return 255;
@@ -152,15 +158,20 @@ int precisionOf(JetType type)
 bool isFixedLength(JetType type)
 {
     switch (type) {
-    case JetType::Counter: case JetType::Long: case JetType::Double: case JetType::Currency:
-    case JetType::DateTime: case JetType::YesNo:
-        return true;
-    default:
-        return false;
+    case JetType::Counter:
+    case JetType::Long:
+    case JetType::Double:
+    case JetType::Currency:
+    case JetType::DateTime:
+    case JetType::YesNo: return true;
+    default: return false;
     }
 }
 
-bool isLong(JetType type) { return type == JetType::Memo || type == JetType::Binary; }
+bool isLong(JetType type)
+{
+    return type == JetType::Memo || type == JetType::Binary;
+}
 
 std::optional<double> parseNumber(const QString &text)
 {
@@ -196,9 +207,10 @@ std::optional<double> parseDate(const QString &text)
     if (t.isEmpty())
         return std::nullopt;
     static const QStringList kFormats = {
-        u"yyyy-MM-dd"_s, u"yyyy-MM-dd HH:mm"_s, u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss"_s,
-        u"yyyy-MM-dd HH:mm:ss.zzz"_s, u"d.M.yyyy"_s, u"d.M.yyyy H:mm"_s, u"d.M.yyyy H:mm:ss"_s,
-        u"M/d/yyyy"_s, u"M/d/yyyy H:mm"_s, u"M/d/yyyy H:mm:ss"_s,
+        u"yyyy-MM-dd"_s,          u"yyyy-MM-dd HH:mm"_s,        u"yyyy-MM-dd HH:mm:ss"_s,
+        u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-dd HH:mm:ss.zzz"_s, u"d.M.yyyy"_s,
+        u"d.M.yyyy H:mm"_s,       u"d.M.yyyy H:mm:ss"_s,        u"M/d/yyyy"_s,
+        u"M/d/yyyy H:mm"_s,       u"M/d/yyyy H:mm:ss"_s,
     };
     for (const QString &format : kFormats) {
         const QDateTime dt = QDateTime::fromString(t, format);
@@ -264,19 +276,18 @@ OleVariant coerceForColumn(const OleVariant &value, const ColumnType &type)
         QString t = textOf(value);
         if (t.size() > type.textLength)
             throw OleError(u"The field is too small to accept the amount of data you attempted to add.  "
-                           u"Try inserting or pasting less data."_s, kEFail);
+                           u"Try inserting or pasting less data."_s,
+                           kEFail);
         return OleVariant::fromString(std::move(t));
     }
-    case JetType::Memo:
-        return OleVariant::fromString(textOf(value));
+    case JetType::Memo: return OleVariant::fromString(textOf(value));
     case JetType::Binary:
         if (value.isBytes())
             return value;
         if (value.isText())
             return OleVariant::fromBytes(value.stringValue().toUtf8());
         mismatch();
-    case JetType::Unknown:
-        break;
+    case JetType::Unknown: break;
     }
     return value;
 }

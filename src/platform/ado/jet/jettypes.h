@@ -13,9 +13,10 @@ namespace ado::jet {
 
 enum class JetType { Unknown, Counter, Long, Double, Currency, DateTime, YesNo, Text, Memo, Binary };
 
-struct ColumnType {
+struct ColumnType
+{
     JetType type = JetType::Unknown;
-    qint64 textLength = 0;     ///< VARCHAR(n): n; other types 0
+    qint64 textLength = 0; ///< VARCHAR(n): n; other types 0
 };
 
 /// Maps a declared SQLite type ("VARCHAR(255)", "CURRENCY", ...) to its Jet type. Declarations
