@@ -8,9 +8,11 @@
 #include "ui/frmmain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <cstdio>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,13 +45,12 @@ void fillMoneyLines(const RawDb &db)
     db.exec("COMMIT");
 }
 
-Tally readOurs(TDM &dm)
+/// Every link text of the open cash desk.
+Tally readLinks(dataset::TDataSet &csh)
 {
     Tally t;
-    dm.qrCshAll.Close();
-    dm.qrCshAll.Open();
-    dataset::TField &link = dm.qrCshAll.FieldByName(u"clcLnk"_s);
-    for (dm.qrCshAll.First(); !dm.qrCshAll.Eof(); dm.qrCshAll.Next()) {
+    dataset::TField &link = csh.FieldByName(u"clcLnk"_s);
+    for (csh.First(); !csh.Eof(); csh.Next()) {
         ++t.rows;
         const QString text = link.AsString();
         t.textChars += text.size();
@@ -59,24 +60,31 @@ Tally readOurs(TDM &dm)
     return t;
 }
 
-/// The cash desk page of the main window shown (its list opened under the busy window) and every link
-/// text read, then hidden again.
-Tally showPage(TDM &dm, TfrmMain &frm)
+Tally readOurs(TDM &dm)
 {
-    frm.pcMain->setActivePage(frm.tsCsh);
-    QCoreApplication::processEvents(); // the grid paints its first screen
-    Tally t;
-    const dataset::DisableControlsScope quiet(dm.qrCshAll);
-    dataset::TField &link = dm.qrCshAll.FieldByName(u"clcLnk"_s);
-    for (dm.qrCshAll.First(); !dm.qrCshAll.Eof(); dm.qrCshAll.Next()) {
-        ++t.rows;
-        const QString text = link.AsString();
-        t.textChars += text.size();
-        if (text.startsWith(u"Квитанция"_s))
-            ++t.numbers;
+    dm.qrCshAll.Close();
+    dm.qrCshAll.Open();
+    return readLinks(dm.qrCshAll);
+}
+
+/// The cash desk page of the main window shown from the list page (its list opened under the busy window)
+/// and every link text read; the page is left again outside the measured time.
+double showPage(TDM &dm, TfrmMain &frm, Tally &seen)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        frm.pcMain->setActivePage(frm.tsCsh);
+        QCoreApplication::processEvents(); // the grid paints its first screen
+        {
+            const dataset::DisableControlsScope quiet(dm.qrCshAll);
+            seen = readLinks(dm.qrCshAll);
+        }
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        frm.pcMain->setActivePage(frm.tsLst);
     }
-    frm.pcMain->setActivePage(frm.tsLst);
-    return t;
+    return best;
 }
 
 Tally readBare(const RawDb &db)
@@ -128,6 +136,7 @@ int main(int argc, char **argv)
         Tally baseline;
         const double oursMs = bestMs([&] { return readOurs(dm); }, ours);
         const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
+        dm.qrCshAll.Close();
         Tally page;
         double pageMs = 0;
         {
@@ -136,7 +145,7 @@ int main(int argc, char **argv)
             {
                 TfrmMain frm;
                 frm.show();
-                pageMs = bestMs([&] { return showPage(dm, frm); }, page);
+                pageMs = showPage(dm, frm, page);
             }
             installDM(previous);
         }

@@ -30,29 +30,52 @@ bool inRange(double ole)
     return ole > kMinDate - 1 && ole < kMaxDate;
 }
 
-QDateTime toDateTime(double ole)
+namespace {
+
+struct DayAndTime
+{
+    QDate day;
+    QTime time;
+};
+
+// A QDateTime in local time costs a time-zone look-up; the date and the time alone do not.
+DayAndTime split(double ole)
 {
     if (!inRange(ole))
         throw dbc::DbError(QStringLiteral("Overflow"));
     const double whole = std::trunc(ole);
-    double frac = std::fabs(ole - whole);
+    const double frac = std::fabs(ole - whole);
     qint64 ms = std::llround(frac * double(kMsPerDay));
     qint64 day = qint64(whole);
     if (ms >= kMsPerDay) {
         ms -= kMsPerDay;
         day += ole < 0 ? -1 : 1;
     }
-    return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return {kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms))};
+}
+
+} // namespace
+
+QDateTime toDateTime(double ole)
+{
+    const DayAndTime t = split(ole);
+    return QDateTime(t.day, t.time);
 }
 
 QDate toDate(double ole)
 {
-    return toDateTime(ole).date();
+    return split(ole).day;
 }
 
 QTime toTime(double ole)
 {
-    return toDateTime(ole).time();
+    return split(ole).time;
+}
+
+double timeline(double ole)
+{
+    const double whole = std::trunc(ole);
+    return whole + std::fabs(ole - whole);
 }
 
 double datePart(double ole)
@@ -62,10 +85,10 @@ double datePart(double ole)
 
 QString toIsoText(double ole)
 {
-    const QDateTime dt = toDateTime(ole);
-    if (dt.time().msecsSinceStartOfDay() == 0)
-        return dt.date().toString(Qt::ISODate);
-    return dt.toString(u"yyyy-MM-dd hh:mm:ss");
+    const DayAndTime t = split(ole);
+    if (t.time.msecsSinceStartOfDay() == 0)
+        return t.day.toString(Qt::ISODate);
+    return QDateTime(t.day, t.time, Qt::UTC).toString(u"yyyy-MM-dd hh:mm:ss");
 }
 
 } // namespace oledate

@@ -21,6 +21,9 @@ bool inRange(double ole);
 QDateTime toDateTime(double ole);
 QDate toDate(double ole);
 QTime toTime(double ole);
+/// A number that orders OLE dates by time: for days before the epoch the fraction is added, not
+/// subtracted (-1.25, 06:00 of day -1, gives -0.75). Equal moments give equal numbers.
+double timeline(double ole);
 /// Truncates to the day, the way Jet's DateValue does (also for days before the epoch).
 double datePart(double ole);
 /// 'YYYY-MM-DD' or 'YYYY-MM-DD hh:mm:ss' (time only when it is not midnight).

@@ -328,6 +328,16 @@ QVariant TDataSet::recordValue(TRecord &record, const TField &field)
     return size_t(field.m_slot) < record.Calc.size() ? record.Calc[size_t(field.m_slot)] : QVariant();
 }
 
+QVariant TDataSet::sortValue(TRecord &record, const TField &field)
+{
+    if (!isDateTimeType(field.m_type))
+        return recordValue(record, field);
+    if (field.m_kind == TFieldKind::fkData && field.m_slot >= 0 && size_t(field.m_slot) >= record.Data.size()
+        && record.Source > 0 && field.m_slot < m_dataCount)
+        return ReadStoredSortValue(record.Source, field.m_slot, field.m_type);
+    return dateSortValue(recordValue(record, field));
+}
+
 quint64 TDataSet::calcStamp() const
 {
     if (m_lookupFieldsLayout != m_layout) {
@@ -387,16 +397,25 @@ void TDataSet::computeCalc(TRecord &record)
         TDataSet *lds = f->LookupDataSet;
         if (!lds || !lds->Active() || f->KeyFields.isEmpty())
             continue;
-        key.truncate(0);
-        bool hasNull = false;
-        for (TField *k : lookupKeys(*f)) {
-            const QVariant value = k->Value();
-            hasNull = hasNull || !value.isValid();
-            appendRecordKey(key, value);
+        const std::vector<TField *> &keys = lookupKeys(*f);
+        const TRecord *hit = nullptr;
+        if (keys.size() == 1) {
+            const QVariant value = keys.front()->Value();
+            if (!value.isValid())
+                continue;
+            hit = lds->findByValue(lds->keyIndex(f->LookupKeyFields), value);
+        } else {
+            key.truncate(0);
+            bool hasNull = false;
+            for (TField *k : keys) {
+                const QVariant value = k->Value();
+                hasNull = hasNull || !value.isValid();
+                appendRecordKey(key, value);
+            }
+            if (hasNull)
+                continue;
+            hit = lds->findByKey(lds->keyIndex(f->LookupKeyFields), key);
         }
-        if (hasNull)
-            continue;
-        const TRecord *hit = lds->findByKey(lds->keyIndex(f->LookupKeyFields), key);
         TField *result = hit ? lookupResult(*f) : nullptr;
         if (result)
             record.Calc[size_t(f->m_slot)] = lds->recordValue(const_cast<TRecord &>(*hit), *result);
@@ -443,32 +462,70 @@ const TRecord *TDataSet::findByKey(KeyIndex &index, const QString &key)
     const auto done = qScopeGuard([&] { m_keyScratch = std::move(scratch); });
     if (index.Generation != m_generation)
         buildKeyIndex(index, scratch);
-    if (index.ByTextOnly) {
-        const auto it = index.ByText.find(key);
-        return it == index.ByText.end() ? nullptr : it->second;
+    if (index.ByInteger) {
+        // "n<digits>" and the separator: the number's entry.
+        if (key.size() > 2 && key.front() == u'n' && key.back() == u'\x1f') {
+            bool ok = false;
+            const qint64 n = QStringView(key).sliced(1, key.size() - 2).toLongLong(&ok);
+            if (ok) {
+                const auto it = index.ByNumber.constFind(n);
+                return it == index.ByNumber.cend() ? nullptr : *it;
+            }
+        }
+    } else if (!index.ByTextOnly) {
+        if (const auto it = index.ByHash.constFind(qHash(key)); it != index.ByHash.cend()) {
+            recordKey(const_cast<TRecord &>(**it), index.KeyFields, scratch);
+            if (scratch == key)
+                return *it;
+        }
     }
-    if (const auto it = index.ByHash.constFind(qHash(key)); it != index.ByHash.cend()) {
-        recordKey(const_cast<TRecord &>(**it), index.KeyFields, scratch);
-        if (scratch == key)
-            return *it;
+    const auto it = index.ByText.find(key);
+    return it == index.ByText.end() ? nullptr : it->second;
+}
+
+const TRecord *TDataSet::findByValue(KeyIndex &index, const QVariant &value)
+{
+    if (index.ByInteger && index.Generation == m_generation) {
+        if (const auto n = integerKey(value)) {
+            const auto it = index.ByNumber.constFind(*n);
+            return it == index.ByNumber.cend() ? nullptr : *it;
+        }
     }
-    const auto clash = index.ByText.find(key);
-    return clash == index.ByText.end() ? nullptr : clash->second;
+    QString key;
+    appendRecordKey(key, value);
+    return findByKey(index, key);
 }
 
 void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
 {
     // A small table (a reference table looked up for every row of a list) keeps its rows by key text;
-    // a big one by the hash of the key text, with the few keys whose hash another key has by text. The
-    // first row of a key wins.
+    // a big one by its whole-number key, or by the hash of the key text with the few keys whose hash
+    // another key has by text. The first row of a key wins.
+    index.ByNumber.clear();
     index.ByHash.clear();
     index.ByText.clear();
     index.ByTextOnly = m_rows.size() <= kTextKeyedRows;
+    index.ByInteger = !index.ByTextOnly && index.KeyFields.size() == 1 && isIntegerType(index.KeyFields[0]->m_type);
     index.Generation = m_generation;
     if (index.ByTextOnly) {
         for (const auto &r : m_rows) {
             recordKey(*r, index.KeyFields, scratch);
             index.ByText.try_emplace(scratch, r.get());
+        }
+        return;
+    }
+    if (index.ByInteger) {
+        index.ByNumber.reserve(qsizetype(m_rows.size()));
+        for (const auto &r : m_rows) {
+            const QVariant value = recordValue(*r, *index.KeyFields[0]);
+            if (const auto n = integerKey(value)) {
+                const TRecord *&first = index.ByNumber[*n];
+                if (!first)
+                    first = r.get();
+            } else {
+                recordKey(*r, index.KeyFields, scratch);
+                index.ByText.try_emplace(scratch, r.get());
+            }
         }
         return;
     }
@@ -609,17 +666,19 @@ TDataSet::TRecordScope::TRecordScope(TDataSet &dataSet, const QString &keyFields
     if (dataSet.Active()) {
         KeyIndex &index = dataSet.keyIndex(keyFields);
         const size_t count = index.KeyFields.size();
-        QString key;
+        const TRecord *hit = nullptr;
         if (count == 1 && keyValues.typeId() != QMetaType::QVariantList) {
-            appendRecordKey(key, keyValues);
+            hit = dataSet.findByValue(index, keyValues);
         } else {
             const QVariantList values = valueList(keyValues, count);
             if (count == 0 || size_t(values.size()) != count)
                 throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(dataSet.m_name));
+            QString key;
             for (const QVariant &value : values)
                 appendRecordKey(key, value);
+            hit = dataSet.findByKey(index, key);
         }
-        if (const TRecord *hit = dataSet.findByKey(index, key)) {
+        if (hit) {
             r = const_cast<TRecord *>(hit);
             if (r == dataSet.m_editOrigin && dataSet.m_editRecord)
                 r = dataSet.m_editRecord.get();

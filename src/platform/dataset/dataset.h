@@ -4,6 +4,7 @@
 #include "platform/dataset/dsdefs.h"
 #include "platform/dataset/event.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/fieldvalue.h"
 #include "platform/dataset/record.h"
 
 #include <QHash>
@@ -231,6 +232,12 @@ protected:
         (void)type;
         return {};
     }
+    /// What the client sort compares for that stored cell (`dateSortValue` of its value); a kind that
+    /// stores dates as numbers hands the number over without making a date-time of it.
+    virtual QVariant ReadStoredSortValue(int source, int slot, TFieldType type)
+    {
+        return dateSortValue(ReadStoredValue(source, slot, type));
+    }
 
     /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
     /// whose column is missing.
@@ -270,6 +277,7 @@ private:
     TRecordPtr currentPtr() const;
     QVariant fieldValue(const TField &field) const;
     QVariant recordValue(TRecord &record, const TField &field);
+    QVariant sortValue(TRecord &record, const TField &field);
     /// Gives a row read from the store values of its own (before it is edited).
     void ownValues(TRecord &record);
     void setFieldValue(TField &field, QVariant value);
@@ -286,6 +294,8 @@ private:
     KeyIndex &keyIndex(const QString &keyFields);
     /// The stored row whose key fields give `key` (the values' `appendKeyText`, each followed by 0x1f).
     const TRecord *findByKey(KeyIndex &index, const QString &key);
+    /// The same for a one-field key given as its value.
+    const TRecord *findByValue(KeyIndex &index, const QVariant &value);
     void buildKeyIndex(KeyIndex &index, QString &scratch);
     /// The key text of a row (as `findByKey` takes it) into `out`.
     void recordKey(TRecord &record, const std::vector<TField *> &fields, QString &out);
@@ -362,6 +372,8 @@ private:
         quint64 Layout = 0; // of the fields in KeyFields
         std::vector<TField *> KeyFields;
         bool ByTextOnly = false;                             // a small table: every row in ByText
+        bool ByInteger = false;                              // one whole-number field: rows in ByNumber
+        QHash<qint64, const TRecord *> ByNumber;             // by `integerKey`; other values in ByText
         QHash<size_t, const TRecord *> ByHash;               // the first row whose key text has that hash
         std::unordered_map<QString, const TRecord *> ByText; // by key text: a small table's rows, else clashes
     };

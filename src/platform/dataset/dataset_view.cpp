@@ -281,7 +281,7 @@ void TDataSet::sortView()
     for (const SortKey &k : m_sortKeys)
         descending.push_back(k.Descending);
     TRowOrder::Sort(m_view, descending,
-                    [this](const TRecordPtr &row, size_t k) { return recordValue(*row, *m_sortKeys[k].Field); });
+                    [this](const TRecordPtr &row, size_t k) { return sortValue(*row, *m_sortKeys[k].Field); });
 }
 
 void TDataSet::parseSort()

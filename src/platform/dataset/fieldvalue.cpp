@@ -116,6 +116,27 @@ bool isTextType(TFieldType type)
     }
 }
 
+bool isDateTimeType(TFieldType type)
+{
+    return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime
+           || type == TFieldType::ftTimeStamp;
+}
+
+bool isIntegerType(TFieldType type)
+{
+    return type == TFieldType::ftSmallint || type == TFieldType::ftInteger || type == TFieldType::ftWord
+           || type == TFieldType::ftAutoInc || type == TFieldType::ftLargeint;
+}
+
+QVariant dateSortValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return oledate::timeline(oledate::fromDateTime(value.toDateTime()));
+    if (value.typeId() == QMetaType::QDate)
+        return oledate::fromDate(value.toDate());
+    return value;
+}
+
 bool isNumericType(TFieldType type)
 {
     switch (type) {
@@ -398,6 +419,18 @@ QString keyText(const QVariant &value)
     return out;
 }
 
+std::optional<qint64> integerKey(const QVariant &value)
+{
+    if (!isNumberVariant(value))
+        return std::nullopt;
+    if (isIntegerVariant(value))
+        return value.toLongLong();
+    const double d = numberOf(value);
+    if (d == std::floor(d) && std::fabs(d) < 9e15)
+        return qint64(d);
+    return std::nullopt;
+}
+
 void appendKeyText(QString &out, const QVariant &value)
 {
     const auto appendInteger = [&out](qint64 n) {
@@ -411,15 +444,10 @@ void appendKeyText(QString &out, const QVariant &value)
         return;
     }
     if (isNumberVariant(value)) {
-        if (isIntegerVariant(value)) {
-            appendInteger(value.toLongLong());
-            return;
-        }
-        const double d = numberOf(value);
-        if (d == std::floor(d) && std::fabs(d) < 9e15)
-            appendInteger(qint64(d));
+        if (const auto n = integerKey(value))
+            appendInteger(*n);
         else
-            out += u"n"_s + QString::number(d, 'g', 17);
+            out += u"n"_s + QString::number(numberOf(value), 'g', 17);
         return;
     }
     if (value.typeId() == QMetaType::QDateTime) {

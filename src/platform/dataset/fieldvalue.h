@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QVariant>
 
+#include <optional>
+
 namespace dbc {
 class TVariantManager;
 }
@@ -30,6 +32,8 @@ TFieldType fieldTypeOf(dbc::TSQLType type);
 
 bool isTextType(TFieldType type);
 bool isNumericType(TFieldType type);
+bool isDateTimeType(TFieldType type);
+bool isIntegerType(TFieldType type);
 
 /// The value in the storage kind of `type`. Throws DbError when it cannot be converted.
 QVariant coerceValue(const QVariant &value, TFieldType type);
@@ -40,10 +44,15 @@ QVariant coerceValue(const QVariant &value, TFieldType type);
 int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive = true);
 /// Russian alphabetical order: letter case ignored when asked; Ё sorts right after Е.
 int compareText(const QString &a, const QString &b, bool caseInsensitive);
+/// What the client sort compares for a value of a date-time field: dates become their timeline number
+/// (`oledate::timeline`), anything else stays. Orders as `compareValues` orders the dates.
+QVariant dateSortValue(const QVariant &value);
 /// Exact sameness for change tracking: both Null, or the same kind and value.
 bool sameValue(const QVariant &a, const QVariant &b);
 /// A hashable text of a value for key indexes: equal numbers of any kind give the same text.
 QString keyText(const QVariant &value);
+/// The whole number a value's key text stands for ("n" and its digits), if it is one.
+std::optional<qint64> integerKey(const QVariant &value);
 /// Appends `keyText(value)` to `out` (no temporary text for integers, the common key).
 void appendKeyText(QString &out, const QVariant &value);
 

@@ -42,12 +42,6 @@ private:
     bool m_armed = true;
 };
 
-bool isDateTimeType(TFieldType type)
-{
-    return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime
-           || type == TFieldType::ftTimeStamp;
-}
-
 } // namespace
 
 // A local QDateTime costs a time-zone look-up in the C library (a file check each time); the rows of one
@@ -337,6 +331,18 @@ QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
     const dbc::Variant v = rs.GetSourceValue(source, slot + 1);
     return isDateTimeType(type) && !v.isNull() ? m_dates->get(rs.GetVariantManager()->GetAsDateTime(v))
                                                : fromDbc(v, type, *rs.GetVariantManager());
+}
+
+QVariant TSqlDataSet::ReadStoredSortValue(int source, int slot, TFieldType type)
+{
+    if (isDateTimeType(type)) {
+        const dbc::TStoredCell c = m_resultSet->GetSourceCell(source, slot + 1);
+        if (c.kind == dbc::TStoredCell::Kind::Null)
+            return {};
+        if (c.kind == dbc::TStoredCell::Kind::DateTime)
+            return oledate::timeline(c.real);
+    }
+    return TDataSet::ReadStoredSortValue(source, slot, type);
 }
 
 void TSqlDataSet::InternalClose()

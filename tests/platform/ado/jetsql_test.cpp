@@ -894,6 +894,31 @@ TEST(JetSqlRun, NestedRightJoinsFindEveryMoneyLineOfAnItem)
               (QStringList{u"100:NULL:NULL"_s, u"101:1:NULL"_s, u"102:NULL:1"_s, u"103:2:NULL"_s, u"104:NULL:NULL"_s}));
 }
 
+// SQLite plans a RIGHT JOIN by materialising its sides; the swapped LEFT JOIN uses the keys. A bare * keeps
+// Jet's column order (the left side first), so there the join stays as written.
+TEST(JetSqlTranslate, RightJoinsGoOutAsLeftJoinsUnlessABareStarListsTheColumns)
+{
+    const QString swapped = translate(u"SELECT Csh.*, DvcWrk.Dvc FROM TMCDoc RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON "
+                                      u"DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCDoc.TMCDocID = Csh.TMCMv"_s)
+                                .sql;
+    EXPECT_FALSE(swapped.contains(u"RIGHT JOIN"_s)) << swapped.toStdString();
+    EXPECT_EQ(swapped.count(u"LEFT JOIN"_s), 2);
+    EXPECT_TRUE(translate(u"SELECT * FROM DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk"_s)
+                    .sql.contains(u"RIGHT JOIN"_s));
+
+    const Db db;
+    addMoneyLines(db);
+    // Every money line once, the unmatched ones with Nulls, whichever way the join went out.
+    const QString jet = u"SELECT Csh.CshID, DvcWrk.Dvc FROM DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk "
+                        u"ORDER BY Csh.CshID"_s;
+    EXPECT_EQ(db.run(jet), (QStringList{u"100|NULL"_s, u"101|1"_s, u"102|NULL"_s, u"103|2"_s, u"104|NULL"_s}));
+    EXPECT_EQ(db.run(u"SELECT * FROM DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk ORDER BY Csh.CshID"_s)
+                  .front()
+                  .split(u'|')
+                  .front(),
+              u"NULL"_s); // DvcWrk's columns come first
+}
+
 TEST(JetSqlRun, AliasesOfLaterItemsAndXorSelectLinkedLines)
 {
     const Db db;

@@ -341,3 +341,34 @@ TEST_F(JetDataSets, RefreshRefusedForOtherColumnsKeepsTheRowsShown)
     qrLst.Next();
     EXPECT_EQ(qrLst.FieldByName(u"ClntNm"_s).AsString(), u"Иванов"_s);
 }
+
+// Dates sort by time, also before 1899-12-30 where the stored fraction counts the other way, and a
+// posted row's own value sorts among the stored ones.
+TEST_F(JetDataSets, DatesSortByTimeWhateverTheirStoredForm)
+{
+    const auto at = [](int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTime(h, 0)); };
+    m_db.exec(u"DELETE FROM Dvc"_s);
+    const std::vector<std::pair<QString, QDateTime>> items = {
+        {u"A"_s, at(1899, 12, 29, 18)}, {u"B"_s, at(1899, 12, 29, 6)},  {u"C"_s, at(1899, 12, 30, 12)},
+        {u"D"_s, at(2025, 1, 1, 0)},    {u"E"_s, at(1899, 12, 28, 23)},
+    };
+    for (const auto &[n, dt] : items)
+        m_db.insert(u"Dvc"_s, {{u"N"_s, n}, {u"Dt"_s, dt}, {u"LSts"_s, 1}, {u"RecTp"_s, 1}});
+    qrLst.Open();
+    const auto order = [&] {
+        QString out;
+        for (qrLst.First(); !qrLst.Eof(); qrLst.Next())
+            out += qrLst.FieldByName(u"N"_s).AsString();
+        return out;
+    };
+    qrLst.SetSortedFields(u"Dt"_s);
+    EXPECT_EQ(order(), u"EBACD"_s);
+    qrLst.SetSortedFields(u"Dt DESC"_s);
+    EXPECT_EQ(order(), u"DCABE"_s);
+
+    ASSERT_TRUE(qrLst.Locate(u"N"_s, u"D"_s, {}));
+    qrLst.Edit();
+    qrLst.FieldByName(u"Dt"_s).SetAsDateTime(at(1899, 12, 29, 12));
+    ASSERT_TRUE(qrLst.Post());
+    EXPECT_EQ(order(), u"CADBE"_s);
+}

@@ -296,7 +296,8 @@ TEST_F(Lookups, DetailReopensOnMasterScrollAndAfterTheMastersInsert)
 
 TEST_F(Lookups, KeyReadsFindTheFirstRowOfAKeyInSmallAndLargeTables)
 {
-    // Small tables are indexed by key text, large ones by its hash: both answer alike.
+    // Small tables are indexed by key text, large ones by their whole-number key or the key text's hash:
+    // all answer alike.
     for (const int rows : {4, 5000}) {
         SCOPED_TRACE(rows);
         qrLst.Close();
@@ -319,6 +320,11 @@ TEST_F(Lookups, KeyReadsFindTheFirstRowOfAKeyInSmallAndLargeTables)
             const TDataSet::TRecordScope row(qrLst, u"DvcID"_s, key);
             EXPECT_FALSE(row.Found());
             EXPECT_TRUE(n.IsNull());
+        }
+        {
+            const TDataSet::TRecordScope row(qrLst, u"N"_s, QString::number(rows - 1));
+            EXPECT_TRUE(row.Found());
+            EXPECT_EQ(qrLst.FieldByName(u"DvcID"_s).AsInteger(), rows - 1);
         }
         EXPECT_EQ(qrLst.RecNo(), 1);
     }

@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace ado::jet {
 
 namespace {
@@ -491,11 +493,16 @@ void Emitter::core(const SelectCore &c)
     }
     if (!c.from.empty()) {
         put(u" FROM ");
+        const bool swapped = m_swapRightJoins;
+        m_swapRightJoins = std::none_of(c.items.begin(), c.items.end(), [](const SelectItem &item) {
+            return item.expr->kind == Expr::Kind::Star && item.expr->qualifier.isEmpty();
+        });
         for (size_t i = 0; i < c.from.size(); ++i) {
             if (i)
                 put(u", ");
             tableRef(*c.from[i]);
         }
+        m_swapRightJoins = swapped;
     }
     // Without GROUP BY, Jet filters rows by a HAVING that holds no aggregate, as if it were WHERE.
     const bool havingIsWhere = c.having && c.groupBy.empty() && !containsAggregate(*c.having);
@@ -532,9 +539,17 @@ void Emitter::tableRef(const TableRef &t)
     case TableRef::Kind::Join:
         if (t.parens)
             put(u"(");
-        tableRef(*t.left);
-        put(t.join == JoinKind::Inner ? u" INNER JOIN " : t.join == JoinKind::Left ? u" LEFT JOIN " : u" RIGHT JOIN ");
-        tableRef(*t.right);
+        if (t.join == JoinKind::Right && m_swapRightJoins) {
+            tableRef(*t.right);
+            put(u" LEFT JOIN ");
+            tableRef(*t.left);
+        } else {
+            tableRef(*t.left);
+            put(t.join == JoinKind::Inner  ? u" INNER JOIN "
+                : t.join == JoinKind::Left ? u" LEFT JOIN "
+                                           : u" RIGHT JOIN ");
+            tableRef(*t.right);
+        }
         put(u" ON ");
         expr(*t.on, Ctx::Cond);
         if (t.parens)

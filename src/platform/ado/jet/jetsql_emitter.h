@@ -63,6 +63,9 @@ private:
     QString m_out;
     qsizetype m_cap;
     std::vector<Scope> m_scopes;
+    // A RIGHT JOIN goes out as the LEFT JOIN of its sides (SQLite plans those far better) unless a bare *
+    // of the select list would list the columns in the other order.
+    bool m_swapRightJoins = true;
 };
 
 } // namespace ado::jet::detail
