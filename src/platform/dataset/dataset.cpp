@@ -4,7 +4,6 @@
 #include "platform/dataset/datasetdetail.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/fieldvalue.h"
-#include "platform/dataset/filterexpr.h"
 
 #include <QScopeGuard>
 

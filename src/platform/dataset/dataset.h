@@ -6,6 +6,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldvalue.h"
 #include "platform/dataset/record.h"
+#include "platform/dataset/rowfilter.h"
 
 #include <QHash>
 #include <QString>
@@ -21,7 +22,6 @@
 namespace dataset {
 
 class TDataSource;
-class TFilterExpression;
 
 /// A position that survives scrolling, filtering and sorting (not a refresh, which re-reads the rows).
 struct TBookmark
@@ -143,12 +143,12 @@ public:
 
     // Filtering: the filter text and OnFilterRecord together, while Filtered. Changing either re-filters
     // the rows in memory and moves to the first row; nothing is read again.
-    const QString &Filter() const { return m_filterText; }
+    const QString &Filter() const { return m_filter.Text(); }
     /// Throws DbError when the text does not parse or names an unknown field.
     void SetFilter(const QString &text);
-    bool Filtered() const { return m_filtered; }
+    bool Filtered() const { return m_filter.Enabled(); }
     void SetFiltered(bool value);
-    bool FilterCaseInsensitive() const { return m_filterCaseInsensitive; }
+    bool FilterCaseInsensitive() const { return m_filter.CaseInsensitive(); }
     void SetFilterCaseInsensitive(bool value);
     /// Applies the filter again (after OnFilterRecord's conditions changed), keeping the row when it passes.
     void Refilter();
@@ -306,8 +306,8 @@ private:
     void closeRows();
     void rebuildView(const TRecord *keep);
     void sortView();
-    bool accepts(TRecord &record);
-    void bindFilter();
+    /// Field indexes for the filter expression: positions in the field list, letter case ignored.
+    TRowFilter::FieldIndex filterFields() const;
     void parseSort();
     void scrolled(int oldCursor);
     std::vector<TField *> fieldList(const QString &names) const;
@@ -354,10 +354,7 @@ private:
     bool m_lastDeleteFailed = false;
     quint64 m_generation = 1;
     quint64 m_calcEpoch = 1;
-    QString m_filterText;
-    std::unique_ptr<TFilterExpression> m_filterExpr;
-    bool m_filtered = false;
-    bool m_filterCaseInsensitive = false;
+    TRowFilter m_filter;
     QString m_sortedFields;
     std::vector<SortKey> m_sortKeys;
     int m_disableCount = 0;

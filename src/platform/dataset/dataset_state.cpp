@@ -58,8 +58,7 @@ void TDataSet::Open()
             InternalClose();
         });
         InternalOpen();
-        if (m_filterExpr)
-            bindFilter();
+        m_filter.Bind(filterFields());
         parseSort();
         ++m_generation;
         ++m_calcEpoch;

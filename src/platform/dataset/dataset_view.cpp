@@ -1,10 +1,9 @@
-// The dataset's row view: navigation, bookmarks, locating, and the filter and sort that build the view.
+// The dataset's row view: navigation, bookmarks, locating, and building the view through the filter and sort.
 #include "platform/dataset/dataset.h"
 
 #include "platform/dataset/datasetdetail.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/fieldvalue.h"
-#include "platform/dataset/filterexpr.h"
 #include "platform/dataset/roworder.h"
 
 #include <algorithm>
@@ -234,41 +233,29 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
 
 // ---- filter and order ----
 
-void TDataSet::bindFilter()
+TRowFilter::FieldIndex TDataSet::filterFields() const
 {
-    m_filterExpr->Bind([this](const QString &name) {
+    return [this](const QString &name) {
         for (size_t i = 0; i < m_fields.size(); ++i) {
             if (m_fields[i]->FieldName().compare(name, Qt::CaseInsensitive) == 0)
                 return int(i);
         }
         return -1;
-    });
-}
-
-bool TDataSet::accepts(TRecord &record)
-{
-    const TempRecord scope(*this, &record, TDataSetState::dsFilter);
-    if (m_filterExpr
-        && !m_filterExpr->Evaluate([this](int slot) { return fieldValue(*m_fields[size_t(slot)]); },
-                                   m_filterCaseInsensitive))
-        return false;
-    if (OnFilterRecord) {
-        bool accept = true;
-        OnFilterRecord(*this, accept);
-        return accept;
-    }
-    return true;
+    };
 }
 
 void TDataSet::rebuildView(const TRecord *keep)
 {
-    m_view.clear();
-    m_view.reserve(m_rows.size());
-    const bool filtering = m_filtered && (m_filterExpr || OnFilterRecord);
-    for (const auto &r : m_rows) {
-        if (!filtering || accepts(*r))
-            m_view.push_back(r);
-    }
+    // The row being judged is the active record, so the expression and OnFilterRecord read it through the
+    // fields.
+    const TRowFilter::ValueOf valueOf = [this](int field) { return fieldValue(*m_fields[size_t(field)]); };
+    TRowFilter::Handler handler;
+    if (OnFilterRecord)
+        handler = [this](bool &accept) { OnFilterRecord(*this, accept); };
+    m_filter.Select(m_rows, m_view, bool(handler), [&](const TRecordPtr &row) {
+        const TempRecord scope(*this, row.get(), TDataSetState::dsFilter);
+        return m_filter.Accepts(valueOf, handler);
+    });
     sortView();
     m_cur = keep ? viewIndexOf(keep) : -1;
     if (m_cur < 0)
@@ -313,19 +300,8 @@ void TDataSet::SetSortedFields(const QString &fields)
 
 void TDataSet::SetFilter(const QString &text)
 {
-    std::unique_ptr<TFilterExpression> expr;
-    if (!text.trimmed().isEmpty()) {
-        expr = std::make_unique<TFilterExpression>(text);
-        std::swap(expr, m_filterExpr);
-        OnFailure undo([&] { std::swap(expr, m_filterExpr); });
-        if (Active())
-            bindFilter();
-        undo.dismiss();
-    } else {
-        m_filterExpr.reset();
-    }
-    m_filterText = text;
-    if (Active() && m_filtered) {
+    m_filter.SetText(text, Active() ? filterFields() : TRowFilter::FieldIndex());
+    if (Active() && Filtered()) {
         CheckBrowseMode();
         rebuildView(nullptr);
         m_bof = true;
@@ -336,11 +312,11 @@ void TDataSet::SetFilter(const QString &text)
 
 void TDataSet::SetFiltered(bool value)
 {
-    if (m_filtered == value)
+    if (Filtered() == value)
         return;
     if (Active())
         CheckBrowseMode();
-    m_filtered = value;
+    m_filter.SetEnabled(value);
     if (!Active())
         return;
     rebuildView(nullptr);
@@ -351,8 +327,8 @@ void TDataSet::SetFiltered(bool value)
 
 void TDataSet::SetFilterCaseInsensitive(bool value)
 {
-    m_filterCaseInsensitive = value;
-    if (Active() && m_filtered)
+    m_filter.SetCaseInsensitive(value);
+    if (Active() && Filtered())
         Refilter();
 }
 
