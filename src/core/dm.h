@@ -12,6 +12,7 @@
 #include "platform/base/money.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -270,6 +271,9 @@ private:
     TMainLink m_noMainLink;
     TMainLink *m_mainLink = &m_noMainLink;
     TTreeHBLink *m_treeHBLink = nullptr;
+    /// "Квитанция № N от Dt" by item key while the cash desk's copy of the items is open: an item's money,
+    /// work and material lines all name it.
+    QHash<qint64, QString> m_receiptTexts;
 };
 
 /// The program's data module; installed by its owner at start-up.

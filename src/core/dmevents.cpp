@@ -450,12 +450,14 @@ void TDM::qrDvc_CshCalcFields(TDataSet &DataSet)
 
 void TDM::qrCshAllBeforeOpen(TDataSet &)
 {
+    m_receiptTexts.clear();
     qrCshAll_Dvc.Open();
 }
 
 void TDM::qrCshAllAfterClose(TDataSet &)
 {
     qrCshAll_Dvc.Close();
+    m_receiptTexts.clear();
 }
 
 void TDM::qrCshAllAfterInsert(TDataSet &DataSet)
@@ -469,12 +471,17 @@ void TDM::qrCshAllCalcFields(TDataSet &DataSet)
     const QVariant tmcDvc = DataSet.FieldByName(u"TMCDvc"_s).Value();
     const QVariant wrkDvc = DataSet.FieldByName(u"WrkDvc"_s).Value();
     const auto receipt = [this](const QVariant &id, const QString &suffix) {
-        const TDataSet::TRecordScope item(qrCshAll_Dvc, u"DvcID"_s, id);
-        if (!item.Found())
-            return QString();
-        return u"Квитанция № %1 от %2"_s.arg(qrCshAll_Dvc.FieldByName(u"N"_s).AsString(),
-                                             qrCshAll_Dvc.FieldByName(u"Dt"_s).AsString())
-               + suffix;
+        const qint64 key = id.toLongLong();
+        auto text = m_receiptTexts.constFind(key);
+        if (text == m_receiptTexts.cend()) {
+            const TDataSet::TRecordScope item(qrCshAll_Dvc, u"DvcID"_s, id);
+            if (!item.Found())
+                return QString();
+            text = m_receiptTexts.insert(key,
+                                         u"Квитанция № %1 от %2"_s.arg(qrCshAll_Dvc.FieldByName(u"N"_s).AsString(),
+                                                                       qrCshAll_Dvc.FieldByName(u"Dt"_s).AsString()));
+        }
+        return *text + suffix;
     };
     QString text;
     switch (GetCshLnkKind(dvc, tmcDvc, wrkDvc)) {

@@ -888,6 +888,13 @@ TEST_F(DmEventsCash, CashDeskShowsTheLinkedReceipt)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(lnk(dm.qrCshAll, c.csh), c.want);
     }
+
+    // Opened again, the cash desk reads the items again.
+    db.exec(u"UPDATE Dvc SET N = '24-0100' WHERE DvcID = 1"_s);
+    dm.qrCshAll.Close();
+    dm.qrCshAll.Open();
+    EXPECT_EQ(lnk(dm.qrCshAll, toItem), u"Квитанция № 24-0100 от 03.03.2025"_s);
+    EXPECT_EQ(lnk(dm.qrCshAll, toWork), u"Квитанция № 24-0100 от 03.03.2025, работы"_s);
 }
 
 TEST_F(DmEventsCash, NewMoneyLinesAreDatedNowAndLinkedToNothing)

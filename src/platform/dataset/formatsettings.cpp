@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -153,9 +154,14 @@ template<typename ToDigits> QString formatNumber(const QString &pattern, bool ne
     return (sign && !allZero ? u"-"_s : QString()) + applyPattern(p, digits);
 }
 
-QString twoDigits(int v)
+// Appends `v` with at least `width` digits, zeros in front.
+void appendNumber(QString &out, int v, int width)
 {
-    return QString::number(v).rightJustified(2, u'0');
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), v).ptr;
+    for (auto len = end - digits; len < width; ++len)
+        out += u'0';
+    out += QLatin1StringView(digits, end - digits);
 }
 
 } // namespace
@@ -199,6 +205,7 @@ QString formatDateTime(const QString &pattern, const QDateTime &value)
     const QDate d = value.date();
     const QTime t = value.time();
     QString out;
+    out.reserve(pattern.size() + 8);
     bool lastWasHour = false;
     qsizetype i = 0;
     const auto run = [&](QChar c) {
@@ -219,28 +226,28 @@ QString formatDateTime(const QString &pattern, const QDateTime &value)
         qsizetype n = 1;
         if (lc == u'y') {
             n = run(u'y');
-            out += n <= 2 ? twoDigits(d.year() % 100) : QString::number(d.year());
+            appendNumber(out, n <= 2 ? d.year() % 100 : d.year(), n <= 2 ? 2 : 0);
         } else if (lc == u'm') {
             n = run(u'm');
             if (lastWasHour)
-                out += n >= 2 ? twoDigits(t.minute()) : QString::number(t.minute());
+                appendNumber(out, t.minute(), n >= 2 ? 2 : 0);
             else
-                out += n >= 2 ? twoDigits(d.month()) : QString::number(d.month());
+                appendNumber(out, d.month(), n >= 2 ? 2 : 0);
         } else if (lc == u'd') {
             n = run(u'd');
-            out += n >= 2 ? twoDigits(d.day()) : QString::number(d.day());
+            appendNumber(out, d.day(), n >= 2 ? 2 : 0);
         } else if (lc == u'h') {
             n = run(u'h');
-            out += n >= 2 ? twoDigits(t.hour()) : QString::number(t.hour());
+            appendNumber(out, t.hour(), n >= 2 ? 2 : 0);
         } else if (lc == u'n') {
             n = run(u'n');
-            out += n >= 2 ? twoDigits(t.minute()) : QString::number(t.minute());
+            appendNumber(out, t.minute(), n >= 2 ? 2 : 0);
         } else if (lc == u's') {
             n = run(u's');
-            out += n >= 2 ? twoDigits(t.second()) : QString::number(t.second());
+            appendNumber(out, t.second(), n >= 2 ? 2 : 0);
         } else if (lc == u'z') {
             n = run(u'z');
-            out += QString::number(t.msec()).rightJustified(3, u'0');
+            appendNumber(out, t.msec(), 3);
         } else if (c == u'/') {
             out += fs.DateSeparator;
         } else if (c == u':') {
