@@ -35,20 +35,10 @@ public:
     /// Number of rows (all rows are fetched first).
     int GetRowCount();
 
+    // The typed getters are the base's, over these.
     bool IsNull(int column) override;
-    bool GetBoolean(int column) override;
-    quint64 GetULong(int column) override;
-    qint64 GetLong(int column) override;
-    double GetDouble(int column) override;
-    double GetBigDecimal(int column) override;
-    QByteArray GetString(int column) override;
-    QString GetUnicodeString(int column) override;
-    QByteArray GetBytes(int column) override;
-    double GetDate(int column) override;
-    double GetTimestamp(int column) override;
-    IBlobPtr GetBlob(int column) override;
-    Money GetCurrency(int column) override;
     Variant GetValue(int column) override;
+    Money GetCurrency(int column) override { return ValueAs(column, &TVariantManager::GetAsCurrency); }
     /// The current row's value without a copy, for readers of many rows; valid until the cursor moves or
     /// the row changes. Throws as GetValue.
     const Variant &PeekValue(int column) { return Cell(column); }

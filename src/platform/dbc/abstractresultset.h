@@ -4,6 +4,7 @@
 #include "platform/dbc/columninfo.h"
 #include "platform/dbc/iblob.h"
 #include "platform/dbc/variant.h"
+#include "platform/dbc/variantmanager.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,7 +34,7 @@ struct TStoredCell
 /// Base of every result set. Columns are numbered from 1; the cursor stands before the first row (0)
 /// after opening. A result set refers to its statement without owning it and keeps its connection alive.
 ///
-/// Drivers implement the primary getters (pure virtual); the rest derive from them. A getter of a Null
+/// Drivers implement the primary getters or `GetValue`; the rest derive from them. A getter of a Null
 /// value gives false, 0 or empty and sets the last-was-null flag (`WasNull`); `IsNull` leaves it alone.
 class TAbstractResultSet : public std::enable_shared_from_this<TAbstractResultSet>
 {
@@ -64,21 +65,22 @@ public:
     virtual void Close();
     bool IsClosed() const { return m_closed; }
 
-    // Primary getters.
+    // Primary getters. A driver overrides either these or `GetValue` (a driver that keeps whole values, as
+    // the cached result sets do, only `IsNull` and `GetValue`): the defaults of each read the other.
     virtual bool IsNull(int column) = 0;
-    virtual bool GetBoolean(int column) = 0;
-    virtual quint64 GetULong(int column) = 0;
-    virtual qint64 GetLong(int column) = 0;
-    virtual double GetDouble(int column) = 0;
-    virtual double GetBigDecimal(int column) = 0;
+    virtual bool GetBoolean(int column) { return ValueAs(column, &TVariantManager::GetAsBoolean); }
+    virtual quint64 GetULong(int column) { return ValueAs(column, &TVariantManager::GetAsUInteger); }
+    virtual qint64 GetLong(int column) { return ValueAs(column, &TVariantManager::GetAsInteger); }
+    virtual double GetDouble(int column) { return ValueAs(column, &TVariantManager::GetAsDouble); }
+    virtual double GetBigDecimal(int column) { return ValueAs(column, &TVariantManager::GetAsBigDecimal); }
     /// Text in the controls code page (UTF-8).
-    virtual QByteArray GetString(int column) = 0;
-    virtual QString GetUnicodeString(int column) = 0;
-    virtual QByteArray GetBytes(int column) = 0;
-    virtual double GetDate(int column) = 0; ///< OLE date
-    virtual double GetTimestamp(int column) = 0;
+    virtual QByteArray GetString(int column) { return ValueAs(column, &TVariantManager::GetAsString); }
+    virtual QString GetUnicodeString(int column) { return ValueAs(column, &TVariantManager::GetAsUnicodeString); }
+    virtual QByteArray GetBytes(int column) { return ValueAs(column, &TVariantManager::GetAsBytes); }
+    virtual double GetDate(int column) { return ValueAs(column, &TVariantManager::GetAsDateTime); } ///< OLE date
+    virtual double GetTimestamp(int column) { return ValueAs(column, &TVariantManager::GetAsDateTime); }
     /// The column's large object, or null for Null.
-    virtual IBlobPtr GetBlob(int column) = 0;
+    virtual IBlobPtr GetBlob(int column) { return ValueAs(column, &TVariantManager::GetAsBlob); }
 
     // Derived getters: the narrower types cut the wider getter's value to their width.
     virtual quint8 GetByte(int column) { return quint8(GetLong(column)); }
@@ -169,6 +171,11 @@ protected:
     void SetLastRowNo(int row) { m_lastRowNo = row; }
     void SetClosed(bool closed) { m_closed = closed; }
     [[noreturn]] void RaiseForwardOnly() const;
+    /// The column's `GetValue` as the variant manager's `get` converts it.
+    template<class T> T ValueAs(int column, T (TVariantManager::*get)(const Variant &) const)
+    {
+        return (*m_variantManager.*get)(GetValue(column));
+    }
 
 private:
     std::weak_ptr<TAbstractStatement> m_statement;
