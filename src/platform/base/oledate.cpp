@@ -49,12 +49,6 @@ QDate toDate(double ole)
 {
     return toDateTime(ole).date();
 }
-
-QTime toTime(double ole)
-{
-    return toDateTime(ole).time();
-}
-
 double datePart(double ole)
 {
     return std::trunc(ole);

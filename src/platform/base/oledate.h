@@ -20,7 +20,6 @@ bool inRange(double ole);
 /// range raises "Overflow".
 QDateTime toDateTime(double ole);
 QDate toDate(double ole);
-QTime toTime(double ole);
 /// Truncates to the day, the way Jet's DateValue does (also for days before the epoch).
 double datePart(double ole);
 /// 'YYYY-MM-DD' or 'YYYY-MM-DD hh:mm:ss' (time only when it is not midnight).

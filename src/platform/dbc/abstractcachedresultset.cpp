@@ -353,22 +353,6 @@ void TAbstractCachedResultSet::PostUpdates()
         ForgetChange(row);
     }
 }
-
-void TAbstractCachedResultSet::RevertRecord()
-{
-    const auto row = CurrentRow();
-    if (!row)
-        return;
-    m_editPending = false;
-    if (row->UpdateType == TRowUpdateType::utInserted) {
-        ForgetChange(row);
-        RemoveVisible(row);
-    } else if (row->UpdateType == TRowUpdateType::utModified) {
-        *row = m_initial.at(row->Index);
-        ForgetChange(row);
-    }
-}
-
 void TAbstractCachedResultSet::CancelUpdates()
 {
     m_editPending = false;

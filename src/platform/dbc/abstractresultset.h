@@ -58,7 +58,6 @@ public:
     virtual int GetRow() const { return m_rowNo; }
     virtual bool IsBeforeFirst() const { return m_rowNo == 0; }
     virtual bool IsAfterLast() const { return m_lastRowNo > 0 && m_rowNo > m_lastRowNo; }
-    virtual bool IsFirst() const { return m_rowNo == 1; }
     virtual bool IsLast() const { return m_lastRowNo > 0 && m_rowNo == m_lastRowNo; }
     virtual void ResetCursor();
     /// Marks the result set closed, resets the cursor and lets go of the statement.
@@ -97,9 +96,6 @@ public:
     virtual QByteArray GetAnsiString(int column) { return GetString(column); }
     virtual QByteArray GetRawByteString(int column) { return GetString(column); }
     virtual QUuid GetGUID(int column);
-    virtual IBlobPtr GetAsciiStream(int column) { return GetBlob(column); }
-    virtual IBlobPtr GetUnicodeStream(int column) { return GetBlob(column); }
-    virtual IBlobPtr GetBinaryStream(int column) { return GetBlob(column); }
     /// The value read with the getter of the column's SQL type.
     virtual Variant GetValue(int column);
 
@@ -119,23 +115,12 @@ public:
     // By column label; a label that is not found throws EZSQLException.
     bool IsNullByName(const QString &name) { return IsNull(GetColumnIndex(name)); }
     bool GetBooleanByName(const QString &name) { return GetBoolean(GetColumnIndex(name)); }
-    quint8 GetByteByName(const QString &name) { return GetByte(GetColumnIndex(name)); }
-    qint8 GetShortByName(const QString &name) { return GetShort(GetColumnIndex(name)); }
     qint16 GetSmallByName(const QString &name) { return GetSmall(GetColumnIndex(name)); }
     qint32 GetIntByName(const QString &name) { return GetInt(GetColumnIndex(name)); }
     qint64 GetLongByName(const QString &name) { return GetLong(GetColumnIndex(name)); }
-    quint64 GetULongByName(const QString &name) { return GetULong(GetColumnIndex(name)); }
-    float GetFloatByName(const QString &name) { return GetFloat(GetColumnIndex(name)); }
-    double GetDoubleByName(const QString &name) { return GetDouble(GetColumnIndex(name)); }
     Money GetCurrencyByName(const QString &name) { return GetCurrency(GetColumnIndex(name)); }
-    double GetBigDecimalByName(const QString &name) { return GetBigDecimal(GetColumnIndex(name)); }
-    QByteArray GetStringByName(const QString &name) { return GetString(GetColumnIndex(name)); }
     QString GetUnicodeStringByName(const QString &name) { return GetUnicodeString(GetColumnIndex(name)); }
-    QByteArray GetBytesByName(const QString &name) { return GetBytes(GetColumnIndex(name)); }
-    double GetDateByName(const QString &name) { return GetDate(GetColumnIndex(name)); }
-    double GetTimeByName(const QString &name) { return GetTime(GetColumnIndex(name)); }
     double GetTimestampByName(const QString &name) { return GetTimestamp(GetColumnIndex(name)); }
-    IBlobPtr GetBlobByName(const QString &name) { return GetBlob(GetColumnIndex(name)); }
     Variant GetValueByName(const QString &name) { return GetValue(GetColumnIndex(name)); }
 
     int GetColumnCount() const { return int(m_columns->size()); }
@@ -156,7 +141,6 @@ public:
 
     int GetMaxRows() const { return m_maxRows; }
     void SetMaxRows(int value) { m_maxRows = value; }
-    TResultSetType GetType() const { return m_type; }
     void SetType(TResultSetType value) { m_type = value; }
     TResultSetConcurrency GetConcurrency() const { return m_concurrency; }
     void SetConcurrency(TResultSetConcurrency value) { m_concurrency = value; }
