@@ -109,22 +109,6 @@ void DataSetModel::ClearColumns()
     m_columns.clear();
     endRemoveColumns();
 }
-
-void DataSetModel::AddDefaultColumns()
-{
-    dataset::TDataSet *ds = m_link.DataSet();
-    if (!ds)
-        return;
-    for (int i = 0; i < ds->FieldCount(); ++i) {
-        const dataset::TField &f = ds->Fields(i);
-        if (!f.Visible())
-            continue;
-        auto c = std::make_unique<DBGridColumn>();
-        c->FieldName = f.FieldName();
-        AddColumn(std::move(c));
-    }
-}
-
 void DataSetModel::RebindColumns()
 {
     if (m_dying)

@@ -42,8 +42,6 @@ public:
     /// Appends a column (the model takes it) bound to `fieldName`; returns it.
     DBGridColumn &AddColumn(std::unique_ptr<DBGridColumn> column);
     void ClearColumns();
-    /// Columns for every visible field of the dataset.
-    void AddDefaultColumns();
     /// Binds the columns to the dataset's fields again and tells the view.
     void RebindColumns();
 

@@ -172,7 +172,6 @@ public:
 
     /// The wanted state; the box is enabled only when its field may be written too.
     void SetEnabled(bool value);
-    bool WantedEnabled() const { return m_wantEnabled; }
 
     std::function<void(QObject *)> OnDataUpdate;
 

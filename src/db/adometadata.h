@@ -51,7 +51,6 @@ public:
     /// Null without restrictions or for a schema not offered; else an array with one element per text,
     /// Empty where the text is empty or the provider does not accept that restriction.
     OleVariant BuildRestrictions(int schema, const QStringList &restrictions) const;
-    const std::vector<SupportedSchema> &GetSupportedSchemas() const { return m_schemas; }
 
     /// A Jet column default as a plain value: #m/d/yyyy[ hh:mm:ss]# as "yyyy-mm-dd[ hh:nn:ss]" ("" when
     /// it does not parse), one pair of enclosing double quotes dropped, NULL as "".

@@ -143,9 +143,11 @@ TEST_F(JetCached, UpdateObjectRefreshFillsJoinedColumns)
                            "FROM DvcTp RIGHT JOIN (Dvc INNER JOIN GrpDocRec ON Dvc.DvcID = GrpDocRec.DocID) "
                            "ON DvcTp.DvcTpID = Dvc.DvcTp "_s;
     auto rs = query(*m_conn, select + u"WHERE (((GrpDocRec.GrpDocID)="_s + QString::number(doc) + u"))"_s);
+    // The group document's line statements, as the data module has them.
+    const TDM dm;
     auto us = std::make_shared<dbc::TUpdateSQL>();
-    us->InsertSQL = u"INSERT INTO GrpDocRec\n  (GrpDocID, DocID)\nVALUES\n  (:GrpDocID, :DocID)"_s;
-    us->RefreshSQL = select + u"WHERE (((GrpDocRec.GrpDocRecID)=:NEW_GrpDocRecID));"_s;
+    us->InsertSQL = dm.usGrpDocRec->InsertSQL;
+    us->RefreshSQL = dm.usGrpDocRec->RefreshSQL;
     rs->SetResolver(us);
 
     rs->MoveToInsertRow();

@@ -300,7 +300,6 @@ private:
     Recordset() = default;
     void checkOpen() const;
     void buildFields();
-    qint64 rowCountOrZero() const;
     void reset();
     void moveTo(qint64 position);
     qsizetype physicalRow(qint64 position) const

@@ -52,7 +52,6 @@ public:
     qsizetype columnCount() const { return qsizetype(columns.size()); }
     qsizetype rowCount() const { return columns.empty() ? 0 : m_cellCount / qsizetype(columns.size()); }
 
-    void appendEmpty() { nextCell() = {vtEmpty, Tag::Empty, 0, {}}; }
     void appendNull() { nextCell() = {vtNull, Tag::Null, 0, {}}; }
     /// An integer kind, vtBool (-1/0), vtCy (ten-thousandths) or vtError (the SCODE).
     void appendInt(qint64 v, VarType type = vtI8) { nextCell() = {type, Tag::Int, 0, {.i = v}}; }

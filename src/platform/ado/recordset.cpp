@@ -510,12 +510,6 @@ void Recordset::buildFields()
         m_fields.m_fields.push_back(Field(this, int(i), Properties(std::move(props))));
     }
 }
-
-qint64 Recordset::rowCountOrZero() const
-{
-    return m_rowset ? m_rowCount : 0;
-}
-
 void Recordset::reset()
 {
     m_rowset.reset();

@@ -14,8 +14,3 @@ const QLocale &formatLocale()
 {
     return current();
 }
-
-void setFormatLocale(const QLocale &locale)
-{
-    current() = locale;
-}

@@ -5,5 +5,3 @@
 /// The one locale the program writes numbers and dates in where no format of its own applies (Jet's
 /// Format family in queries and reports): Russian, like the program's calendar names.
 const QLocale &formatLocale();
-/// Replaces it (a test of another locale; the program never changes it).
-void setFormatLocale(const QLocale &locale);

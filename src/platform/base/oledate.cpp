@@ -67,11 +67,6 @@ QDate toDate(double ole)
     return split(ole).day;
 }
 
-QTime toTime(double ole)
-{
-    return split(ole).time;
-}
-
 double timeline(double ole)
 {
     const double whole = std::trunc(ole);

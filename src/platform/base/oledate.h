@@ -20,7 +20,6 @@ bool inRange(double ole);
 /// range raises "Overflow".
 QDateTime toDateTime(double ole);
 QDate toDate(double ole);
-QTime toTime(double ole);
 /// A number that orders OLE dates by time: for days before the epoch the fraction is added, not
 /// subtracted (-1.25, 06:00 of day -1, gives -0.75). Equal moments give equal numbers.
 double timeline(double ole);

@@ -161,55 +161,6 @@ bool TAbstractCachedResultSet::IsNull(int column)
     return result;
 }
 
-bool TAbstractCachedResultSet::GetBoolean(int column)
-{
-    return GetVariantManager()->GetAsBoolean(Cell(column));
-}
-quint64 TAbstractCachedResultSet::GetULong(int column)
-{
-    return GetVariantManager()->GetAsUInteger(Cell(column));
-}
-qint64 TAbstractCachedResultSet::GetLong(int column)
-{
-    return GetVariantManager()->GetAsInteger(Cell(column));
-}
-double TAbstractCachedResultSet::GetDouble(int column)
-{
-    return GetVariantManager()->GetAsDouble(Cell(column));
-}
-double TAbstractCachedResultSet::GetBigDecimal(int column)
-{
-    return GetVariantManager()->GetAsBigDecimal(Cell(column));
-}
-QByteArray TAbstractCachedResultSet::GetString(int column)
-{
-    return GetVariantManager()->GetAsString(Cell(column));
-}
-QString TAbstractCachedResultSet::GetUnicodeString(int column)
-{
-    return GetVariantManager()->GetAsUnicodeString(Cell(column));
-}
-QByteArray TAbstractCachedResultSet::GetBytes(int column)
-{
-    return GetVariantManager()->GetAsBytes(Cell(column));
-}
-double TAbstractCachedResultSet::GetDate(int column)
-{
-    return GetVariantManager()->GetAsDateTime(Cell(column));
-}
-double TAbstractCachedResultSet::GetTimestamp(int column)
-{
-    return GetVariantManager()->GetAsDateTime(Cell(column));
-}
-IBlobPtr TAbstractCachedResultSet::GetBlob(int column)
-{
-    return GetVariantManager()->GetAsBlob(Cell(column));
-}
-Money TAbstractCachedResultSet::GetCurrency(int column)
-{
-    return GetVariantManager()->GetAsCurrency(Cell(column));
-}
-
 Variant TAbstractCachedResultSet::GetValue(int column)
 {
     return Cell(column);
@@ -402,22 +353,6 @@ void TAbstractCachedResultSet::PostUpdates()
         ForgetChange(row);
     }
 }
-
-void TAbstractCachedResultSet::RevertRecord()
-{
-    const auto row = CurrentRow();
-    if (!row)
-        return;
-    m_editPending = false;
-    if (row->UpdateType == TRowUpdateType::utInserted) {
-        ForgetChange(row);
-        RemoveVisible(row);
-    } else if (row->UpdateType == TRowUpdateType::utModified) {
-        *row = m_initial.at(row->Index);
-        ForgetChange(row);
-    }
-}
-
 void TAbstractCachedResultSet::CancelUpdates()
 {
     m_editPending = false;

@@ -35,20 +35,10 @@ public:
     /// Number of rows (all rows are fetched first).
     int GetRowCount();
 
+    // The typed getters are the base's, over these.
     bool IsNull(int column) override;
-    bool GetBoolean(int column) override;
-    quint64 GetULong(int column) override;
-    qint64 GetLong(int column) override;
-    double GetDouble(int column) override;
-    double GetBigDecimal(int column) override;
-    QByteArray GetString(int column) override;
-    QString GetUnicodeString(int column) override;
-    QByteArray GetBytes(int column) override;
-    double GetDate(int column) override;
-    double GetTimestamp(int column) override;
-    IBlobPtr GetBlob(int column) override;
-    Money GetCurrency(int column) override;
     Variant GetValue(int column) override;
+    Money GetCurrency(int column) override { return ValueAs(column, &TVariantManager::GetAsCurrency); }
     /// The current row's value without a copy, for readers of many rows; valid until the cursor moves or
     /// the row changes. Throws as GetValue.
     const Variant &PeekValue(int column) { return Cell(column); }
@@ -58,15 +48,8 @@ public:
     void UpdateNull(int column) { UpdateValue(column, Variant()); }
     void UpdateBoolean(int column, bool v) { UpdateValue(column, Variant::fromBool(v)); }
     void UpdateInt(int column, qint32 v) { UpdateValue(column, Variant::fromInt(v)); }
-    void UpdateLong(int column, qint64 v) { UpdateValue(column, Variant::fromInt(v)); }
     void UpdateDouble(int column, double v) { UpdateValue(column, Variant::fromDouble(v)); }
-    void UpdateCurrency(int column, Money v) { UpdateValue(column, Variant::fromCurrency(v)); }
-    void UpdateBigDecimal(int column, double v) { UpdateValue(column, Variant::fromBigDecimal(v)); }
-    void UpdateString(int column, const QByteArray &utf8) { UpdateValue(column, Variant::fromString(utf8)); }
     void UpdateUnicodeString(int column, const QString &v) { UpdateValue(column, Variant::fromUnicodeString(v)); }
-    void UpdateBytes(int column, const QByteArray &v) { UpdateValue(column, Variant::fromBytes(v)); }
-    void UpdateTimestamp(int column, double ole) { UpdateValue(column, Variant::fromDateTime(ole)); }
-    void UpdateBlob(int column, IBlobPtr v) { UpdateValue(column, v ? Variant::fromBlob(std::move(v)) : Variant()); }
     void UpdateValueByName(const QString &name, const Variant &value) { UpdateValue(GetColumnIndex(name), value); }
 
     void MoveToInsertRow();
@@ -86,18 +69,13 @@ public:
 
     /// Update kind of the current row (`utUnmodified` on the insert row).
     TRowUpdateType GetUpdateType() const;
-    bool RowUpdated() const { return GetUpdateType() == TRowUpdateType::utModified; }
-    bool RowInserted() const { return GetUpdateType() == TRowUpdateType::utInserted; }
 
-    bool IsCachedUpdates() const { return m_cachedUpdates; }
     /// Switching cached updates off posts what is pending.
     void SetCachedUpdates(bool value);
     /// Posts the pending changes in the order they were made; a failure leaves it and the rest pending.
     virtual void PostUpdates();
     /// Number of rows with a pending change (deleted ones included).
     int GetPendingCount() const { return int(m_changes.size()); }
-    /// Reverts the current row to its state before the pending change.
-    void RevertRecord();
     /// Reverts every pending change.
     void CancelUpdates();
 
@@ -105,7 +83,6 @@ public:
     /// Makes `resolver` the current one; the first resolver ever set also becomes the native one.
     virtual void SetResolver(std::shared_ptr<ICachedResolver> resolver);
     const std::shared_ptr<ICachedResolver> &GetNativeResolver() const { return m_nativeResolver; }
-    void SetNativeResolver(std::shared_ptr<ICachedResolver> resolver) { m_nativeResolver = std::move(resolver); }
 
     /// The value the database generated for the row last inserted (a 64-bit integer), Null when none.
     const Variant &GetLastGeneratedValue() const { return m_lastGeneratedValue; }

@@ -50,49 +50,4 @@ void TAbstractCallableStatement::SetOutParamValue(int index, const Variant &valu
     m_outValues[size_t(index - 1)] = value;
 }
 
-bool TAbstractCallableStatement::IsNull(int index)
-{
-    return GetOutParam(index).isNull();
-}
-bool TAbstractCallableStatement::GetBoolean(int index)
-{
-    return GetClientVariantManager()->GetAsBoolean(GetOutParam(index));
-}
-qint32 TAbstractCallableStatement::GetInt(int index)
-{
-    return qint32(GetClientVariantManager()->GetAsInteger(GetOutParam(index)));
-}
-qint64 TAbstractCallableStatement::GetLong(int index)
-{
-    return GetClientVariantManager()->GetAsInteger(GetOutParam(index));
-}
-double TAbstractCallableStatement::GetDouble(int index)
-{
-    return GetClientVariantManager()->GetAsDouble(GetOutParam(index));
-}
-Money TAbstractCallableStatement::GetCurrency(int index)
-{
-    return GetClientVariantManager()->GetAsCurrency(GetOutParam(index));
-}
-QByteArray TAbstractCallableStatement::GetString(int index)
-{
-    return GetClientVariantManager()->GetAsString(GetOutParam(index));
-}
-QString TAbstractCallableStatement::GetUnicodeString(int index)
-{
-    return GetClientVariantManager()->GetAsUnicodeString(GetOutParam(index));
-}
-QByteArray TAbstractCallableStatement::GetBytes(int index)
-{
-    return GetClientVariantManager()->GetAsBytes(GetOutParam(index));
-}
-double TAbstractCallableStatement::GetTimestamp(int index)
-{
-    return GetClientVariantManager()->GetAsDateTime(GetOutParam(index));
-}
-IBlobPtr TAbstractCallableStatement::GetBlob(int index)
-{
-    return GetClientVariantManager()->GetAsBlob(GetOutParam(index));
-}
-
 } // namespace dbc

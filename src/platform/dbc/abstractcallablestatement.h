@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dbc/abstractpreparedstatement.h"
+#include "platform/dbc/clientvariantmanager.h"
 
 #include <vector>
 
@@ -25,24 +26,29 @@ public:
     /// The value of an output parameter (Null above the output count); sets the last-was-null flag.
     virtual Variant GetOutParam(int index);
 
-    bool IsNull(int index);
+    bool IsNull(int index) { return GetOutParam(index).isNull(); }
     bool WasNull() const { return m_lastWasNull; }
-    bool GetBoolean(int index);
-    qint32 GetInt(int index);
-    qint64 GetLong(int index);
-    double GetDouble(int index);
-    Money GetCurrency(int index);
-    QByteArray GetString(int index);
-    QString GetUnicodeString(int index);
-    QByteArray GetBytes(int index);
-    double GetTimestamp(int index);
-    IBlobPtr GetBlob(int index);
     Variant GetValue(int index) { return GetOutParam(index); }
+    // Typed getters: the output value as the connection's variant manager converts it.
+    bool GetBoolean(int index) { return ValueAs(index, &TVariantManager::GetAsBoolean); }
+    qint32 GetInt(int index) { return qint32(ValueAs(index, &TVariantManager::GetAsInteger)); }
+    qint64 GetLong(int index) { return ValueAs(index, &TVariantManager::GetAsInteger); }
+    double GetDouble(int index) { return ValueAs(index, &TVariantManager::GetAsDouble); }
+    Money GetCurrency(int index) { return ValueAs(index, &TVariantManager::GetAsCurrency); }
+    QByteArray GetString(int index) { return ValueAs(index, &TVariantManager::GetAsString); }
+    QString GetUnicodeString(int index) { return ValueAs(index, &TVariantManager::GetAsUnicodeString); }
+    QByteArray GetBytes(int index) { return ValueAs(index, &TVariantManager::GetAsBytes); }
+    double GetTimestamp(int index) { return ValueAs(index, &TVariantManager::GetAsDateTime); }
+    IBlobPtr GetBlob(int index) { return ValueAs(index, &TVariantManager::GetAsBlob); }
 
 protected:
     /// Drivers store the values they read back after execution.
     void SetOutParamValue(int index, const Variant &value);
     void SetLastWasNull(bool value) { m_lastWasNull = value; }
+    template<class T> T ValueAs(int index, T (TVariantManager::*get)(const Variant &) const)
+    {
+        return (*GetClientVariantManager().*get)(GetOutParam(index));
+    }
 
 private:
     std::vector<TParamType> m_kinds;

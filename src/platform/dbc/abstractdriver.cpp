@@ -1,15 +1,6 @@
 #include "platform/dbc/abstractdriver.h"
 
 namespace dbc {
-
-QStringList TAbstractDriver::GetSupportedProtocols() const
-{
-    QStringList result;
-    for (const auto &p : m_plainDrivers)
-        result.append(p->GetProtocol());
-    return result;
-}
-
 bool TAbstractDriver::AcceptsProtocol(const QString &protocol) const
 {
     return GetPlainDriver(protocol) != nullptr;

@@ -29,7 +29,6 @@ public:
     /// A new tokenizer on every call; callers never share one.
     virtual std::unique_ptr<TTokenizer> GetTokenizer() const { return std::make_unique<TTokenizer>(); }
 
-    QStringList GetSupportedProtocols() const;
     bool AcceptsProtocol(const QString &protocol) const;
     /// The plain driver of the protocol (letter case ignored), or null.
     std::shared_ptr<TAbstractPlainDriver> GetPlainDriver(const QString &protocol) const;

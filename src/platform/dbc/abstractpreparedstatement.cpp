@@ -77,57 +77,13 @@ void TAbstractPreparedStatement::SetNull(int index, TSQLType type)
 {
     SetInParam(index, type, Variant());
 }
-void TAbstractPreparedStatement::SetBoolean(int index, bool value)
-{
-    SetInParam(index, TSQLType::stBoolean, Variant::fromBool(value));
-}
 void TAbstractPreparedStatement::SetByte(int index, quint8 value)
 {
     SetInParam(index, TSQLType::stByte, Variant::fromInt(value));
 }
-void TAbstractPreparedStatement::SetShort(int index, qint8 value)
-{
-    SetInParam(index, TSQLType::stShort, Variant::fromInt(value));
-}
-void TAbstractPreparedStatement::SetWord(int index, quint16 value)
-{
-    SetInParam(index, TSQLType::stWord, Variant::fromInt(value));
-}
-void TAbstractPreparedStatement::SetSmall(int index, qint16 value)
-{
-    SetInParam(index, TSQLType::stSmall, Variant::fromInt(value));
-}
-void TAbstractPreparedStatement::SetUInt(int index, quint32 value)
-{
-    SetInParam(index, TSQLType::stLongWord, Variant::fromInt(value));
-}
 void TAbstractPreparedStatement::SetInt(int index, qint32 value)
 {
     SetInParam(index, TSQLType::stInteger, Variant::fromInt(value));
-}
-void TAbstractPreparedStatement::SetULong(int index, quint64 value)
-{
-    SetInParam(index, TSQLType::stULong, Variant::fromUInt(value));
-}
-void TAbstractPreparedStatement::SetLong(int index, qint64 value)
-{
-    SetInParam(index, TSQLType::stLong, Variant::fromInt(value));
-}
-void TAbstractPreparedStatement::SetFloat(int index, float value)
-{
-    SetInParam(index, TSQLType::stFloat, Variant::fromDouble(double(value)));
-}
-void TAbstractPreparedStatement::SetDouble(int index, double value)
-{
-    SetInParam(index, TSQLType::stDouble, Variant::fromDouble(value));
-}
-void TAbstractPreparedStatement::SetCurrency(int index, Money value)
-{
-    SetInParam(index, TSQLType::stCurrency, Variant::fromCurrency(value));
-}
-void TAbstractPreparedStatement::SetBigDecimal(int index, double value)
-{
-    SetInParam(index, TSQLType::stBigDecimal, Variant::fromBigDecimal(value));
 }
 void TAbstractPreparedStatement::SetString(int index, const QByteArray &utf8)
 {
@@ -141,33 +97,9 @@ void TAbstractPreparedStatement::SetBytes(int index, const QByteArray &value)
 {
     SetInParam(index, TSQLType::stBytes, Variant::fromBytes(value));
 }
-void TAbstractPreparedStatement::SetGUID(int index, const QUuid &value)
-{
-    SetInParam(index, TSQLType::stGUID, Variant::fromGUID(value));
-}
 void TAbstractPreparedStatement::SetDate(int index, double ole)
 {
     SetInParam(index, TSQLType::stDate, Variant::fromDateTime(ole));
-}
-void TAbstractPreparedStatement::SetTime(int index, double ole)
-{
-    SetInParam(index, TSQLType::stTime, Variant::fromDateTime(ole));
-}
-void TAbstractPreparedStatement::SetTimestamp(int index, double ole)
-{
-    SetInParam(index, TSQLType::stTimestamp, Variant::fromDateTime(ole));
-}
-void TAbstractPreparedStatement::SetAsciiStream(int index, IBlobPtr value)
-{
-    SetBlob(index, TSQLType::stAsciiStream, std::move(value));
-}
-void TAbstractPreparedStatement::SetUnicodeStream(int index, IBlobPtr value)
-{
-    SetBlob(index, TSQLType::stUnicodeStream, std::move(value));
-}
-void TAbstractPreparedStatement::SetBinaryStream(int index, IBlobPtr value)
-{
-    SetBlob(index, TSQLType::stBinaryStream, std::move(value));
 }
 void TAbstractPreparedStatement::SetBlob(int index, TSQLType type, IBlobPtr value)
 {

@@ -45,29 +45,12 @@ public:
     virtual bool ExecutePrepared();
 
     void SetNull(int index, TSQLType type);
-    void SetBoolean(int index, bool value);
     void SetByte(int index, quint8 value);
-    void SetShort(int index, qint8 value);
-    void SetWord(int index, quint16 value);
-    void SetSmall(int index, qint16 value);
-    void SetUInt(int index, quint32 value);
     void SetInt(int index, qint32 value);
-    void SetULong(int index, quint64 value);
-    void SetLong(int index, qint64 value);
-    void SetFloat(int index, float value);
-    void SetDouble(int index, double value);
-    void SetCurrency(int index, Money value);
-    void SetBigDecimal(int index, double value);
     void SetString(int index, const QByteArray &utf8);
     void SetUnicodeString(int index, const QString &value);
     void SetBytes(int index, const QByteArray &value);
-    void SetGUID(int index, const QUuid &value);
     void SetDate(int index, double ole);
-    void SetTime(int index, double ole);
-    void SetTimestamp(int index, double ole);
-    void SetAsciiStream(int index, IBlobPtr value);
-    void SetUnicodeStream(int index, IBlobPtr value);
-    void SetBinaryStream(int index, IBlobPtr value);
     void SetBlob(int index, TSQLType type, IBlobPtr value);
     /// The SQL type follows the value's kind.
     void SetValue(int index, const Variant &value);

@@ -4,6 +4,7 @@
 #include "platform/dbc/columninfo.h"
 #include "platform/dbc/iblob.h"
 #include "platform/dbc/variant.h"
+#include "platform/dbc/variantmanager.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,7 +34,7 @@ struct TStoredCell
 /// Base of every result set. Columns are numbered from 1; the cursor stands before the first row (0)
 /// after opening. A result set refers to its statement without owning it and keeps its connection alive.
 ///
-/// Drivers implement the primary getters (pure virtual); the rest derive from them. A getter of a Null
+/// Drivers implement the primary getters or `GetValue`; the rest derive from them. A getter of a Null
 /// value gives false, 0 or empty and sets the last-was-null flag (`WasNull`); `IsNull` leaves it alone.
 class TAbstractResultSet : public std::enable_shared_from_this<TAbstractResultSet>
 {
@@ -57,28 +58,28 @@ public:
     virtual int GetRow() const { return m_rowNo; }
     virtual bool IsBeforeFirst() const { return m_rowNo == 0; }
     virtual bool IsAfterLast() const { return m_lastRowNo > 0 && m_rowNo > m_lastRowNo; }
-    virtual bool IsFirst() const { return m_rowNo == 1; }
     virtual bool IsLast() const { return m_lastRowNo > 0 && m_rowNo == m_lastRowNo; }
     virtual void ResetCursor();
     /// Marks the result set closed, resets the cursor and lets go of the statement.
     virtual void Close();
     bool IsClosed() const { return m_closed; }
 
-    // Primary getters.
+    // Primary getters. A driver overrides either these or `GetValue` (a driver that keeps whole values, as
+    // the cached result sets do, only `IsNull` and `GetValue`): the defaults of each read the other.
     virtual bool IsNull(int column) = 0;
-    virtual bool GetBoolean(int column) = 0;
-    virtual quint64 GetULong(int column) = 0;
-    virtual qint64 GetLong(int column) = 0;
-    virtual double GetDouble(int column) = 0;
-    virtual double GetBigDecimal(int column) = 0;
+    virtual bool GetBoolean(int column) { return ValueAs(column, &TVariantManager::GetAsBoolean); }
+    virtual quint64 GetULong(int column) { return ValueAs(column, &TVariantManager::GetAsUInteger); }
+    virtual qint64 GetLong(int column) { return ValueAs(column, &TVariantManager::GetAsInteger); }
+    virtual double GetDouble(int column) { return ValueAs(column, &TVariantManager::GetAsDouble); }
+    virtual double GetBigDecimal(int column) { return ValueAs(column, &TVariantManager::GetAsBigDecimal); }
     /// Text in the controls code page (UTF-8).
-    virtual QByteArray GetString(int column) = 0;
-    virtual QString GetUnicodeString(int column) = 0;
-    virtual QByteArray GetBytes(int column) = 0;
-    virtual double GetDate(int column) = 0; ///< OLE date
-    virtual double GetTimestamp(int column) = 0;
+    virtual QByteArray GetString(int column) { return ValueAs(column, &TVariantManager::GetAsString); }
+    virtual QString GetUnicodeString(int column) { return ValueAs(column, &TVariantManager::GetAsUnicodeString); }
+    virtual QByteArray GetBytes(int column) { return ValueAs(column, &TVariantManager::GetAsBytes); }
+    virtual double GetDate(int column) { return ValueAs(column, &TVariantManager::GetAsDateTime); } ///< OLE date
+    virtual double GetTimestamp(int column) { return ValueAs(column, &TVariantManager::GetAsDateTime); }
     /// The column's large object, or null for Null.
-    virtual IBlobPtr GetBlob(int column) = 0;
+    virtual IBlobPtr GetBlob(int column) { return ValueAs(column, &TVariantManager::GetAsBlob); }
 
     // Derived getters: the narrower types cut the wider getter's value to their width.
     virtual quint8 GetByte(int column) { return quint8(GetLong(column)); }
@@ -95,9 +96,6 @@ public:
     virtual QByteArray GetAnsiString(int column) { return GetString(column); }
     virtual QByteArray GetRawByteString(int column) { return GetString(column); }
     virtual QUuid GetGUID(int column);
-    virtual IBlobPtr GetAsciiStream(int column) { return GetBlob(column); }
-    virtual IBlobPtr GetUnicodeStream(int column) { return GetBlob(column); }
-    virtual IBlobPtr GetBinaryStream(int column) { return GetBlob(column); }
     /// The value read with the getter of the column's SQL type.
     virtual Variant GetValue(int column);
 
@@ -117,23 +115,12 @@ public:
     // By column label; a label that is not found throws EZSQLException.
     bool IsNullByName(const QString &name) { return IsNull(GetColumnIndex(name)); }
     bool GetBooleanByName(const QString &name) { return GetBoolean(GetColumnIndex(name)); }
-    quint8 GetByteByName(const QString &name) { return GetByte(GetColumnIndex(name)); }
-    qint8 GetShortByName(const QString &name) { return GetShort(GetColumnIndex(name)); }
     qint16 GetSmallByName(const QString &name) { return GetSmall(GetColumnIndex(name)); }
     qint32 GetIntByName(const QString &name) { return GetInt(GetColumnIndex(name)); }
     qint64 GetLongByName(const QString &name) { return GetLong(GetColumnIndex(name)); }
-    quint64 GetULongByName(const QString &name) { return GetULong(GetColumnIndex(name)); }
-    float GetFloatByName(const QString &name) { return GetFloat(GetColumnIndex(name)); }
-    double GetDoubleByName(const QString &name) { return GetDouble(GetColumnIndex(name)); }
     Money GetCurrencyByName(const QString &name) { return GetCurrency(GetColumnIndex(name)); }
-    double GetBigDecimalByName(const QString &name) { return GetBigDecimal(GetColumnIndex(name)); }
-    QByteArray GetStringByName(const QString &name) { return GetString(GetColumnIndex(name)); }
     QString GetUnicodeStringByName(const QString &name) { return GetUnicodeString(GetColumnIndex(name)); }
-    QByteArray GetBytesByName(const QString &name) { return GetBytes(GetColumnIndex(name)); }
-    double GetDateByName(const QString &name) { return GetDate(GetColumnIndex(name)); }
-    double GetTimeByName(const QString &name) { return GetTime(GetColumnIndex(name)); }
     double GetTimestampByName(const QString &name) { return GetTimestamp(GetColumnIndex(name)); }
-    IBlobPtr GetBlobByName(const QString &name) { return GetBlob(GetColumnIndex(name)); }
     Variant GetValueByName(const QString &name) { return GetValue(GetColumnIndex(name)); }
 
     int GetColumnCount() const { return int(m_columns->size()); }
@@ -154,7 +141,6 @@ public:
 
     int GetMaxRows() const { return m_maxRows; }
     void SetMaxRows(int value) { m_maxRows = value; }
-    TResultSetType GetType() const { return m_type; }
     void SetType(TResultSetType value) { m_type = value; }
     TResultSetConcurrency GetConcurrency() const { return m_concurrency; }
     void SetConcurrency(TResultSetConcurrency value) { m_concurrency = value; }
@@ -169,6 +155,11 @@ protected:
     void SetLastRowNo(int row) { m_lastRowNo = row; }
     void SetClosed(bool closed) { m_closed = closed; }
     [[noreturn]] void RaiseForwardOnly() const;
+    /// The column's `GetValue` as the variant manager's `get` converts it.
+    template<class T> T ValueAs(int column, T (TVariantManager::*get)(const Variant &) const)
+    {
+        return (*m_variantManager.*get)(GetValue(column));
+    }
 
 private:
     std::weak_ptr<TAbstractStatement> m_statement;

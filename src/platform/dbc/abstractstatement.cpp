@@ -39,21 +39,6 @@ std::shared_ptr<TAbstractResultSet> TAbstractStatement::ExecuteQueryRaw(const QB
         SetASQL(sql);
     return ExecuteQuery(m_wsql);
 }
-
-int TAbstractStatement::ExecuteUpdateRaw(const QByteArray &sql)
-{
-    if (sql != m_asql)
-        SetASQL(sql);
-    return ExecuteUpdate(m_wsql);
-}
-
-bool TAbstractStatement::ExecuteRaw(const QByteArray &sql)
-{
-    if (sql != m_asql)
-        SetASQL(sql);
-    return Execute(m_wsql);
-}
-
 bool TAbstractStatement::GetMoreResults()
 {
     return false;

@@ -34,8 +34,6 @@ public:
     virtual int ExecuteUpdate(const QString &sql);
     virtual bool Execute(const QString &sql);
     virtual std::shared_ptr<TAbstractResultSet> ExecuteQueryRaw(const QByteArray &sql);
-    virtual int ExecuteUpdateRaw(const QByteArray &sql);
-    virtual bool ExecuteRaw(const QByteArray &sql);
 
     /// Moves to the next result; false when there is none (the base has none).
     virtual bool GetMoreResults();
@@ -56,9 +54,7 @@ public:
     int GetMaxRows() const { return m_maxRows; }
     void SetMaxRows(int value) { m_maxRows = value; }
     TResultSetConcurrency GetResultSetConcurrency() const { return m_concurrency; }
-    void SetResultSetConcurrency(TResultSetConcurrency value) { m_concurrency = value; }
     TResultSetType GetResultSetType() const { return m_type; }
-    void SetResultSetType(TResultSetType value) { m_type = value; }
 
     const QStringList &GetParameters() const { return m_info; }
     /// The setting rule: statement settings, else connection properties, else `defaultValue`.

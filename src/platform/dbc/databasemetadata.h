@@ -86,8 +86,6 @@ public:
                       const QList<int> &types);
     ResultSet GetBestRowIdentifier(const QString &catalog, const QString &schema, const QString &table, int scope,
                                    bool nullable);
-    /// Forgets every kept listing.
-    void ClearCache() { m_cache.clear(); }
 
     /// An empty, updatable result set with the listing's column layout.
     ResultSet ConstructVirtualResultSet(TMetadataListing listing) const;

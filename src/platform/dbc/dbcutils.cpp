@@ -133,17 +133,4 @@ QString PropertyValue(const QStringList &list, const QString &name)
     }
     return {};
 }
-
-void SetPropertyValue(QStringList &list, const QString &name, const QString &value)
-{
-    for (QString &item : list) {
-        const auto eq = item.indexOf(u'=');
-        if (eq >= 0 && QStringView(item).left(eq).compare(name, Qt::CaseInsensitive) == 0) {
-            item = name + u'=' + value;
-            return;
-        }
-    }
-    list.append(name + u'=' + value);
-}
-
 } // namespace dbc::utils

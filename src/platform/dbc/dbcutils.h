@@ -34,7 +34,5 @@ QString GUIDToStr(const QUuid &guid);
 
 /// Value of `name` in a "name=value" list; names compare without letter case. Empty when absent.
 QString PropertyValue(const QStringList &list, const QString &name);
-/// Sets or adds "name=value" in the list.
-void SetPropertyValue(QStringList &list, const QString &name, const QString &value);
 
 } // namespace dbc::utils

@@ -24,18 +24,14 @@ public:
     int GetColumnCount() const { return int(m_columns->size()); }
     /// 1-based; loads the columns first.
     const TColumnInfo &GetColumnInfo(int column);
-    QString GetColumnLabel(int column) const { return Raw(column).ColumnLabel; }
     QString GetColumnName(int column) const { return Raw(column).ColumnName; }
     TSQLType GetColumnType(int column) const { return Raw(column).ColumnType; }
     bool IsAutoIncrement(int column) const { return Raw(column).AutoIncrement; }
     bool IsReadOnly(int column) const { return Raw(column).ReadOnly; }
     bool IsWritable(int column) const { return Raw(column).Writable; }
-    bool IsSearchable(int column) const { return Raw(column).Searchable; }
     QString GetTableName(int column) { return GetColumnInfo(column).TableName; }
     QString GetSchemaName(int column) { return GetColumnInfo(column).SchemaName; }
-    QString GetCatalogName(int column) { return GetColumnInfo(column).CatalogName; }
     QString GetDefaultValue(int column) { return GetColumnInfo(column).DefaultValue; }
-    TColumnNullableType IsNullable(int column) { return GetColumnInfo(column).Nullable; }
 
     /// 1-based index of the column labelled `name` (exact first, then without letter case), else 0.
     int FindColumn(const QString &name) const;

@@ -30,8 +30,6 @@ public:
     TRowAccessor(std::shared_ptr<const TColumnsInfo> columns, std::shared_ptr<const TVariantManager> manager,
                  TRowBuffer *buffer = nullptr);
 
-    void SetBuffer(TRowBuffer *buffer) { m_buffer = buffer; }
-    TRowBuffer *GetBuffer() const { return m_buffer; }
     int GetColumnCount() const { return int(m_columns->size()); }
     const TColumnInfo &GetColumnInfo(int column) const { return m_columns->at(size_t(column - 1)); }
     const std::shared_ptr<const TColumnsInfo> &GetColumnsInfo() const { return m_columns; }

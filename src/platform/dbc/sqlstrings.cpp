@@ -31,13 +31,6 @@ void TSQLStrings::SetText(const QString &text)
     m_text = text;
     Rebuild();
 }
-
-void TSQLStrings::SetTokenizer(std::unique_ptr<TTokenizer> tokenizer)
-{
-    m_tokenizer = tokenizer ? std::move(tokenizer) : std::make_unique<TTokenizer>();
-    Rebuild();
-}
-
 void TSQLStrings::Rebuild()
 {
     m_statements.clear();

@@ -30,8 +30,6 @@ public:
     explicit TSQLStrings(std::unique_ptr<TTokenizer> tokenizer = nullptr);
 
     void SetText(const QString &text);
-    const QString &GetText() const { return m_text; }
-    void SetTokenizer(std::unique_ptr<TTokenizer> tokenizer);
 
     bool IsEmpty() const { return m_statements.empty(); }
     int GetStatementCount() const { return int(m_statements.size()); }

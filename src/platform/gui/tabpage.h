@@ -15,7 +15,6 @@ class TabPage final : public QWidget
     Q_OBJECT
 
 public:
-    PageControl *pageControl() const { return m_control; }
     int pageIndex() const;
 
     QString caption() const { return m_caption; }

@@ -81,7 +81,6 @@ public:
     /// Where the open dialog starts while no file is loaded.
     QString InitialDir;
 
-    int PageIndex() const { return m_page; }
     TfrPage *CurrentPage() const;
     TfrView *Selected() const { return m_selObject; }
     TfrBand *SelectedBand() const { return m_selBand; }

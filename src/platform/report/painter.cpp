@@ -186,17 +186,4 @@ void writePdf(const QString &path, const std::vector<TfrPreparedPage> &pages, co
     }
     paintPages(writer, pages);
 }
-
-QImage renderPage(const TfrPreparedPage &page, double dpi)
-{
-    const double dotsPerMm = dpi / kMmPerInch;
-    QImage image(qRound(page.Size.width() * dotsPerMm), qRound(page.Size.height() * dotsPerMm), QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(dotsPerMm * 1000));
-    image.setDotsPerMeterY(qRound(dotsPerMm * 1000));
-    image.fill(Qt::white);
-    QPainter p(&image);
-    paintPage(p, page, dotsPerMm);
-    return image;
-}
-
 } // namespace report

@@ -33,7 +33,5 @@ void paintPage(QPainter &painter, const TfrPreparedPage &page, double dotsPerMm)
 void paintPages(QPagedPaintDevice &device, const std::vector<TfrPreparedPage> &pages);
 /// Writes the pages as a PDF file; throws dbc::DbError when the file cannot be written.
 void writePdf(const QString &path, const std::vector<TfrPreparedPage> &pages, const QString &title = {});
-/// A picture of one page at `dpi`, white paper.
-QImage renderPage(const TfrPreparedPage &page, double dpi);
 
 } // namespace report

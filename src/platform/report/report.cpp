@@ -425,14 +425,6 @@ void TfrReport::PrepareReport()
     m_prepared.clear();
     m_prepared = Preparer(*this).run();
 }
-
-void TfrReport::ShowReport()
-{
-    if (m_prepared.empty())
-        PrepareReport();
-    ShowPreparedReport();
-}
-
 void TfrReport::ShowPreparedReport()
 {
     previewHandler()(*this);

@@ -103,8 +103,6 @@ public:
     /// Throws dbc::DbError (see the class comment).
     void PrepareReport();
     const std::vector<TfrPreparedPage> &PreparedPages() const { return m_prepared; }
-    /// Prepares when nothing is prepared yet and shows the preview (see `setPreviewHandler`).
-    void ShowReport();
     void ShowPreparedReport();
     void ExportPdf(const QString &path) const;
 

@@ -175,7 +175,6 @@ public:
 
     Script &script() const { return *m_script; }
     Script *operator->() const { return m_script.get(); }
-    const std::shared_ptr<Script> &sharedScript() const { return m_script; }
 
 private:
     QString m_name;
