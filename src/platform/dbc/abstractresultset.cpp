@@ -7,6 +7,8 @@
 #include "platform/dbc/ezsqlexception.h"
 #include "platform/dbc/resultsetmetadata.h"
 
+#include <QScopeGuard>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace dbc {
@@ -99,6 +101,11 @@ Variant TAbstractResultSet::GetValue(int column)
         m_lastWasNull = true;
         return {};
     }
+    // The primary getters' defaults read GetValue: a driver that overrides neither would go round for ever.
+    if (m_derivingValue)
+        throw EZSQLException(u"The driver reads neither its getters nor GetValue"_s);
+    m_derivingValue = true;
+    const auto done = qScopeGuard([this] { m_derivingValue = false; });
     using ST = TSQLType;
     Variant v;
     switch ((*m_columns)[size_t(column - 1)].ColumnType) {

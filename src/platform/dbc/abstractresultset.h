@@ -175,6 +175,7 @@ private:
     TResultSetType m_type = TResultSetType::rtForwardOnly;
     TResultSetConcurrency m_concurrency = TResultSetConcurrency::rcReadOnly;
     bool m_lastWasNull = false;
+    bool m_derivingValue = false; // the default GetValue is reading the primary getters
     bool m_closed = false;
 };
 

@@ -366,3 +366,43 @@ TEST(CallableStatement, OutParametersBeyondTheRegisteredOnesReadNull)
     EXPECT_EQ(proc.GetInt(3), 0);
     EXPECT_TRUE(proc.WasNull());
 }
+
+namespace {
+// A driver that keeps neither typed values nor whole ones, or (`reads`) one whose first read fails.
+class GetterlessResultSet final : public TAbstractResultSet
+{
+public:
+    explicit GetterlessResultSet(bool reads = false)
+        : TAbstractResultSet(nullptr, u"SELECT n"_s, std::make_shared<TConSettings>()), m_reads(reads)
+    {
+        TColumnInfo column;
+        column.ColumnName = u"n"_s;
+        column.ColumnType = TSQLType::stLong;
+        ColumnsInfo() = {column};
+    }
+    bool IsNull(int) override { return false; }
+    qint64 GetLong(int column) override
+    {
+        if (!m_reads)
+            return TAbstractResultSet::GetLong(column);
+        if (m_failed++ == 0)
+            throw EZSQLException(u"unreadable"_s);
+        return 7;
+    }
+
+private:
+    bool m_reads;
+    int m_failed = 0;
+};
+} // namespace
+
+TEST(ResultSet, ADriverOverridingNoGetterFailsInsteadOfGoingRound)
+{
+    GetterlessResultSet none;
+    EXPECT_FALSE(errorText([&] { none.GetLong(1); }).isEmpty());
+    EXPECT_FALSE(errorText([&] { none.GetValue(1); }).isEmpty());
+    // A failed read lets the guard go: the next read works.
+    GetterlessResultSet once(true);
+    EXPECT_EQ(errorText([&] { once.GetValue(1); }), u"unreadable"_s);
+    EXPECT_EQ(once.GetValue(1).integer(), 7);
+}
