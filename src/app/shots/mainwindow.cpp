@@ -13,7 +13,9 @@ namespace shots {
 
 RussianDesktop::RussianDesktop()
 {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QLocale::setDefault(russian);
+    defaultFormats() = FormatSettings::fromLocale(russian);
     if (m_qt.load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&m_qt);
 }
@@ -22,6 +24,7 @@ RussianDesktop::~RussianDesktop()
 {
     QApplication::removeTranslator(&m_qt);
     QLocale::setDefault(m_previous);
+    defaultFormats() = m_previousFormats;
 }
 
 std::unique_ptr<TfrmMain> adminMainWindow(int width, int height)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/formats.h"
+
 #include <QLocale>
 #include <QTranslator>
 
@@ -21,6 +23,7 @@ public:
 
 private:
     QLocale m_previous;
+    FormatSettings m_previousFormats = defaultFormats();
     QTranslator m_qt;
 };
 
