@@ -231,6 +231,8 @@ private:
 };
 
 /// The bytes a value of that column takes (`Field::actualSize`).
+/// Bytes of a value of a fixed-size ADO type; 0 for the variable-size ones.
+qint64 fixedSizeOf(DataType type);
 qint64 actualSize(const ColumnInfo &column, const OleVariant &value);
 
 /// A client-side, static recordset: all rows are fetched when it opens.

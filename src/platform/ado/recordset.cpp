@@ -13,35 +13,6 @@ namespace {
 
 const QString kSource = u"ADODB.Recordset"_s;
 
-/// Bytes of a value of a fixed-size ADO type; 0 for the variable-size ones.
-qint64 fixedSizeOf(DataType type)
-{
-    switch (type) {
-    case adTinyInt:
-    case adUnsignedTinyInt: return 1;
-    case adSmallInt:
-    case adUnsignedSmallInt:
-    case adBoolean: return 2;
-    case adInteger:
-    case adUnsignedInt:
-    case adSingle:
-    case adError: return 4;
-    case adDouble:
-    case adCurrency:
-    case adDate:
-    case adBigInt:
-    case adUnsignedBigInt:
-    case adFileTime: return 8;
-    case adDBDate:
-    case adDBTime: return 6;
-    case adDecimal:
-    case adGUID:
-    case adDBTimeStamp: return 16;
-    case adNumeric: return 19;
-    default: return 0;
-    }
-}
-
 qint64 fixedSizeOf(VarType type)
 {
     switch (type) {
@@ -130,6 +101,34 @@ QString unbracketed(const QString &name)
 }
 
 } // namespace
+
+qint64 fixedSizeOf(DataType type)
+{
+    switch (type) {
+    case adTinyInt:
+    case adUnsignedTinyInt: return 1;
+    case adSmallInt:
+    case adUnsignedSmallInt:
+    case adBoolean: return 2;
+    case adInteger:
+    case adUnsignedInt:
+    case adSingle:
+    case adError: return 4;
+    case adDouble:
+    case adCurrency:
+    case adDate:
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adFileTime: return 8;
+    case adDBDate:
+    case adDBTime: return 6;
+    case adDecimal:
+    case adGUID:
+    case adDBTimeStamp: return 16;
+    case adNumeric: return 19;
+    default: return 0;
+    }
+}
 
 // --- Field ------------------------------------------------------------------------------------------
 

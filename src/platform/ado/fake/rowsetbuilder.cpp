@@ -1,5 +1,7 @@
 #include "platform/ado/fake/rowsetbuilder.h"
 
+#include "platform/ado/ado.h"
+
 namespace ado::fake {
 
 namespace {
@@ -16,27 +18,10 @@ bool isLong(DataType t)
 
 qint64 derivedSize(DataType t)
 {
-    switch (t) {
-    case adTinyInt:
-    case adUnsignedTinyInt: return 1;
-    case adSmallInt:
-    case adUnsignedSmallInt:
-    case adBoolean: return 2;
-    case adInteger:
-    case adUnsignedInt:
-    case adSingle:
-    case adError: return 4;
-    case adDouble:
-    case adCurrency:
-    case adDate:
-    case adBigInt:
-    case adUnsignedBigInt: return 8;
-    case adGUID:
-    case adDecimal: return 16;
-    case adBinary:
-    case adVarBinary: return 510;
-    default: break;
-    }
+    if (const qint64 fixed = fixedSizeOf(t))
+        return fixed;
+    if (t == adBinary || t == adVarBinary)
+        return 510;
     if (isText(t))
         return 255;
     if (isLong(t))
