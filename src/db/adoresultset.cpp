@@ -5,6 +5,7 @@
 #include "db/adoutils.h"
 #include "platform/ado/ado.h"
 #include "platform/base/oledate.h"
+#include "platform/base/utf8text.h"
 #include "platform/dbc/abstractblob.h"
 #include "platform/dbc/abstractclob.h"
 #include "platform/dbc/consettings.h"
@@ -514,7 +515,7 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
             && (type == ST::stString || type == ST::stUnicodeString || type == ST::stAsciiStream
                 || type == ST::stUnicodeStream)) {
             out.kind = SK::Text;
-            out.text = view.form == Form::Utf8 ? QString::fromUtf8(view.data, view.size)
+            out.text = view.form == Form::Utf8 ? utf8Text(QByteArrayView(view.data, view.size))
                                                : QString(reinterpret_cast<const QChar *>(view.data),
                                                          view.size / qsizetype(sizeof(char16_t)));
             return out;

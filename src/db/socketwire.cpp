@@ -1,8 +1,8 @@
 #include "db/socketwire.h"
 
+#include "platform/base/utf8text.h"
 #include "platform/dbc/dbcutils.h"
 
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <bit>
@@ -159,10 +159,7 @@ QByteArray WireReader::ReadTextBytes()
 
 QString WireReader::ReadText()
 {
-    // A leading U+FEFF is part of the text, not a byte-order mark to drop (QString::fromUtf8 would).
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(ReadTextBytes());
+    return utf8Text(ReadTextBytes());
 }
 
 qint32 WireReader::ReadCount(qint64 minElementSize, const char *what)

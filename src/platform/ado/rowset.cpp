@@ -1,5 +1,7 @@
 #include "platform/ado/provider.h"
 
+#include "platform/base/utf8text.h"
+
 #include <mutex>
 
 namespace ado {
@@ -232,7 +234,7 @@ OleVariant Rowset::decode(const Cell &c) const
         default: return OleVariant::fromR8(d);
         }
     }
-    case Tag::Utf8: return OleVariant::fromString(QString::fromUtf8(c.payload.p, qsizetype(c.size)));
+    case Tag::Utf8: return OleVariant::fromString(utf8Text(QByteArrayView(c.payload.p, qsizetype(c.size))));
     case Tag::Utf16:
         return OleVariant::fromString(
             QString(reinterpret_cast<const QChar *>(c.payload.p), qsizetype(c.size / sizeof(char16_t))));

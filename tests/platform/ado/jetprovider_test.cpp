@@ -332,6 +332,21 @@ TEST_F(JetProviderTest, StoredFormsFollowJet)
     EXPECT_EQ(typed->cell(1, 0), OleVariant::fromCurrency(Money::fromRaw(20000))); // half to even
 }
 
+// A leading U+FEFF is a character of the text, not a byte-order mark: it reads back as written, also
+// when a computed column carries the text.
+TEST_F(JetProviderTest, TextsStartingWithZeroWidthNoBreakSpaceReadBackWhole)
+{
+    const QString texts[] = {u"\uFEFFкольцо"_s, u"\uFEFF\uFEFFx"_s, u"\uFEFF"_s};
+    for (const QString &text : texts)
+        run(*session, u"INSERT INTO T (S) VALUES (:S)"_s, {param(u":S"_s, OleVariant::fromString(text))});
+    const auto rs = query(*session, u"SELECT S, S & '' AS E FROM T ORDER BY ID"_s);
+    ASSERT_EQ(rs->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(rs->cell(row, 0).toString(), texts[row]);
+        EXPECT_EQ(rs->cell(row, 1).toString(), texts[row]);
+    }
+}
+
 TEST_F(JetProviderTest, ForeignStorageClassesConvertOrGiveNull)
 {
     rawExec(path, u"INSERT INTO T (L, D, C, Dt, B, S) VALUES ('12', 'x', '1,5', '2021-03-15', 'yes', 42)"_s);

@@ -372,3 +372,11 @@ TEST_F(JetDataSets, DatesSortByTimeWhateverTheirStoredForm)
     ASSERT_TRUE(qrLst.Post());
     EXPECT_EQ(order(), u"CADBE"_s);
 }
+
+TEST_F(JetDataSets, ATextStartingWithZeroWidthNoBreakSpaceReadsBackWhole)
+{
+    m_db.exec(u"UPDATE Dvc SET ClntNm = :p WHERE DvcID = 1"_s, {{u"p"_s, u"\uFEFFИванов"_s}});
+    qrLst.Open();
+    ASSERT_TRUE(qrLst.Locate(u"DvcID"_s, 1, {}));
+    EXPECT_EQ(qrLst.FieldByName(u"ClntNm"_s).AsString(), u"\uFEFFИванов"_s);
+}

@@ -3,6 +3,7 @@
 #include "platform/ado/ado.h"
 #include "platform/base/money.h"
 #include "platform/base/oledate.h"
+#include "platform/base/utf8text.h"
 
 #include <sqlite3.h>
 
@@ -21,7 +22,7 @@ constexpr qint64 kMaxCurrencyUnits = std::numeric_limits<qint64>::max() / Money:
 QString textCell(sqlite3_stmt *s, int c)
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-    return QString::fromUtf8(p, sqlite3_column_bytes(s, c));
+    return utf8Text(QByteArrayView(p, sqlite3_column_bytes(s, c)));
 }
 
 void appendUtf8Cell(Rowset &rs, sqlite3_stmt *s, int c)
@@ -183,7 +184,7 @@ void settleExpressionColumn(Rowset &rs, qsizetype column)
         if (longText)
             info.flags |= dbColumnFlagIsLong;
         convert(vtBstr, [](const OleVariant &v) {
-            return OleVariant::fromString(v.isBytes() ? QString::fromUtf8(v.bytesValue()) : v.toString());
+            return OleVariant::fromString(v.isBytes() ? utf8Text(v.bytesValue()) : v.toString());
         });
     } else if (hasBlob) {
         info.type = adLongVarBinary;

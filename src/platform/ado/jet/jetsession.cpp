@@ -48,8 +48,9 @@ void bindValue(sqlite3_stmt *stmt, int index, const OleVariant &v)
     case vtDecimal:
     case vtDate: sqlite3_bind_double(stmt, index, v.realValue()); return;
     case vtBstr: {
-        const QString &s = v.stringValue();
-        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        // As UTF-8: SQLite takes a leading U+FEFF of a UTF-16 text for a byte-order mark and drops it.
+        const QByteArray utf8 = v.stringValue().toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         return;
     }
     default: break;
