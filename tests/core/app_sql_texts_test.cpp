@@ -81,7 +81,7 @@ std::vector<SqlTextCase> sqlTextCases()
                      EXPECT_DOUBLE_EQ(r.num(0, u"InArt"_s), 4.8);
                  }});
     c.push_back({"qrDvc_Wrk", sql(dm.qrDvc_Wrk), {p(u"DvcID"_s, 1)}, rowCount(2)});
-    c.push_back({"qrDvc_Csh lines linked to the item, its works and its materials",
+    c.push_back({"qrDvc_Csh lines linked to the item, its works and its materials, not another item's work",
                  lines(kQrDvcCsh),
                  {p(u"DvcID"_s, 1)},
                  [](const Result &r) {
@@ -93,12 +93,18 @@ std::vector<SqlTextCase> sqlTextCases()
                      ASSERT_EQ(r.count(), 1);
                      EXPECT_EQ(r.text(0, u"Vle"_s), u"жёлтый"_s);
                  }});
-    c.push_back({"qrCshAll", lines(kQrCshAll), {}, [](const Result &r) {
-                     ASSERT_EQ(r.count(), 4);
+    c.push_back({"qrCshAll items of the work and material lines", lines(kQrCshAll), {}, [](const Result &r) {
+                     ASSERT_EQ(r.count(), 5);
                      EXPECT_EQ(r.at(0, u"CshID"_s).toInt64(), 4);
                      EXPECT_EQ(r.where(u"CshID"_s, 2, u"WrkDvc"_s).toInt64(), 1);
                      EXPECT_TRUE(r.where(u"CshID"_s, 2, u"TMCDvc"_s).isEmptyOrNull());
                      EXPECT_EQ(r.where(u"CshID"_s, 3, u"TMCDvc"_s).toInt64(), 1);
+                     EXPECT_TRUE(r.where(u"CshID"_s, 3, u"WrkDvc"_s).isEmptyOrNull());
+                     EXPECT_EQ(r.where(u"CshID"_s, 5, u"WrkDvc"_s).toInt64(), 3);
+                     for (const qint64 id : {1, 4}) { // on the item itself, on nothing
+                         EXPECT_TRUE(r.where(u"CshID"_s, id, u"WrkDvc"_s).isEmptyOrNull());
+                         EXPECT_TRUE(r.where(u"CshID"_s, id, u"TMCDvc"_s).isEmptyOrNull());
+                     }
                  }});
     c.push_back({"qrCshAll_Dvc", sql(dm.qrCshAll_Dvc), {}, rowCount(6)});
     c.push_back({"tbClnt", sql(dm.tbClnt), {}, rowCount(2)});
@@ -265,5 +271,29 @@ TEST_P(AppSqlTexts, RunsThroughTheProviderWithTheRowsTheApplicationExpects)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AppSqlTexts, ::testing::ValuesIn(sqlTextCases()), caseName);
+
+/// Every text the data module's datasets and their update objects hold.
+std::vector<NamedText> dataModuleTexts(const TDM &dm)
+{
+    return datasetTexts({&dm.tbClnt, &dm.qrLst, &dm.qrDvc_TMCDoc, &dm.qrDvc_TMCMv, &dm.qrDvc_Wrk, &dm.qrDvc_Csh,
+                         &dm.qrDvc_ADt, &dm.qrCshAll_Dvc, &dm.qrCshAll, &dm.qrGrpDoc, &dm.qrGrpDocRec,
+                         &dm.qrChkGrpDocRecExist, &dm.qrDocInGrpDoc, &dm.qrStsDtls, &dm.qrFindPrt, &dm.qrDBInfo,
+                         &dm.qrAuth, &dm.qrCurrUsrSthPrm},
+                        {&dm.tbSelf, &dm.tbDvcTp, &dm.tbBrnd, &dm.tbUnt, &dm.tbTMC, &dm.tbWrk, &dm.tbSts, &dm.tbServTp,
+                         &dm.tbCfg, &dm.tbUsr, &dm.tbADt, &dm.tbPrcTMC, &dm.tbPrcWrk});
+}
+
+TEST(DataModuleSqlTexts, EveryTextTranslatesAndPreparesOnTheProgramsSchema)
+{
+    const TDM dm;
+    const FixtureDb db;
+    expectEveryTextPrepares(db.path(), dataModuleTexts(dm));
+}
+
+TEST(DataModuleSqlTexts, WindowsLineBreaksAndTrailingBlanksDoNotMatter)
+{
+    const TDM dm;
+    expectLineBreaksDoNotMatter(dataModuleTexts(dm));
+}
 
 } // namespace

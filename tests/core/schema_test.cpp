@@ -1,7 +1,10 @@
 #include "core/schema.h"
 
+#include "core/jetconnection.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/jet/jetprovider.h"
+#include "platform/dataset/connection.h"
+#include "platform/dataset/table.h"
 #include "support/fixturedb.h"
 
 #include <QFileInfo>
@@ -209,6 +212,73 @@ TEST(Schema, YesNoColumnsDefaultAsJetDoes)
     EXPECT_EQ(db.scalar(u"SELECT Enabled FROM Usr WHERE UsrNm = 'Мастер'"_s), OleVariant::fromBool(true));
     db.exec(u"INSERT INTO DvcWrk (Dvc, Wrk) VALUES (1, 1)"_s);
     EXPECT_EQ(db.scalar(u"SELECT Foto FROM DvcWrk"_s), OleVariant::fromBool(false));
+}
+
+// A new row of a dataset leaves the columns nobody sets to the table: every Yes/No and numeric DEFAULT of
+// the schema ends up stored, as it does for a row inserted without the column.
+TEST(Schema, NewRowsOfADataSetTakeTheTablesOwnDefaults)
+{
+    FixtureDb db;
+    dataset::TConnection DB;
+    setupJetConnection(DB, db.path());
+    struct Column
+    {
+        QString table, name;
+        bool required, hasDefault;
+        int type;
+    };
+    std::vector<Column> columns;
+    const auto schema = db.conn().openSchema(ado::adSchemaColumns);
+    for (; !schema->eof(); schema->moveNext()) {
+        auto &f = schema->fields();
+        columns.push_back({f.item(u"TABLE_NAME"_s).value().toString(), f.item(u"COLUMN_NAME"_s).value().toString(),
+                           !f.item(u"IS_NULLABLE"_s).value().toBool(), f.item(u"COLUMN_HASDEFAULT"_s).value().toBool(),
+                           int(f.item(u"DATA_TYPE"_s).value().toInt64())});
+    }
+    const auto numeric = [](int t) {
+        return t == ado::adBoolean || t == ado::adInteger || t == ado::adDouble || t == ado::adCurrency
+               || t == ado::adSmallInt || t == ado::adUnsignedTinyInt;
+    };
+    int checked = 0;
+    for (const Column &c : columns) {
+        if (!c.hasDefault || !numeric(c.type) || c.table.startsWith(u"__"_s))
+            continue;
+        SCOPED_TRACE((c.table + u"."_s + c.name).toStdString());
+        ++checked;
+        dataset::TTable table{u"tb"_s};
+        table.SetConnection(&DB);
+        table.SetTableName(c.table);
+        table.Open();
+        // The other required columns (not the auto-number) get 1, through SQL and the dataset alike.
+        QStringList required;
+        for (const Column &o : columns)
+            if (o.table == c.table && o.required && !o.hasDefault && o.name != c.name
+                && table.FieldByName(o.name).CanModify())
+                required << o.name;
+        db.exec(u"DELETE FROM [%1]"_s.arg(c.table));
+        QStringList names = required;
+        QStringList values(required.size(), u"1"_s);
+        for (const Column &o : columns) {
+            if (o.table == c.table && !o.required && table.FieldByName(o.name).CanModify()) {
+                names << o.name; // an explicit Null, so the statement has a column even without required ones
+                values << u"Null"_s;
+                break;
+            }
+        }
+        db.exec(u"INSERT INTO [%1] ([%2]) VALUES (%3)"_s.arg(c.table, names.join(u"], ["_s), values.join(u", "_s)));
+        const OleVariant want = db.scalar(u"SELECT [%1] FROM [%2]"_s.arg(c.name, c.table));
+        ASSERT_FALSE(want.isNull());
+        db.exec(u"DELETE FROM [%1]"_s.arg(c.table));
+        table.Refresh();
+        table.Append();
+        for (const QString &name : required)
+            table.FieldByName(name).SetAsInteger(1);
+        EXPECT_TRUE(table.Post());
+        EXPECT_EQ(db.scalar(u"SELECT [%1] FROM [%2]"_s.arg(c.name, c.table)), want);
+        table.Close();
+    }
+    EXPECT_GE(checked, 2); // Usr.Enabled (True) and DvcWrk.Foto (False) at least
+    DB.Disconnect();
 }
 
 TEST(Schema, AutoNumberKeysAreNeverReused)

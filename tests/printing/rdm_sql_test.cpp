@@ -94,7 +94,7 @@ std::vector<SqlTextCase> reportSqlCases()
     c.push_back({"qrRpt4_2 every service",
                  sql(period.qrRpt4_2),
                  {p(u"pFDt"_s, kMar1), p(u"pLDt"_s, kApr1), p(u"pServTp"_s, u"%"_s)},
-                 rowCount(4)});
+                 rowCount(5)});
     c.push_back({"qrRpt4_2 service through item, work or material",
                  sql(period.qrRpt4_2),
                  {p(u"pFDt"_s, kMar1), p(u"pLDt"_s, kApr1), p(u"pServTp"_s, u"1"_s)},
@@ -137,11 +137,17 @@ std::vector<SqlTextCase> reportSqlCases()
              EXPECT_TRUE(r.isNull(0, u"WrkCshOut"_s));
              EXPECT_EQ(r.at(0, u"TMCCshOut"_s).toMoney(), Money::fromUnits(-50));
          }});
+    // Only lines linked to a work line or to a material line; the sums and the item columns use the
+    // aliases LnkWrk and LnkTMC defined at the end of the select list.
     c.push_back({"qrRpt7 sums by work and material",
                  sql(csv.qrRpt7),
                  {p(u"pFDt"_s, kMar1), p(u"pLDt"_s, kApr1)},
                  [](const Result &r) {
-                     ASSERT_EQ(r.count(), 2);
+                     ASSERT_EQ(r.count(), 3);
+                     EXPECT_EQ(r.at(2, u"CshID"_s).toInt64(), 5);
+                     EXPECT_EQ(r.at(2, u"WrkCshIn"_s).toMoney(), Money::fromUnits(40));
+                     EXPECT_EQ(r.text(2, u"DvcN"_s), u"П-1"_s);
+                     EXPECT_TRUE(r.isNull(2, u"TMCCshIn"_s));
                      EXPECT_EQ(r.at(0, u"WrkCshIn"_s).toMoney(), Money::fromUnits(1000));
                      EXPECT_EQ(r.text(0, u"DvcN"_s), u"25-0001"_s);
                      EXPECT_EQ(r.text(0, u"DvcServ"_s), u"Ремонт"_s);
@@ -174,5 +180,38 @@ TEST_P(ReportSqlTexts, RunsThroughTheProviderWithTheRowsTheReportsExpect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReportSqlTexts, ::testing::ValuesIn(reportSqlCases()), caseName);
+
+/// The report data module with the report units it installs, for their texts.
+struct ReportModules
+{
+    TDM dm;
+    TRDM rdm{dm};
+    TRptPeriod period{rdm};
+    TCsvExport csv{rdm};
+    TRptUtd utd{rdm};
+
+    /// Every text of their datasets.
+    std::vector<NamedText> texts() const
+    {
+        return datasetTexts({&rdm.qrRpt1_1,     &rdm.qrRpt1_2,    &rdm.qrRpt1_3,    &rdm.qrRpt1_4,    &rdm.qrRpt3,
+                             &period.qrRpt2_1,  &period.qrRpt2_2, &period.qrRpt2_3, &period.qrRpt2_4, &period.qrRpt4_1,
+                             &period.qrRpt4_2,  &period.qrRpt4_3, &period.qrRpt4_4, &period.qrRpt4_5, &period.qrRpt8,
+                             &period.qrRpt12_1, &csv.qrRpt6,      &csv.qrRpt7,      &utd.qrRpt11_3,   &utd.qrRpt11_Tbl,
+                             &utd.qrRpt11_1,    &utd.qrRpt11_2});
+    }
+};
+
+TEST(ReportSqlTextsPrepare, EveryTextTranslatesAndPreparesOnTheProgramsSchema)
+{
+    const ReportModules modules;
+    const FixtureDb db;
+    expectEveryTextPrepares(db.path(), modules.texts());
+}
+
+TEST(ReportSqlTextsPrepare, WindowsLineBreaksAndTrailingBlanksDoNotMatter)
+{
+    const ReportModules modules;
+    expectLineBreaksDoNotMatter(modules.texts());
+}
 
 } // namespace

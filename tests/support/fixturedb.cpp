@@ -3,6 +3,7 @@
 #include "core/dbtool.h"
 #include "core/schema.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetprovider.h"
 #include "platform/base/oledate.h"
 
 #include <QStringList>
@@ -44,6 +45,15 @@ FixtureDb::FixtureDb(const QString &password) : m_path(m_dir.filePath(u"gmr.mdb"
 {
     createDatabaseFile(m_path, password);
     m_conn = openDatabase(m_path, password);
+}
+
+FixtureDb::FixtureDb(const QStringList &jetDdl) : m_path(m_dir.filePath(u"own.mdb"_s))
+{
+    ado::jet::registerJetProvider();
+    ado::jet::createDatabase(m_path);
+    m_conn = openDatabase(m_path, {});
+    for (const QString &ddl : jetDdl)
+        exec(ddl);
 }
 
 FixtureDb::~FixtureDb()

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <initializer_list>
@@ -58,12 +59,15 @@ struct ItemRow
     int prtIn = 0;
 };
 
-/// A temporary database made by the schema code, open through the Jet provider, with builders for
-/// the rows a test names. Everything is removed when it goes.
+/// A temporary database made by the schema code (or of a test's own tables), open through the Jet
+/// provider, with builders for the rows a test names. Everything is removed when it goes.
 class FixtureDb final
 {
 public:
     explicit FixtureDb(const QString &password = {});
+    /// A database holding only the tables `jetDdl` creates, for tests below the application; the row
+    /// builders that name the application's tables do not apply to it.
+    explicit FixtureDb(const QStringList &jetDdl);
     FixtureDb(const FixtureDb &) = delete;
     FixtureDb &operator=(const FixtureDb &) = delete;
     ~FixtureDb();

@@ -6,14 +6,23 @@
 
 #include "core/dbtool.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetfunctions.h"
+#include "platform/ado/jet/jetsql.h"
 #include "platform/base/oledate.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/table.h"
+#include "platform/dbc/updatesql.h"
 
+#include <QFile>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
+#include <initializer_list>
 
 namespace sqltexts {
 
@@ -143,7 +152,8 @@ protected:
     static void TearDownTestSuite() { s_db.reset(); }
 
     /// A receipt issued with a metal line, two works and money on each kind of link; a batch of ten
-    /// with two write-offs (3 and 2 pieces); a second receipt and an item card; one group document.
+    /// with two write-offs (3 and 2 pieces) and money on its work line; a second receipt and an item
+    /// card; one group document.
     static void fill(FixtureDb &db)
     {
         db.insert(u"DvcTp"_s, {{u"DvcTpNm"_s, u"Кольцо"_s}});
@@ -227,6 +237,7 @@ protected:
         db.insert(u"Csh"_s, {{u"DvcWrk"_s, 1}, {u"Dt"_s, at(2025, 3, 10, 10)}, {u"Amt"_s, Money::fromUnits(1000)}});
         db.insert(u"Csh"_s, {{u"TMCMv"_s, 1}, {u"Dt"_s, at(2025, 3, 10, 11)}, {u"Amt"_s, Money::fromUnits(-50)}});
         db.insert(u"Csh"_s, {{u"Dt"_s, at(2025, 3, 11, 9)}, {u"Amt"_s, Money::fromUnits(10)}});
+        db.insert(u"Csh"_s, {{u"DvcWrk"_s, 3}, {u"Dt"_s, at(2025, 3, 10, 12)}, {u"Amt"_s, Money::fromUnits(40)}});
         db.insert(u"DocADt"_s, {{u"DocID"_s, 1}, {u"ADtID"_s, 1}, {u"Vle"_s, u"жёлтый"_s}});
         db.insert(u"GrpDoc"_s, {{u"Dt"_s, QDate(2025, 3, 12)}, {u"N"_s, u"Д-1"_s}, {u"ClntID"_s, 2}});
         db.insert(u"GrpDocRec"_s, {{u"GrpDocID"_s, 1}, {u"DocID"_s, 1}});
@@ -264,6 +275,86 @@ inline std::string caseName(const ::testing::TestParamInfo<SqlTextCase> &info)
     for (const char ch : info.param.name)
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return name;
+}
+
+/// A SQL text of the program, named by the dataset or update object that holds it.
+struct NamedText
+{
+    QString name;
+    QString jet;
+};
+
+/// The texts of `queries` as they run them, the texts of their update objects, and the select each of
+/// `tables` runs.
+inline std::vector<NamedText> datasetTexts(std::initializer_list<const dataset::TQuery *> queries,
+                                           std::initializer_list<const dataset::TTable *> tables = {})
+{
+    std::vector<NamedText> texts;
+    for (const dataset::TQuery *q : queries) {
+        texts.push_back({q->Name(), lines(q->SQL)});
+        if (const auto &us = q->UpdateObject()) {
+            const std::pair<const char *, QString> kinds[] = {{" insert", us->InsertSQL},
+                                                              {" modify", us->ModifySQL},
+                                                              {" delete", us->DeleteSQL},
+                                                              {" refresh", us->RefreshSQL}};
+            for (const auto &[kind, text] : kinds) {
+                if (!text.isEmpty())
+                    texts.push_back({q->Name() + QString::fromLatin1(kind), text});
+            }
+        }
+    }
+    for (const dataset::TTable *t : tables)
+        texts.push_back({t->Name(), u"SELECT * FROM ["_s + t->TableName() + u']'});
+    return texts;
+}
+
+/// Each text translates, and its translation prepares on the database at `path` (made by the program's
+/// schema code) as exactly one statement with one SQL parameter per translated parameter. The file is
+/// opened as the provider opens it: the Jet functions installed, a double-quoted word never a string.
+inline void expectEveryTextPrepares(const QString &path, const std::vector<NamedText> &texts)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(db, sqlite3_close);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    ado::jet::installJetFunctions(db);
+    for (const NamedText &text : texts) {
+        SCOPED_TRACE(text.name.toStdString());
+        SCOPED_TRACE(text.jet.toStdString());
+        ado::jet::Translation tr;
+        try {
+            tr = ado::jet::translate(text.jet);
+        } catch (const ado::OleError &e) {
+            ADD_FAILURE() << "does not translate: " << e.message().toStdString();
+            continue;
+        }
+        const QByteArray sql = tr.sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, &tail) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << sql.constData();
+            continue;
+        }
+        EXPECT_EQ(sqlite3_bind_parameter_count(stmt), int(tr.params.size())) << sql.constData();
+        sqlite3_finalize(stmt);
+        EXPECT_FALSE(tail && *tail) << "more than one statement: " << sql.constData();
+    }
+}
+
+/// Windows line breaks between the lines of a text and blanks after it give the same translation.
+inline void expectLineBreaksDoNotMatter(const std::vector<NamedText> &texts)
+{
+    for (const NamedText &text : texts) {
+        SCOPED_TRACE(text.name.toStdString());
+        QString crlf = text.jet;
+        crlf.replace(u"\n"_s, u"\r\n"_s);
+        try {
+            EXPECT_EQ(ado::jet::translate(crlf + u"\r\n  "_s).sql, ado::jet::translate(text.jet).sql);
+        } catch (const ado::OleError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
 }
 
 } // namespace sqltexts

@@ -83,48 +83,20 @@ void firstFinal(sqlite3_context *ctx)
     }
 }
 
-// The 23 tables of the application, written in Jet DDL: creating them also exercises the DDL path.
+// The test's own tables, written in Jet DDL (creating them exercises the DDL path too): items of a few
+// kinds, some of them batches and write-offs of a batch; work lines with articles; material lines in
+// documents; money lines linked to an item, a work line or a material line; people.
 const char *const kSchema[] = {
-    "CREATE TABLE Dvc (DvcID COUNTER, Dt DATETIME, N TEXT(255), ClntNm TEXT(255), ClntTel TEXT(255), "
-    "ClntAdr TEXT(255), ClntEml TEXT(255), DvcNm TEXT(255), DmgNm MEMO, Nts MEMO, LSts LONG NOT NULL, Wrnt LONG, "
-    "DvcTp LONG, Brnd LONG, PNts MEMO, WrntBgn DATETIME, WrntEnd DATETIME, ODt DATETIME, ServTp LONG, RecTp LONG, "
-    "UIN TEXT(255), PrcIn CURRENCY, PrtQnt LONG, PrtIn LONG, CONSTRAINT PrimaryKey PRIMARY KEY (DvcID))",
-    "CREATE TABLE TMCDoc (TMCDocID COUNTER, Dvc LONG, Dt DATETIME, N TEXT(255), Nts MEMO, [_Dt] DATETIME, "
-    "[_Usr] TEXT(255))",
-    "CREATE TABLE TMCMv (TMCMvID COUNTER, TMCDoc LONG NOT NULL, TMC LONG NOT NULL, IQnt DOUBLE, IBQnt DOUBLE, "
-    "Qnt DOUBLE, BQnt DOUBLE, InArt DOUBLE, Rmd DOUBLE, Loss DOUBLE, PrcIn DOUBLE, PrcOut DOUBLE, "
-    "CurPrcIn CURRENCY, Dsc LONG, Nts TEXT(255), _Dt DATETIME, _Usr TEXT(255))",
-    "CREATE TABLE DvcWrk (DvcWrkID COUNTER, Dvc LONG NOT NULL, Wrk LONG NOT NULL, Prc CURRENCY, Qnt DOUBLE, "
-    "Dsc LONG, Foto YESNO NOT NULL DEFAULT False, Nts TEXT(255), Cntnt TEXT(255), _Usr TEXT(255), _Dt DATETIME)",
-    "CREATE TABLE Csh (CshID COUNTER, Dvc LONG, TMCMv LONG, DvcWrk LONG, Dt DATETIME, Amt CURRENCY, "
-    "Nts TEXT(255), _Dt DATETIME, _Usr TEXT(255))",
-    "CREATE TABLE DocADt (DocADtID COUNTER, DocID LONG, ADtID LONG, Vle TEXT(255))",
-    "CREATE TABLE GrpDoc (GrpDocID COUNTER, Dt DATETIME, N TEXT(255), ClntID LONG)",
-    "CREATE TABLE GrpDocRec (GrpDocRecID COUNTER, GrpDocID LONG, DocID LONG)",
-    "CREATE TABLE Clnt (ClntID COUNTER, Nm TEXT(255), INN TEXT(255), OGRN TEXT(255), Adr TEXT(255), "
-    "Tel TEXT(255), Eml TEXT(255), WWW TEXT(255), slf LONG NOT NULL DEFAULT 0, AddDate DATETIME)",
-    "CREATE TABLE DvcTp (DvcTpID COUNTER, DvcTpNm TEXT(255))",
-    "CREATE TABLE Brnd (BrndID COUNTER, BrndNm TEXT(255))",
-    "CREATE TABLE Unt (UntID COUNTER, UntNm TEXT(255))",
-    "CREATE TABLE Sts (StsID LONG, StsNm TEXT(255), CONSTRAINT PrimaryKey PRIMARY KEY (StsID))",
-    "CREATE TABLE ServTp (ServTpID COUNTER, Nm TEXT(255), Code TEXT(255), Loss DOUBLE, TaxSys LONG, TaxTp LONG)",
-    "CREATE TABLE ADt (ADtID COUNTER, ADtNm TEXT(255))",
-    "CREATE TABLE TMC (TMCID COUNTER, TMCArt TEXT(255), TMCNm TEXT(255), UpID LONG NOT NULL, IsFld LONG NOT NULL, "
-    "Dsc TEXT(255), Unt LONG, Ratio DOUBLE, ClsID LONG, PrcIn CURRENCY, PrcOut CURRENCY)",
-    "CREATE TABLE Wrk (WrkID COUNTER, WrkNm TEXT(255), WrkArt TEXT(255), WrkPrc DOUBLE, UpID LONG NOT NULL, "
-    "IsFld LONG NOT NULL)",
-    "CREATE TABLE PrcTMC (PrcTMCID COUNTER, TMC LONG, DvcTp LONG, PrcIn CURRENCY, PrcOut CURRENCY)",
-    "CREATE TABLE PrcWrk (PrcWrkID COUNTER, DvcTp LONG, Prc CURRENCY)",
-    "CREATE TABLE Usr (UsrID COUNTER, UsrNm TEXT(255), UsrPwd TEXT(255), UsrPrm MEMO, SubDiv LONG, "
-    "Enabled YESNO NOT NULL DEFAULT True)",
-    "CREATE TABLE UsrSthPrm (Usr LONG, Sth LONG, Prm TEXT(255))",
-    "CREATE TABLE Cfg (CfgID COUNTER, Data MEMO, DocCntr LONG)",
-    "CREATE TABLE DBInfo (DBVer TEXT(255), UChk LONGBINARY, UChkDt DATETIME)",
+    "CREATE TABLE Item (ItemID COUNTER, N TEXT(255), Nm TEXT(255), Kind LONG, Tp LONG NOT NULL, Pieces LONG, "
+    "Batch LONG, Dt DATETIME, CONSTRAINT PrimaryKey PRIMARY KEY (ItemID))",
+    "CREATE TABLE Kind (KindID COUNTER, Nm TEXT(255))",
+    "CREATE TABLE Art (ArtID COUNTER, Code TEXT(255))",
+    "CREATE TABLE Work (WorkID COUNTER, Item LONG NOT NULL, Art LONG, Photo YESNO NOT NULL DEFAULT False)",
+    "CREATE TABLE Doc (DocID COUNTER, Item LONG)",
+    "CREATE TABLE Mat (MatID COUNTER, Doc LONG NOT NULL)",
+    "CREATE TABLE Pay (PayID COUNTER, Item LONG, Mat LONG, Work LONG, Dt DATETIME, Amt CURRENCY, _Usr TEXT(255))",
+    "CREATE TABLE Person (PersonID COUNTER, Nm TEXT(255), Enabled YESNO NOT NULL DEFAULT True)",
 };
-
-const char *const kTables[] = {"Dvc",  "TMCDoc", "TMCMv",  "DvcWrk", "Csh",       "DocADt", "GrpDoc", "GrpDocRec",
-                               "Clnt", "DvcTp",  "Brnd",   "Unt",    "Sts",       "ServTp", "ADt",    "TMC",
-                               "Wrk",  "PrcTMC", "PrcWrk", "Usr",    "UsrSthPrm", "Cfg",    "DBInfo"};
 
 class Db
 {
@@ -211,280 +183,6 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
-
-// ---- the program's own texts ----------------------------------------------------------------
-
-struct ProgramText
-{
-    const char *name;
-    const char *jet;
-};
-
-const ProgramText kProgramTexts[] = {
-    {"tbClnt", "SELECT * FROM Clnt WHERE slf=0;"},
-    {"qrDvc_TMCDoc", "select * from TMCDoc where (Dvc = :DvcID);"},
-    {"qrDvc_Wrk", "select * from DvcWrk where (Dvc = :DvcID);"},
-    {"qrDvc_ADt", "SELECT * FROM DocADt WHERE (DocID = :DvcID);"},
-    {"qrCshAll_Dvc", "SELECT * FROM Dvc;"},
-    {"qrGrpDoc", "SELECT * FROM GrpDoc ORDER BY Dt DESC;"},
-    {"qrDBInfo", "select * from DBInfo"},
-    {"qrCurrUsrSthPrm", "SELECT UsrSthPrm.* FROM UsrSthPrm WHERE (((UsrSthPrm.Usr)=:pUsrID));"},
-    {"qrAuth", "SELECT Usr.UsrID, Usr.UsrNm, Usr.UsrPwd, Usr.UsrPrm FROM Usr WHERE (Usr.UsrNm = :pUNm) AND "
-               "(Usr.Enabled = True);"},
-    {"qrStsDtls type 2", "SELECT * FROM Sts WHERE StsID IN (\n1,5,6\n);"},
-    {"qrRpt1_1", "SELECT * FROM Clnt WHERE slf=1;"},
-    {"import TMCDoc", "SELECT * FROM TMCDoc WHERE Dvc=15"},
-    {"write-off batch", "SELECT * FROM Dvc WHERE DvcID=15"},
-    {"write-off materials",
-     "SELECT TMCMv.* FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc WHERE (((TMCDoc.Dvc)=15));"},
-    {"write-off works", "SELECT * FROM DvcWrk WHERE Dvc=15"},
-    {"write-off other data", "SELECT * FROM DocADt WHERE DocID=15"},
-    {"tree parent", "SELECT UpID FROM TMC WHERE TMCID = 7"},
-    {"tree roots", "SELECT * FROM TMC WHERE IsFld > 0"},
-    {"tree children", "SELECT * FROM Wrk WHERE UpID = 3 AND IsFld > 0 ORDER BY WrkNm"},
-    {"tree rename", "UPDATE TMC SET TMCNm = :pNm WHERE TMCID = 3 ;"},
-    {"tree copy source", "SELECT * FROM TMC WHERE UpID = 3 ORDER BY TMCNm"},
-    {"tree copy target", "SELECT * FROM Wrk WHERE WrkID = 0"},
-    {"tree count", "SELECT Count(WrkID) AS Cnt FROM Wrk WHERE UpID = 3"},
-    {"updater step", "UPDATE DBInfo SET DBInfo.DBVer = \"20230228\";"},
-    {"updater users", "SELECT * FROM Usr"},
-};
-
-// Multi-line texts as the datasets hold them (lines joined by line breaks).
-const ProgramText kProgramQueries[] = {
-    {"qrLst", R"jet(SELECT Dvc.* 
-FROM Dvc 
-WHERE (IIf([ClntNm] Is Null,'',[ClntNm]) ALike :pClntNm) AND (IIf([ClntTel] Is Null,'',[ClntTel]) ALike :pClntTel) AND (IIf([N] Is Null,'',[N]) ALike :pN) AND (IIf([ServTp] Is Null,0,[ServTp]) ALike :pServTp) AND (IIf([UIN] Is Null,'',[UIN]) ALike :pUIN) AND ((Dvc.Dt)>=:pFDt OR (:pFDt Is Null)) AND ((Dvc.Dt)<=:pLDt OR (:pLDt Is Null)) 
-
-ORDER BY Dvc.N DESC;)jet"},
-    {"qrLst record types", R"jet(SELECT Dvc.* 
-FROM Dvc 
-WHERE (IIf([ClntNm] Is Null,'',[ClntNm]) ALike :pClntNm) AND (IIf([ClntTel] Is Null,'',[ClntTel]) ALike :pClntTel) AND (IIf([N] Is Null,'',[N]) ALike :pN) AND (IIf([ServTp] Is Null,0,[ServTp]) ALike :pServTp) AND (IIf([UIN] Is Null,'',[UIN]) ALike :pUIN) AND ((Dvc.Dt)>=:pFDt OR (:pFDt Is Null)) AND ((Dvc.Dt)<=:pLDt OR (:pLDt Is Null)) 
-AND (RecTp In (1,3,4))
-ORDER BY Dvc.N DESC;)jet"},
-    {"qrDvc_TMCMv", R"jet(SELECT TMCMv.*
-FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-WHERE (((TMCDoc.Dvc) = :DvcID));)jet"},
-    {"qrDvc_Csh", R"jet(SELECT Csh.*
-FROM TMCDoc RIGHT JOIN (TMCMv RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-WHERE (((Csh.Dvc) = :DvcID)) OR (((DvcWrk.Dvc) = :DvcID)) OR (((TMCDoc.Dvc) = :DvcID))
-ORDER BY Csh.Dt DESC;)jet"},
-    {"qrCshAll", R"jet(SELECT Csh.*, DvcWrk.Dvc AS WrkDvc, TMCDoc.Dvc AS TMCDvc
-FROM TMCDoc RIGHT JOIN (TMCMv RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-ORDER BY Csh.Dt DESC;
-)jet"},
-    {"usDvc_Csh delete", R"jet(DELETE FROM Csh
-WHERE
-  Csh.CshID = :OLD_CshID)jet"},
-    {"usDvc_Csh insert", R"jet(INSERT INTO Csh
-  (Dvc, Dt, Amt, Nts, _Dt, _Usr, TMCMv, DvcWrk)
-VALUES
-  (:Dvc, :Dt, :Amt, :Nts, :_Dt, :_Usr, :TMCMv, :DvcWrk))jet"},
-    {"usDvc_Csh modify", R"jet(UPDATE Csh SET
-  Dvc = :Dvc,
-  Dt = :Dt,
-  Amt = :Amt,
-  Nts = :Nts,
-  _Dt = :_Dt,
-  _Usr = :_Usr,
-  TMCMv = :TMCMv,
-  DvcWrk = :DvcWrk
-WHERE
-  Csh.CshID = :OLD_CshID)jet"},
-    {"qrGrpDocRec",
-     R"jet(SELECT GrpDocRec.GrpDocRecID, GrpDocRec.GrpDocID, GrpDocRec.DocID, Dvc.Dt, Dvc.N, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.LSts, Dvc.RecTp, (SELECT First(Wrk.WrkArt) AS Rst
-FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk
-WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((DvcWrk.Foto)=True));
-) AS Art, Dvc.ODt, Dvc.PrtQnt, Sts.StsNm
-FROM Sts RIGHT JOIN (DvcTp RIGHT JOIN (Dvc INNER JOIN GrpDocRec ON Dvc.DvcID = GrpDocRec.DocID) ON DvcTp.DvcTpID = Dvc.DvcTp) ON Sts.StsID = Dvc.LSts
-WHERE (((GrpDocRec.GrpDocID)=:GrpDocID));)jet"},
-    {"usGrpDocRec delete", R"jet(DELETE FROM GrpDocRec
-WHERE
-  GrpDocRec.GrpDocRecID = :NEW_GrpDocRecID)jet"},
-    {"usGrpDocRec insert", R"jet(INSERT INTO GrpDocRec
-  (GrpDocID, DocID)
-VALUES
-  (:GrpDocID, :DocID))jet"},
-    {"usGrpDocRec modify", R"jet(UPDATE GrpDocRec SET
-  GrpDocID = :GrpDocID,
-  DocID = :DocID
-WHERE
-  GrpDocRec.GrpDocRecID = :OLD_GrpDocRecID)jet"},
-    {"usGrpDocRec refresh",
-     R"jet(SELECT GrpDocRec.GrpDocRecID, GrpDocRec.GrpDocID, GrpDocRec.DocID, Dvc.Dt, Dvc.N, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.LSts, Dvc.RecTp, (SELECT First(Wrk.WrkArt) AS Rst
-FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk
-WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((DvcWrk.Foto)=True));
-) AS Art, Dvc.ODt, Dvc.PrtQnt, Sts.StsNm
-FROM Sts RIGHT JOIN (DvcTp RIGHT JOIN (Dvc INNER JOIN GrpDocRec ON Dvc.DvcID = GrpDocRec.DocID) ON DvcTp.DvcTpID = Dvc.DvcTp) ON Sts.StsID = Dvc.LSts
-WHERE (((GrpDocRec.GrpDocRecID)=:NEW_GrpDocRecID));)jet"},
-    {"qrChkGrpDocRecExist", R"jet(SELECT Dvc.DvcID
-FROM GrpDoc INNER JOIN (Dvc INNER JOIN GrpDocRec ON Dvc.DvcID = GrpDocRec.DocID) ON GrpDoc.GrpDocID = GrpDocRec.GrpDocID
-WHERE (((Dvc.PrtIn)=:pPrtIn) AND ((GrpDoc.GrpDocID)=:pGrpDoc) AND ((Dvc.LSts)=:pSts))
-GROUP BY Dvc.DvcID;
-)jet"},
-    {"qrDocInGrpDoc", R"jet(SELECT GrpDoc.Dt, GrpDoc.N
-FROM GrpDoc INNER JOIN GrpDocRec ON GrpDoc.GrpDocID = GrpDocRec.GrpDocID
-WHERE (((GrpDocRec.DocID)=:DvcID))
-GROUP BY GrpDoc.Dt, GrpDoc.N;)jet"},
-    {"qrStsDtls", R"jet(SELECT * FROM Sts WHERE StsID IN (
-1,2,3,4
-);)jet"},
-    {"qrFindPrt", R"jet(SELECT Dvc.DvcID, Dvc.RecTp, Dvc.Dt, DvcTp.DvcTpNm, (SELECT First(Wrk.WrkArt) AS [First-WrkArt]
-FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk
-WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]))
-HAVING (((DvcWrk.Foto)=True));
-) AS DvcArt, Dvc.DvcNm, Dvc.UIN, Dvc.PrtQnt AS _PrtQnt_In, (SELECT Sum(tbDvc.PrtQnt) AS Rst
-FROM Dvc AS tbDvc
-WHERE (((tbDvc.PrtIn)=[Dvc]![DvcID]) AND ((tbDvc.RecTp)=4));
-) AS _PrtQnt_Out, IIf([_PrtQnt_In] Is Null,0,[_PrtQnt_In]) AS PrtQnt_In, IIf([_PrtQnt_Out] Is Null,0,[_PrtQnt_Out]) AS PrtQnt_Out, IIf([RecTp]<>3,Null,[PrtQnt_In]-[PrtQnt_Out]) AS PrtQnt_Rmd, Dvc.LSts
-FROM DvcTp RIGHT JOIN Dvc ON DvcTp.DvcTpID = Dvc.DvcTp
-WHERE (((IIf([ODt] Is Null,"N","Y")) ALike :pIssued Or (IIf([ODt] Is Null,"N","Y")) ALike :pIssued))
-GROUP BY Dvc.DvcID, Dvc.RecTp, Dvc.Dt, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.UIN, Dvc.PrtQnt, Dvc.LSts
-HAVING ((((SELECT First(Wrk.WrkArt) AS [First-WrkArt]
-FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk
-WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]))
-HAVING (((DvcWrk.Foto)=True));
-)) ALike :pArt)) OR (((:pArt)="%"))
-ORDER BY Dvc.Dt DESC;)jet"},
-    {"qrRpt1_2",
-     R"jet(SELECT TMCMv.TMCMvID, TMC.TMCID, TMC.TMCNm, TMC.Ratio, TMCMv.IQnt, TMCMv.IBQnt, TMCMv.Qnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.Nts, Sum(Csh.Amt) AS Mny, TMCMv.PrcIn, TMCMv.PrcOut
-FROM TMC INNER JOIN (TMCDoc INNER JOIN (TMCMv LEFT JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc) ON TMC.TMCID = TMCMv.TMC
-WHERE (((TMCDoc.Dvc)=:pDvcID))
-GROUP BY TMCMv.TMCMvID, TMC.TMCID, TMC.TMCNm, TMC.Ratio, TMCMv.IQnt, TMCMv.IBQnt, TMCMv.Qnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.Nts, TMCMv.PrcIn, TMCMv.PrcOut;)jet"},
-    {"qrRpt1_3",
-     R"jet(SELECT DvcWrk.DvcWrkID, Wrk.WrkID, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Prc, DvcWrk.Qnt, DvcWrk.Foto, DvcWrk.Cntnt, Sum(Csh.Amt) AS Mny, DvcWrk.Nts
-FROM Wrk INNER JOIN (DvcWrk LEFT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON Wrk.WrkID = DvcWrk.Wrk
-WHERE (((DvcWrk.Dvc)=:pDvcID))
-GROUP BY DvcWrk.DvcWrkID, Wrk.WrkID, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Prc, DvcWrk.Qnt, DvcWrk.Foto, DvcWrk.Cntnt, DvcWrk.Nts;)jet"},
-    {"qrRpt1_4",
-     R"jet(SELECT Dvc.*, ServTp.Code AS ServCode, ServTp.TaxSys AS ServTaxSys, ServTp.TaxTp AS ServTaxTp, (SELECT Sum(Csh.Amt) AS [Sum-Amt] FROM Csh WHERE (((Csh.Dvc)=[Dvc]![DvcID]) AND ((Csh.TMCMv) Is Null) AND ((Csh.DvcWrk) Is Null));) AS OtherMny
-FROM ServTp RIGHT JOIN Dvc ON ServTp.ServTpID = Dvc.ServTp
-WHERE (((Dvc.DvcID)=:pDvcID));)jet"},
-    {"qrRpt2_1",
-     R"jet(SELECT TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IQnt] Is Null,0,[IQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([Qnt] Is Null,0,[Qnt]),0))) AS NRmd, Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IBQnt] Is Null,0,[IBQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([BQnt] Is Null,0,[BQnt]),0))) AS Rmd
-FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN (Unt RIGHT JOIN ((TMC AS tbCls INNER JOIN TMC ON tbCls.TMCID = TMC.UpID) INNER JOIN TMCMv ON TMC.TMCID = TMCMv.TMC) ON Unt.UntID = TMC.Unt) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-WHERE (((Dvc.Dt)<:pDt And Not (Dvc.Dt) Is Null) AND ((Abs([tbCls.ClsID]))=:pCls)) OR (((Abs([tbCls.ClsID]))=:pCls) AND ((Dvc.ODt)<:pDt And Not (Dvc.ODt) Is Null))
-GROUP BY TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio
-HAVING (((Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IQnt] Is Null,0,[IQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([Qnt] Is Null,0,[Qnt]),0))))<>0)) OR (((Sum(IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1)*(IIf([Dvc.Dt]<:pDt,IIf([IBQnt] Is Null,0,[IBQnt]),0)-IIf([Dvc.ODt]<:pDt,IIf([BQnt] Is Null,0,[BQnt]),0))))<>0));)jet"},
-    {"qrRpt2_2",
-     R"jet(SELECT Dvc.Dt, Dvc.DvcID, Dvc.N, Dvc.ODt, TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS InNQnt, IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[Qnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS OutNQnt, IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IBQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS InQnt, IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[BQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0) AS OutQnt, Dvc.ClntNm
-FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN (Unt RIGHT JOIN ((TMC AS tbCls INNER JOIN TMC ON tbCls.TMCID = TMC.UpID) INNER JOIN TMCMv ON TMC.TMCID = TMCMv.TMC) ON Unt.UntID = TMC.Unt) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-WHERE (((Dvc.Dt)>=:pFDt And (Dvc.Dt)<=:pLDt And Not (Dvc.Dt) Is Null) AND ((Abs([tbCls.ClsID]))=:pCls)) OR (((Dvc.ODt)>=:pFDt And (Dvc.ODt)<=:pLDt And Not (Dvc.ODt) Is Null) AND ((Abs([tbCls.ClsID]))=:pCls))
-ORDER BY Dvc.Dt, Dvc.DvcID;)jet"},
-    {"qrRpt3",
-     R"jet(SELECT Format([Clnt]![AddDate],"yyyymm") AS Prd, Format([Clnt]![AddDate],"mmmm yyyy") AS PrdNm, Count(Clnt.ClntID) AS Cnt
-FROM Clnt
-WHERE (((Clnt.slf)=0))
-GROUP BY Format([Clnt]![AddDate],"yyyymm"), Format([Clnt]![AddDate],"mmmm yyyy")
-ORDER BY Format([Clnt]![AddDate],"yyyymm");)jet"},
-    {"qrRpt4_1", R"jet(SELECT Sum(Csh.[Amt]) AS Am
-FROM Csh
-WHERE (((Csh.Dt) < :pDt));)jet"},
-    {"qrRpt4_2",
-     R"jet(SELECT Csh.*, DvcWrk.Dvc AS WrkDvc, TMCDoc.Dvc AS TMCDvc, IIf([Dvc]![ServTp] Is Null,0,[Dvc]![ServTp]) AS ServTp_Dvc, IIf([Dvc_1]![ServTp] Is Null,0,[Dvc_1]![ServTp]) AS ServTp_Wrk, IIf([Dvc_2]![ServTp] Is Null,0,[Dvc_2]![ServTp]) AS ServTp_TMC
-FROM Dvc AS Dvc_2 RIGHT JOIN (Dvc AS Dvc_1 RIGHT JOIN (Dvc RIGHT JOIN (TMCDoc RIGHT JOIN (TMCMv RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc) ON Dvc.DvcID = Csh.Dvc) ON Dvc_1.DvcID = DvcWrk.Dvc) ON Dvc_2.DvcID = TMCDoc.Dvc
-WHERE
-(
- (Csh.Dt)>=:pFDt And (Csh.Dt)<:pLDt
-)
-AND
-(
- (IIf([Dvc]![ServTp] Is Null,0,[Dvc]![ServTp]) ALike :pServTp)
- OR
- (IIf([Dvc_1]![ServTp] Is Null,0,[Dvc_1]![ServTp]) ALike :pServTp)
- OR
- (IIf([Dvc_2]![ServTp] Is Null,0,[Dvc_2]![ServTp]) ALike :pServTp)
-)
-ORDER BY Csh.Dt;  )jet"},
-    {"qrRpt4_3", R"jet(SELECT DvcID, Dt, N FROM Dvc;)jet"},
-    {"qrRpt4_4", R"jet(SELECT TMCMv.TMCMvID, TMCMv.IQnt, TMCMv.Qnt, TMCMv.TMC, Dvc.Dt, Dvc.N
-FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc;)jet"},
-    {"qrRpt4_5", R"jet(SELECT DvcWrk.DvcWrkID, Wrk.WrkNm, Wrk.WrkPrc, DvcWrk.Qnt, Dvc.Dt, Dvc.N, DvcWrk.Prc
-FROM Wrk INNER JOIN (Dvc INNER JOIN DvcWrk ON Dvc.DvcID = DvcWrk.Dvc) ON Wrk.WrkID = DvcWrk.Wrk;)jet"},
-    {"qrRpt8", R"jet(SELECT Dvc.Dt, Dvc.ODt, Dvc.N, Wrk.WrkArt, Wrk.WrkNm, Sum(TMCMv.IBQnt) AS InQnt, DvcWrk.Nts
-FROM Wrk INNER JOIN (TMC INNER JOIN (((Dvc INNER JOIN DvcWrk ON Dvc.DvcID = DvcWrk.Dvc) INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) ON TMC.TMCID = TMCMv.TMC) ON Wrk.WrkID = DvcWrk.Wrk
-WHERE ((((SELECT Abs([ClsID]) AS Rslt FROM TMC AS tb WHERE tb.TMCID=[TMC]![UpID];))=3) AND ((DvcWrk.Foto)<>0) AND ((Dvc.RecTp)=1))
-GROUP BY Dvc.Dt, Dvc.ODt, Dvc.N, Wrk.WrkArt, Wrk.WrkNm, DvcWrk.Nts
-HAVING (((Dvc.ODt)>=:pFDt And (Dvc.ODt)<:pLDt And (Dvc.ODt) Is Not Null))
-ORDER BY Dvc.ODt, Dvc.N;)jet"},
-    {"qrRpt6",
-     R"jet(SELECT Dvc.Dt, Dvc.N, Dvc.ClntNm, Dvc.ClntTel, ServTp.Nm, Dvc.Nts, (SELECT Sum(IIf([DvcWrk]![Qnt] Is Null,0,[DvcWrk]![Qnt])*IIf([DvcWrk]![Prc] Is Null,0,[DvcWrk]![Prc])) AS Amt FROM DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID])); ) AS Wrk, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))>0));) AS WrkCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM DvcWrk INNER JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((IIf([Amt] Is Null,0,[Amt]))<0));) AS WrkCshOut, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))>0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshIn, (SELECT Sum(IIf([Amt] Is Null,0,[Amt])) AS Rst FROM (TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc) INNER JOIN Csh ON TMCMv.TMCMvID = Csh.TMCMv WHERE (((IIf([Amt] Is Null,0,[Amt]))<0) AND ((TMCDoc.Dvc)=[Dvc]![DvcID])); ) AS TMCCshOut
-FROM ServTp RIGHT JOIN Dvc ON ServTp.ServTpID = Dvc.ServTp
-WHERE (((Dvc.Dt)>=:pFDt And (Dvc.Dt)<:pLDt) AND ((Dvc.RecTp)=1))
-ORDER BY Dvc.Dt;)jet"},
-    {"qrRpt7",
-     R"jet(SELECT Csh.Dt, IIf(([LnkWrk]>0) And ([Amt]>=0),[Amt],Null) AS WrkCshIn, IIf(([LnkWrk]>0) And ([Amt]<0),[Amt],Null) AS WrkCshOut, IIf(([LnkTMC]>0) And ([Amt]>=0),[Amt],Null) AS TMCCshIn, IIf(([LnkTMC]>0) And ([Amt]<0),[Amt],Null) AS TMCCshOut, IIf([LnkWrk]>0,[tbWrkDvc].[Dt],IIf([LnkTMC]>0,[tbTMCDvc].[Dt],Null)) AS DvcDt, IIf([LnkWrk]>0,[tbWrkDvc].[N],IIf([LnkTMC]>0,[tbTMCDvc].[N],Null)) AS DvcN, IIf([LnkWrk]>0,[tbWrkDvc].[ClntNm],IIf([LnkTMC]>0,[tbTMCDvc].[ClntNm],Null)) AS DvcClnt, IIf([LnkWrk]>0,[tbWrkDvc].[ClntTel],IIf([LnkTMC]>0,[tbTMCDvc].[ClntTel],Null)) AS DvcTel, Trim(IIf([LnkWrk]>0,[tbWrkServTp].[Nm],IIf([LnkTMC]>0,[tbTMCServTp].[Nm],Null))) AS DvcServ, IIf([LnkWrk]>0,[tbWrkDvc].[Nts],IIf([LnkTMC]>0,[tbTMCDvc].[Nts],Null)) AS DvcNts, Csh.CshID, (SELECT Count(Dvc.DvcID) AS [Count-DvcID]
-FROM Dvc INNER JOIN DvcWrk ON Dvc.DvcID = DvcWrk.Dvc
-WHERE (((DvcWrk.DvcWrkID)=[Csh]![DvcWrk]));
-) AS LnkWrk, (SELECT Count(Dvc.DvcID) AS [Count-DvcID] FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc WHERE (((TMCMv.TMCMvID)=[Csh]![TMCMv]));) AS LnkTMC
-FROM ServTp AS tbWrkServTp RIGHT JOIN (ServTp AS tbTMCServTp RIGHT JOIN ((((Csh LEFT JOIN TMCMv ON Csh.TMCMv = TMCMv.TMCMvID) LEFT JOIN (TMCDoc LEFT JOIN Dvc AS tbTMCDvc ON TMCDoc.Dvc = tbTMCDvc.DvcID) ON TMCMv.TMCDoc = TMCDoc.TMCDocID) LEFT JOIN DvcWrk ON Csh.DvcWrk = DvcWrk.DvcWrkID) LEFT JOIN Dvc AS tbWrkDvc ON DvcWrk.Dvc = tbWrkDvc.DvcID) ON tbTMCServTp.ServTpID = tbTMCDvc.ServTp) ON tbWrkServTp.ServTpID = tbWrkDvc.ServTp
-WHERE (((Csh.Dt)>=:pFDt And (Csh.Dt)<:pLDt) AND ((((([Csh].[TMCMv]) Is Not Null)) Xor ((([Csh].[DvcWrk]) Is Not Null)))<>False))
-ORDER BY Csh.Dt;)jet"},
-    {"qrRpt11_3", R"jet(SELECT GrpDoc.Dt, GrpDoc.N, Clnt.Nm, Clnt.INN, Clnt.OGRN, Clnt.Adr, Clnt.Tel, Clnt.Eml, Clnt.WWW
-FROM Clnt RIGHT JOIN GrpDoc ON Clnt.ClntID = GrpDoc.ClntID
-WHERE (((GrpDoc.GrpDocID)=:pGrpDocID));)jet"},
-    {"qrRpt11_1",
-     R"jet(SELECT TMCMv.TMC, TMCMv.IBQnt, TMCMv.BQnt, TMCMv.InArt, TMCMv.Rmd, TMCMv.Loss, TMCMv.PrcIn, TMCMv.PrcOut
-FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-WHERE (((TMCDoc.Dvc)=:pDvcID));)jet"},
-    {"qrRpt11_2", R"jet(SELECT DvcWrk.Prc, DvcWrk.Qnt
-FROM DvcWrk
-WHERE (((DvcWrk.Dvc)=:pDvcID));)jet"},
-    {"qrRpt2_3",
-     R"jet(SELECT TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio, Sum(IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS InNQnt, Sum(IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[Qnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS OutNQnt, Sum(IIf([Dvc.Dt]>=:pFDt And [Dvc.Dt]<=:pLDt,[IBQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS InQnt, Sum(IIf([Dvc.ODt]>=:pFDt And [Dvc.ODt]<=:pLDt,[BQnt]*IIf([Dvc]![RecTp] In (3,4),IIf([Dvc]![PrtQnt] Is Null,1,[Dvc]![PrtQnt]),1),0)) AS OutQnt
-FROM (Dvc INNER JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) INNER JOIN (Unt RIGHT JOIN ((TMC AS tbCls INNER JOIN TMC ON tbCls.TMCID = TMC.UpID) INNER JOIN TMCMv ON TMC.TMCID = TMCMv.TMC) ON Unt.UntID = TMC.Unt) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-WHERE (((Dvc.Dt)>=:pFDt And (Dvc.Dt)<=:pLDt And Not (Dvc.Dt) Is Null) AND ((Abs([tbCls.ClsID]))=:pCls)) OR (((Abs([tbCls.ClsID]))=:pCls) AND ((Dvc.ODt)>=:pFDt And (Dvc.ODt)<=:pLDt And Not (Dvc.ODt) Is Null))
-GROUP BY TMC.TMCID, TMC.TMCNm, Unt.UntNm, TMC.Ratio;)jet"},
-    {"qrRpt12_1",
-     R"jet(SELECT Dvc.DvcID, Dvc.Dt, Dvc.N, Dvc.ODt, Sts.StsNm, ServTp.Nm AS ServNm, Sum(TMCMv.IBQnt) AS WghIn, Sum(TMCMv.BQnt) AS WghOut, (SELECT Sum(Csh.Amt) AS Rslt
-FROM TMCDoc RIGHT JOIN (TMCMv RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCMv.TMCMvID = Csh.TMCMv) ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-WHERE (((Csh.Dvc)=[Dvc]![DvcID])) OR (((DvcWrk.Dvc)=[Dvc]![DvcID])) OR (((TMCDoc.Dvc)=[Dvc]![DvcID]));
-) AS Mny, Dvc.RecTp, Dvc.LSts
-FROM (Sts RIGHT JOIN ((ServTp RIGHT JOIN Dvc ON ServTp.ServTpID = Dvc.ServTp) LEFT JOIN TMCDoc ON Dvc.DvcID = TMCDoc.Dvc) ON Sts.StsID = Dvc.LSts) LEFT JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc
-WHERE (((Dvc.RecTp)=1) AND ((Dvc.LSts) In (
-1,2,3,4,5,6
-)) AND ((Dvc.ServTp)=:pServTp))
-GROUP BY Dvc.DvcID, Dvc.Dt, Dvc.N, Dvc.ODt, Sts.StsNm, ServTp.Nm, Dvc.RecTp, Dvc.LSts
-HAVING (((Dvc.Dt)>=:pFDt And (Dvc.Dt)<:pLDt))
-ORDER BY Dvc.Dt, Dvc.N;)jet"},
-    {"qrRpt11_Tbl",
-     R"jet(SELECT Dvc.DvcID, Dvc.RecTp, Dvc.LSts, DvcTp.DvcTpNm, (SELECT First(Wrk.WrkArt) AS Rst FROM Wrk INNER JOIN DvcWrk ON Wrk.WrkID = DvcWrk.Wrk WHERE (((DvcWrk.Dvc)=[Dvc]![DvcID]) AND ((DvcWrk.Foto)=True)); ) AS Art, Dvc.UIN, Dvc.PrtQnt, ServTp.TaxSys AS ServTaxSys, ServTp.TaxTp AS ServTaxTp
-FROM ServTp RIGHT JOIN (DvcTp RIGHT JOIN (Dvc INNER JOIN GrpDocRec ON Dvc.DvcID = GrpDocRec.DocID) ON DvcTp.DvcTpID = Dvc.DvcTp) ON ServTp.ServTpID = Dvc.ServTp
-WHERE (((GrpDocRec.GrpDocID)=:pGrpDocID))
-ORDER BY DvcTp.DvcTpNm;
-)jet"},
-};
-
-TEST(JetSqlProgramTexts, EveryTextTranslatesAndPrepares)
-{
-    const Db db;
-    std::vector<std::pair<QString, QString>> texts;
-    for (const auto &text : kProgramTexts)
-        texts.emplace_back(QString::fromUtf8(text.name), QString::fromUtf8(text.jet));
-    for (const auto &text : kProgramQueries)
-        texts.emplace_back(QString::fromUtf8(text.name), QString::fromUtf8(text.jet));
-    for (const char *table : kTables)
-        texts.emplace_back(u"table dataset"_s, u"SELECT * FROM "_s + QString::fromLatin1(table));
-    for (const auto &[name, jet] : texts) {
-        SCOPED_TRACE(name.toStdString());
-        SCOPED_TRACE(jet.toStdString());
-        ado::jet::Translation tr;
-        ASSERT_NO_THROW(tr = translate(jet));
-        EXPECT_EQ(db.prepareError(tr), QString()) << tr.sql.toStdString();
-    }
-}
-
-TEST(JetSqlProgramTexts, WindowsLineBreaksAndTrailingBlanksDoNotMatter)
-{
-    const Db db;
-    for (const auto &text : kProgramQueries) {
-        SCOPED_TRACE(text.name);
-        const QString lf = QString::fromUtf8(text.jet);
-        QString crlf = lf;
-        crlf.replace(u"\n"_s, u"\r\n"_s);
-        EXPECT_EQ(translate(crlf + u"\r\n  "_s).sql, translate(lf).sql);
-    }
-}
 
 // ---- constructs -----------------------------------------------------------------------------
 
@@ -774,11 +472,11 @@ TEST(JetSqlTranslate, HostileNamesAndTextsStayInsideTheirQuotes)
 {
     const Db db;
     const char *const texts[] = {
-        R"(SELECT * FROM Dvc WHERE N = 'x''; DROP TABLE Dvc; --')",
-        R"(SELECT * FROM Dvc WHERE N = "x'); DELETE FROM Dvc; --")",
-        R"(SELECT [N"; DELETE FROM Dvc; --] FROM Dvc)",
-        R"(SELECT * FROM Dvc WHERE N = 1 -- 1)",
-        R"(SELECT `N"` FROM Dvc)",
+        R"(SELECT * FROM Item WHERE N = 'x''; DROP TABLE Item; --')",
+        R"(SELECT * FROM Item WHERE N = "x'); DELETE FROM Item; --")",
+        R"(SELECT [N"; DELETE FROM Item; --] FROM Item)",
+        R"(SELECT * FROM Item WHERE N = 1 -- 1)",
+        R"(SELECT `N"` FROM Item)",
     };
     for (const char *jet : texts) {
         SCOPED_TRACE(jet);
@@ -793,7 +491,7 @@ TEST(JetSqlTranslate, HostileNamesAndTextsStayInsideTheirQuotes)
         if (error.isEmpty()) {
             EXPECT_EQ(db.run(QString::fromUtf8(jet)).size(), 0);
         }
-        EXPECT_EQ(db.one(u"SELECT Count(*) FROM Dvc"_s), u"0"_s); // the table is still there
+        EXPECT_EQ(db.one(u"SELECT Count(*) FROM Item"_s), u"0"_s); // the table is still there
     }
 }
 
@@ -845,29 +543,19 @@ TEST(JetSqlRun, ExpressionsComputeJetsValues)
 void addMoneyLines(const Db &db)
 {
     for (const char *jet : {
-             "INSERT INTO Dvc (DvcID, LSts, Dt) VALUES (1, 1, #1/1/2021#)",
-             "INSERT INTO Dvc (DvcID, LSts, Dt) VALUES (2, 1, #1/2/2021#)",
-             "INSERT INTO DvcWrk (DvcWrkID, Dvc, Wrk) VALUES (10, 1, 50)",
-             "INSERT INTO DvcWrk (DvcWrkID, Dvc, Wrk) VALUES (11, 2, 50)",
-             "INSERT INTO TMCDoc (TMCDocID, Dvc) VALUES (20, 1)",
-             "INSERT INTO TMCMv (TMCMvID, TMCDoc, TMC) VALUES (30, 20, 1)",
-             "INSERT INTO Csh (CshID, Dvc, Dt, Amt) VALUES (100, 1, 5, 10)",
-             "INSERT INTO Csh (CshID, DvcWrk, Dt, Amt) VALUES (101, 10, 4, 20)",
-             "INSERT INTO Csh (CshID, TMCMv, Dt, Amt) VALUES (102, 30, 3, -30)",
-             "INSERT INTO Csh (CshID, DvcWrk, Dt, Amt) VALUES (103, 11, 2, 40)",
-             "INSERT INTO Csh (CshID, Dt, Amt) VALUES (104, 1, 50)",
+             "INSERT INTO Item (ItemID, N, Tp, Dt) VALUES (1, 'A', 1, #1/1/2021#)",
+             "INSERT INTO Item (ItemID, N, Tp, Dt) VALUES (2, 'B', 1, #1/2/2021#)",
+             "INSERT INTO Work (WorkID, Item) VALUES (10, 1)",
+             "INSERT INTO Work (WorkID, Item) VALUES (11, 2)",
+             "INSERT INTO Doc (DocID, Item) VALUES (20, 1)",
+             "INSERT INTO Mat (MatID, Doc) VALUES (30, 20)",
+             "INSERT INTO Pay (PayID, Item, Dt, Amt, _Usr) VALUES (100, 1, 5, 10, 'Admin')",
+             "INSERT INTO Pay (PayID, Work, Dt, Amt) VALUES (101, 10, 4, 20)",
+             "INSERT INTO Pay (PayID, Mat, Dt, Amt) VALUES (102, 30, 3, -30)",
+             "INSERT INTO Pay (PayID, Work, Dt, Amt) VALUES (103, 11, 2, 40)",
+             "INSERT INTO Pay (PayID, Dt, Amt) VALUES (104, 1, 50)",
          })
         db.run(QString::fromUtf8(jet));
-}
-
-const char *programQuery(const char *name)
-{
-    for (const auto &q : kProgramQueries) {
-        if (QByteArray(q.name) == name)
-            return q.jet;
-    }
-    ADD_FAILURE() << name;
-    return "";
 }
 
 QStringList column(const QStringList &rows, int index)
@@ -878,15 +566,24 @@ QStringList column(const QStringList &rows, int index)
     return out;
 }
 
+// A money line reaches its item through nested right joins: directly, through its work line, or through
+// its material line and that line's document.
+const char *const kPayJoins = "FROM Doc RIGHT JOIN (Mat RIGHT JOIN (Work RIGHT JOIN Pay ON Work.WorkID = Pay.Work) "
+                              "ON Mat.MatID = Pay.Mat) ON Doc.DocID = Mat.Doc";
+
 TEST(JetSqlRun, NestedRightJoinsFindEveryMoneyLineOfAnItem)
 {
     const Db db;
     addMoneyLines(db);
-    EXPECT_EQ(column(db.run(QString::fromUtf8(programQuery("qrDvc_Csh")), {1}), 0),
-              (QStringList{u"100"_s, u"101"_s, u"102"_s}));
-    // qrCshAll: every line with the items of its work and material lines (CshID, WrkDvc, TMCDvc).
+    const QString joins = QString::fromUtf8(kPayJoins);
+    const QString ofItem = u"SELECT Pay.*\n"_s + joins
+                           + u"\nWHERE (((Pay.Item) = :pItem)) OR (((Work.Item) = :pItem)) OR (((Doc.Item) = :pItem))"
+                             u"\nORDER BY Pay.Dt DESC;"_s;
+    EXPECT_EQ(column(db.run(ofItem, {1}), 0), (QStringList{u"100"_s, u"101"_s, u"102"_s}));
+    // Every line with the items of its work and material lines (PayID, WorkItem, DocItem).
     QStringList all;
-    for (const QString &row : db.run(QString::fromUtf8(programQuery("qrCshAll")))) {
+    for (const QString &row : db.run(u"SELECT Pay.*, Work.Item AS WorkItem, Doc.Item AS DocItem\n"_s + joins
+                                     + u"\nORDER BY Pay.Dt DESC;\n"_s)) {
         const QStringList cols = row.split(u'|');
         all << cols.front() + u':' + cols[cols.size() - 2] + u':' + cols.back();
     }
@@ -898,90 +595,117 @@ TEST(JetSqlRun, NestedRightJoinsFindEveryMoneyLineOfAnItem)
 // Jet's column order (the left side first), so there the join stays as written.
 TEST(JetSqlTranslate, RightJoinsGoOutAsLeftJoinsUnlessABareStarListsTheColumns)
 {
-    const QString swapped = translate(u"SELECT Csh.*, DvcWrk.Dvc FROM TMCDoc RIGHT JOIN (DvcWrk RIGHT JOIN Csh ON "
-                                      u"DvcWrk.DvcWrkID = Csh.DvcWrk) ON TMCDoc.TMCDocID = Csh.TMCMv"_s)
+    const QString swapped = translate(u"SELECT Pay.*, Work.Item FROM Doc RIGHT JOIN (Work RIGHT JOIN Pay ON "
+                                      u"Work.WorkID = Pay.Work) ON Doc.DocID = Pay.Mat"_s)
                                 .sql;
     EXPECT_FALSE(swapped.contains(u"RIGHT JOIN"_s)) << swapped.toStdString();
     EXPECT_EQ(swapped.count(u"LEFT JOIN"_s), 2);
-    EXPECT_TRUE(translate(u"SELECT * FROM DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk"_s)
-                    .sql.contains(u"RIGHT JOIN"_s));
+    EXPECT_TRUE(
+        translate(u"SELECT * FROM Work RIGHT JOIN Pay ON Work.WorkID = Pay.Work"_s).sql.contains(u"RIGHT JOIN"_s));
 
     const Db db;
     addMoneyLines(db);
     // Every money line once, the unmatched ones with Nulls, whichever way the join went out.
-    const QString jet = u"SELECT Csh.CshID, DvcWrk.Dvc FROM DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk "
-                        u"ORDER BY Csh.CshID"_s;
+    const QString jet = u"SELECT Pay.PayID, Work.Item FROM Work RIGHT JOIN Pay ON Work.WorkID = Pay.Work "
+                        u"ORDER BY Pay.PayID"_s;
     EXPECT_EQ(db.run(jet), (QStringList{u"100|NULL"_s, u"101|1"_s, u"102|NULL"_s, u"103|2"_s, u"104|NULL"_s}));
-    EXPECT_EQ(db.run(u"SELECT * FROM DvcWrk RIGHT JOIN Csh ON DvcWrk.DvcWrkID = Csh.DvcWrk ORDER BY Csh.CshID"_s)
+    EXPECT_EQ(db.run(u"SELECT * FROM Work RIGHT JOIN Pay ON Work.WorkID = Pay.Work ORDER BY Pay.PayID"_s)
                   .front()
                   .split(u'|')
                   .front(),
-              u"NULL"_s); // DvcWrk's columns come first
+              u"NULL"_s); // Work's columns come first
 }
 
 TEST(JetSqlRun, AliasesOfLaterItemsAndXorSelectLinkedLines)
 {
     const Db db;
     addMoneyLines(db);
-    // qrRpt7 keeps lines linked to exactly one of a work or a material line; its work and material
-    // columns use the aliases LnkWrk and LnkTMC defined at the end of the list.
-    const QStringList rows = db.run(QString::fromUtf8(programQuery("qrRpt7")), {0, 100});
-    EXPECT_EQ(column(rows, 11), (QStringList{u"103"_s, u"102"_s, u"101"_s}));  // by date
-    EXPECT_EQ(column(rows, 1), (QStringList{u"40"_s, u"NULL"_s, u"20"_s}));    // WrkCshIn
-    EXPECT_EQ(column(rows, 4), (QStringList{u"NULL"_s, u"-30"_s, u"NULL"_s})); // TMCCshOut
+    // Lines linked to exactly one of a work or a material line; the money and item columns use the
+    // aliases LnkWork and LnkMat defined at the end of the list.
+    const QString jet =
+        uR"jet(SELECT Pay.Dt, IIf(([LnkWork]>0) And ([Amt]>=0),[Amt],Null) AS WorkIn, IIf(([LnkMat]>0) And ([Amt]<0),[Amt],Null) AS MatOut, IIf([LnkWork]>0,[tbWorkItem].[N],IIf([LnkMat]>0,[tbMatItem].[N],Null)) AS ItemN, Pay.PayID, (SELECT Count(Item.ItemID) AS [Count-ItemID]
+FROM Item INNER JOIN Work ON Item.ItemID = Work.Item
+WHERE (((Work.WorkID)=[Pay]![Work]));
+) AS LnkWork, (SELECT Count(Item.ItemID) AS [Count-ItemID] FROM (Item INNER JOIN Doc ON Item.ItemID = Doc.Item) INNER JOIN Mat ON Doc.DocID = Mat.Doc WHERE (((Mat.MatID)=[Pay]![Mat]));) AS LnkMat
+FROM (((Pay LEFT JOIN Mat ON Pay.Mat = Mat.MatID) LEFT JOIN (Doc LEFT JOIN Item AS tbMatItem ON Doc.Item = tbMatItem.ItemID) ON Mat.Doc = Doc.DocID) LEFT JOIN Work ON Pay.Work = Work.WorkID) LEFT JOIN Item AS tbWorkItem ON Work.Item = tbWorkItem.ItemID
+WHERE (((Pay.Dt)>=:pFDt And (Pay.Dt)<:pLDt) AND ((((([Pay].[Mat]) Is Not Null)) Xor ((([Pay].[Work]) Is Not Null)))<>False))
+ORDER BY Pay.Dt;)jet"_s;
+    const QStringList rows = db.run(jet, {0, 100});
+    EXPECT_EQ(column(rows, 4), (QStringList{u"103"_s, u"102"_s, u"101"_s}));   // by date
+    EXPECT_EQ(column(rows, 1), (QStringList{u"40"_s, u"NULL"_s, u"20"_s}));    // WorkIn
+    EXPECT_EQ(column(rows, 2), (QStringList{u"NULL"_s, u"-30"_s, u"NULL"_s})); // MatOut
+    EXPECT_EQ(column(rows, 3), (QStringList{u"B"_s, u"A"_s, u"A"_s}));         // ItemN
 }
 
-TEST(JetSqlRun, FindDialogCountsPiecesAndTakesThePhotoWorksArticle)
+// First() of a subquery with HAVING and no GROUP BY, a correlated Sum over an aliased table, and
+// aliases starting with "_" that later items of the list use.
+TEST(JetSqlRun, SubqueriesTakeTheFirstPhotoArticleAndCountBatchPieces)
 {
     const Db db;
     for (const char *jet : {
-             "INSERT INTO Wrk (WrkID, WrkArt, UpID, IsFld) VALUES (50, 'A-1', 0, 0)",
-             "INSERT INTO Wrk (WrkID, WrkArt, UpID, IsFld) VALUES (51, 'B-2', 0, 0)",
-             "INSERT INTO Dvc (DvcID, LSts, RecTp, PrtQnt, Dt) VALUES (1, 1, 3, 10, 4)",
-             "INSERT INTO Dvc (DvcID, LSts, RecTp, PrtQnt, PrtIn, Dt) VALUES (2, 5, 4, 3, 1, 3)",
-             "INSERT INTO Dvc (DvcID, LSts, RecTp, PrtQnt, PrtIn, Dt) VALUES (3, 5, 4, 2, 1, 2)",
-             "INSERT INTO Dvc (DvcID, LSts, RecTp, Dt) VALUES (4, 1, 1, 1)",
-             "INSERT INTO DvcWrk (Dvc, Wrk, Foto) VALUES (1, 50, False)",
-             "INSERT INTO DvcWrk (Dvc, Wrk, Foto) VALUES (1, 51, True)",
+             "INSERT INTO Art (ArtID, Code) VALUES (50, 'A-1')",
+             "INSERT INTO Art (ArtID, Code) VALUES (51, 'B-2')",
+             "INSERT INTO Item (ItemID, Tp, Pieces, Dt) VALUES (1, 3, 10, 4)",
+             "INSERT INTO Item (ItemID, Tp, Pieces, Batch, Dt) VALUES (2, 4, 3, 1, 3)",
+             "INSERT INTO Item (ItemID, Tp, Pieces, Batch, Dt) VALUES (3, 4, 2, 1, 2)",
+             "INSERT INTO Item (ItemID, Tp, Dt) VALUES (4, 1, 1)",
+             "INSERT INTO Work (Item, Art, Photo) VALUES (1, 50, False)",
+             "INSERT INTO Work (Item, Art, Photo) VALUES (1, 51, True)",
          })
         db.run(QString::fromUtf8(jet));
-    const QString findPrt = QString::fromUtf8(programQuery("qrFindPrt"));
-    const QStringList rows = db.run(findPrt, {u"%"_s, u"%"_s});
+    const QString find = uR"jet(SELECT Item.ItemID, Item.Tp, Item.Dt, Kind.Nm, (SELECT First(Art.Code) AS [First-Code]
+FROM Art INNER JOIN Work ON Art.ArtID = Work.Art
+WHERE (((Work.Item)=[Item]![ItemID]))
+HAVING (((Work.Photo)=True));
+) AS ItemArt, Item.Pieces AS _In, (SELECT Sum(tbItem.Pieces) AS Rst
+FROM Item AS tbItem
+WHERE (((tbItem.Batch)=[Item]![ItemID]) AND ((tbItem.Tp)=4));
+) AS _Out, IIf([_In] Is Null,0,[_In]) AS PiecesIn, IIf([_Out] Is Null,0,[_Out]) AS PiecesOut, IIf([Tp]<>3,Null,[PiecesIn]-[PiecesOut]) AS PiecesLeft
+FROM Kind RIGHT JOIN Item ON Kind.KindID = Item.Kind
+WHERE (((IIf([Batch] Is Null,"N","Y")) ALike :pOut Or (IIf([Batch] Is Null,"N","Y")) ALike :pOut))
+GROUP BY Item.ItemID, Item.Tp, Item.Dt, Kind.Nm, Item.Pieces
+HAVING ((((SELECT First(Art.Code) AS [First-Code]
+FROM Art INNER JOIN Work ON Art.ArtID = Work.Art
+WHERE (((Work.Item)=[Item]![ItemID]))
+HAVING (((Work.Photo)=True));
+)) ALike :pArt)) OR (((:pArt)="%"))
+ORDER BY Item.Dt DESC;)jet"_s;
+    const QStringList rows = db.run(find, {u"%"_s, u"%"_s});
     EXPECT_EQ(column(rows, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
-    EXPECT_EQ(column(rows, 4), (QStringList{u"B-2"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s})); // DvcArt
-    EXPECT_EQ(column(rows, 11), (QStringList{u"5"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s}));  // PrtQnt_Rmd
-    EXPECT_EQ(column(db.run(findPrt, {u"%"_s, u"%B%"_s}), 0), QStringList{u"1"_s});
+    EXPECT_EQ(column(rows, 4), (QStringList{u"B-2"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s})); // ItemArt
+    EXPECT_EQ(column(rows, 9), (QStringList{u"5"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s}));   // PiecesLeft
+    EXPECT_EQ(column(db.run(find, {u"%"_s, u"%B%"_s}), 0), QStringList{u"1"_s});
+    EXPECT_EQ(column(db.run(find, {u"Y"_s, u"%"_s}), 0), (QStringList{u"2"_s, u"3"_s}));
 }
 
 TEST(JetSqlRun, JoinedUpdateAndDeleteTouchTheTargetRowsOnly)
 {
     const Db db;
     for (const char *jet : {
-             "INSERT INTO DvcTp (DvcTpID, DvcTpNm) VALUES (1, 'Ring')",
-             "INSERT INTO DvcTp (DvcTpID, DvcTpNm) VALUES (2, 'Chain')",
-             "INSERT INTO Dvc (DvcID, LSts, DvcTp, DvcNm) VALUES (1, 1, 1, 'x')",
-             "INSERT INTO Dvc (DvcID, LSts, DvcTp, DvcNm) VALUES (2, 1, 2, 'x')",
-             "INSERT INTO Dvc (DvcID, LSts, DvcTp, DvcNm) VALUES (3, 1, 9, 'x')",
+             "INSERT INTO Kind (KindID, Nm) VALUES (1, 'Ring')",
+             "INSERT INTO Kind (KindID, Nm) VALUES (2, 'Chain')",
+             "INSERT INTO Item (ItemID, Tp, Kind, Nm) VALUES (1, 1, 1, 'x')",
+             "INSERT INTO Item (ItemID, Tp, Kind, Nm) VALUES (2, 1, 2, 'x')",
+             "INSERT INTO Item (ItemID, Tp, Kind, Nm) VALUES (3, 1, 9, 'x')",
          })
         db.run(QString::fromUtf8(jet));
-    const QString names = u"SELECT DvcID & ':' & DvcNm FROM Dvc ORDER BY DvcID"_s;
-    db.run(u"UPDATE Dvc INNER JOIN DvcTp ON Dvc.DvcTp = DvcTp.DvcTpID SET Dvc.DvcNm = DvcTp.DvcTpNm "
-           u"WHERE DvcTp.DvcTpID = 1"_s);
+    const QString names = u"SELECT ItemID & ':' & Nm FROM Item ORDER BY ItemID"_s;
+    db.run(u"UPDATE Item INNER JOIN Kind ON Item.Kind = Kind.KindID SET Item.Nm = Kind.Nm WHERE Kind.KindID = 1"_s);
     EXPECT_EQ(db.run(names), (QStringList{u"1:Ring"_s, u"2:x"_s, u"3:x"_s}));
-    db.run(u"UPDATE Dvc LEFT JOIN DvcTp ON Dvc.DvcTp = DvcTp.DvcTpID SET Dvc.DvcNm = DvcTp.DvcTpNm"_s);
+    db.run(u"UPDATE Item LEFT JOIN Kind ON Item.Kind = Kind.KindID SET Item.Nm = Kind.Nm"_s);
     EXPECT_EQ(db.run(names), (QStringList{u"1:Ring"_s, u"2:Chain"_s, u"3:"_s}));
-    db.run(u"DELETE Dvc.* FROM Dvc INNER JOIN DvcTp ON Dvc.DvcTp = DvcTp.DvcTpID WHERE DvcTp.DvcTpNm = 'chain'"_s);
+    db.run(u"DELETE Item.* FROM Item INNER JOIN Kind ON Item.Kind = Kind.KindID WHERE Kind.Nm = 'chain'"_s);
     EXPECT_EQ(db.run(names), (QStringList{u"1:Ring"_s, u"3:"_s}));
 }
 
 TEST(JetSqlRun, SchemaDefaultsApply)
 {
     const Db db;
-    db.run(u"INSERT INTO Usr (UsrNm) VALUES ('Admin')"_s);
-    db.run(u"INSERT INTO DvcWrk (Dvc, Wrk) VALUES (1, 2)"_s);
-    EXPECT_EQ(db.one(u"SELECT Enabled FROM Usr"_s), u"-1"_s);
-    EXPECT_EQ(db.one(u"SELECT Foto FROM DvcWrk"_s), u"0"_s);
-    EXPECT_EQ(db.one(u"SELECT UsrID FROM Usr WHERE UsrNm = 'ADMIN'"_s), u"1"_s); // text compares ignore case
+    db.run(u"INSERT INTO Person (Nm) VALUES ('Admin')"_s);
+    db.run(u"INSERT INTO Work (Item, Art) VALUES (1, 2)"_s);
+    EXPECT_EQ(db.one(u"SELECT Enabled FROM Person"_s), u"-1"_s);
+    EXPECT_EQ(db.one(u"SELECT Photo FROM Work"_s), u"0"_s);
+    EXPECT_EQ(db.one(u"SELECT PersonID FROM Person WHERE Nm = 'ADMIN'"_s), u"1"_s); // text compares ignore case
 }
 
 } // namespace
