@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,8 +37,16 @@ public:
     QSize sizeHint() const override
     {
         QSize s = QHeaderView::sizeHint();
-        if (orientation() == Qt::Vertical)
+        if (orientation() == Qt::Vertical) {
             s.setWidth(kIndicatorWidth);
+        } else {
+            // Stacked titles: a band of one line for each upper level, the own caption with its margins.
+            qsizetype most = 1;
+            for (int section = 0; section < count(); ++section)
+                most = std::max(most, levels(section).size());
+            if (most > 1)
+                s.setHeight(std::max(s.height(), int(most - 1) * bandHeight() + fontMetrics().height() + 6));
+        }
         return s;
     }
 
@@ -45,7 +54,10 @@ protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
         painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (orientation() == Qt::Horizontal && levels(logicalIndex).size() > 1)
+            paintStacked(painter, rect, logicalIndex);
+        else
+            QHeaderView::paintSection(painter, rect, logicalIndex);
         painter->restore();
         if (orientation() == Qt::Vertical)
             m_grid.DrawIndicator(*painter, rect, logicalIndex);
@@ -54,6 +66,72 @@ protected:
     }
 
 private:
+    int bandHeight() const { return fontMetrics().height() + 2; }
+
+    /// The header levels of a title ("|" in the column's title).
+    QStringList levels(int section) const
+    {
+        return model()->headerData(section, Qt::Horizontal).toString().split(u'\n');
+    }
+
+    /// Whether the section at visual position `visual` starts with the same levels 0..`level` as `title`.
+    bool sharesLevels(int visual, const QStringList &title, int level) const
+    {
+        if (visual < 0 || visual >= count())
+            return false;
+        const QStringList other = levels(logicalIndex(visual));
+        if (other.size() <= level + 1) // the other's last level is its own caption, never shared
+            return false;
+        for (int k = 0; k <= level; ++k) {
+            if (other[k] != title[k])
+                return false;
+        }
+        return true;
+    }
+
+    /// Upper levels in bands of one line, each spanning the neighbours that share it, and the column's own
+    /// caption below. Every section paints its slice of a shared band with the text placed over the whole.
+    void paintStacked(QPainter *painter, const QRect &rect, int section) const
+    {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = section;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        const QStringList title = levels(section);
+        const int visual = visualIndex(section);
+        const int line = bandHeight();
+        const QColor rule = palette().color(QPalette::Mid);
+        int top = rect.top();
+        for (int level = 0; level + 1 < title.size(); ++level) {
+            int first = visual;
+            int last = visual;
+            while (sharesLevels(first - 1, title, level))
+                --first;
+            while (sharesLevels(last + 1, title, level))
+                ++last;
+            const QRect band(rect.left(), top, rect.width(), line);
+            const int left = sectionViewportPosition(logicalIndex(first));
+            const int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+            // Inside a shared band the sections' own dividers give way to one cell.
+            painter->fillRect(band.adjusted(0, 0, visual == last ? -1 : 0, 0), palette().button());
+            painter->setPen(rule);
+            painter->drawLine(band.bottomLeft(), band.bottomRight());
+            if (visual == last)
+                painter->drawLine(band.topRight(), band.bottomRight());
+            painter->setPen(palette().color(QPalette::ButtonText));
+            painter->setClipRect(band);
+            painter->drawText(QRect(left, top, right - left, line), Qt::AlignCenter, title[level]);
+            painter->setClipping(false);
+            top += line;
+        }
+        const QRect own(rect.left() + 3, top, rect.width() - 6, rect.bottom() - top + 1);
+        painter->setPen(palette().color(QPalette::ButtonText));
+        const QVariant align = model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole);
+        const auto flags = align.isValid() ? align.value<Qt::Alignment>() : defaultAlignment();
+        painter->drawText(own, int(flags) | Qt::AlignVCenter, title.last());
+    }
+
     DBGrid &m_grid;
 };
 

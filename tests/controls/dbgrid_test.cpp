@@ -271,3 +271,22 @@ TEST_F(Grid, TitleClickAndDrawHooks)
     EXPECT_TRUE(drawn.contains(u"Изделие 3"_s));
     EXPECT_EQ(tbItm.RecNo(), 1);
 }
+
+// "Выдано|В изделии" and "Выдано|Остатками" share one upper cell: no divider between them in the upper
+// band, while their own captions below keep theirs.
+TEST_F(Grid, StackedTitlesShareTheirLeadingLevel)
+{
+    grid->Column(1).Title = u"Выдано|В изделии"_s;
+    grid->Column(2).Title = u"Выдано|Остатками"_s;
+    grid->SetDataSource(nullptr);
+    grid->SetDataSource(&dsItm);
+    QHeaderView *h = grid->horizontalHeader();
+    ASSERT_GT(h->height(), 2 * h->fontMetrics().height()); // two lines of titles
+    const QImage shot = h->grab().toImage();
+    const int boundary = h->sectionViewportPosition(2) - 1; // the last pixel of column 1
+    const int band = 2;                                     // inside the upper band, above its text
+    const int own = h->height() - 3;                        // inside the own captions, below their text
+    const int inside = h->sectionViewportPosition(1) + 4;
+    EXPECT_EQ(shot.pixel(boundary, band), shot.pixel(inside, band));
+    EXPECT_NE(shot.pixel(boundary, own), shot.pixel(inside, own));
+}

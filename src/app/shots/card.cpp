@@ -10,6 +10,8 @@
 #include "ui/framcard.h"
 #include "ui/frmmain.h"
 
+#include <QToolButton>
+
 using namespace Qt::Literals::StringLiterals;
 
 // The item card of the first demo item of each record type, on its materials, works, money and files pages.
@@ -33,6 +35,12 @@ GMR_SHOT(card)
                 continue;
             card.pcDtls->setActivePage(page);
             shots::save(frm, u"card_type%1_%2"_s.arg(recTp).arg(name));
+        }
+        if (recTp == 1) { // a receipt's materials in the extended grid, its stacked titles
+            card.pcDtls->setActivePage(card.tsDtlsTMC);
+            card.btTMCSmplMode->click();
+            shots::save(frm, u"card_type1_materials_extended"_s);
+            card.btTMCSmplMode->click();
         }
         frm.pcMain->setActivePage(frm.tsLst);
     }
