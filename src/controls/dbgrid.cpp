@@ -32,7 +32,11 @@ constexpr int kIndicatorWidth = 12;
 class GridHeader final : public QHeaderView
 {
 public:
-    GridHeader(Qt::Orientation orientation, DBGrid &grid) : QHeaderView(orientation, &grid), m_grid(grid) {}
+    GridHeader(Qt::Orientation orientation, DBGrid &grid) : QHeaderView(orientation, &grid), m_grid(grid)
+    {
+        connect(this, &QHeaderView::sectionCountChanged, this, [this] { m_mostLevels = -1; });
+        connect(this, &QHeaderView::headerDataChanged, this, [this] { m_mostLevels = -1; });
+    }
 
     QSize sizeHint() const override
     {
@@ -41,13 +45,21 @@ public:
             s.setWidth(kIndicatorWidth);
         } else {
             // Stacked titles: a band of one line for each upper level, the own caption with its margins.
-            qsizetype most = 1;
-            for (int section = 0; section < count(); ++section)
-                most = std::max(most, levels(section).size());
-            if (most > 1)
-                s.setHeight(std::max(s.height(), int(most - 1) * bandHeight() + fontMetrics().height() + 6));
+            if (m_mostLevels < 0) {
+                m_mostLevels = 1;
+                for (int section = 0; section < count(); ++section)
+                    m_mostLevels = std::max(m_mostLevels, int(levels(section).size()));
+            }
+            if (m_mostLevels > 1)
+                s.setHeight(std::max(s.height(), (m_mostLevels - 1) * bandHeight() + fontMetrics().height() + 6));
         }
         return s;
+    }
+
+    void reset() override
+    {
+        m_mostLevels = -1;
+        QHeaderView::reset();
     }
 
 protected:
@@ -133,6 +145,7 @@ private:
     }
 
     DBGrid &m_grid;
+    mutable int m_mostLevels = -1; // the most levels of a title; -1: count again
 };
 
 // ---- grid ----
