@@ -461,17 +461,7 @@ const TRecord *TDataSet::findByKey(KeyIndex &index, const QString &key)
     const auto done = qScopeGuard([&] { m_keyScratch = std::move(scratch); });
     if (index.Generation != m_generation)
         buildKeyIndex(index, scratch);
-    if (index.ByInteger) {
-        // "n<digits>" and the separator: the number's entry.
-        if (key.size() > 2 && key.front() == u'n' && key.back() == u'\x1f') {
-            bool ok = false;
-            const qint64 n = QStringView(key).sliced(1, key.size() - 2).toLongLong(&ok);
-            if (ok) {
-                const auto it = index.ByNumber.constFind(n);
-                return it == index.ByNumber.cend() ? nullptr : *it;
-            }
-        }
-    } else if (!index.ByTextOnly) {
+    if (!index.ByTextOnly && !index.ByInteger) {
         if (const auto it = index.ByHash.constFind(qHash(key)); it != index.ByHash.cend()) {
             recordKey(const_cast<TRecord &>(**it), index.KeyFields, scratch);
             if (scratch == key)
@@ -484,7 +474,11 @@ const TRecord *TDataSet::findByKey(KeyIndex &index, const QString &key)
 
 const TRecord *TDataSet::findByValue(KeyIndex &index, const QVariant &value)
 {
-    if (index.ByInteger && index.Generation == m_generation) {
+    if (index.Generation != m_generation) {
+        QString scratch;
+        buildKeyIndex(index, scratch);
+    }
+    if (index.ByInteger) {
         if (const auto n = integerKey(value)) {
             const auto it = index.ByNumber.constFind(*n);
             return it == index.ByNumber.cend() ? nullptr : *it;
@@ -672,10 +666,14 @@ TDataSet::TRecordScope::TRecordScope(TDataSet &dataSet, const QString &keyFields
             const QVariantList values = valueList(keyValues, count);
             if (count == 0 || size_t(values.size()) != count)
                 throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(dataSet.m_name));
-            QString key;
-            for (const QVariant &value : values)
-                appendRecordKey(key, value);
-            hit = dataSet.findByKey(index, key);
+            if (count == 1) {
+                hit = dataSet.findByValue(index, values.front());
+            } else {
+                QString key;
+                for (const QVariant &value : values)
+                    appendRecordKey(key, value);
+                hit = dataSet.findByKey(index, key);
+            }
         }
         if (hit) {
             r = const_cast<TRecord *>(hit);

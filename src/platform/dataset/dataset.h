@@ -293,8 +293,10 @@ private:
     /// The key index over `keyFields` ("A;B"), its fields resolved. Throws DbError for an unknown field.
     KeyIndex &keyIndex(const QString &keyFields);
     /// The stored row whose key fields give `key` (the values' `appendKeyText`, each followed by 0x1f).
+    /// Keys of several fields; a key of one field goes through `findByValue`, which alone reads the numbers of a
+    /// whole-number index.
     const TRecord *findByKey(KeyIndex &index, const QString &key);
-    /// The same for a one-field key given as its value.
+    /// The stored row whose one key field has `value`.
     const TRecord *findByValue(KeyIndex &index, const QVariant &value);
     void buildKeyIndex(KeyIndex &index, QString &scratch);
     /// The key text of a row (as `findByKey` takes it) into `out`.
