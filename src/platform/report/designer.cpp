@@ -53,6 +53,17 @@ QDoubleSpinBox *mmSpin(QWidget *parent, const QString &name)
     return s;
 }
 
+/// Two boxes in one form row, each after its short label ("X" and "Y").
+QHBoxLayout *labelledPair(QWidget *parent, const QString &first, QWidget *a, const QString &second, QWidget *b)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(first, parent));
+    row->addWidget(a);
+    row->addWidget(new QLabel(second, parent));
+    row->addWidget(b);
+    return row;
+}
+
 QCheckBox *check(QWidget *parent, const QString &name, const QString &text)
 {
     auto *c = new QCheckBox(text, parent);
@@ -231,22 +242,12 @@ void TfrDesigner::buildProps(QWidget *host)
     edFormat = new QLineEdit(obj);
     edFormat->setObjectName(u"edFormat"_s);
     f->addRow(u"Формат:"_s, edFormat);
-    auto *posRow = new QHBoxLayout;
     seX = mmSpin(obj, u"seX"_s);
     seY = mmSpin(obj, u"seY"_s);
-    posRow->addWidget(new QLabel(u"X"_s, obj));
-    posRow->addWidget(seX);
-    posRow->addWidget(new QLabel(u"Y"_s, obj));
-    posRow->addWidget(seY);
-    f->addRow(u"Положение:"_s, posRow);
-    auto *sizeRow = new QHBoxLayout;
+    f->addRow(u"Положение:"_s, labelledPair(obj, u"X"_s, seX, u"Y"_s, seY));
     seW = mmSpin(obj, u"seW"_s);
     seH = mmSpin(obj, u"seH"_s);
-    sizeRow->addWidget(new QLabel(u"Ш"_s, obj));
-    sizeRow->addWidget(seW);
-    sizeRow->addWidget(new QLabel(u"В"_s, obj));
-    sizeRow->addWidget(seH);
-    f->addRow(u"Размеры:"_s, sizeRow);
+    f->addRow(u"Размеры:"_s, labelledPair(obj, u"Ш"_s, seW, u"В"_s, seH));
     pnlProps->addWidget(obj);
 
     auto *band = new QWidget(pnlProps);
