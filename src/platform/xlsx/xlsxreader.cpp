@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <map>
 #include <optional>
 
 namespace xlsx {
@@ -49,6 +50,14 @@ QString folderOf(const QString &part)
 {
     const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : part.left(slash);
+}
+
+void checkXml(const QXmlStreamReader &xml, const QString &part)
+{
+    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        fail(QStringLiteral("Часть книги %1 повреждена: %2").arg(part, xml.errorString()));
+    if (xml.hasError())
+        fail(QStringLiteral("Часть книги %1 обрывается.").arg(part));
 }
 
 /// The zip container with its caps: parts are inflated in chunks and refused past the caps, whatever
@@ -94,19 +103,62 @@ public:
         return data;
     }
 
+    /// Parses a part as it inflates, so a reader that has what it needs stops without inflating the rest.
+    /// `parse` returns false when it stopped early; a part read to its end is checked as `read` checks it.
+    template<class Parse> void stream(const QString &name, Parse parse)
+    {
+        if (!m_zip.setCurrentFile(name, QuaZip::csInsensitive))
+            fail(QStringLiteral("В книге нет части %1.").arg(name));
+        QuaZipFile file(&m_zip);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Не удалось прочитать часть книги %1.").arg(name));
+        CappedPart part(file, std::min(m_limits.maxPartBytes, m_limits.maxTotalBytes - m_total));
+        QXmlStreamReader xml(&part);
+        const bool whole = parse(xml);
+        m_total += part.bytesRead();
+        if (part.overflowed())
+            fail(QStringLiteral("Часть книги %1 слишком велика.").arg(name));
+        if (whole) {
+            checkXml(xml, name);
+            const bool failed = file.getZipError() != UNZ_OK;
+            file.close();
+            if (failed || file.getZipError() != UNZ_OK)
+                fail(QStringLiteral("Часть книги %1 повреждена.").arg(name));
+        }
+    }
+
 private:
+    /// A part's inflated bytes up to a cap: past it the part ends early and says it overflowed.
+    class CappedPart final : public QIODevice
+    {
+    public:
+        CappedPart(QuaZipFile &file, qint64 cap) : m_file(file), m_cap(cap) { open(QIODevice::ReadOnly); }
+        bool isSequential() const override { return true; }
+        bool overflowed() const { return m_read > m_cap; }
+        qint64 bytesRead() const { return m_read; }
+
+    protected:
+        qint64 readData(char *data, qint64 maxSize) override
+        {
+            if (overflowed())
+                return -1;
+            const qint64 n = m_file.read(data, std::min(maxSize, m_cap + 1 - m_read));
+            if (n > 0)
+                m_read += n;
+            return overflowed() ? -1 : n;
+        }
+        qint64 writeData(const char *, qint64) override { return -1; }
+
+    private:
+        QuaZipFile &m_file;
+        qint64 m_cap;
+        qint64 m_read = 0;
+    };
+
     QuaZip m_zip;
     Limits m_limits;
     qint64 m_total = 0;
 };
-
-void checkXml(const QXmlStreamReader &xml, const QString &part)
-{
-    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        fail(QStringLiteral("Часть книги %1 повреждена: %2").arg(part, xml.errorString()));
-    if (xml.hasError())
-        fail(QStringLiteral("Часть книги %1 обрывается.").arg(part));
-}
 
 /// Id → target of a relationships part; `typeSuffix` also finds the first target of a type.
 struct Relationships
@@ -163,22 +215,25 @@ QString readRichText(QXmlStreamReader &xml)
     return text;
 }
 
-QStringList readSharedStrings(Container &zip, const QString &part, const Limits &limits)
+/// The first `needed` shared strings; the rest of the part is not read.
+QStringList readSharedStrings(Container &zip, const QString &part, qint64 needed, const Limits &limits)
 {
     QStringList strings;
-    if (part.isEmpty() || !zip.has(part))
+    if (needed <= 0 || part.isEmpty() || !zip.has(part))
         return strings;
-    const QByteArray data = zip.read(part);
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-            if (strings.size() >= limits.maxCells)
-                fail(QStringLiteral("Книга содержит слишком много строк."));
-            strings.append(readRichText(xml));
+    zip.stream(part, [&](QXmlStreamReader &xml) {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                if (strings.size() >= limits.maxCells)
+                    fail(QStringLiteral("Книга содержит слишком много строк."));
+                strings.append(readRichText(xml));
+                if (strings.size() >= needed)
+                    return false;
+            }
         }
-    }
-    checkXml(xml, part);
+        return true;
+    });
     return strings;
 }
 
@@ -207,13 +262,16 @@ std::optional<std::pair<int, int>> parseReference(QStringView ref, const Limits 
 class SheetParser final
 {
 public:
-    SheetParser(Sheet &sheet, const QStringList &strings, const Limits &limits, const QString &part)
-        : m_sheet(sheet), m_strings(strings), m_limits(limits), m_part(part)
+    SheetParser(Sheet &sheet, const Limits &limits, const QString &part)
+        : m_sheet(sheet), m_limits(limits), m_part(part)
     {}
 
-    void parse(const QByteArray &data)
+    /// Reads the cells of the window `Limits` names; a shared-string cell keeps its index until
+    /// `resolveStrings`. False when it stopped at the first row past the window.
+    bool parse(QXmlStreamReader &xml)
     {
-        QXmlStreamReader xml(data);
+        const int lastRow = m_limits.readRows > 0 ? m_limits.readRows : m_limits.maxRows;
+        const int lastColumn = m_limits.readColumns > 0 ? m_limits.readColumns : m_limits.maxColumns;
         int row = 0;
         int column = 0;
         while (!xml.atEnd()) {
@@ -226,6 +284,8 @@ public:
                 const qint64 number = r.isEmpty() ? qint64(row) + 1 : r.toLongLong(&ok);
                 if (!ok || number < 1 || number > m_limits.maxRows)
                     badCell(r.toString());
+                if (number > lastRow)
+                    return false;
                 row = int(number);
                 column = 0;
             } else if (xml.name() == QLatin1String("c")) {
@@ -241,10 +301,25 @@ public:
                     row = at->first;
                     column = at->second;
                 }
-                readCell(xml, row, column);
+                if (row > lastRow || column > lastColumn)
+                    xml.skipCurrentElement();
+                else
+                    readCell(xml, row, column);
             }
         }
-        checkXml(xml, m_part);
+        return true;
+    }
+
+    /// How many shared strings the cells read refer to.
+    qint64 stringsNeeded() const { return m_stringsNeeded; }
+
+    void resolveStrings(const QStringList &strings)
+    {
+        for (const auto &[key, index] : m_stringCells) {
+            if (index >= strings.size())
+                fail(QStringLiteral("Неверный номер строки %1 в листе книги.").arg(index));
+            m_sheet.m_cells[key].literal = strings.at(index);
+        }
     }
 
 private:
@@ -276,7 +351,9 @@ private:
                 break;
             }
         }
+        const quint64 key = Sheet::key(row, column);
         Cell cell;
+        std::optional<qint64> stringIndex;
         if (type == QLatin1String("inlineStr")) {
             if (!hasInline)
                 return;
@@ -287,10 +364,10 @@ private:
         } else if (type == QLatin1String("s")) {
             bool ok = false;
             const qint64 index = value.trimmed().toLongLong(&ok);
-            if (!ok || index < 0 || index >= m_strings.size())
+            if (!ok || index < 0 || index >= m_limits.maxCells)
                 fail(QStringLiteral("Неверный номер строки %1 в листе книги.").arg(value.left(32)));
             cell.type = CellType::Text;
-            cell.literal = m_strings.at(index);
+            stringIndex = index;
         } else if (type == QLatin1String("b")) {
             cell.type = CellType::Boolean;
             cell.number = value.trimmed() == QLatin1String("1") ? 1 : 0;
@@ -307,18 +384,24 @@ private:
             cell.type = CellType::Text;
             cell.literal = value;
         }
-        const quint64 key = Sheet::key(row, column);
         if (!m_sheet.m_cells.contains(key) && m_sheet.m_cells.size() >= m_limits.maxCells)
             fail(QStringLiteral("Лист книги содержит слишком много ячеек."));
         m_sheet.m_cells.insert(key, cell);
+        if (stringIndex) {
+            m_stringCells.insert_or_assign(key, *stringIndex);
+            m_stringsNeeded = std::max(m_stringsNeeded, *stringIndex + 1);
+        } else {
+            m_stringCells.erase(key);
+        }
         m_sheet.m_rows = std::max(m_sheet.m_rows, row);
         m_sheet.m_columns = std::max(m_sheet.m_columns, column);
     }
 
     Sheet &m_sheet;
-    const QStringList &m_strings;
     const Limits &m_limits;
     QString m_part;
+    std::map<quint64, qint64> m_stringCells; ///< cell → shared string index, until resolved
+    qint64 m_stringsNeeded = 0;
 };
 
 QString Cell::text() const
@@ -391,12 +474,12 @@ Sheet Sheet::read(QIODevice *device, const Limits &limits)
     if (sheetPart.isEmpty())
         fail(QStringLiteral("В книге нет листа \"%1\".").arg(active.name));
 
-    const QString stringsPart = rels.byType.value(QStringLiteral("sharedStrings"));
-    const QStringList strings = readSharedStrings(zip, stringsPart, limits);
-
     Sheet sheet;
     sheet.m_name = active.name;
-    SheetParser(sheet, strings, limits, sheetPart).parse(zip.read(sheetPart));
+    SheetParser parser(sheet, limits, sheetPart);
+    zip.stream(sheetPart, [&](QXmlStreamReader &xml) { return parser.parse(xml); });
+    const QString stringsPart = rels.byType.value(QStringLiteral("sharedStrings"));
+    parser.resolveStrings(readSharedStrings(zip, stringsPart, parser.stringsNeeded(), limits));
     return sheet;
 }
 

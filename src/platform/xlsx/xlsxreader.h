@@ -44,6 +44,10 @@ struct Limits
     int maxRows = 1048576;                      ///< the sheet's row numbers
     int maxColumns = 16384;                     ///< the sheet's column numbers
     qint64 maxCells = 4000000;                  ///< non-empty cells kept
+    /// Only rows 1..readRows are read (0: every row). Rows are stored in ascending order, so the sheet is
+    /// read no further than the first row past them.
+    int readRows = 0;
+    int readColumns = 0; ///< only columns 1..readColumns are kept (0: every column)
 };
 
 /// The active sheet of a workbook (the one it opens on), cells addressed from 1.
@@ -57,8 +61,8 @@ public:
 
     QString name() const { return m_name; }
     Cell cell(int row, int column) const { return m_cells.value(key(row, column)); }
-    int rowCount() const { return m_rows; }       ///< highest row number holding a cell
-    int columnCount() const { return m_columns; } ///< highest column number holding a cell
+    int rowCount() const { return m_rows; }       ///< highest row number holding a cell read
+    int columnCount() const { return m_columns; } ///< highest column number holding a cell read
 
 private:
     friend class SheetParser;

@@ -162,3 +162,39 @@ TEST_F(XlsxReader, CellCapHolds)
     limits.maxCells = 20;
     EXPECT_EQ(write(book, limits).rowCount(), 20);
 }
+
+TEST_F(XlsxReader, AWindowReadsNothingBeyondItsRowsAndColumns)
+{
+    // Row 1 holds the window's cells and one past its columns; from row 3 on the sheet is far over the
+    // part cap, and after that broken; the shared strings past the ones used are broken too.
+    QByteArray sheet = "<worksheet><sheetData>"
+                       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2.5</v></c>"
+                       "<c r=\"C1\" t=\"s\"><v>5</v></c><c r=\"D1\"><v>not a number</v></c></row>"
+                       "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row><row r=\"3\">";
+    const QByteArray filler = "<c><v>1</v></c>";
+    while (sheet.size() < 3 * 1024 * 1024)
+        sheet += filler;
+    sheet += "</row><row r=\"4\"><c r=\"A4\"><v>x</v></c>";
+    test::XlsxWriter book;
+    book.set(1, 1, 1.0);
+    book.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
+    book.rawParts.insert(QStringLiteral("xl/sharedStrings.xml"),
+                         "<sst><si><t>TOVAR</t></si><si><r><t>Коль</t></r><r><t>цо</t></r></si><si><t>unclosed");
+    xlsx::Limits limits;
+    limits.maxPartBytes = 1024 * 1024;
+    limits.readRows = 2;
+    limits.readColumns = 2;
+    const Sheet read = write(book, limits);
+    EXPECT_EQ(read.cell(1, 1).text(), QStringLiteral("TOVAR"));
+    EXPECT_DOUBLE_EQ(read.cell(1, 2).number, 2.5);
+    EXPECT_EQ(read.cell(2, 1).text(), QStringLiteral("Кольцо"));
+    EXPECT_TRUE(read.cell(1, 3).isEmpty());
+    EXPECT_TRUE(read.cell(3, 1).isEmpty());
+    EXPECT_EQ(read.rowCount(), 2);
+    EXPECT_EQ(read.columnCount(), 2);
+
+    // The whole sheet is refused as before.
+    limits.readRows = 0;
+    limits.readColumns = 0;
+    EXPECT_THROW(write(book, limits), XlsxError);
+}
