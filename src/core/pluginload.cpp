@@ -23,17 +23,26 @@ constexpr int kPauseMs = 300; // the plugin's name stays readable on the splash
 using TextFn = const char *(*)();
 using InitFn = const char *(*)(void *application);
 
-/// Only a regular file that no one but its owner (this user or root) could have written is loaded.
+bool ownedByUsOrRoot(const struct stat &st)
+{
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+/// Whether the plugin can be trusted: the entry itself (a symbolic link is not followed to decide) is owned
+/// by this user or root, and what it leads to is a regular file of this user or root that neither its
+/// group nor others may write.
 bool trustworthy(const QString &path)
 {
-    struct stat st
+    const QByteArray name = QFile::encodeName(path);
+    struct stat entry
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat target
+    {
+    };
+    if (::lstat(name.constData(), &entry) != 0 || !ownedByUsOrRoot(entry) || ::stat(name.constData(), &target) != 0)
         return false;
-    if (st.st_mode & S_IWOTH)
-        return false;
-    return st.st_uid == ::geteuid() || st.st_uid == 0;
+    return S_ISREG(target.st_mode) && !(target.st_mode & (S_IWGRP | S_IWOTH)) && ownedByUsOrRoot(target);
 }
 
 /// Calls a text export; false when the library raised instead of answering.

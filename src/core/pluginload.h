@@ -18,7 +18,8 @@ const QString &PluginSig();
 
 /// Loads the first "*.gmp" of the program folder, in name order, when it answers `LibInfo` with
 /// `PluginSig` and `InitializeLib` (given the application object) with "Gildmore plugin library";
-/// otherwise it is unloaded again. A file writable by others, or owned by neither this user nor root, is
-/// passed over. Every failure is silent; only the first file is ever tried. `progress`, when given, hears
-/// "Loading plugin  <name>"; a found file costs a 300 ms pause (the splash stays up), no file costs none.
+/// otherwise it is unloaded again. A file its group or others may write, or owned by neither this user nor
+/// root, is passed over, and so is a symbolic link owned by anyone else, whatever it points to. Every failure is
+/// silent; only the first file is ever tried. `progress`, when given, hears "Loading plugin  <name>"; a found file
+/// costs a 300 ms pause (the splash stays up), no file costs none.
 void LoadPlugin(const std::function<void(const QString &)> &progress, TPluginLib &lib);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -98,22 +99,20 @@ TEST_F(PluginLoad, RejectedLibrariesAreUnloadedSilently)
     {
         const char *name;
         QString variant;
-        bool worldWritable;
+        QFile::Permissions writableBy; ///< added to the copy's permissions
         QStringList events;
     };
     const Case cases[] = {
-        {"wrong signature: unloaded before InitializeLib", u"badsig"_s, false, {u"badsig:load"_s, u"badsig:unload"_s}},
-        {"no LibInfo", u"noinfo"_s, false, {u"noinfo:load"_s, u"noinfo:unload"_s}},
+        {"wrong signature: unloaded before InitializeLib", u"badsig"_s, {}, {u"badsig:load"_s, u"badsig:unload"_s}},
+        {"no LibInfo", u"noinfo"_s, {}, {u"noinfo:load"_s, u"noinfo:unload"_s}},
         {"wrong answer of InitializeLib: unloaded after it",
          u"badinit"_s,
-         false,
+         {},
          {u"badinit:load"_s, u"badinit:init"_s, u"badinit:unload"_s}},
-        {"InitializeLib throws",
-         u"throwinit"_s,
-         false,
-         {u"throwinit:load"_s, u"throwinit:init"_s, u"throwinit:unload"_s}},
-        {"writable by others: never loaded", u"good"_s, true, {}},
-        {"not a library", QString(), false, {}},
+        {"InitializeLib throws", u"throwinit"_s, {}, {u"throwinit:load"_s, u"throwinit:init"_s, u"throwinit:unload"_s}},
+        {"writable by others: never loaded", u"good"_s, QFile::WriteOther, {}},
+        {"writable by its group: never loaded", u"good"_s, QFile::WriteGroup, {}},
+        {"not a library", QString(), {}, {}},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -129,9 +128,7 @@ TEST_F(PluginLoad, RejectedLibrariesAreUnloadedSilently)
         } else {
             ASSERT_TRUE(
                 QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_") + c.variant + u".so"_s, path));
-            if (c.worldWritable) {
-                ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOther));
-            }
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | c.writableBy));
         }
         TPluginLib lib{reinterpret_cast<void *>(1), reinterpret_cast<void *>(2), reinterpret_cast<void *>(3)};
         LoadPlugin({}, lib);
@@ -140,6 +137,42 @@ TEST_F(PluginLoad, RejectedLibrariesAreUnloadedSilently)
         EXPECT_EQ(lib.ShowFrame, nullptr);
         EXPECT_FALSE(mapped(path));
         EXPECT_EQ(g_events, c.events);
+    }
+}
+
+TEST_F(PluginLoad, ASymbolicLinkIsTrustedOnlyWhenTheLinkAndItsTargetAre)
+{
+    constexpr uid_t kNobody = 65534;
+    struct Case
+    {
+        const char *name;
+        QFile::Permissions targetPerms;
+        bool linkOfAnotherUser;
+        bool loaded;
+    };
+    const QFile::Permissions trusted = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const Case cases[] = {
+        {"own link to a trusted file", trusted, false, true},
+        {"own link to a group-writable file", trusted | QFile::WriteGroup, false, false},
+        {"another user's link to a trusted file", trusted, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_events.clear();
+        QTemporaryDir elsewhere;
+        QTemporaryDir dir;
+        AppPaths::init(dir.path(), configDir.path());
+        const QString target = elsewhere.filePath(u"lib.so"_s);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_good.so"), target));
+        ASSERT_TRUE(QFile::setPermissions(target, c.targetPerms));
+        const QString link = dir.filePath(u"plugin.gmp"_s);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        if (c.linkOfAnotherUser && ::lchown(QFile::encodeName(link).constData(), kNobody, kNobody) != 0)
+            GTEST_SKIP() << "giving the link to another user needs root";
+        TPluginLib lib;
+        LoadPlugin({}, lib);
+        EXPECT_EQ(lib.handle != nullptr, c.loaded);
+        EXPECT_EQ(g_events.contains(u"good:init"_s), c.loaded);
     }
 }
 
