@@ -1,9 +1,14 @@
 #include "core/usrprm.h"
 
-#include <cctype>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
+
+bool IsHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
 
 bool TUsrPrm::GetBit(int byteIndex, int bit) const
 {
@@ -46,8 +51,7 @@ void TUsrPrm::FromHex(const QString &text)
     QByteArray parsed;
     if (text.size() % 2 == 0) {
         for (qsizetype i = 0; i < text.size(); i += 2) {
-            const auto isHex = [](QChar c) { return isxdigit(c.unicode()) && c.unicode() < 0x80; };
-            bool ok = isHex(text.at(i)) && isHex(text.at(i + 1));
+            bool ok = IsHexDigit(text.at(i)) && IsHexDigit(text.at(i + 1));
             const uint v = ok ? text.mid(i, 2).toUInt(&ok, 16) : 0;
             if (!ok)
                 throw std::invalid_argument(("'$" + text.mid(i, 2) + "' is not a valid integer value").toStdString());

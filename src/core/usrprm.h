@@ -12,6 +12,9 @@ enum UsrPrmBit : int {
     prmNoEdClnt = 4,    ///< editing clients is forbidden
 };
 
+/// An ASCII hexadecimal digit; no other character is one, whatever its code.
+bool IsHexDigit(QChar c);
+
 /// A rights bitmap: bit n lives in byte n / 8 at position n % 8; stored as two upper-case hex digits a byte.
 class TUsrPrm final
 {

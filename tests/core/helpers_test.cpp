@@ -37,7 +37,9 @@ TEST(UsrPrm, HexRoundTripAndSizeIsKept)
         EXPECT_EQ(p.GetBitN(prmNoEdClnt), c.bit4);
     }
     // A pair that is not two hex digits raises, signs and blanks included.
-    for (const QString &bad : {u"ZZ"_s, u" 1"_s, u"+1"_s, u"-1"_s, u"1 "_s, u"0x"_s, u"１２"_s}) {
+    // Characters past ASCII whose low byte is a hex digit (U+0141, U+0661, U+FF21) are no digits either.
+    for (const QString &bad : {u"ZZ"_s, u" 1"_s, u"+1"_s, u"-1"_s, u"1 "_s, u"0x"_s, u"１２"_s, u"0\u0141"_s,
+                               u"\u06610"_s, u"\uFF21\uFF21"_s, u"0\uFFFF"_s}) {
         SCOPED_TRACE(bad.toStdString());
         TUsrPrm p(1);
         EXPECT_THROW(p.FromHex(bad), std::invalid_argument);

@@ -49,7 +49,7 @@ TEST(UsrPrmText, OnlyEvenHexTextsAreAccepted)
         {"lower case", u"1f"_s, true},   {"longer than the bitmap", u"0102FF"_s, true},
         {"odd length", u"013"_s, false}, {"not hex", u"0G"_s, false},
         {"sign", u"+1"_s, false},        {"blank", u" 1"_s, false},
-        {"prefix", u"0x"_s, false},
+        {"prefix", u"0x"_s, false},      {"low byte a digit past ASCII", u"0\u0141"_s, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
