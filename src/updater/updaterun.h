@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class TPayload;
 struct TRelease;
@@ -15,12 +16,14 @@ struct TRelease;
 /// or the updater ends.
 enum class TUpdateOutcome { Completed, BackToFolder, Ended };
 
-/// Points after which the window catches up (log, cursor); a test may fail a run there.
+/// Points after which the window catches up (log, cursor); a test may fail or kill a run there.
 enum class TUpdateStep {
     Checked,         ///< the checks passed and the lock is held
     ProgramStaged,   ///< the new program is written beside the old one and verified
-    BackupsMade,     ///< the templates to change are backed up
-    DatabaseUpdated, ///< the database statements are committed
+    BackupsMade,     ///< the templates to change are backed up and their new texts written beside them
+    DatabaseStaged,  ///< a copy of the database is updated and committed beside the old one
+    Committed,       ///< the journal of the moves to make is on disk: from here a run is finished, not undone
+    DatabaseUpdated, ///< the updated database is in place
     ProgramReplaced, ///< the new program is in place
     ReportsReplaced,
     ReportsPatched,
@@ -37,11 +40,14 @@ struct TUpdateUi
 };
 
 /// Brings the installation in a program folder up to a release, without widgets. The checks come first
-/// (program file, its version, the database and its version, no gmr running); then everything that can
-/// fail is done where it can still be undone: the new program is written to a temporary file beside
-/// the old one and verified, templates are backed up, the database statements run in one transaction;
-/// only after the commit is the program renamed into place and are the templates written. gmr's lock
-/// file is held exclusively from the check to the end of the run.
+/// (program file, its version, the database and its version, no gmr running). Then every new file is
+/// written beside the one it replaces, in the folder's hidden ".gmr-update-XXXXXX" files: the program,
+/// the templates' new texts, and a copy of the database with the statements committed in it; the
+/// templates are backed up. A journal listing the moves is written next, and only then is each file
+/// renamed into place. A run killed before the journal changed nothing, and the next run removes its
+/// hidden files; a run killed after it is finished by the next run, which makes the remaining moves
+/// and nothing else (no statement runs twice, no template is patched twice). gmr's lock file is held
+/// exclusively from the check to the end of the run.
 class TUpdateRun final
 {
 public:
@@ -57,7 +63,25 @@ public:
     int ExitCode() const { return m_exitCode; }
 
 private:
+    struct Folder;
+    struct Plan;
+
     TUpdateOutcome run(const QString &folderText);
+    /// The program file and its folder; false (with the message shown) when there is no program.
+    bool locate(const QString &folderText, Folder &folder);
+    /// The installed program's and the database's versions; the row of the database statements.
+    std::optional<TUpdateOutcome> checkVersions(const Folder &folder, qsizetype &dbRow);
+    /// Takes gmr's lock; false (with the message shown) while a gmr runs from the folder.
+    bool lock(const Folder &folder);
+    /// Finishes the moves a killed run recorded; true when it was this release's run.
+    bool finishInterrupted(const Folder &folder);
+    /// Writes every new file beside its target; false (with the message shown) when the folder takes none.
+    bool stage(const Folder &folder, qsizetype dbRow, Plan &plan);
+    void stageReports(const Folder &folder, Plan &plan);
+    void stageDatabase(const Folder &folder, qsizetype dbRow, Plan &plan);
+    /// Records the moves and makes them.
+    void apply(const Folder &folder, Plan &plan);
+    void completed(bool withReports);
     void fail(const QString &text);
 
     const TRelease &m_release;

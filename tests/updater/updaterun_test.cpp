@@ -6,6 +6,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace test;
 
@@ -150,6 +154,7 @@ TEST_F(UpdateRunTest, AFailureBeforeTheCommitLeavesEverythingAsItWas)
         {"after the checks", TUpdateStep::Checked, {}},
         {"after staging the program", TUpdateStep::ProgramStaged, {}},
         {"after the backups", TUpdateStep::BackupsMade, {}},
+        {"after updating the database's copy", TUpdateStep::DatabaseStaged, {}},
         {"in a statement", std::nullopt, u"UPDATE NoSuchTable SET X = 1"_s},
     };
     for (const Case &c : cases) {
@@ -205,10 +210,10 @@ TEST_F(UpdateRunTest, TheReleasesOwnStatementsRunOnTheProvider)
     EXPECT_EQ(scalar(u"SELECT DBVer FROM DBInfo"_s), u"20230228"_s);
 }
 
-TEST_F(UpdateRunTest, AFailureAfterTheCommitKeepsTheOldProgramRunnable)
+TEST_F(UpdateRunTest, AFailureAfterTheCommitKeepsTheOldProgramRunnableAndTheNextRunFinishes)
 {
     release.UpdateDB = true;
-    release.DBUpdateSQL = {{u"UPDATE DBInfo SET UChkDt = #2026-01-02#"_s}, {}};
+    release.DBUpdateSQL = {{u"UPDATE DBInfo SET DBVer = DBVer & '+1'"_s}, {}};
     onStep = [](TUpdateStep step) {
         if (step == TUpdateStep::DatabaseUpdated)
             throw std::runtime_error("power cut");
@@ -217,11 +222,92 @@ TEST_F(UpdateRunTest, AFailureAfterTheCommitKeepsTheOldProgramRunnable)
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(readAll(dir + u"gmr"_s), oldProgram);
     EXPECT_TRUE(QFileInfo(dir + u"gmr"_s).isExecutable());
-    EXPECT_EQ(strayFiles(), QStringList());
-    // The database step is done; the release accepts its own database version, so a rerun finishes.
+    EXPECT_EQ(scalar(u"SELECT DBVer FROM DBInfo"_s), u"20230228+1"_s);
+
     onStep = nullptr;
     EXPECT_EQ(run(dir), TUpdateOutcome::Completed);
+    EXPECT_EQ(log,
+              (QStringList{u"Проверка текущей версии Gildmore..."_s, u"Завершение прерванного обновления... - OK"_s}));
     EXPECT_EQ(readAll(dir + u"gmr"_s), newProgram);
+    EXPECT_EQ(scalar(u"SELECT DBVer FROM DBInfo"_s), u"20230228+1"_s) << "the statements ran once";
+    EXPECT_EQ(strayFiles(), QStringList());
+}
+
+namespace {
+
+/// Runs the update in a child process killed right after `step`, as a power cut or a kill would end it:
+/// no destructor runs, nothing is cleaned up. False when the run never reached the step.
+bool killedAfter(Installation &t, TUpdateStep step)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        t.onStep = [step](TUpdateStep reached) {
+            if (reached == step)
+                ::raise(SIGKILL);
+        };
+        t.run(t.dir);
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+} // namespace
+
+TEST(UpdateRunKilled, AfterEveryStepTheNextRunEndsWithTheWholeUpdateDoneOnce)
+{
+    const QByteArray blk2 = "<Memo Value=\"[qrRpt2.&quot;Dsc&quot;] (скидка - \"/>";
+    const QString blk2Patched = u"<Memo Value=\"[RoundTo([qrRpt2.&quot;Dsc&quot;],-2)] (скидка ~ \"/>"_s;
+    const TUpdateStep steps[] = {
+        TUpdateStep::Checked,         TUpdateStep::ProgramStaged,   TUpdateStep::BackupsMade,
+        TUpdateStep::DatabaseStaged,  TUpdateStep::Committed,       TUpdateStep::DatabaseUpdated,
+        TUpdateStep::ProgramReplaced, TUpdateStep::ReportsReplaced, TUpdateStep::ReportsPatched,
+    };
+    for (const TUpdateStep step : steps) {
+        SCOPED_TRACE(int(step));
+        Installation t;
+        // Every part of a release switched on; the statement is not idempotent, so running it twice shows.
+        t.release.UpdateDB = true;
+        t.release.MigrateUsrPrm = true;
+        t.release.DBUpdateSQL = {{u"UPDATE DBInfo SET DBVer = DBVer & '+1'"_s}, {}};
+        t.release.ReplaceReports = true;
+        t.release.ReportBlanks = {u"blk12"_s};
+        t.release.PatchReports = true;
+        t.payload.add(u"blk12.lrf"_s, "new 12");
+        writeAll(t.dir + u"blk12.lrf"_s, "original 12");
+        writeAll(t.dir + u"blk2.lrf"_s, blk2);
+        runJetSql(t.db(), u"UPDATE Usr SET UsrPrm = '00000000001F' WHERE UsrNm = 'Admin'"_s, {});
+
+        ASSERT_TRUE(killedAfter(t, step));
+        EXPECT_EQ(t.run(t.dir), TUpdateOutcome::Completed);
+        EXPECT_EQ(t.exitCode, 0);
+        EXPECT_EQ(readAll(t.dir + u"gmr"_s), t.newProgram);
+        EXPECT_TRUE(QFileInfo(t.dir + u"gmr"_s).isExecutable());
+        EXPECT_EQ(t.scalar(u"SELECT DBVer FROM DBInfo"_s), u"20230228+1"_s);
+        EXPECT_EQ(t.scalar(u"SELECT UsrPrm FROM Usr WHERE UsrNm = 'Admin'"_s), u"00000000000F"_s);
+        EXPECT_EQ(readAll(t.dir + u"blk12.lrf"_s), QByteArray("new 12"));
+        EXPECT_EQ(QString::fromUtf8(readAll(t.dir + u"blk2.lrf"_s)), blk2Patched);
+        EXPECT_EQ(readAll(t.dir + u"blk2-old-230302.lrf"_s), blk2);
+        EXPECT_EQ(readAll(t.dir + u"blk12-old-230302.lrf"_s), QByteArray("original 12"));
+        EXPECT_EQ(t.strayFiles(),
+                  (QStringList{u"blk12-old-230302.lrf"_s, u"blk12.lrf"_s, u"blk2-old-230302.lrf"_s, u"blk2.lrf"_s}))
+            << "no hidden file of the killed run is left";
+
+        // A completed update is refused as before.
+        EXPECT_EQ(t.run(t.dir), TUpdateOutcome::Ended);
+        ASSERT_EQ(t.shown.size(), 1u);
+        EXPECT_TRUE(t.shown[0].text.startsWith(u"Это обновление применяется к версии"_s));
+    }
+}
+
+TEST_F(UpdateRunTest, ADamagedJournalStopsTheRunAndChangesNothing)
+{
+    writeAll(dir + u".gmr-update.journal"_s, "gmr update journal 1\n" + kNew.toUtf8() + "\n../../etc/x\tgmr\n");
+    EXPECT_EQ(run(dir), TUpdateOutcome::Ended);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Журнал прерванного обновления поврежден: %1.gmr-update.journal"_s.arg(dir));
+    EXPECT_EQ(readAll(dir + u"gmr"_s), oldProgram);
 }
 
 TEST_F(UpdateRunTest, ReplacesTemplatesKeepingTheFirstBackupOnARerun)
