@@ -157,12 +157,26 @@ bool documentClosed(TAtolFRDrv &drv)
     }
 }
 
+/// Cancels a receipt the register still has open. Empty when none is open now; `cancelled` tells
+/// whether one was. A register that cannot tell its receipt state is taken at its word at openReceipt.
+QString cancelLeftOpenReceipt(TAtolFRDrv &drv, bool &cancelled)
+{
+    fiscal::Driver &f = *drv.Fptr();
+    f.setParam(drv.Const("LIBFPTR_PARAM_DATA_TYPE"), drv.Const("LIBFPTR_DT_RECEIPT_STATE"));
+    if (f.queryData() != 0 || f.getParamInt(drv.Const("LIBFPTR_PARAM_RECEIPT_TYPE")) == drv.Const("LIBFPTR_RT_CLOSED"))
+        return {};
+    if (f.cancelReceipt() != 0)
+        return driverMsg(f);
+    cancelled = true;
+    return {};
+}
+
 void cancelOpenReceipt(fiscal::Driver &f)
 {
     try {
         f.cancelReceipt();
     } catch (const DriverError &) {
-        // The first failure is the one reported; a receipt that cannot be cancelled shows on the next one.
+        // The first failure is the one reported; a receipt that cannot be cancelled is cancelled before the next one.
     }
 }
 
@@ -377,7 +391,7 @@ void CheckConnection(TAtolFRDrv *drv, int model, int port, int speedIndex, bool 
 }
 
 void PrintCheck(TAtolFRDrv *drv, int taxSys, int taxTp, int payTp, dataset::TDataSet &lines, int payDir,
-                const QString &cashier, int method, QString &Msg)
+                const QString &cashier, int method, QString &Msg, QString *Notice)
 {
     Msg = u"(): FR not connected."_s;
     if (!connected(drv))
@@ -403,12 +417,18 @@ void PrintCheck(TAtolFRDrv *drv, int taxSys, int taxTp, int payTp, dataset::TDat
             Msg = u"(): Unknown payment type."_s;
             return;
         }
-        if (f.setParam(kTagTaxSystem, drv->Const(taxSysName)) != 0 || drv->CashierLogin(cashier) != 0) {
-            Msg = driverMsg(f);
-            return;
-        }
         if (payDir != 0 && payDir != 1) {
             Msg = u"(): Unknown pay direction."_s;
+            return;
+        }
+        bool cancelled = false;
+        Msg = cancelLeftOpenReceipt(*drv, cancelled);
+        if (cancelled && Notice)
+            *Notice = u"На ФР оставался открытым прошлый чек: он аннулирован."_s;
+        if (!Msg.isEmpty())
+            return;
+        if (f.setParam(kTagTaxSystem, drv->Const(taxSysName)) != 0 || drv->CashierLogin(cashier) != 0) {
+            Msg = driverMsg(f);
             return;
         }
         f.setParam(drv->Const("LIBFPTR_PARAM_RECEIPT_TYPE"),

@@ -84,9 +84,10 @@ void CloseIfAssigned(TAtolFRDrv *drv);
 void CheckConnection(TAtolFRDrv *drv, int model, int port, int speedIndex, bool checkModel, QString &Msg);
 /// Prints one receipt of the rows of `lines` (fields Nm, Qnt, Prc, Amt, DscSum, Tp, MsrUnt). A receipt
 /// left open by a failing step is cancelled, unless its closing was only heard to fail and the register
-/// did close it: then it counts as printed and Msg stays empty.
+/// did close it: then it counts as printed and Msg stays empty. A receipt the register still has open
+/// from before (its cancelling failed too) is cancelled first, and `Notice` says so.
 void PrintCheck(TAtolFRDrv *drv, int taxSys, int taxTp, int payTp, dataset::TDataSet &lines, int payDir,
-                const QString &cashier, int method, QString &Msg);
+                const QString &cashier, int method, QString &Msg, QString *Notice = nullptr);
 void FROpenShift(TAtolFRDrv *drv, const QString &cashier, QString &Msg);
 void FRCloseShift(TAtolFRDrv *drv, const QString &cashier, QString &Msg);
 void GetLastDocInfo(TAtolFRDrv *drv, TFRLasDocInfo &info, QString &Msg);

@@ -243,6 +243,7 @@ void TfrmFPrn::btPrnClick()
         return;
     }
     QString Msg;
+    QString notice;
     QString notRecorded;
     {
         BusyScope busyScope(u"Печать чека"_s);
@@ -251,7 +252,11 @@ void TfrmFPrn::btPrnClick()
             ConnectFR(Msg);
         if (Msg.isEmpty()) {
             PrintCheck(FRDrv.get(), FTaxSys, FTaxTp, payTpIndex() == 1 ? 1 : 0, m_lines, FPayDir, {}, kFullSettlement,
-                       Msg);
+                       Msg, &notice);
+        }
+        if (!notice.isEmpty()) {
+            busyScope.end();
+            gui::boxes().warning(this, notice);
         }
         if (Msg.isEmpty()) {
             notRecorded = recordReceipt();

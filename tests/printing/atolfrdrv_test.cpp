@@ -116,6 +116,8 @@ TEST_F(FiscalWrapper, PrintCheckCallOrderByFormatVersion)
     line(u"Оплата по наряд-заказу № 12"_s, 1500, 1, 1500);
     const QStringList common = {u"setParam(LIBFPTR_PARAM_FN_DATA_TYPE, LIBFPTR_FNDT_FFD_VERSIONS)"_s,
                                 u"fnQueryData()"_s,
+                                u"setParam(LIBFPTR_PARAM_DATA_TYPE, LIBFPTR_DT_RECEIPT_STATE)"_s,
+                                u"queryData()"_s,
                                 u"setParam(1055, LIBFPTR_TT_USN_INCOME)"_s,
                                 u"setParam(1021, \"Иванова\")"_s,
                                 u"setParam(1203, \"\")"_s,
@@ -227,11 +229,56 @@ TEST_F(FiscalWrapper, PrintCheckReportsTheFirstFailureAndCancelsTheOpenReceipt)
     EXPECT_EQ(print(), u"(): Нет связи с ККТ"_s);
     EXPECT_FALSE(device->receiptOpen);
 
-    device->failOn(u"setParam"_s, 150, 2, false, u"Ошибка параметра"_s); // 1055, after the format query
+    device->failOn(u"setParam"_s, 150, 3, false, u"Ошибка параметра"_s); // 1055, after the two queries
     EXPECT_EQ(print(), u"(150): Ошибка параметра"_s);
 
     // The next receipt prints: nothing was left open.
     EXPECT_EQ(print(), QString());
+}
+
+TEST_F(FiscalWrapper, AReceiptLeftOpenIsCancelledBeforeTheNextAndTold)
+{
+    line(u"Оплата"_s, 100, 1, 100);
+    connect();
+    const auto printWithNotice = [&](QString &notice) {
+        QString msg;
+        PrintCheck(&drv, 0, 3, 0, lines, 0, {}, 4, msg, &notice);
+        return msg;
+    };
+
+    // A failed receipt whose cancelling failed too stays open on the register.
+    device->failOn(u"Registration"_s, fiscal::kErrPositionSum);
+    device->failOn(u"cancelReceipt"_s, 999, 1, false, u"Нет ответа"_s);
+    QString notice;
+    EXPECT_EQ(printWithNotice(notice), u"(85): Сумма позиции не равна произведению цены на количество"_s);
+    EXPECT_TRUE(device->receiptOpen);
+    EXPECT_EQ(notice, QString());
+
+    // The next one cancels it first, says so, and prints.
+    device->journal.clear();
+    EXPECT_EQ(printWithNotice(notice), QString());
+    EXPECT_EQ(notice, u"На ФР оставался открытым прошлый чек: он аннулирован."_s);
+    const QStringList ops = device->journalOps();
+    ASSERT_TRUE(ops.contains(u"cancelReceipt"_s));
+    EXPECT_LT(ops.indexOf(u"cancelReceipt"_s), ops.indexOf(u"openReceipt"_s));
+    EXPECT_FALSE(device->receiptOpen);
+    EXPECT_EQ(device->lastReceiptSum, 100);
+
+    // Nothing open: nothing cancelled, nothing said.
+    notice.clear();
+    device->journal.clear();
+    EXPECT_EQ(printWithNotice(notice), QString());
+    EXPECT_EQ(notice, QString());
+    EXPECT_FALSE(device->journalOps().contains(u"cancelReceipt"_s));
+
+    // A left-open receipt that still cannot be cancelled stops before a new one is opened.
+    device->receiptOpen = true;
+    device->failOn(u"cancelReceipt"_s, 999, 1, false, u"Нет ответа"_s);
+    device->journal.clear();
+    EXPECT_EQ(printWithNotice(notice), u"(999): Нет ответа"_s);
+    EXPECT_FALSE(device->journalOps().contains(u"openReceipt"_s));
+    EXPECT_EQ(print(), QString()) << "without a notice asked for, it is still cancelled";
+    EXPECT_FALSE(device->receiptOpen);
 }
 
 TEST_F(FiscalWrapper, FailingCloseReceiptCountsAsPrintedOnlyWhenTheRegisterClosedIt)

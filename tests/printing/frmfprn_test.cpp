@@ -200,6 +200,19 @@ TEST_F(FiscalDialog, FailureRecordsNothing)
     EXPECT_EQ(gui.boxes.texts(), QStringList{u"Ошибка ФР.\n\r(): Unknown tax system."_s});
 }
 
+TEST_F(FiscalDialog, AReceiptLeftOpenOnTheRegisterIsCancelledAndTheUserTold)
+{
+    const int id = openItem({.recTp = rtRcpt, .lSts = 3, .n = u"12"_s});
+    totals = {Money::fromUnits(100), Money(), Money()};
+    device->receiptOpen = true; // an earlier receipt whose cancelling failed
+    report9(print);
+    EXPECT_EQ(gui.boxes.texts(), QStringList{u"На ФР оставался открытым прошлый чек: он аннулирован."_s});
+    EXPECT_FALSE(device->receiptOpen);
+    EXPECT_EQ(device->lastReceiptSum, 100);
+    EXPECT_EQ(moneyLines(id), QList<double>{100});
+    EXPECT_EQ(status(id), 4);
+}
+
 TEST_F(FiscalDialog, AFailedSaveAfterThePrintSaysTheReceiptWasPrinted)
 {
     const int id = openItem({.recTp = rtRcpt, .lSts = 3, .n = u"12"_s});

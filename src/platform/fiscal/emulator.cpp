@@ -115,6 +115,8 @@ const QStringList &constantNames()
         u"LIBFPTR_IU_GIGABYTE"_s,
         u"LIBFPTR_IU_TERABYTE"_s,
         u"LIBFPTR_IU_OTHER"_s,
+        u"LIBFPTR_DT_RECEIPT_STATE"_s,
+        u"LIBFPTR_RT_CLOSED"_s,
     };
     return names;
 }
@@ -345,6 +347,13 @@ int Emulator::queryData()
             m_out.insert(c("LIBFPTR_PARAM_MODEL"), m_device->model);
             m_out.insert(c("LIBFPTR_PARAM_SHIFT_STATE"), m_device->shiftOpen ? 1 : 0);
             m_out.insert(c("LIBFPTR_PARAM_DATE_TIME"), m_device->clock());
+            return 0;
+        }
+        if (type == c("LIBFPTR_DT_RECEIPT_STATE")) {
+            const char *state = !m_device->receiptOpen  ? "LIBFPTR_RT_CLOSED"
+                                : m_device->receiptSell ? "LIBFPTR_RT_SELL"
+                                                        : "LIBFPTR_RT_BUY";
+            m_out.insert(c("LIBFPTR_PARAM_RECEIPT_TYPE"), c(state));
             return 0;
         }
         if (type == c("LIBFPTR_DT_SHIFT_STATE")) {
