@@ -206,12 +206,9 @@ void TfrmAuth::loginFailed(const QString &text)
 
 void TfrmAuth::rehashPassword(const QVariant &usrId, const QString &typed)
 {
-    dataset::TDataSet &usr = DM().tbUsr;
-    if (!usr.Active() || !usr.Locate(u"UsrID"_s, usrId))
-        return;
-    usr.Edit();
-    usr.FieldByName(u"UsrPwd"_s).SetAsString(MakeUsrPwd(typed));
-    usr.Post();
+    TDM &dm = DM();
+    if (RehashUsrPwd(dm.DB, usrId, typed) && dm.tbUsr.Active())
+        dm.tbUsr.Refresh(); // the users window must not show or post back the plain text
 }
 
 void TfrmAuth::btCancelClick()

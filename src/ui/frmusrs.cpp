@@ -28,8 +28,8 @@ using dataset::TFieldType;
 namespace {
 
 const QString kPwdField = u"UsrPwd"_s;
-// What the password column shows for a set password, in the cell and in its editor; the editor's
-// untouched mask is not written back.
+// What the password column shows for a set password, in the cell and in its editor. The grid writes
+// back only an editor the user typed in, so whatever reaches the field, the mask's text too, is typed.
 const QString kPwdMask = u"********"_s;
 // Bits of the per-stock rights buffer (its one byte).
 constexpr int kSthPrmBits = 8;
@@ -70,10 +70,7 @@ public:
             m_getText = m_pwd->OnGetText;
             m_setText = m_pwd->OnSetText;
             m_pwd->OnGetText = [](TField &f, QString &text, bool) { text = PwdMask(f.AsString()); };
-            m_pwd->OnSetText = [](TField &f, const QString &text) {
-                if (text != kPwdMask || f.AsString().isEmpty())
-                    f.SetAsString(MakeUsrPwd(text));
-            };
+            m_pwd->OnSetText = [](TField &f, const QString &text) { f.SetAsString(MakeUsrPwd(text)); };
         }
     }
     ~Showing()

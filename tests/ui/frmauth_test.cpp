@@ -6,7 +6,10 @@
 #include "support/widgettest.h"
 #include "appfixture.h"
 
+#include <QFile>
 #include <QLineEdit>
+
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -111,6 +114,30 @@ TEST_F(FrmAuthTest, LegacyPlainPasswordIsHashedOnFirstLogin)
     const QString stored = usrValue(u"Мастер"_s, u"UsrPwd"_s);
     EXPECT_TRUE(IsUsrPwdHash(stored)) << stored.toStdString();
     EXPECT_EQ(login(u"Мастер"_s, u"qwerty"_s), u"Мастер"_s); // the hash takes the same password
+}
+
+TEST_F(FrmAuthTest, ARehashTheDatabaseRefusesIsQuietAndTriedAgainAtTheNextLogin)
+{
+    const auto rawSql = [&](const char *sql) {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    };
+    // The users table refuses writes as a read-only file does.
+    rawSql("CREATE TRIGGER UsrReadOnly BEFORE UPDATE ON Usr BEGIN "
+           "SELECT RAISE(ABORT, 'attempt to write a readonly database'); END");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        gui.boxes.clear();
+        EXPECT_EQ(login(u"Мастер"_s, u"qwerty"_s), u"Мастер"_s);
+        EXPECT_EQ(boxTexts(), QStringList());
+        EXPECT_EQ(usrValue(u"Мастер"_s, u"UsrPwd"_s), u"qwerty"_s);
+    }
+    rawSql("DROP TRIGGER UsrReadOnly");
+    EXPECT_EQ(login(u"Мастер"_s, u"qwerty"_s), u"Мастер"_s);
+    EXPECT_TRUE(IsUsrPwdHash(usrValue(u"Мастер"_s, u"UsrPwd"_s)));
+    EXPECT_EQ(boxTexts(), QStringList());
 }
 
 TEST_F(FrmAuthTest, NameTypedLastIsOfferedNextTimeAndDisabledUsersAreNotListed)

@@ -38,6 +38,23 @@ protected:
         return text;
     }
 
+    /// Opens the password cell of "Мастер" (the second row) with Enter, lets `type` act in its editor and
+    /// leaves it with Enter.
+    void editMastersPassword(const std::function<void(QLineEdit *)> &type)
+    {
+        ASSERT_TRUE(dm.tbUsr.Locate(u"UsrNm"_s, u"Admin"_s));
+        show([&](QWidget *modal) {
+            auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
+            test::pressKey(grid, Qt::Key_Down);
+            grid->setCurrentIndex(grid->model()->index(1, 1));
+            test::pressKey(grid, Qt::Key_Return);
+            auto *editor = qobject_cast<QLineEdit *>(grid->InplaceEditor());
+            ASSERT_NE(editor, nullptr);
+            type(editor);
+            test::pressKey(editor, Qt::Key_Return);
+        });
+    }
+
     /// Shows the window and runs `body` in it; the window is closed with OK afterwards.
     void show(const std::function<void(QWidget *)> &body)
     {
@@ -97,19 +114,26 @@ TEST_F(FrmUsrsTest, PasswordColumnNeverShowsTheStoredTextAndStoresAHash)
     EXPECT_TRUE(IsUsrPwdHash(stored));
 
     // Emptying the column removes the password.
-    ASSERT_TRUE(dm.tbUsr.Locate(u"UsrNm"_s, u"Admin"_s));
-    show([&](QWidget *modal) {
-        auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
-        test::pressKey(grid, Qt::Key_Down);
-        grid->setCurrentIndex(grid->model()->index(1, 1));
-        test::pressKey(grid, Qt::Key_Return);
-        auto *editor = qobject_cast<QLineEdit *>(grid->InplaceEditor());
-        ASSERT_NE(editor, nullptr);
+    editMastersPassword([](QLineEdit *editor) {
         editor->selectAll();
         test::pressKey(editor, Qt::Key_Backspace);
-        test::pressKey(editor, Qt::Key_Return);
     });
     EXPECT_EQ(usrValue(u"Мастер"_s, u"UsrPwd"_s), QString());
+}
+
+TEST_F(FrmUsrsTest, AnUntouchedEditorKeepsThePasswordAndTheMaskTypedIsAPassword)
+{
+    const QString before = usrValue(u"Мастер"_s, u"UsrPwd"_s);
+    editMastersPassword([](QLineEdit *) {});
+    EXPECT_EQ(usrValue(u"Мастер"_s, u"UsrPwd"_s), before) << "entering and leaving the cell changes nothing";
+
+    editMastersPassword([](QLineEdit *editor) {
+        editor->selectAll();
+        test::typeText(editor, u"********"_s);
+    });
+    const QString stored = usrValue(u"Мастер"_s, u"UsrPwd"_s);
+    EXPECT_TRUE(IsUsrPwdHash(stored)) << stored.toStdString();
+    EXPECT_EQ(MatchUsrPwd(stored, u"********"_s), TPwdMatch::Match);
 }
 
 TEST_F(FrmUsrsTest, NewUserGetsTheFirstRightAndNoPasswordAndEventsArePutBack)
