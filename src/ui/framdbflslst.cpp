@@ -198,6 +198,7 @@ void TframDBFlsLst::StartImgOut()
     ImgLst->truncate(1);
     if (!m_folderMode)
         return;
+    picturefile::AllowLargePictures(); // before the worker: the limit is the whole process's
     m_worker = std::make_unique<TThrImgOut>(++m_run, m_files, kThumbSize);
     connect(m_worker.get(), &TThrImgOut::thumbnailReady, this, &TframDBFlsLst::thumbnailReady, Qt::QueuedConnection);
     connect(m_worker.get(), &TThrImgOut::iconWanted, this, &TframDBFlsLst::iconWanted, Qt::QueuedConnection);
@@ -334,10 +335,11 @@ void TframDBFlsLst::btAddClick()
     const QStringList chosen = gui::files().openFiles(this, dialog);
     if (chosen.isEmpty() || !ensureFolder())
         return;
-    const BusyScope busyScope(u"Загрузка файлов"_s);
+    BusyScope busyScope(u"Загрузка файлов"_s);
     busy().SetProgress(0);
     StopImgOut();
     const QDateTime time = gui::clock().now();
+    QStringList skipped;
     for (int i = 0; i < chosen.size(); ++i) {
         const QFileInfo source(chosen.at(i));
         const QString suffix = source.suffix();
@@ -346,8 +348,10 @@ void TframDBFlsLst::btAddClick()
         if (ext == u".jpg"_s || ext == u".bmp"_s || ext == u".png"_s) {
             QFile file(source.filePath());
             const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? picturefile::toJpeg(file.readAll()) : QByteArray();
-            if (jpeg.isEmpty())
+            if (jpeg.isEmpty()) {
+                skipped << source.filePath();
                 continue;
+            }
             (void)picturefile::writeWhole(base + u".jpg"_s, jpeg);
         } else {
             (void)QFile::copy(source.filePath(), base + ext);
@@ -357,6 +361,10 @@ void TframDBFlsLst::btAddClick()
         busy().SetProgress(progress);
     }
     rebuild();
+    if (!skipped.isEmpty()) {
+        busyScope.end();
+        gui::boxes().warning(this, picturefile::notAPictureText(skipped));
+    }
 }
 
 void TframDBFlsLst::btWebCamClick()

@@ -28,6 +28,9 @@ namespace {
 
 // A picture is stored once the record has stayed put this long, so scrolling reads no file per row.
 constexpr int kLoadDelayMs = 300;
+// The frame shows a picture no larger than a screen: a bigger one is scaled while it is read.
+constexpr QSize kShowBound(2560, 2560);
+
 void reportWriteFailure(QWidget *parent, const QString &path, const QString &error)
 {
     gui::boxes().error(
@@ -262,7 +265,7 @@ void TframDBImg::tmrFotoTimer()
         showIcon(m_mode == TMode::Blob ? isNoFoto : isError);
         return;
     }
-    const QImage image = QImage::fromData(data);
+    const QImage image = picturefile::readScaled(data, kShowBound);
     if (image.isNull())
         showIcon(isError);
     else
@@ -285,6 +288,8 @@ void TframDBImg::btLoadFotoClick()
     const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? picturefile::toJpeg(file.readAll()) : QByteArray();
     if (!jpeg.isEmpty())
         storePicture(jpeg);
+    else
+        gui::boxes().warning(this, picturefile::notAPictureText({*chosen}));
     fireAfterScroll();
 }
 

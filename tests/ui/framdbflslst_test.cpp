@@ -6,6 +6,7 @@
 #include "support/widgettest.h"
 #include "ui/frmwebcam.h"
 #include "ui/thrimgout.h"
+#include "bigpicture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -145,16 +146,21 @@ TEST_F(FramDBFlsLst, AddCopiesUnderOneStampConvertingLowerCasePictures)
     const QString src = m_dir.path() + u"/src/"_s;
     const QStringList chosen{photo(u"ring.png"_s, "PNG", QSize(40, 30), src),
                              photo(u"UPPER.PNG"_s, "PNG", QSize(40, 30), src), file(u"note.txt"_s, "hello", src),
-                             file(u"bad.jpg"_s, "junk", src)};
+                             file(u"bad.jpg"_s, "junk", src), file(u"big.jpg"_s, test::bigPicture("jpeg"), src)};
     frm->SetItem(kItem);
     fakes.files.answer(chosen);
     frm->btAdd->click();
 
     EXPECT_EQ(folderFiles(),
-              (QStringList{u"UPPER - 2024-05-06 07-08-09 (0002).PNG"_s, u"note - 2024-05-06 07-08-09 (0003).txt"_s,
-                           u"ring - 2024-05-06 07-08-09 (0001).jpg"_s}));
+              (QStringList{u"UPPER - 2024-05-06 07-08-09 (0002).PNG"_s, u"big - 2024-05-06 07-08-09 (0005).jpg"_s,
+                           u"note - 2024-05-06 07-08-09 (0003).txt"_s, u"ring - 2024-05-06 07-08-09 (0001).jpg"_s}));
     EXPECT_EQ(QImageReader(folder + u"ring - 2024-05-06 07-08-09 (0001).jpg"_s).format(), "jpeg");
-    EXPECT_EQ(frm->lv->count(), 3);
+    QFile big(folder + u"big - 2024-05-06 07-08-09 (0005).jpg"_s);
+    ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+    EXPECT_EQ(big.readAll(), test::bigPicture("jpeg")) << "a photo over Qt's decode limit is attached unchanged";
+    EXPECT_EQ(frm->lv->count(), 4);
+    EXPECT_EQ(fakes.boxes.texts(), QStringList{u"Файл не прочитан как изображение и пропущен:\n"_s
+                                               + QDir::toNativeSeparators(src + u"bad.jpg"_s)});
     EXPECT_EQ(TframDBFlsLst::MakeFileStamp(123456, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
               u"2024-01-02 03-04-05 (123456)"_s);
 }

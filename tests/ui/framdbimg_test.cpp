@@ -4,6 +4,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memtable.h"
 #include "uifixture.h"
+#include "bigpicture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -112,6 +113,9 @@ TEST_F(FramDBImg, FileModeLoadsStoresClearsAndSavesJpegFilesByKey)
     gui.files.answer(junk.fileName());
     frm.btLoadFoto->click();
     EXPECT_EQ(readAll(fileOf(ring)), kept);
+    const QString skipped = u"Файл не прочитан как изображение и пропущен:\n"_s
+                            + QDir::toNativeSeparators(junk.fileName());
+    EXPECT_EQ(gui.boxes.texts(), QStringList{skipped}) << "the file is named, not skipped silently";
 
     const QString target = db.dir() + u"/saved.jpg"_s;
     gui.files.answer(target);
@@ -125,7 +129,23 @@ TEST_F(FramDBImg, FileModeLoadsStoresClearsAndSavesJpegFilesByKey)
     frm.btClearFoto->click();
     EXPECT_FALSE(QFile::exists(fileOf(ring)));
     EXPECT_EQ(settled(), TframDBImg::isNoFoto);
-    EXPECT_EQ(gui.boxes.texts(), (QStringList{u"Очистить изображение?"_s, u"Очистить изображение?"_s}));
+    EXPECT_EQ(gui.boxes.texts(), (QStringList{skipped, u"Очистить изображение?"_s, u"Очистить изображение?"_s}));
+}
+
+TEST_F(FramDBImg, APhotoOverQtsDecodeLimitIsStoredAndShown)
+{
+    bindFiles();
+    ASSERT_TRUE(dm.tbWrk.Locate(u"WrkID"_s, ring));
+    const QString photo = db.dir() + u"/photo.jpg"_s;
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::bigPicture("jpeg"));
+    file.close();
+    gui.files.answer(photo);
+    frm.btLoadFoto->click();
+    EXPECT_EQ(readAll(fileOf(ring)), test::bigPicture("jpeg"));
+    EXPECT_EQ(settled(), -1) << "shown, not the error icon";
+    EXPECT_TRUE(gui.boxes.texts().isEmpty());
 }
 
 TEST_F(FramDBImg, UnreadableFileShowsTheErrorIconAndAFailedWriteIsReported)
