@@ -9,6 +9,8 @@ public:
     virtual ~BusyIndicator() = default;
     /// Begins a busy level with a text.
     virtual void DoShow(const QString &text) = 0;
+    /// Shows the busy state now rather than after its delay, for work that blocks the event loop.
+    virtual void ChkShow() {}
     /// Ends one level (nested) or every level.
     virtual void DoHide(bool nested) = 0;
     virtual void DoText(const QString &text) = 0;

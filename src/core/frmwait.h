@@ -32,7 +32,7 @@ public:
 
     void DoShow(const QString &text) override;
     /// Shows the window now instead of after 300 ms when a show is pending.
-    void ChkShow();
+    void ChkShow() override;
     void DoText(const QString &text) override;
     /// percent := min(100, percent + delta), displayed.
     void DoProgress(int &percent, int delta);

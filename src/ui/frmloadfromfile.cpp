@@ -365,7 +365,11 @@ void TfrmLoadFromFile::btLoadClick()
         Money totalWeight, totalPrice;
         {
             BusyScope busyScope(u"Загрузка файла..."_s);
-            const xlsx::Sheet sheet = xlsx::Sheet::read(fneFileName->text());
+            busy().ChkShow(); // the read blocks the event loop, so the window's delayed show would never come
+            xlsx::Limits limits;
+            limits.readRows = kMaxRows + 1; // the header row and the items
+            limits.readColumns = int(XlsHdrNames.size());
+            const xlsx::Sheet sheet = xlsx::Sheet::read(fneFileName->text(), limits);
             count = ReadSheet(sheet, totalWeight, totalPrice);
         }
         const QString question = u"Прочитано из файла %1 позиций."_s.arg(count) + u'\n'

@@ -1,5 +1,6 @@
 #include "ui/frmloadfromfile.h"
 
+#include "core/busy.h"
 #include "support/xlsxwriter.h"
 #include "uifixture.h"
 
@@ -44,7 +45,8 @@ protected:
         installDM(m_previousDM);
     }
 
-    void writeBook(const QList<Row> &rows, const QStringList &header = TfrmLoadFromFile::XlsHdrNames)
+    void writeBook(const QList<Row> &rows, const QStringList &header = TfrmLoadFromFile::XlsHdrNames,
+                   const std::function<void(test::XlsxWriter &)> &more = {})
     {
         test::XlsxWriter book;
         for (int c = 0; c < header.size(); ++c)
@@ -66,6 +68,8 @@ protected:
             else
                 book.set(row, 25, r.uin);
         }
+        if (more)
+            more(book);
         ASSERT_TRUE(book.save(path));
     }
 
@@ -220,6 +224,43 @@ TEST_F(FrmLoadFromFile, ReadsAtMostAHundredRowsAndNoWritesNothing)
     EXPECT_TRUE(gui.boxes.texts().first().startsWith(u"Прочитано из файла 0 позиций.\n Вес: 0"_s))
         << gui.boxes.texts().first().toStdString();
     EXPECT_EQ(count(u"SELECT Count(*) FROM Dvc"_s), before);
+}
+
+namespace {
+
+/// The busy state's calls, in order.
+class RecordingBusy final : public BusyIndicator
+{
+public:
+    void DoShow(const QString &text) override { calls << u"show "_s + text; }
+    void ChkShow() override { calls << u"at once"_s; }
+    void DoHide(bool) override { calls << u"hide"_s; }
+    void DoText(const QString &) override {}
+    void SetProgress(int) override {}
+
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(FrmLoadFromFile, ReadsOnlyTheRowsAndColumnsItUsesWithTheBusyWindowShownAtOnce)
+{
+    // Past row 101 and column 27 the sheet holds what the import cannot read: it must not look there.
+    writeBook(QList<Row>(130), TfrmLoadFromFile::XlsHdrNames, [](test::XlsxWriter &book) {
+        book.sheet().numberLiterals.insert({102, 13}, u"не число"_s);
+        book.sheet().numberLiterals.insert({2, 28}, u"не число"_s);
+        for (int row = 150; row <= 2000; ++row)
+            book.set(row, 1, double(row));
+    });
+    RecordingBusy recording;
+    BusyIndicator *previous = installBusy(&recording);
+    gui.boxes.answer(gui::Button::No);
+    load();
+    installBusy(previous);
+    ASSERT_EQ(gui.boxes.texts().size(), 1);
+    EXPECT_TRUE(gui.boxes.texts().first().startsWith(u"Прочитано из файла 100 позиций."_s))
+        << gui.boxes.texts().first().toStdString();
+    EXPECT_EQ(recording.calls, (QStringList{u"show Загрузка файла..."_s, u"at once"_s, u"hide"_s}));
 }
 
 TEST_F(FrmLoadFromFile, ARowWhoseCardDoesNotPostStopsThereWithItsNumber)
