@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cerrno>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -14,11 +17,8 @@ QByteArray attr(const char *name, const QString &value)
     return QByteArray(name) + "=\"" + value.toHtmlEscaped().toUtf8() + '"';
 }
 
-/// The headers' end, or -1.
-qsizetype headerEnd(const QByteArray &answer)
-{
-    return answer.indexOf("\r\n\r\n");
-}
+const QString kInvalidAnswer = u"Invalid HTTP answer."_s;
+const QString kAnswerTooLarge = u"Answer too large."_s;
 
 QByteArray headerValue(const QByteArray &headers, const QByteArray &name)
 {
@@ -30,26 +30,60 @@ QByteArray headerValue(const QByteArray &headers, const QByteArray &name)
     return {};
 }
 
-/// A chunked body decoded; false while it is incomplete.
-bool dechunk(const QByteArray &raw, QByteArray &body)
+/// A whole number of `base` digits and nothing else, at most `limit`; -1 for anything else (a sign, a
+/// space, an empty text, too many digits).
+qint64 strictNumber(QByteArrayView text, int base, qint64 limit)
+{
+    if (text.isEmpty())
+        return -1;
+    qint64 value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : base;
+        if (digit >= base)
+            return -1;
+        value = value * base + digit;
+        if (value > limit)
+            return -1;
+    }
+    return value;
+}
+
+enum class Chunks { Incomplete, Done, Bad };
+
+/// A chunked body decoded. Every chunk moves forward by its size line and the CR LF after its data, so
+/// the walk ends; a size that is not plain hex digits or runs past the answer's cap is Bad.
+Chunks dechunk(const QByteArray &raw, QByteArray &body)
 {
     body.clear();
     qsizetype pos = 0;
     for (;;) {
         const qsizetype eol = raw.indexOf("\r\n", pos);
         if (eol < 0)
-            return false;
-        bool ok = false;
-        const qsizetype size = raw.mid(pos, eol - pos).split(';').first().trimmed().toLongLong(&ok, 16);
-        if (!ok)
-            return false;
+            return Chunks::Incomplete;
+        QByteArrayView line = QByteArrayView(raw).sliced(pos, eol - pos);
+        if (const qsizetype ext = line.indexOf(';'); ext >= 0)
+            line = line.first(ext);
+        const qint64 size = strictNumber(line, 16, kDMDKMaxAnswer);
+        if (size < 0)
+            return Chunks::Bad;
         if (size == 0)
-            return true;
-        if (raw.size() < eol + 2 + size + 2)
-            return false;
+            return Chunks::Done;
+        const qsizetype dataEnd = eol + 2 + size;
+        if (raw.size() < dataEnd + 2)
+            return Chunks::Incomplete;
+        if (raw.mid(dataEnd, 2) != "\r\n")
+            return Chunks::Bad;
         body += raw.mid(eol + 2, size);
-        pos = eol + 2 + size + 2;
+        pos = dataEnd + 2;
     }
+}
+
+TDMDKReply failed(const QString &why)
+{
+    return {true, why, {}};
 }
 
 } // namespace
@@ -114,7 +148,7 @@ QByteArray DMDKRequest(const QUrl &url, const QByteArray &body)
            + "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + "Connection: close\r\n" + "\r\n" + body;
 }
 
-QString DMDKAnswerError(const QByteArray &answer)
+std::optional<QString> DMDKAnswerError(const QByteArray &answer)
 {
     QXmlStreamReader xml(answer);
     QString error;
@@ -147,16 +181,83 @@ QString DMDKAnswerError(const QByteArray &answer)
     if (!rootA)
         return u"Unknown XML answer."_s;
     if (!hasError)
-        return {};
+        return std::nullopt;
     return hasCode ? code + u": "_s + error : error;
+}
+
+TDMDKReply DMDKParseReply(const QByteArray &answer, bool closed)
+{
+    if (answer.size() > kDMDKMaxAnswer)
+        return failed(kAnswerTooLarge);
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return closed ? failed(u"Connection closed gracefully."_s) : TDMDKReply{};
+    const QByteArray headers = answer.left(end);
+    const qsizetype statusEnd = headers.indexOf("\r\n");
+    const QList<QByteArray> status = (statusEnd < 0 ? headers : headers.first(statusEnd)).split(' ');
+    const qint64 code = status.size() < 2 || status[1].size() != 3 ? -1 : strictNumber(status[1], 10, 999);
+    if (!status[0].startsWith("HTTP/") || code < 100)
+        return failed(kInvalidAnswer);
+
+    const QByteArray raw = answer.mid(end + 4);
+    QByteArray body;
+    const QByteArray length = headerValue(headers, "content-length");
+    if (headerValue(headers, "transfer-encoding").toLower() == "chunked") {
+        switch (dechunk(raw, body)) {
+        case Chunks::Bad: return failed(kInvalidAnswer);
+        case Chunks::Incomplete: return closed ? failed(u"Connection closed gracefully."_s) : TDMDKReply{};
+        case Chunks::Done: break;
+        }
+    } else if (!length.isEmpty()) {
+        const qint64 size = strictNumber(length, 10, kDMDKMaxAnswer);
+        if (size < 0) {
+            const bool digits = std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; });
+            return failed(digits ? kAnswerTooLarge : kInvalidAnswer);
+        }
+        if (end + 4 + size > kDMDKMaxAnswer)
+            return failed(kAnswerTooLarge);
+        if (raw.size() < size)
+            return closed ? failed(u"Connection closed gracefully."_s) : TDMDKReply{};
+        body = raw.left(size);
+    } else if (!closed) {
+        return {}; // the body runs to the end of the connection
+    } else {
+        body = raw;
+    }
+    if (code < 200 || code > 299)
+        return failed(QString::fromLatin1(status[1]) + u' ' + QString::fromUtf8(status.mid(2).join(' ')));
+    return {true, {}, body};
+}
+
+int DMDKSocketErrorNumber(int socketError)
+{
+    switch (QAbstractSocket::SocketError(socketError)) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionRefusedError: return ECONNREFUSED;
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::ProxyConnectionClosedError: return ECONNRESET;
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::ProxyNotFoundError: return EHOSTUNREACH;
+    case QAbstractSocket::SocketAccessError: return EACCES;
+    case QAbstractSocket::SocketResourceError: return ENOBUFS;
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::ProxyConnectionTimeoutError: return ETIMEDOUT;
+    case QAbstractSocket::NetworkError: return ENETUNREACH;
+    case QAbstractSocket::AddressInUseError: return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError: return EADDRNOTAVAIL;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+    case QAbstractSocket::OperationError: return EOPNOTSUPP;
+    default: return EIO;
+    }
 }
 
 TDMDKPost::TDMDKPost(QObject *parent) : QObject(parent)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this,
-            [this] { finish(QString::number(int(QAbstractSocket::SocketTimeoutError)) + u" Read timed out."_s); });
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        finish(QString::number(DMDKSocketErrorNumber(QAbstractSocket::SocketTimeoutError)) + u" Read timed out."_s);
+    });
 }
 
 TDMDKPost::~TDMDKPost() = default;
@@ -168,13 +269,11 @@ void TDMDKPost::start(const QUrl &url, const QByteArray &request, int timeoutMs)
     if (m_socket)
         m_socket->deleteLater(); // the last request's, finished; it may still be inside its own signal
     m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(kDMDKMaxAnswer + 1); // one more byte than the parser takes tells it is too much
     connect(m_socket, &QTcpSocket::connected, this, [this, request] { m_socket->write(request); });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { onError(); });
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        if (m_running && !tryComplete(true))
-            finish(u"Connection closed gracefully."_s);
-    });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] { tryComplete(true); });
     m_timer->start(timeoutMs);
     m_socket->connectToHost(url.host(), quint16(url.port()));
 }
@@ -192,44 +291,17 @@ void TDMDKPost::onError()
     m_answer += m_socket->readAll();
     if (m_socket->error() == QAbstractSocket::RemoteHostClosedError && tryComplete(true))
         return;
-    finish(QString::number(int(m_socket->error())) + u' ' + m_socket->errorString());
+    finish(QString::number(DMDKSocketErrorNumber(m_socket->error())) + u' ' + m_socket->errorString());
 }
 
 bool TDMDKPost::tryComplete(bool closed)
 {
     if (!m_running)
         return true;
-    const qsizetype end = headerEnd(m_answer);
-    if (end < 0)
-        return false;
-    const QByteArray headers = m_answer.left(end);
-    const QByteArray raw = m_answer.mid(end + 4);
-    QByteArray body;
-    const QByteArray length = headerValue(headers, "content-length");
-    if (headerValue(headers, "transfer-encoding").toLower() == "chunked") {
-        if (!dechunk(raw, body))
-            return false;
-    } else if (!length.isEmpty()) {
-        if (raw.size() < length.toLongLong())
-            return false;
-        body = raw.left(length.toLongLong());
-    } else if (!closed) {
-        return false; // the body runs to the end of the connection
-    } else {
-        body = raw;
-    }
-    const QList<QByteArray> status = headers.left(headers.indexOf("\r\n")).split(' ');
-    if (status.size() < 2 || !status[0].startsWith("HTTP/")) {
-        finish(u"Invalid HTTP answer."_s);
-        return true;
-    }
-    const int code = status[1].toInt();
-    if (code < 200 || code > 299) {
-        finish(QString::fromLatin1(status[1]) + u' ' + QString::fromUtf8(status.mid(2).join(' ')), body);
-        return true;
-    }
-    finish({}, body);
-    return true;
+    const TDMDKReply reply = DMDKParseReply(m_answer, closed);
+    if (reply.complete)
+        finish(reply.failure, reply.body);
+    return reply.complete;
 }
 
 void TDMDKPost::finish(const QString &failure, const QByteArray &body)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUrl>
 
-#include <memory>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -41,8 +41,28 @@ QByteArray DMDKBody(const QByteArray &xml);
 QUrl DMDKUrl(const QString &host, int port, QString &error);
 /// The whole HTTP request of a POST of `body` to `url` (no keep-alive).
 QByteArray DMDKRequest(const QUrl &url, const QByteArray &body);
-/// The failure text of the module's answer; empty for success.
-QString DMDKAnswerError(const QByteArray &answer);
+/// The failure text of the module's answer body; none for success. An "error" element is a failure
+/// whatever its text, an empty one too.
+std::optional<QString> DMDKAnswerError(const QByteArray &answer);
+
+/// The most bytes of an HTTP answer taken from the module, headers included: its answers are a few
+/// hundred bytes, and a peer that sends more must not fill the memory.
+inline constexpr qsizetype kDMDKMaxAnswer = 256 * 1024;
+
+/// What the bytes of an HTTP answer received so far amount to.
+struct TDMDKReply
+{
+    bool complete = false; ///< false: more bytes are needed
+    QString failure;       ///< complete: empty for a 2xx answer, else the status or why the answer is unusable
+    QByteArray body;       ///< complete and no failure: the body, de-chunked
+};
+
+/// Reads the HTTP answer received so far; `closed` tells that the peer has closed the connection, so
+/// nothing more will come. Every step is bounded by kDMDKMaxAnswer; a malformed answer is a failure.
+TDMDKReply DMDKParseReply(const QByteArray &answer, bool closed);
+
+/// The connection's error number for a socket error (the system's errno value), never 0.
+int DMDKSocketErrorNumber(int socketError);
 
 /// One POST to the transport module over its own socket, so the request goes out byte for byte as
 /// built. `finished` tells the failure text (empty on an answer with status 2xx) and the answer's body.
@@ -63,7 +83,7 @@ signals:
 private:
     void onReadyRead();
     void onError();
-    /// Ends with the answer read so far; true when it was complete.
+    /// Ends when the answer read so far is complete; true when it was.
     bool tryComplete(bool closed);
     void finish(const QString &failure, const QByteArray &body = {});
 

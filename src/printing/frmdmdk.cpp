@@ -143,14 +143,14 @@ void TfrmDMDK::btSendDataClick()
 
 void TfrmDMDK::sent(const QString &failure, const QByteArray &body)
 {
-    const QString text = failure.isEmpty() ? DMDKAnswerError(body) : failure;
-    if (text.isEmpty()) {
+    const std::optional<QString> text = failure.isEmpty() ? DMDKAnswerError(body) : failure;
+    if (!text) {
         ShowResult(2, u"Ошибок нет."_s);
         m_closeTimer->start(kCloseAfterSuccessMs);
         return;
     }
     m_sending = false;
-    ShowResult(3, u"Ошибка"_s + u": "_s + text);
+    ShowResult(3, u"Ошибка"_s + u": "_s + *text);
 }
 
 void TfrmDMDK::reject()

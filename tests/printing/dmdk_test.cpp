@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -61,7 +63,7 @@ TEST(DMDKDocument, FormatsAndEscapes)
     const QByteArray xml = DMDKXml(
         {i.Shift, i.ChkN, i.OrgName, i.Adr, i.FN, FmtChkDt(i.ChkDt), i.INN, FmtChkAm(i.ChkAm), u"1234567890123456"_s});
     EXPECT_EQ(xml, kSampleXml);
-    EXPECT_EQ(DMDKAnswerError(QByteArray(xml).replace("Cheque", "A")), QString()) << "well-formed after escaping";
+    EXPECT_EQ(DMDKAnswerError(QByteArray(xml).replace("Cheque", "A")), std::nullopt) << "well-formed after escaping";
 }
 
 TEST(DMDKDocument, AddressIsAHostOnly)
@@ -81,20 +83,110 @@ TEST(DMDKAnswer, Classes)
     {
         const char *name;
         QByteArray answer;
-        QString want;
+        std::optional<QString> want;
     };
     const Case cases[] = {
-        {"success", "<A/>", {}},
-        {"success with other children", "<?xml version=\"1.0\"?><A><ok>1</ok></A>", {}},
+        {"success", "<A/>", std::nullopt},
+        {"success with other children", "<?xml version=\"1.0\"?><A><ok>1</ok></A>", std::nullopt},
         {"error without code", "<A><error>Неверный УИН</error></A>", u"Неверный УИН"_s},
         {"error with code", "<A><code>12</code><error>Неверный УИН</error></A>", u"12: Неверный УИН"_s},
+        {"empty error is still a failure", "<A><error></error></A>", u""_s},
+        {"self-closed error", "<A><error/></A>", u""_s},
+        {"empty error with code", "<A><code>7</code><error/></A>", u"7: "_s},
         {"another root", "<B><error>x</error></B>", u"Unknown XML answer."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DMDKAnswerError(c.answer), c.want);
     }
-    EXPECT_FALSE(DMDKAnswerError("not xml at all").isEmpty());
+    EXPECT_NE(DMDKAnswerError("not xml at all").value_or(QString()), QString());
+}
+
+QByteArray head(const QByteArray &headers)
+{
+    return "HTTP/1.1 200 OK\r\n" + headers + "\r\n";
+}
+
+TEST(DMDKReply, ParsesStrictlyWithinTheCap)
+{
+    const QByteArray chunked = head("Transfer-Encoding: chunked\r\n");
+    const QByteArray big(kDMDKMaxAnswer, 'x');
+    struct Case
+    {
+        const char *name;
+        QByteArray answer;
+        bool closed;
+        bool complete;
+        QString failure;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"content length", head("Content-Length: 4\r\n") + "<A/>tail", false, true, {}, "<A/>"},
+        {"content length still short", head("Content-Length: 9\r\n") + "<A/>", false, false, {}, {}},
+        {"short body and closed",
+         head("Content-Length: 9\r\n") + "<A/>",
+         true,
+         true,
+         u"Connection closed gracefully."_s,
+         {}},
+        {"body to the close", head({}) + "<A/>", true, true, {}, "<A/>"},
+        {"headers not ended yet", "HTTP/1.1 200 OK\r\nContent-", false, false, {}, {}},
+        {"chunks with an extension", chunked + "2;x=1\r\n<A\r\n2\r\n/>\r\n0\r\n\r\n", false, true, {}, "<A/>"},
+        {"upper-case hex size", chunked + "A\r\n0123456789\r\n0\r\n\r\n", false, true, {}, "0123456789"},
+        {"chunk still coming", chunked + "4\r\n<A", false, false, {}, {}},
+        {"last chunk missing at close", chunked + "4\r\n<A/>\r\n", true, true, u"Connection closed gracefully."_s, {}},
+        {"negative chunk size", chunked + "4\r\n<A/>\r\n-6\r\n", false, true, u"Invalid HTTP answer."_s, {}},
+        {"signed chunk size", chunked + "+4\r\n<A/>\r\n0\r\n\r\n", false, true, u"Invalid HTTP answer."_s, {}},
+        {"empty chunk size", chunked + "\r\n<A/>\r\n0\r\n\r\n", false, true, u"Invalid HTTP answer."_s, {}},
+        {"chunk size past 64 bits",
+         chunked + "10000000000000004\r\n<A/>\r\n",
+         false,
+         true,
+         u"Invalid HTTP answer."_s,
+         {}},
+        {"chunk size past the cap",
+         chunked + "7fffffffffffffff\r\n<A/>\r\n",
+         false,
+         true,
+         u"Invalid HTTP answer."_s,
+         {}},
+        {"chunk data longer than its size",
+         chunked + "2\r\n<A/>\r\n0\r\n\r\n",
+         false,
+         true,
+         u"Invalid HTTP answer."_s,
+         {}},
+        {"negative content length", head("Content-Length: -5\r\n") + "<A/>", true, true, u"Invalid HTTP answer."_s, {}},
+        {"huge content length",
+         head("Content-Length: 99999999999999999999\r\n") + "<A/>",
+         false,
+         true,
+         u"Answer too large."_s,
+         {}},
+        {"content length past the cap",
+         head("Content-Length: " + QByteArray::number(kDMDKMaxAnswer) + "\r\n"),
+         false,
+         true,
+         u"Answer too large."_s,
+         {}},
+        {"endless body", head({}) + big, false, true, u"Answer too large."_s, {}},
+        {"endless headers", "HTTP/1.1 200 OK\r\nX: " + big, false, true, u"Answer too large."_s, {}},
+        {"status with four digits",
+         "HTTP/1.1 2000 OK\r\nContent-Length: 0\r\n\r\n",
+         false,
+         true,
+         u"Invalid HTTP answer."_s,
+         {}},
+        {"not HTTP", "SSH-2.0-x\r\n\r\n", false, true, u"Invalid HTTP answer."_s, {}},
+        {"error status", "HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n", false, true, u"503 Busy"_s, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDMDKReply reply = DMDKParseReply(c.answer, c.closed);
+        EXPECT_EQ(reply.complete, c.complete);
+        EXPECT_EQ(reply.failure, c.failure);
+        EXPECT_EQ(reply.body, c.body);
+    }
 }
 
 /// A transport module on 127.0.0.1: keeps the request it got and answers with `reply` (or never).
@@ -116,15 +208,25 @@ public:
                 if (request.size() < end + 4 + len || reply.isEmpty())
                     return;
                 s->write(reply);
-                s->disconnectFromHost();
+                if (!endless) {
+                    s->disconnectFromHost();
+                    return;
+                }
+                // Keeps the line full until the client gives up.
+                QObject::connect(s, &QTcpSocket::bytesWritten, s, [s] {
+                    if (s->bytesToWrite() < 65536)
+                        s->write(QByteArray(65536, 'x'));
+                });
             });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         });
     }
     int port() const { return server.serverPort(); }
 
     QTcpServer server;
     QByteArray request;
-    QByteArray reply; ///< empty: never answers
+    QByteArray reply;     ///< empty: never answers
+    bool endless = false; ///< after `reply`, sends filler until the client closes
 };
 
 QByteArray httpReply(const QByteArray &status, const QByteArray &body)
@@ -207,6 +309,7 @@ TEST_F(DMDKDialog, FailuresStayOpenForAnotherTry)
         {"error with code", httpReply("200 OK", "<A><code>12</code><error>УИН не найден</error></A>"),
          u"Ошибка: 12: УИН не найден"_s},
         {"error without code", httpReply("200 OK", "<A><error>УИН не найден</error></A>"), u"Ошибка: УИН не найден"_s},
+        {"empty error", httpReply("200 OK", "<A><error></error></A>"), u"Ошибка: "_s},
         {"another root", httpReply("200 OK", "<Answer/>"), u"Ошибка: Unknown XML answer."_s},
         {"http status", httpReply("500 Internal Server Error", "oops"), u"Ошибка: 500 Internal Server Error"_s},
         {"chunked body",
@@ -214,6 +317,8 @@ TEST_F(DMDKDialog, FailuresStayOpenForAnotherTry)
              + QByteArray::number(QByteArray("or>Нет связи</error></A>").size(), 16)
              + "\r\nor>Нет связи</error></A>\r\n0\r\n\r\n",
          u"Ошибка: Нет связи"_s},
+        {"negative chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n<A/>\r\n-6\r\n",
+         u"Ошибка: Invalid HTTP answer."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +345,21 @@ TEST_F(DMDKDialog, NothingListening)
     peer.server.close();
     LiveCfg().TMDMDK_Port = port;
     send();
-    EXPECT_EQ(result(), u"Ошибка: 0 Connection refused"_s);
+    EXPECT_EQ(result(), u"Ошибка: 111 Connection refused"_s) << "the system's number, not Qt's 0";
+}
+
+TEST_F(DMDKDialog, AnEndlessAnswerIsCutAtTheCap)
+{
+    dlg.TimeoutMs = 20000;
+    peer.endless = true;
+    for (const QByteArray &headers : {QByteArray(), QByteArray("Content-Length: 99999999999\r\n")}) {
+        SCOPED_TRACE(headers.toStdString());
+        peer.request.clear();
+        peer.reply = "HTTP/1.1 200 OK\r\n" + headers + "\r\n";
+        send();
+        EXPECT_EQ(result(), u"Ошибка: Answer too large."_s);
+        EXPECT_TRUE(dlg.btClose->isEnabled());
+    }
 }
 
 TEST_F(DMDKDialog, APeerThatNeverAnswersTimesOutAndCannotBeClosedMeanwhile)
@@ -253,7 +372,7 @@ TEST_F(DMDKDialog, APeerThatNeverAnswersTimesOutAndCannotBeClosedMeanwhile)
     dlg.close();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Sending(); }, 5000));
-    EXPECT_EQ(result(), u"Ошибка: 5 Read timed out."_s);
+    EXPECT_EQ(result(), u"Ошибка: 110 Read timed out."_s);
     EXPECT_FALSE(peer.request.isEmpty());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
