@@ -38,8 +38,7 @@ int textFlags(const TfrPreparedItem &item)
     return item.Align | (item.WordWrap ? Qt::TextWordWrap : 0);
 }
 
-/// The text set into lines `width` dots of the measuring device wide, one layout for measuring and
-/// painting so that both break the lines alike; its size in those dots.
+/// The text set into lines `width` dots wide, for measuring and for painting alike; its size in dots.
 QSizeF layoutText(QTextLayout &layout, double width, int flags)
 {
     QTextOption option(Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
@@ -126,28 +125,31 @@ QSizeF textSizeMm(const QFont &font, const QString &text, double widthMm, int fl
 
 namespace {
 
-/// Lays the text out on the measuring device, as `textSizeMm` does, and paints it scaled to the device,
-/// inside the memo's padding and clipped to its box.
+/// Lays the text out as `textSizeMm` does, on the painter's device (sizes in points keep the lines the
+/// same at every resolution), and paints it inside the memo's padding; a text too large is clipped to its
+/// box.
 void paintText(QPainter &p, const TfrPreparedItem &item, const QRectF &box, double dotsPerMm)
 {
     const int flags = textFlags(item);
     QTextLayout layout(layoutInput(item.Text), itemFont(item.FontName, item.FontSize, item.Bold, item.Italic),
-                       &measureDevice());
-    const double width = std::max(1.0, (item.Rect.width() - 2 * kMemoPadding) * kMeasureDotsPerMm);
+                       p.device());
+    const double width = std::max(1.0, (item.Rect.width() - 2 * kMemoPadding) * dotsPerMm);
     const QSizeF size = layoutText(layout, width, flags);
-    const double room = (item.Rect.height() - kMemoPadding) * kMeasureDotsPerMm;
+    const double room = (item.Rect.height() - kMemoPadding) * dotsPerMm;
     double top = 0;
     if (item.Align & Qt::AlignBottom)
         top = room - size.height();
     else if (item.Align & Qt::AlignVCenter)
         top = (room - size.height()) / 2;
-    p.save();
-    p.setClipRect(box, Qt::IntersectClip);
+    const bool clip = size.height() > room || size.width() > width;
+    if (clip) {
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+    }
     p.setPen(Qt::black);
-    p.translate(box.left() + kMemoPadding * dotsPerMm, box.top() + kMemoPadding * 0.5 * dotsPerMm);
-    p.scale(dotsPerMm / kMeasureDotsPerMm, dotsPerMm / kMeasureDotsPerMm);
-    layout.draw(&p, QPointF(0, top));
-    p.restore();
+    layout.draw(&p, box.topLeft() + QPointF(kMemoPadding * dotsPerMm, kMemoPadding * 0.5 * dotsPerMm + top));
+    if (clip)
+        p.restore();
 }
 
 } // namespace
