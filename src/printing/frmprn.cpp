@@ -16,11 +16,13 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,7 +34,8 @@ enum TCndPage { pgTMCJrn = 0, pgOrd = 1, pgFR = 2, pgCsh = 3, pgRpt12 = 4 };
 bool g_frInUse = false;
 QPointer<TfrmPrn> g_frmPrn;
 
-constexpr int kStsLSold = 6; // status "sold": no receipt or work order for it
+constexpr int kStsLSold = 6;            // status "sold": no receipt or work order for it
+constexpr int kCheckColumnPadding = 12; // px around the status list's check box
 
 TvemraDateEdit *dateEdit(const QString &name, QWidget *parent)
 {
@@ -216,7 +219,12 @@ void TfrmPrn::FormCreate()
     StsChkLst->setObjectName(u"StsChkLst"_s);
     auto *stsLayout = new QVBoxLayout(gbRpt12_Sts);
     stsLayout->addWidget(StsChkLst);
-    StsChkLst->AddColumn(u"StsNm"_s, {}, 150);
+    // A check column as wide as its box; the names take the rest of the list.
+    StsChkLst->Column(0).Width = StsChkLst->style()->pixelMetric(QStyle::PM_IndicatorWidth) + kCheckColumnPadding;
+    StsChkLst->Column(1).FieldName = u"StsNm"_s;
+    StsChkLst->Column(1).Width = 0;
+    StsChkLst->horizontalHeader()->setStretchLastSection(true);
+    StsChkLst->ColumnsChanged();
     StsChkLst->SetDataSource(&DM().dsSts);
     auto &sts = DM().tbSts;
     if (sts.Active()) {
@@ -224,6 +232,13 @@ void TfrmPrn::FormCreate()
             StsChkLst->SetCurrentRowSelected(true);
         sts.First();
     }
+    // The conditions keep the room of the fullest report (the period above a page) also while hidden, so
+    // the dialog is laid out for every report whichever one it opens on.
+    ensurePolished();
+    gpCnd->setMinimumSize(gpCnd->sizeHint());
+    QSizePolicy policy = gpCnd->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    gpCnd->setSizePolicy(policy);
     rgRptItems.front()->setChecked(true);
     rgRptClick();
     cbRpt4_ServChange();

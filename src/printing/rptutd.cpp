@@ -16,6 +16,7 @@ using dataset::TFieldType;
 namespace {
 
 constexpr int kTextSize = 255;
+constexpr int kTaxTpNoVat = 3; // tax type "без НДС"
 
 const QStringList kRpt11_3 = {
     u"SELECT GrpDoc.Dt, GrpDoc.N, Clnt.Nm, Clnt.INN, Clnt.OGRN, Clnt.Adr, Clnt.Tel, Clnt.Eml, Clnt.WWW"_s,
@@ -88,6 +89,7 @@ TRptUtd::TRptUtd(TRDM &rdm) : m_rdm(rdm), m_dm(rdm.Dm()), m_sources(rdm)
     bdsRpt11_Tbl.AddField(u"Prc"_s, TFieldType::ftCurrency);
     bdsRpt11_Tbl.AddField(u"Amnt"_s, TFieldType::ftCurrency);
     bdsRpt11_Tbl.AddField(u"TaxRate"_s, TFieldType::ftFloat);
+    bdsRpt11_Tbl.AddField(u"TaxTp"_s, TFieldType::ftInteger);
 
     m_sources.Add(qrRpt11_3);
     m_sources.Add(bdsRpt11_Tbl);
@@ -125,16 +127,15 @@ void TRptUtd::ShowRpt11(const TRptCnd &cnd)
 
     for (const RateRow &r : rates)
         if (r.amnt > Money())
-            addLine(u"Услуги по изготовлению"_s, -r.wgh, divRound2(r.amnt, -r.wgh), r.amnt, r.tax_rate);
+            addLine(u"Услуги по изготовлению"_s, -r.wgh, divRound2(r.amnt, -r.wgh), r.amnt, r.tax);
     for (const MatRow &m : mats) {
         if (m.add != Money())
             addLine((m.add >= Money() ? u"Добавлено материала"_s : u"Остатки"_s) + u' ' + m.tmcnm, m.add,
-                    divRound2(m.add_mny, m.add), m.add_mny, m.tax_rate);
+                    divRound2(m.add_mny, m.add), m.add_mny, m.tax);
         if (m.rmd != Money())
-            addLine(u"Выдано остатками "_s + m.tmcnm, m.rmd, divRound2(m.rmd_mny, m.rmd), m.rmd_mny, m.tax_rate);
+            addLine(u"Выдано остатками "_s + m.tmcnm, m.rmd, divRound2(m.rmd_mny, m.rmd), m.rmd_mny, m.tax);
         if (m.loss != Money())
-            addLine(u"Потери при изготовлении "_s + m.tmcnm, m.loss, divRound2(m.loss_mny, m.loss), m.loss_mny,
-                    m.tax_rate);
+            addLine(u"Потери при изготовлении "_s + m.tmcnm, m.loss, divRound2(m.loss_mny, m.loss), m.loss_mny, m.tax);
     }
     bdsRpt11_Tbl.First();
 
@@ -154,10 +155,10 @@ void TRptUtd::addItem(std::vector<MatRow> &mats, std::vector<RateRow> &rates)
         qtyText = val("PrtQnt").isValid() ? val("PrtQnt").toString() : u"-"_s;
         qty = TDM::VarToCurr(val("PrtQnt"));
     }
-    const double rate = TDM::VarToFloatDef(val("clcTaxRate"));
-    auto rateIt = std::find_if(rates.begin(), rates.end(), [&](const RateRow &r) { return r.tax_rate == rate; });
+    const Tax tax{TDM::VarToFloatDef(val("clcTaxRate")), TDM::VarToID(val("clcTaxTp"))};
+    auto rateIt = std::find_if(rates.begin(), rates.end(), [&](const RateRow &r) { return r.tax.sameGroup(tax); });
     if (rateIt == rates.end())
-        rateIt = rates.insert(rates.end(), RateRow{rate, {}, {}});
+        rateIt = rates.insert(rates.end(), RateRow{tax, {}, {}});
     const size_t rateRow = size_t(rateIt - rates.begin());
 
     qrRpt11_1.Close();
@@ -178,12 +179,12 @@ void TRptUtd::addItem(std::vector<MatRow> &mats, std::vector<RateRow> &rates)
         }
         const int tmc = TDM::VarToID(qrRpt11_1.FieldByName(u"TMC"_s).Value());
         auto it = std::find_if(mats.begin(), mats.end(),
-                               [&](const MatRow &m) { return m.tmc == tmc && m.tax_rate == rate; });
+                               [&](const MatRow &m) { return m.tmc == tmc && m.tax.sameGroup(tax); });
         if (it == mats.end()) {
             MatRow row;
             row.tmcnm = GetFullNm(tmc, m_dm.tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s);
             row.tmc = tmc;
-            row.tax_rate = rate;
+            row.tax = tax;
             it = mats.insert(mats.end(), row);
         }
         MatRow &m = *it;
@@ -212,12 +213,18 @@ void TRptUtd::addItem(std::vector<MatRow> &mats, std::vector<RateRow> &rates)
     const QString nm = orDash(val("DvcTpNm")) + u" арт. "_s + orDash(val("Art")) + u"\nУИН/ИНП:"_s + orDash(val("UIN"))
                        + u"\nКол-во:"_s + qtyText + u"шт."_s;
     const Money grams = mul(-wsum, qty);
-    addLine(nm, grams, divRound2(amtB, grams), amtB, rate);
+    addLine(nm, grams, divRound2(amtB, grams), amtB, tax);
 }
 
-void TRptUtd::addLine(const QString &nm, Money qnt, Money prc, Money amnt, double rate)
+void TRptUtd::addLine(const QString &nm, Money qnt, Money prc, Money amnt, const Tax &tax)
 {
-    bdsRpt11_Tbl.AppendRecord({nm, qnt.toDouble(), QVariant::fromValue(prc), QVariant::fromValue(amnt), rate});
+    bdsRpt11_Tbl.AppendRecord(
+        {nm, qnt.toDouble(), QVariant::fromValue(prc), QVariant::fromValue(amnt), tax.rate, tax.type});
+}
+
+bool TRptUtd::Tax::noVat() const
+{
+    return type == kTaxTpNoVat;
 }
 
 void InstallUtdReport(TRDM &rdm)

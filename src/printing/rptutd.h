@@ -11,7 +11,8 @@ struct TRptCnd;
 
 /// Report 11: the universal transfer document of a group document. Its lines are computed into
 /// `bdsRpt11_Tbl`: one per item, one per tax rate for the making services, then up to three per material
-/// and tax rate (material added or kept, remainders handed back, manufacturing losses).
+/// and tax rate (material added or kept, remainders handed back, manufacturing losses). A rate of 0 with
+/// the tax type "без НДС" is kept apart from "НДС 0%": each line carries its tax type (`TaxTp`).
 class TRptUtd final
 {
 public:
@@ -29,24 +30,32 @@ public:
     dataset::TMemTable bdsRpt11_Tbl{QStringLiteral("bdsRpt11_Tbl")};
 
 private:
+    /// The tax of a line: its rate and its type (the first met of its group).
+    struct Tax
+    {
+        double rate = 0;
+        int type = -1;
+        bool noVat() const;
+        bool sameGroup(const Tax &other) const { return rate == other.rate && noVat() == other.noVat(); }
+    };
     /// `bdsRpt11_1`: a material at a tax rate.
     struct MatRow
     {
         QString tmcnm;
         int tmc = 0;
-        double tax_rate = 0;
+        Tax tax;
         Money add, add_mny, loss, loss_mny, rmd, rmd_mny;
     };
     /// `bdsRpt11_2`: the services at a tax rate.
     struct RateRow
     {
-        double tax_rate = 0;
+        Tax tax;
         Money amnt, wgh;
     };
 
     /// Adds the lines of the current item of `qrRpt11_Tbl`.
     void addItem(std::vector<MatRow> &mats, std::vector<RateRow> &rates);
-    void addLine(const QString &nm, Money qnt, Money prc, Money amnt, double rate);
+    void addLine(const QString &nm, Money qnt, Money prc, Money amnt, const Tax &tax);
 
     TRDM &m_rdm;
     TDM &m_dm;

@@ -6,10 +6,14 @@
 
 #include "controls/dblookupcombobox.h"
 #include "controls/vemradateedit.h"
+#include "controls/vemradbchecklistmemo.h"
 #include "core/printhooks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QScrollBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -194,4 +198,49 @@ TEST_F(FrmPrnTest, SnapshotTakesTheLiveSettings)
     EXPECT_EQ(c.TaxTpDflt.toInt(), 3);
     EXPECT_EQ(c.PrnMode, 1);
     EXPECT_EQ(c.Title, u"1. Квитанция БО-10ДМ");
+}
+
+TEST_F(FrmPrnTest, OpenedOnTheTransferDocumentItHasRoomForEveryReport)
+{
+    dlg->FormShow(true, 0); // the documents page: report 11, no conditions
+    ASSERT_EQ(dlg->ItemIndex(), riRpt11);
+    ASSERT_TRUE(dlg->gpCnd->isHidden());
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    const QSize opened = dlg->size();
+    for (const int item : {riRpt2, riRpt12, riRpt4}) {
+        SCOPED_TRACE(item);
+        pick(item);
+        QApplication::processEvents();
+        EXPECT_EQ(dlg->size(), opened); // laid out for the fullest conditions from the start
+        for (QWidget *w : std::initializer_list<QWidget *>{dlg->deFDt, dlg->deLDt, dlg->gbPrd, dlg->pc}) {
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+            EXPECT_GE(w->height(), w->sizeHint().height()) << w->objectName().toStdString();
+        }
+    }
+    // The whole date shows, not its last digits.
+    pick(riRpt2);
+    QApplication::processEvents();
+    EXPECT_GE(dlg->deFDt->width(), dlg->deFDt->fontMetrics().horizontalAdvance(u"28.02.2025"_s));
+}
+
+TEST_F(FrmPrnTest, StatusListHasANarrowCheckColumnAndNoScrollBarWithRoom)
+{
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    pick(riRpt12);
+    QApplication::processEvents();
+    auto *list = dlg->StsChkLst;
+    const int box = list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    EXPECT_LE(list->columnWidth(0), box + 16);
+    EXPECT_GE(list->columnWidth(0), box);
+    EXPECT_EQ(list->ColumnCount(), 2);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    // The names fill the rest of the row.
+    EXPECT_GE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width() - 1);
+    EXPECT_FALSE(list->Model().index(0, 1).data().toString().isEmpty()); // the status names
+    // A click on a row's box unticks it.
+    const QRect cell = list->visualRect(list->Model().index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(dlg->Cnd().Rpt12Sts.size(), 5);
 }

@@ -2,6 +2,7 @@
 #include "rdmfixture.h"
 
 #include "platform/base/dberror.h"
+#include "platform/report/painter.h"
 
 #include <gtest/gtest.h>
 
@@ -228,34 +229,119 @@ TEST_F(RdmTest, PrintModeDropsBlankOrContentByTag)
     db.exec(u"UPDATE DvcWrk SET Foto = True"_s);
     const qint64 wrkId = db.scalar(u"SELECT Min(Wrk) FROM DvcWrk"_s).toInt64();
     ASSERT_TRUE(sketch.save(AppPaths::wrkImgDir() + u"/%1.jpg"_s.arg(wrkId)));
-    const auto item = [&](const QString &name) {
-        for (const auto &page : pages)
-            for (const auto &i : page.Items)
-                if (i.Name == name)
-                    return i;
+    const auto item = [&](const QString &name, size_t page = 0) {
+        for (const auto &i : pages.at(page).Items)
+            if (i.Name == name)
+                return i;
         return report::TfrPreparedItem{};
     };
     struct Case
     {
         const char *name;
         int mode;
-        bool labelText, labelFrame, dataText, dataFrame, picture;
+        bool blankText, blankFrame, content;
     };
     const Case cases[] = {
-        {"blank and content", 2, true, true, true, true, true},
-        {"on a pre-printed blank", 0, false, false, true, false, true},
-        {"blank only", 1, true, true, false, true, false},
+        {"on a pre-printed blank", 0, false, false, true},
+        {"blank only", 1, true, true, false},
+        {"blank and content", 2, true, true, true},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TRptCnd rc = cnd(riRpt1, dvc);
-        rc.PrnMode = c.mode;
-        rdm->ShowRpt(rc);
-        EXPECT_EQ(!item(u"mMatH1"_s).Text.isEmpty(), c.labelText); // no tag: blank
-        EXPECT_EQ(item(u"mMatH1"_s).Frame != 0, c.labelFrame);
-        EXPECT_EQ(!item(u"mClnt"_s).Text.isEmpty(), c.dataText); // "-n": blank frame, content text
-        EXPECT_EQ(item(u"mClnt"_s).Frame != 0, c.dataFrame);
-        EXPECT_EQ(!item(u"picSkth1"_s).Picture.isNull(), c.picture);
+    const QString words = u"Одна тысяча пятьсот пятьдесят рублей 50 копеек"_s;
+    for (const bool reversed : {false, true}) {
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const Case &c = cases[reversed ? std::size(cases) - 1 - k : k];
+            SCOPED_TRACE(c.name);
+            rdm = std::make_unique<TRDM>(dm); // a fresh report: nothing of another run to lean on
+            TRptCnd rc = cnd(riRpt1, dvc);
+            rc.PrnMode = c.mode;
+            rdm->ShowRpt(rc);
+            ASSERT_EQ(pages.size(), 2u);
+            // The blank: captions, the table's head, underlines, sketch and signature frames.
+            for (const char *label : {"mMatH1", "lbClnt", "lbAmnt", "lbDocTitle", "mForm", "mFirmNm"})
+                EXPECT_EQ(!item(QLatin1String(label)).Text.isEmpty(), c.blankText) << label;
+            for (const char *framed : {"mMatH1", "mClnt", "mDocN", "frSkth1", "lnSgn1"})
+                EXPECT_EQ(item(QLatin1String(framed)).Frame != 0, c.blankFrame) << framed;
+            EXPECT_EQ(item(u"lbP2Clnt"_s, 1).Text.isEmpty(), !c.blankText);
+            EXPECT_EQ(item(u"frSkth2"_s, 1).Frame != 0, c.blankFrame);
+            // The content: the order's own values and its totals, on both pages.
+            EXPECT_EQ(item(u"mClnt"_s).Text, c.content ? u"Петров П.П."_s : QString());
+            EXPECT_EQ(item(u"mDocN"_s).Text, c.content ? u"000123"_s : QString());
+            EXPECT_EQ(item(u"mWords"_s).Text, c.content ? words : QString());
+            EXPECT_EQ(item(u"mP2Clnt"_s, 1).Text, c.content ? u"Петров П.П."_s : QString());
+            EXPECT_EQ(!item(u"picSkth1"_s).Picture.isNull(), c.content);
+        }
+    }
+}
+
+TEST_F(RdmTest, ReceiptShowsOnlyItsOwnTotalsAfterAnotherOne)
+{
+    const int first = receipt(true);
+    const int second = db.item(ItemRow{.n = u"000124"_s, .clntNm = u"Сидоров"_s, .oDt = QDate(2025, 3, 10)});
+    wrkLine(second, db.work(u"Чистка"_s, u"Р-03"_s), {{u"Prc"_s, Money::fromUnits(7)}, {u"Qnt"_s, 1.0}});
+    ASSERT_TRUE(dm.OpenDB());
+    for (const int mode : {2, 0}) {
+        SCOPED_TRACE(mode);
+        TRptCnd a = cnd(riRpt1, first);
+        a.PrnMode = mode;
+        rdm->ShowRpt(a);
+        TRptCnd b = cnd(riRpt1, second);
+        b.PrnMode = mode;
+        rdm->ShowRpt(b);
+        EXPECT_EQ(itemTexts(u"mWords"_s), QStringList{u"Семь рублей 00 копеек"_s});
+        EXPECT_EQ(itemTexts(u"mAmnt"_s), QStringList{u"7,00"_s});
+        EXPECT_TRUE(rdm->lrp.Variables.isEmpty());
+    }
+}
+
+TEST_F(RdmTest, ReceiptIssuePageCarriesTheSheetFooterToo)
+{
+    const int dvc = receipt(true);
+    ASSERT_TRUE(dm.OpenDB());
+    rdm->ShowRpt(cnd(riRpt1, dvc));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(itemTexts(u"mPage"_s),
+              (QStringList{u"Квитанция № 000123   лист 1 из 2"_s, u"Квитанция № 000123   лист 2 из 2"_s}));
+}
+
+TEST_F(RdmTest, LongTextsOnTheFormsLoseNoWord)
+{
+    const QString client = u"Общество с ограниченной ответственностью «Ювелирный дом Константинопольского и "
+                           "сыновья», в лице генерального директора Преображенского Александра Вячеславовича"_s;
+    const QString phone = u"+7 (495) 123-45-67 доб. 12345, моб. +7 (916) 765-43-21, спросить бухгалтера"_s;
+    const QString device = u"Кольцо обручальное комбинированное из белого и красного золота с бриллиантовой "
+                           "дорожкой и гравировкой по внутренней стороне шинки"_s;
+    const QString workName = u"Изготовление восковой модели по эскизу заказчика с последующей отливкой, "
+                             "закрепкой камней и родированием"_s;
+    const QString content = u"Закрепка центрального камня в шесть крапанов, восстановление утраченной "
+                            "гравировки, полировка до зеркального блеска"_s;
+    const int dvc = db.item(
+        ItemRow{.n = u"000777"_s, .clntNm = client, .clntTel = phone, .dvcNm = device, .oDt = QDate(2025, 3, 10)});
+    const int gold = db.material(u"Золото 585 пробы красное лом ювелирных изделий с примесями"_s, kMetals, 0.585);
+    matLine(dvc, gold, {{u"IBQnt"_s, 1234.56}, {u"BQnt"_s, 1234.56}, {u"InArt"_s, 1200.0}, {u"PrcIn"_s, 987654.32}});
+    const int wrk = db.work(workName, u"АРТ-2025-000123-ЮВ"_s);
+    wrkLine(dvc, wrk, {{u"Prc"_s, Money::fromUnits(98765432)}, {u"Qnt"_s, 1.0}, {u"Cntnt"_s, content}});
+    ASSERT_TRUE(dm.OpenDB());
+    for (const int item : {riRpt1, riRpt5, riRpt10}) {
+        SCOPED_TRACE(item);
+        rdm->ShowRpt(cnd(item, dvc));
+        // Every text fits its box as set (shrunk or grown), so nothing is cut at its edges...
+        for (const auto &page : pages)
+            for (const auto &i : page.Items) {
+                if (i.Kind != report::TfrItemKind::Text || i.Text.isEmpty())
+                    continue;
+                const QSizeF need = report::textSizeMm(report::itemFont(i.FontName, i.FontSize, i.Bold, i.Italic),
+                                                       i.Text, i.Rect.width(),
+                                                       i.Align | (i.WordWrap ? Qt::TextWordWrap : 0));
+                EXPECT_LE(need.height(), i.Rect.height() + 0.01) << i.Name.toStdString();
+                EXPECT_LE(need.width(), i.Rect.width() + 0.01) << i.Name.toStdString();
+            }
+        // ...and a reader of the PDF finds every word of the long values.
+        const QString text = pdfText().simplified();
+        for (const QString &value : {client, phone, device, workName, content})
+            for (const QString &word : value.split(u' ', Qt::SkipEmptyParts)) {
+                EXPECT_TRUE(text.contains(word)) << word.toStdString();
+            }
+        EXPECT_TRUE(text.contains(u"98 765 432,00"_s) || text.contains(u"98\u00a0765\u00a0432,00"_s));
     }
 }
 

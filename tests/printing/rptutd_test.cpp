@@ -134,3 +134,59 @@ TEST_F(RptUtdTest, ItemOfAnotherStatusStopsTheReportUntilFixed)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(pdfText().contains(u"Счет-фактура № Д-17"_s));
 }
+
+TEST_F(RptUtdTest, PriceCostAndTaxColumnsAgreeAndNoVatStandsApartFromZeroRate)
+{
+    const auto service = [&](const QString &nm, int taxTp) {
+        return db.insert(u"ServTp"_s, {{u"Nm"_s, nm}, {u"TaxTp"_s, taxTp}});
+    };
+    const int vat20 = service(u"Ремонт"_s, 6), vat0 = service(u"Экспорт"_s, 0), noVat = service(u"Упрощенка"_s, 3);
+    item(u"А-кольцо"_s, ItemRow{.lSts = 4, .n = u"1"_s, .servTp = vat20}, exampleLine(), Money::fromUnits(1000));
+    item(u"Б-кольцо"_s, ItemRow{.lSts = 4, .n = u"2"_s, .servTp = vat0}, exampleLine(), Money::fromUnits(500));
+    item(u"В-кольцо"_s, ItemRow{.lSts = 4, .n = u"3"_s, .servTp = noVat}, exampleLine(), Money::fromUnits(300));
+    ASSERT_TRUE(dm.OpenDB());
+    rdm->ShowRpt(utd());
+    // Services by rate and the "без НДС" flag: one line each, in the order the items were met.
+    QStringList services;
+    const QStringList nm = itemTexts(u"mUtdNm"_s);
+    for (int i = 0; i < nm.size(); ++i)
+        if (nm[i] == u"Услуги по изготовлению"_s)
+            services << u"%1 | %2 | %3 | %4 | %5 | %6"_s.arg(
+                itemTexts(u"mUtdPrc"_s).value(i), itemTexts(u"mUtdNet"_s).value(i), itemTexts(u"mUtdRate"_s).value(i),
+                itemTexts(u"mUtdTax"_s).value(i), itemTexts(u"mUtdAmnt"_s).value(i), itemTexts(u"mUtdQnt"_s).value(i));
+    // At 20 %: 833,33 without tax for 4,80 g is 173,61 a gram (4,80 × 173,61 = 833,33).
+    EXPECT_EQ(services, (QStringList{
+                            u"173,61 | 833,33 | 20% | 166,67 | 1\u00a0000,00 | 4,80"_s,
+                            u"104,17 | 500,00 | 0% | 0,00 | 500,00 | 4,80"_s,
+                            u"62,50 | 300,00 | без НДС | без НДС | 300,00 | 4,80"_s,
+                        }));
+    EXPECT_EQ(itemTexts(u"mSts"_s), QStringList{u"Статус: 1"_s}); // VAT at some rate, 0 % included
+    EXPECT_EQ(itemTexts(u"mTotTax"_s), QStringList{u"166,67"_s});
+}
+
+TEST_F(RptUtdTest, StatusTwoOnlyWhenEveryLineIsWithoutVat)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<int> taxTypes;
+        QString status, totalTax;
+    };
+    const Case cases[] = {
+        {"every line without VAT", {3, 3}, u"Статус: 2"_s, u"без НДС"_s},
+        {"one line at 0 %", {3, 0}, u"Статус: 1"_s, u"0,00"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(u"DELETE FROM GrpDocRec"_s);
+        for (const int taxTp : c.taxTypes) {
+            const int serv = db.insert(u"ServTp"_s, {{u"Nm"_s, u"Услуга"_s}, {u"TaxTp"_s, taxTp}});
+            item(u"Кольцо"_s, ItemRow{.lSts = 4, .n = u"1"_s, .servTp = serv}, exampleLine(), Money::fromUnits(100));
+        }
+        dm.CloseDB();
+        ASSERT_TRUE(dm.OpenDB());
+        rdm->ShowRpt(utd());
+        EXPECT_EQ(itemTexts(u"mSts"_s), QStringList{c.status});
+        EXPECT_EQ(itemTexts(u"mTotTax"_s), QStringList{c.totalTax});
+    }
+}

@@ -46,7 +46,7 @@ QDoubleSpinBox *mmSpin(QWidget *parent, const QString &name)
 {
     auto *s = new QDoubleSpinBox(parent);
     s->setObjectName(name);
-    s->setRange(-1000, 1000);
+    s->setRange(-kMaxMm, kMaxMm);
     s->setDecimals(1);
     s->setSingleStep(0.5);
     s->setSuffix(u" мм"_s);
@@ -361,6 +361,9 @@ void TfrDesigner::loadProps()
         pnlProps->setCurrentIndex(1);
         const TfrView &o = *m_selObject;
         edName->setText(o.Name);
+        // A line may run in any direction; a box has no negative size.
+        for (QDoubleSpinBox *s : {seW, seH})
+            s->setMinimum(o.Kind == TfrObjectKind::Line ? -kMaxMm : 0);
         seX->setValue(o.Rect.x());
         seY->setValue(o.Rect.y());
         seW->setValue(o.Rect.width());
@@ -427,6 +430,7 @@ void TfrDesigner::applyProps(const QString &key)
             m.Text = edText->toPlainText();
             m.FontName = cbFont->currentText();
             m.FontSize = seFontSize->value();
+            m.MinFontSize = std::min(m.MinFontSize, m.FontSize);
             m.Bold = cbBold->isChecked();
             m.Italic = cbItalic->isChecked();
             m.Align = cbAlign->currentData().toInt() | cbVAlign->currentData().toInt();

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -22,6 +23,7 @@ struct TfrNode
     QVariant Value;    ///< literal
     QString Name;      ///< name, dataset, function (upper case)
     QString FieldName; ///< field of Field
+    int Depth = 1;     ///< nodes on the longest path down from this one
     std::vector<std::unique_ptr<TfrNode>> Args;
 };
 
@@ -61,7 +63,35 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw dbc::DbError(u"Ошибка в выражении «%1» (позиция %2): %3"_s.arg(m_s).arg(m_tok.Pos + 1).arg(what));
+        throw dbc::DbError(
+            u"Ошибка в выражении «%1» (позиция %2): %3"_s.arg(excerpt(m_s, m_tok.Pos)).arg(m_tok.Pos + 1).arg(what));
+    }
+
+    /// One level of brackets, a call, "not" or "-": the parser recurses for each.
+    class Nest
+    {
+    public:
+        explicit Nest(Parser &p) : m_p(p)
+        {
+            if (++m_p.m_nesting > TfrExpr::kMaxNesting)
+                m_p.fail(u"слишком глубокая вложенность (больше %1 уровней)"_s.arg(TfrExpr::kMaxNesting));
+        }
+        ~Nest() { --m_p.m_nesting; }
+        Nest(const Nest &) = delete;
+        Nest &operator=(const Nest &) = delete;
+
+    private:
+        Parser &m_p;
+    };
+
+    /// Takes `n`'s children as they are and checks the depth they give it.
+    std::unique_ptr<TfrNode> sized(std::unique_ptr<TfrNode> n) const
+    {
+        for (const auto &a : n->Args)
+            n->Depth = std::max(n->Depth, a->Depth + 1);
+        if (n->Depth > TfrExpr::kMaxDepth)
+            fail(u"выражение слишком сложное (больше %1 действий подряд)"_s.arg(TfrExpr::kMaxDepth));
+        return n;
     }
 
     void next()
@@ -129,13 +159,13 @@ private:
         next();
     }
 
-    static std::unique_ptr<TfrNode> binary(TfrOp op, std::unique_ptr<TfrNode> a, std::unique_ptr<TfrNode> b)
+    std::unique_ptr<TfrNode> binary(TfrOp op, std::unique_ptr<TfrNode> a, std::unique_ptr<TfrNode> b) const
     {
         auto n = std::make_unique<TfrNode>();
         n->Op = op;
         n->Args.push_back(std::move(a));
         n->Args.push_back(std::move(b));
-        return n;
+        return sized(std::move(n));
     }
 
     std::unique_ptr<TfrNode> orExpr()
@@ -159,11 +189,12 @@ private:
     std::unique_ptr<TfrNode> notExpr()
     {
         if (isWord("not")) {
+            const Nest nest(*this);
             next();
             auto n = std::make_unique<TfrNode>();
             n->Op = TfrOp::Not;
             n->Args.push_back(notExpr());
-            return n;
+            return sized(std::move(n));
         }
         return compare();
     }
@@ -213,11 +244,12 @@ private:
     std::unique_ptr<TfrNode> unary()
     {
         if (isOp(u"-")) {
+            const Nest nest(*this);
             next();
             auto n = std::make_unique<TfrNode>();
             n->Op = TfrOp::Neg;
             n->Args.push_back(unary());
-            return n;
+            return sized(std::move(n));
         }
         return primary();
     }
@@ -249,6 +281,7 @@ private:
             return n;
         case Tok::Op:
             if (isOp(u"(") || isOp(u"[")) {
+                const Nest nest(*this);
                 const bool square = isOp(u"[");
                 next();
                 auto inner = orExpr();
@@ -271,6 +304,7 @@ private:
             return n;
         }
         if (isOp(u"(")) {
+            const Nest nest(*this);
             next();
             n->Op = TfrOp::Call;
             n->Name = name.toUpper();
@@ -282,7 +316,7 @@ private:
                 }
             }
             expect(u")");
-            return n;
+            return sized(std::move(n));
         }
         if (name.compare(u"true"_s, Qt::CaseInsensitive) == 0 || name.compare(u"false"_s, Qt::CaseInsensitive) == 0) {
             n->Value = name.compare(u"true"_s, Qt::CaseInsensitive) == 0;
@@ -296,6 +330,7 @@ private:
     QString m_s;
     qsizetype m_i = 0;
     Token m_tok;
+    int m_nesting = 0;
 };
 
 bool isMoney(const QVariant &v)
@@ -345,14 +380,14 @@ bool toBool(const QVariant &v)
     return toDouble(v) != 0;
 }
 
-QVariant arith(TfrOp op, const QVariant &a, const QVariant &b)
+QVariant arith(TfrOp op, const QVariant &a, const QVariant &b, TfrExprContext &ctx)
 {
     if (op == TfrOp::Add && (isText(a) || isText(b)))
         return displayText(a) + displayText(b);
     if (op == TfrOp::Div) {
         const double d = toDouble(b);
         if (d == 0)
-            throw dbc::DbError(u"Деление на ноль"_s);
+            ctx.Fail(u"деление на ноль"_s);
         return toDouble(a) / d;
     }
     const bool anyDouble = (a.isValid() && !isMoney(a) && !isInt(a)) || (b.isValid() && !isMoney(b) && !isInt(b));
@@ -434,6 +469,21 @@ const QStringList &monthNames()
 
 } // namespace
 
+void TfrExprContext::Fail(const QString &what)
+{
+    throw dbc::DbError(what);
+}
+
+QString excerpt(const QString &text, qsizetype pos)
+{
+    constexpr qsizetype kShown = 60;
+    if (text.size() <= kShown)
+        return text;
+    const qsizetype from = std::clamp<qsizetype>(pos - kShown / 2, 0, text.size() - kShown);
+    return (from > 0 ? u"…"_s : QString()) + text.mid(from, kShown)
+           + (from + kShown < text.size() ? u"…"_s : QString());
+}
+
 TfrExpr::TfrExpr(const QString &text) : m_text(text), m_root(Parser(text).parse()) {}
 TfrExpr::~TfrExpr() = default;
 TfrExpr::TfrExpr(TfrExpr &&) noexcept = default;
@@ -466,13 +516,13 @@ QVariant evaluateNode(const TfrNode *n, TfrExprContext &ctx)
     case TfrOp::Field: return ctx.Field(n->Name, n->FieldName);
     case TfrOp::Neg: {
         const QVariant v = arg(0);
-        return v.isValid() ? arith(TfrOp::Sub, qint64(0), v) : v;
+        return v.isValid() ? arith(TfrOp::Sub, qint64(0), v, ctx) : v;
     }
     case TfrOp::Not: return !toBool(arg(0));
     case TfrOp::Add:
     case TfrOp::Sub:
     case TfrOp::Mul:
-    case TfrOp::Div: return arith(n->Op, arg(0), arg(1));
+    case TfrOp::Div: return arith(n->Op, arg(0), arg(1), ctx);
     case TfrOp::Eq: return compareValues(arg(0), arg(1)) == 0;
     case TfrOp::Ne: return compareValues(arg(0), arg(1)) != 0;
     case TfrOp::Lt: return compareValues(arg(0), arg(1)) < 0;
@@ -486,7 +536,7 @@ QVariant evaluateNode(const TfrNode *n, TfrExprContext &ctx)
     const QString &f = n->Name;
     const auto need = [&](size_t count) {
         if (n->Args.size() != count)
-            throw dbc::DbError(u"Функция %1: ожидается аргументов: %2"_s.arg(f).arg(count));
+            ctx.Fail(u"функция %1: ожидается аргументов: %2"_s.arg(f).arg(count));
     };
     if (f == u"IF"_s) {
         need(3);
@@ -502,7 +552,7 @@ QVariant evaluateNode(const TfrNode *n, TfrExprContext &ctx)
     }
     if (f == u"SUM"_s || f == u"COUNT"_s) {
         if (n->Args.size() > 2 || (f == u"SUM"_s && n->Args.empty()))
-            throw dbc::DbError(u"Функция %1: неверное число аргументов"_s.arg(f));
+            ctx.Fail(u"функция %1: неверное число аргументов"_s.arg(f));
         const TfrNode *expr = f == u"SUM"_s ? n->Args[0].get() : nullptr;
         const size_t bandArg = f == u"SUM"_s ? 1 : 0;
         const QString band = n->Args.size() > bandArg ? displayText(arg(bandArg)) : QString();

@@ -24,14 +24,23 @@ public:
     virtual QVariant Aggregate(const QString &upperName, const TfrNode *arg, const QString &band) = 0;
     /// A function the language does not know, name upper-cased, arguments evaluated; throws when unknown.
     virtual QVariant Function(const QString &upperName, const QVariantList &args) = 0;
+    /// An evaluation fault (division by zero, a wrong argument count); the default throws dbc::DbError
+    /// with `what`, a context adds where it happened.
+    [[noreturn]] virtual void Fail(const QString &what);
 };
 
 /// A parsed expression. Values are QVariant: an invalid one is Null; numbers are qint64, double or Money
-/// (exact), texts QString, dates QDateTime, truth values bool.
+/// (exact), texts QString, dates QDateTime, truth values bool. Its tree is at most `kMaxDepth` nodes deep
+/// (the chains of one operator count each link) and its brackets, calls, "not" and "-" nest at most
+/// `kMaxNesting` levels, so neither parsing, evaluating nor freeing it can run off the stack.
 class TfrExpr
 {
 public:
-    /// Throws dbc::DbError with the text and the place of a syntax error.
+    static constexpr int kMaxNesting = 100;
+    static constexpr int kMaxDepth = 1000;
+
+    /// Throws dbc::DbError with a piece of the text around the place of a syntax error, or of a text
+    /// nested deeper than the limits.
     explicit TfrExpr(const QString &text);
     ~TfrExpr();
     TfrExpr(TfrExpr &&) noexcept;
@@ -49,6 +58,9 @@ private:
 
 /// Evaluates one node (for contexts that evaluate an aggregate's argument per row).
 QVariant evaluateNode(const TfrNode *node, TfrExprContext &ctx);
+
+/// `text` when short, else the piece of it around `pos` marked with "…": what a message quotes.
+QString excerpt(const QString &text, qsizetype pos = 0);
 
 /// Decimal and thousands separators of formatted numbers.
 struct TfrFormatSettings

@@ -4,11 +4,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,30 +60,55 @@ QString num(double v)
     return QString::number(v, 'g', 10);
 }
 
+/// Qt's reader explains a malformed text in English; the user reads the kind of fault in Russian.
+QString xmlErrorText(QXmlStreamReader::Error error)
+{
+    switch (error) {
+    case QXmlStreamReader::PrematureEndOfDocumentError: return u"файл обрывается до конца документа"_s;
+    case QXmlStreamReader::UnexpectedElementError: return u"элемент там, где он не ожидается"_s;
+    case QXmlStreamReader::NotWellFormedError: return u"нарушена разметка XML"_s;
+    default: return u"ошибка разметки XML"_s;
+    }
+}
+
 class Reader
 {
 public:
-    explicit Reader(const QString &xml) : m_xml(xml) {}
+    Reader(const QString &xml, const QString &fileName) : m_xml(xml), m_file(fileName) {}
 
     TfrTemplate read()
     {
         TfrTemplate t;
         if (!m_xml.readNextStartElement() || m_xml.name() != u"report"_s)
-            fail(u"ожидается элемент report"_s);
+            failXml(u"ожидается элемент report"_s);
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() != u"page"_s)
                 fail(u"неизвестный элемент %1"_s.arg(m_xml.name()));
             t.Pages.push_back(page());
         }
-        if (m_xml.hasError())
-            fail(m_xml.errorString());
+        failXml({});
         return t;
     }
 
 private:
+    /// A fault of the XML itself, when the reader found one; `what` otherwise (empty: none).
+    void failXml(const QString &what)
+    {
+        if (m_xml.hasError())
+            fail(u"%1 (позиция %2)"_s.arg(xmlErrorText(m_xml.error())).arg(m_xml.columnNumber()));
+        if (!what.isEmpty())
+            fail(what);
+    }
+
     [[noreturn]] void fail(const QString &what)
     {
-        throw dbc::DbError(u"Ошибка в шаблоне отчета (строка %1): %2"_s.arg(m_xml.lineNumber()).arg(what));
+        QString where = u"Ошибка в шаблоне отчета"_s;
+        if (!m_file.isEmpty())
+            where += u" «%1»"_s.arg(QFileInfo(m_file).fileName());
+        where += u", строка %1"_s.arg(m_xml.lineNumber());
+        if (!m_object.isEmpty())
+            where += u", объект «%1»"_s.arg(m_object);
+        throw dbc::DbError(where + u": "_s + what);
     }
 
     QString str(const char *name, const QString &def = {}) const
@@ -89,15 +116,20 @@ private:
         const auto a = m_xml.attributes();
         return a.hasAttribute(QLatin1String(name)) ? a.value(QLatin1String(name)).toString() : def;
     }
-    double dbl(const char *name, double def = 0)
+    /// A finite number within [lo, hi]; `def` when the attribute is missing or empty.
+    double dbl(const char *name, double def, double lo, double hi)
     {
         const QString s = str(name);
         if (s.isEmpty())
             return def;
         bool ok = false;
         const double v = s.toDouble(&ok);
-        if (!ok)
-            fail(u"неверное число в атрибуте %1: %2"_s.arg(QLatin1String(name), s));
+        if (!ok || !std::isfinite(v))
+            fail(u"неверное число в атрибуте %1: «%2»"_s.arg(QLatin1String(name), s.left(20)));
+        if (v < lo || v > hi)
+            fail(u"атрибут %1 = %2 вне допустимых пределов (от %3 до %4)"_s.arg(QLatin1String(name), s.left(20))
+                     .arg(lo)
+                     .arg(hi));
         return v;
     }
     bool flag(const char *name, bool def = false)
@@ -105,19 +137,27 @@ private:
         const QString s = str(name);
         return s.isEmpty() ? def : (s == u"1"_s || s == u"true"_s);
     }
-    QRectF rect() { return QRectF(dbl("x"), dbl("y"), dbl("w"), dbl("h")); }
+    /// Lines may run in any direction; memos and pictures have a size of zero or more.
+    QRectF rect(bool anyDirection)
+    {
+        const double minSize = anyDirection ? -kMaxMm : 0;
+        return QRectF(dbl("x", 0, -kMaxMm, kMaxMm), dbl("y", 0, -kMaxMm, kMaxMm), dbl("w", 0, minSize, kMaxMm),
+                      dbl("h", 0, minSize, kMaxMm));
+    }
 
     std::unique_ptr<TfrPage> page()
     {
         auto p = std::make_unique<TfrPage>();
         p->Name = str("name");
-        p->Width = dbl("width", 210);
-        p->Height = dbl("height", 297);
+        p->Width = dbl("width", 210, kMinPageMm, kMaxMm);
+        p->Height = dbl("height", 297, kMinPageMm, kMaxMm);
         p->Landscape = str("orientation") == u"landscape"_s;
-        p->MarginLeft = dbl("left", 10);
-        p->MarginTop = dbl("top", 10);
-        p->MarginRight = dbl("right", 10);
-        p->MarginBottom = dbl("bottom", 10);
+        p->MarginLeft = dbl("left", 10, 0, kMaxMm);
+        p->MarginTop = dbl("top", 10, 0, kMaxMm);
+        p->MarginRight = dbl("right", 10, 0, kMaxMm);
+        p->MarginBottom = dbl("bottom", 10, 0, kMaxMm);
+        if (p->MarginLeft + p->MarginRight >= p->Width || p->MarginTop + p->MarginBottom >= p->Height)
+            fail(u"поля страницы не оставляют места для печати"_s);
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() != u"band"_s)
                 fail(u"неизвестный элемент %1"_s.arg(m_xml.name()));
@@ -139,7 +179,7 @@ private:
             }
         if (!known)
             fail(u"неизвестный тип полосы %1"_s.arg(type));
-        b->Height = dbl("height", 10);
+        b->Height = dbl("height", 10, 0, kMaxMm);
         b->DataSet = str("dataset");
         b->ForceNewPage = flag("forceNewPage");
         b->ReprintOnNewPage = flag("reprint");
@@ -151,16 +191,19 @@ private:
     std::unique_ptr<TfrView> object()
     {
         const auto name = m_xml.name();
+        m_object = str("name");
+        const int line = int(m_xml.lineNumber());
+        std::unique_ptr<TfrView> obj;
         if (name == u"memo"_s) {
             auto m = std::make_unique<TfrMemoView>();
-            m->Name = str("name");
-            m->Rect = rect();
+            m->Rect = rect(false);
             m->FontName = str("font", m->FontName);
-            m->FontSize = dbl("size", m->FontSize);
+            m->FontSize = dbl("size", m->FontSize, kMinFontPt, kMaxFontPt);
+            m->MinFontSize = dbl("minSize", 0, 0, m->FontSize);
             m->Bold = flag("bold");
             m->Italic = flag("italic");
             m->Frame = frameBits(str("frame"));
-            m->FrameWidth = dbl("frameWidth", m->FrameWidth);
+            m->FrameWidth = dbl("frameWidth", m->FrameWidth, 0, kMaxLineWidthMm);
             int align = 0;
             const QString h = str("align", u"left"_s), v = str("valign", u"top"_s);
             for (const auto &[bit, n] : kHAlign)
@@ -175,31 +218,36 @@ private:
             m->Format = str("format");
             m->Tag = str("tag");
             m->Text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-            return m;
-        }
-        if (name == u"picture"_s) {
+            failXml({});
+            obj = std::move(m);
+        } else if (name == u"picture"_s) {
             auto p = std::make_unique<TfrPictureView>();
-            p->Name = str("name");
-            p->Rect = rect();
+            p->Rect = rect(false);
             p->KeepAspect = flag("keepAspect", true);
             p->Frame = frameBits(str("frame"));
             const QByteArray data = QByteArray::fromBase64(m_xml.readElementText().trimmed().toLatin1());
+            failXml({});
             if (!data.isEmpty())
                 p->Picture.loadFromData(data);
-            return p;
-        }
-        if (name == u"line"_s) {
+            obj = std::move(p);
+        } else if (name == u"line"_s) {
             auto l = std::make_unique<TfrLineView>();
-            l->Name = str("name");
-            l->Rect = rect();
-            l->Width = dbl("width", l->Width);
+            l->Rect = rect(true);
+            l->Width = dbl("width", l->Width, 0, kMaxLineWidthMm);
             m_xml.skipCurrentElement();
-            return l;
+            obj = std::move(l);
+        } else {
+            fail(u"неизвестный объект %1"_s.arg(name));
         }
-        fail(u"неизвестный объект %1"_s.arg(name));
+        obj->Name = m_object;
+        obj->Line = line;
+        m_object.clear();
+        return obj;
     }
 
     QXmlStreamReader m_xml;
+    QString m_file;
+    QString m_object; ///< the object being read, for the messages
 };
 
 void writeRect(QXmlStreamWriter &w, const QRectF &r)
@@ -220,6 +268,8 @@ void writeObject(QXmlStreamWriter &w, const TfrView &o)
         writeRect(w, m.Rect);
         w.writeAttribute(u"font"_s, m.FontName);
         w.writeAttribute(u"size"_s, num(m.FontSize));
+        if (m.MinFontSize > 0)
+            w.writeAttribute(u"minSize"_s, num(m.MinFontSize));
         if (m.Bold)
             w.writeAttribute(u"bold"_s, u"1"_s);
         if (m.Italic)
@@ -318,9 +368,9 @@ TfrTemplate &TfrTemplate::operator=(const TfrTemplate &other)
     return *this;
 }
 
-TfrTemplate TfrTemplate::FromXml(const QString &xml)
+TfrTemplate TfrTemplate::FromXml(const QString &xml, const QString &fileName)
 {
-    return Reader(xml).read();
+    return Reader(xml, fileName).read();
 }
 
 QString TfrTemplate::ToXml() const
@@ -370,7 +420,7 @@ TfrTemplate TfrTemplate::LoadFromFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw dbc::DbError(u"Не удается открыть файл шаблона %1"_s.arg(path));
-    return FromXml(QString::fromUtf8(f.readAll()));
+    return FromXml(QString::fromUtf8(f.readAll()), path);
 }
 
 void TfrTemplate::SaveToFile(const QString &path) const

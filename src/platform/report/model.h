@@ -16,6 +16,13 @@ enum TfrFrameBorder { frbLeft = 1, frbTop = 2, frbRight = 4, frbBottom = 8, frbA
 
 enum class TfrObjectKind { Memo, Picture, Line };
 
+// Bounds of a template's numbers; a value outside them (or not a finite number) is a template error.
+inline constexpr double kMaxMm = 1000;   ///< page sides, margins, band heights, positions and sizes
+inline constexpr double kMinPageMm = 10; ///< the shortest page side
+inline constexpr double kMinFontPt = 1;  ///< font sizes, points
+inline constexpr double kMaxFontPt = 200;
+inline constexpr double kMaxLineWidthMm = 10; ///< frame and line widths
+
 /// An object of a band. `Rect` is in millimetres: x from the page's left margin, y from the band's top.
 struct TfrView
 {
@@ -26,6 +33,7 @@ struct TfrView
     const TfrObjectKind Kind;
     QString Name;
     QRectF Rect;
+    int Line = 0; ///< line of the template file it was read from (0: not read from a file)
 };
 
 /// A text object: its text may hold expressions in [ ].
@@ -37,6 +45,9 @@ struct TfrMemoView final : TfrView
     QString Text;
     QString FontName = QStringLiteral("DejaVu Sans");
     double FontSize = 10;
+    /// Points: a text that does not fit its box at `FontSize` is set smaller, down to this size, before
+    /// the memo stretches (0: the size is fixed).
+    double MinFontSize = 0;
     bool Bold = false;
     bool Italic = false;
     int Frame = 0;           ///< TfrFrameBorder bits
@@ -107,8 +118,9 @@ struct TfrTemplate
     TfrTemplate(TfrTemplate &&) = default;
     TfrTemplate &operator=(TfrTemplate &&) = default;
 
-    /// Throws dbc::DbError naming the line of a malformed text.
-    static TfrTemplate FromXml(const QString &xml);
+    /// Throws dbc::DbError naming the file (when given), the line and the object of a malformed text or
+    /// of a number out of its bounds.
+    static TfrTemplate FromXml(const QString &xml, const QString &fileName = {});
     QString ToXml() const;
     /// Throws dbc::DbError when the file is missing, unreadable or malformed.
     static TfrTemplate LoadFromFile(const QString &path);

@@ -4,7 +4,9 @@
 #include "platform/report/model.h"
 
 #include <QFile>
-#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <algorithm>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -18,9 +20,9 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 constexpr double kMeasureDpi = 720; // text is measured at a high resolution so rounding stays far below 0.1 mm
 
-const QImage &measureDevice()
+QImage &measureDevice()
 {
-    static const QImage image = [] {
+    static QImage image = [] {
         QImage i(1, 1, QImage::Format_RGB32);
         i.setDotsPerMeterX(qRound(kMeasureDpi / kMmPerInch * 1000));
         i.setDotsPerMeterY(qRound(kMeasureDpi / kMmPerInch * 1000));
@@ -29,9 +31,39 @@ const QImage &measureDevice()
     return image;
 }
 
+constexpr double kMeasureDotsPerMm = kMeasureDpi / kMmPerInch;
+
 int textFlags(const TfrPreparedItem &item)
 {
     return item.Align | (item.WordWrap ? Qt::TextWordWrap : 0);
+}
+
+/// The text set into lines `width` dots wide, for measuring and for painting alike; its size in dots.
+QSizeF layoutText(QTextLayout &layout, double width, int flags)
+{
+    QTextOption option(Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
+    option.setWrapMode((flags & Qt::TextWordWrap) ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    double height = 0, widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return QSizeF(widest, height);
+}
+
+/// A memo's text as the layout takes it: line feeds break lines, carriage returns are dropped.
+QString layoutInput(const QString &text)
+{
+    QString s = text;
+    s.remove(u'\r');
+    s.replace(u'\n', QChar::LineSeparator);
+    return s.isEmpty() ? u" "_s : s;
 }
 
 } // namespace
@@ -82,14 +114,45 @@ QFont itemFont(const QString &family, double pointSize, bool bold, bool italic)
     return font;
 }
 
-double textHeightMm(const QFont &font, const QString &text, double widthMm, int flags)
+QSizeF textSizeMm(const QFont &font, const QString &text, double widthMm, int flags)
 {
-    const double dotsPerMm = kMeasureDpi / kMmPerInch;
-    const QFontMetricsF fm(font, &measureDevice());
-    const double width = std::max(1.0, (widthMm - 2 * kMemoPadding) * dotsPerMm);
-    const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e7), flags, text.isEmpty() ? u" "_s : text);
-    return r.height() / dotsPerMm + 2 * kMemoPadding * 0.5;
+    QTextLayout layout(layoutInput(text), font, &measureDevice());
+    const double width = std::max(1.0, (widthMm - 2 * kMemoPadding) * kMeasureDotsPerMm);
+    const QSizeF size = layoutText(layout, width, flags);
+    return QSizeF(size.width() / kMeasureDotsPerMm + 2 * kMemoPadding,
+                  size.height() / kMeasureDotsPerMm + 2 * kMemoPadding * 0.5);
 }
+
+namespace {
+
+/// Lays the text out as `textSizeMm` does, on the painter's device (sizes in points keep the lines the
+/// same at every resolution), and paints it inside the memo's padding; a text too large is clipped to its
+/// box.
+void paintText(QPainter &p, const TfrPreparedItem &item, const QRectF &box, double dotsPerMm)
+{
+    const int flags = textFlags(item);
+    QTextLayout layout(layoutInput(item.Text), itemFont(item.FontName, item.FontSize, item.Bold, item.Italic),
+                       p.device());
+    const double width = std::max(1.0, (item.Rect.width() - 2 * kMemoPadding) * dotsPerMm);
+    const QSizeF size = layoutText(layout, width, flags);
+    const double room = (item.Rect.height() - kMemoPadding) * dotsPerMm;
+    double top = 0;
+    if (item.Align & Qt::AlignBottom)
+        top = room - size.height();
+    else if (item.Align & Qt::AlignVCenter)
+        top = (room - size.height()) / 2;
+    const bool clip = size.height() > room || size.width() > width;
+    if (clip) {
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+    }
+    p.setPen(Qt::black);
+    layout.draw(&p, box.topLeft() + QPointF(kMemoPadding * dotsPerMm, kMemoPadding * 0.5 * dotsPerMm + top));
+    if (clip)
+        p.restore();
+}
+
+} // namespace
 
 void paintPage(QPainter &p, const TfrPreparedPage &page, double dotsPerMm)
 {
@@ -118,12 +181,8 @@ void paintPage(QPainter &p, const TfrPreparedPage &page, double dotsPerMm)
             }
             break;
         case TfrItemKind::Text:
-            if (!item.Text.isEmpty()) {
-                p.setFont(itemFont(item.FontName, item.FontSize, item.Bold, item.Italic));
-                p.setPen(Qt::black);
-                const double pad = kMemoPadding * dotsPerMm;
-                p.drawText(r.adjusted(pad, pad * 0.5, -pad, 0), textFlags(item), item.Text);
-            }
+            if (!item.Text.isEmpty())
+                paintText(p, item, r, dotsPerMm);
             break;
         }
         if (item.Frame && item.Kind != TfrItemKind::Line) {

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 
 #include <vector>
@@ -23,8 +24,14 @@ constexpr double kMemoPadding = 1.0;
 
 /// The font of a text item: point sizes are device-independent, so one font serves every device.
 QFont itemFont(const QString &family, double pointSize, bool bold, bool italic);
-/// Height in mm the text takes when wrapped into `widthMm` (the memo's padding included).
-double textHeightMm(const QFont &font, const QString &text, double widthMm, int flags);
+/// Size in mm the text takes in a memo `widthMm` wide (the memo's padding included). With Qt::TextWordWrap
+/// in `flags` lines break between words, and inside a word only when it is longer than a line, so the
+/// width never exceeds the memo's; without it the width is that of the longest line.
+QSizeF textSizeMm(const QFont &font, const QString &text, double widthMm, int flags);
+inline double textHeightMm(const QFont &font, const QString &text, double widthMm, int flags)
+{
+    return textSizeMm(font, text, widthMm, flags).height();
+}
 
 /// Paints one page onto a painter whose device has `dotsPerMm` dots per millimetre: the one path for
 /// screen, printer and PDF.

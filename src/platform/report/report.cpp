@@ -6,8 +6,12 @@
 #include "platform/report/preview.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,6 +23,7 @@ namespace {
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMark = u"\uE000TOTALPAGES\uE001"_s;
 constexpr double kFitSlack = 0.001; // mm: a band exactly filling the page still fits
+constexpr double kShrinkStep = 0.5; // points a shrinking memo's font gives up per try
 
 TfrPreviewFn &previewHandler()
 {
@@ -59,7 +64,7 @@ std::vector<Segment> splitMemo(const QString &text)
             }
         }
         if (j >= text.size())
-            throw dbc::DbError(u"Не закрыта скобка «[» в тексте «%1»"_s.arg(text));
+            throw dbc::DbError(u"не закрыта скобка «[» в тексте «%1»"_s.arg(excerpt(text, i)));
         if (!literal.isEmpty())
             out.push_back(Segment{std::exchange(literal, {}), nullptr});
         out.push_back(Segment{{}, std::make_unique<TfrExpr>(text.mid(i + 1, j - i - 1))});
@@ -138,7 +143,7 @@ public:
 
     QVariant Field(const QString &dataSet, const QString &field) override
     {
-        TfrDataSource &ds = m_r.Data.Resolve(dataSet);
+        TfrDataSource &ds = resolve(dataSet);
         keepRow();
         if (!ds.HasField(field))
             fail(u"поле «%1.%2» не найдено"_s.arg(dataSet, field));
@@ -152,7 +157,7 @@ public:
             band = m_r.m_template.FindBand(bandName);
         if (!band || band->Type != TfrBandType::MasterData)
             fail(u"%1: нет полосы данных «%2»"_s.arg(upperName, bandName));
-        TfrDataSource *ds = band->DataSet.isEmpty() ? nullptr : &m_r.Data.Resolve(band->DataSet);
+        TfrDataSource *ds = band->DataSet.isEmpty() ? nullptr : &resolve(band->DataSet);
         const int rows = ds ? ds->RecordCount() : 1;
         if (!arg)
             return qint64(rows);
@@ -181,10 +186,54 @@ public:
         fail(u"неизвестная функция «%1»"_s.arg(upperName));
     }
 
+    [[noreturn]] void Fail(const QString &what) override { fail(what); }
+
 private:
+    /// Where a fault is: the report, its template file and line, the object (or band) being prepared.
     [[noreturn]] void fail(const QString &what) const
     {
-        throw dbc::DbError(u"Отчет «%1», объект «%2»: %3"_s.arg(m_r.Title, m_object, what));
+        QString where = u"Отчет «%1»"_s.arg(m_r.Title);
+        if (!m_r.m_fileName.isEmpty()) {
+            where += u", шаблон «%1»"_s.arg(QFileInfo(m_r.m_fileName).fileName());
+            if (m_objectLine > 0)
+                where += u", строка %1"_s.arg(m_objectLine);
+        }
+        if (!m_object.isEmpty())
+            where += u", объект «%1»"_s.arg(m_object);
+        else if (!m_bandName.isEmpty())
+            where += u", полоса «%1»"_s.arg(m_bandName);
+        throw dbc::DbError(where + u": "_s + what);
+    }
+
+    void setObject(const TfrView *obj)
+    {
+        m_object = obj ? obj->Name : QString();
+        m_objectLine = obj ? obj->Line : 0;
+    }
+
+    TfrDataSource &resolve(const QString &name) const
+    {
+        try {
+            return m_r.Data.Resolve(name);
+        } catch (const dbc::DbError &e) {
+            fail(e.message());
+        }
+    }
+
+    /// The literal runs and expressions of a memo, parsed once per preparation.
+    const std::vector<Segment> &segments(const TfrMemoView &memo)
+    {
+        auto it = m_segments.find(&memo);
+        if (it == m_segments.end()) {
+            std::vector<Segment> parsed;
+            try {
+                parsed = splitMemo(memo.Text);
+            } catch (const dbc::DbError &e) {
+                fail(e.message());
+            }
+            it = m_segments.emplace(&memo, std::move(parsed)).first;
+        }
+        return it->second;
     }
 
     static QVariant addValues(const QVariant &a, const QVariant &b)
@@ -208,24 +257,23 @@ private:
     {
         for (const auto &page : m_r.m_template.Pages)
             for (const auto &band : page->Bands) {
+                m_bandName = band->Name;
                 if (band->Type == TfrBandType::MasterData && !band->DataSet.isEmpty())
-                    m_r.Data.Resolve(band->DataSet);
+                    resolve(band->DataSet);
                 for (const auto &obj : band->Objects) {
                     if (obj->Kind != TfrObjectKind::Memo)
                         continue;
                     const auto &memo = static_cast<const TfrMemoView &>(*obj);
-                    m_object = memo.Name;
-                    auto it = m_segments.find(&memo);
-                    if (it == m_segments.end())
-                        it = m_segments.emplace(&memo, splitMemo(memo.Text)).first;
-                    for (const Segment &s : it->second)
+                    setObject(&memo);
+                    for (const Segment &s : segments(memo))
                         if (s.Expr)
                             for (const auto &[ds, field] : s.Expr->Fields())
-                                if (!m_r.Data.Resolve(ds).HasField(field))
+                                if (!resolve(ds).HasField(field))
                                     fail(u"поле «%1.%2» не найдено"_s.arg(ds, field));
                 }
+                setObject(nullptr);
             }
-        m_object.clear();
+        m_bandName.clear();
     }
 
     /// A data band reads its own row, whatever a function did to the dataset meanwhile.
@@ -245,7 +293,9 @@ private:
             printBand(band);
             return;
         case TfrBandType::MasterData: {
-            TfrDataSource *ds = band.DataSet.isEmpty() ? nullptr : &m_r.Data.Resolve(band.DataSet);
+            m_bandName = band.Name;
+            TfrDataSource *ds = band.DataSet.isEmpty() ? nullptr : &resolve(band.DataSet);
+            m_bandName.clear();
             const int rows = ds ? ds->RecordCount() : 1;
             m_dataBand = &band;
             m_dataSource = ds;
@@ -259,6 +309,7 @@ private:
             m_dataSource = nullptr;
             m_lastDataBand = &band;
             m_headerToReprint = nullptr;
+            m_openHeader = {};
             return;
         }
         default: printBand(band); return;
@@ -267,11 +318,8 @@ private:
 
     QString expand(const TfrMemoView &memo)
     {
-        auto it = m_segments.find(&memo);
-        if (it == m_segments.end())
-            it = m_segments.emplace(&memo, splitMemo(memo.Text)).first;
         QString out;
-        for (const Segment &s : it->second) {
+        for (const Segment &s : segments(memo)) {
             if (!s.Expr) {
                 out += s.Literal;
                 continue;
@@ -286,32 +334,129 @@ private:
     {
         std::vector<TfrPreparedItem> items;
         items.reserve(band.Objects.size());
-        height = band.Height;
-        for (const auto &obj : band.Objects) {
-            m_object = obj->Name;
-            TfrPreparedItem item = preparedItem(*obj);
-            if (obj->Kind == TfrObjectKind::Memo) {
-                const auto &m = static_cast<const TfrMemoView &>(*obj);
+        std::vector<double> growth(band.Objects.size(), 0);
+        bool grew = false;
+        for (size_t i = 0; i < band.Objects.size(); ++i) {
+            const TfrView &obj = *band.Objects[i];
+            setObject(&obj);
+            TfrPreparedItem item = preparedItem(obj);
+            if (obj.Kind == TfrObjectKind::Memo) {
+                const auto &m = static_cast<const TfrMemoView &>(obj);
                 item.Text = expand(m);
-                if (m.Stretch) {
-                    const double need = textHeightMm(itemFont(m.FontName, m.FontSize, m.Bold, m.Italic), item.Text,
-                                                     m.Rect.width(), m.Align | (m.WordWrap ? Qt::TextWordWrap : 0));
-                    if (need > item.Rect.height())
-                        item.Rect.setHeight(need);
-                    height = std::max(height, item.Rect.bottom());
-                }
+                growth[i] = fitText(m, item);
+                grew = grew || growth[i] > 0;
             }
             items.push_back(std::move(item));
         }
-        // Stretching memos that reach the band's bottom grow with the band, so the cells of a row stay even.
-        for (size_t i = 0; i < items.size(); ++i) {
-            const auto &obj = *band.Objects[i];
-            if (obj.Kind == TfrObjectKind::Memo && static_cast<const TfrMemoView &>(obj).Stretch
-                && obj.Rect.bottom() >= band.Height - 0.01)
-                items[i].Rect.setBottom(std::max(items[i].Rect.bottom(), height));
-        }
-        m_object.clear();
+        setObject(nullptr);
+        height = band.Height;
+        if (grew)
+            flow(band, items, growth, height);
         return items;
+    }
+
+    /// Sets a shrinking memo's font to the largest size its text fits at (its floor at least); the
+    /// height a stretching memo must grow by to show all of its text.
+    static double fitText(const TfrMemoView &m, TfrPreparedItem &item)
+    {
+        if (!m.Stretch && m.MinFontSize <= 0)
+            return 0;
+        const int flags = m.Align | (m.WordWrap ? Qt::TextWordWrap : 0);
+        const QSizeF box = m.Rect.size();
+        const auto need = [&](double size) {
+            return textSizeMm(itemFont(m.FontName, size, m.Bold, m.Italic), item.Text, box.width(), flags);
+        };
+        const auto fits = [&](const QSizeF &s) {
+            return s.height() <= box.height() + kFitSlack && s.width() <= box.width() + kFitSlack;
+        };
+        QSizeF size = need(m.FontSize);
+        if (m.MinFontSize > 0 && !fits(size)) {
+            double pt = m.FontSize;
+            while (!fits(size) && pt > m.MinFontSize) {
+                pt = std::max(m.MinFontSize, pt - kShrinkStep);
+                size = need(pt);
+            }
+            item.FontSize = pt;
+        }
+        return m.Stretch ? std::max(0.0, size.height() - box.height()) : 0;
+    }
+
+    /// Lays a band out again after some of its memos grew: the stretching memos of one row (the same
+    /// bottom) grow to the tallest of them, whatever stands below a row moves down by that row's growth,
+    /// and the band grows as far as it must to hold it all.
+    void flow(const TfrBand &band, std::vector<TfrPreparedItem> &items, const std::vector<double> &growth,
+              double &height)
+    {
+        const BandRows &rows = bandRows(band);
+        const size_t n = items.size();
+        std::vector<double> shift(n, 0), bottom(n, 0);
+        std::vector<double> rowBottom(rows.RowCount, 0);
+        const auto finalBottom = [&](size_t i) {
+            return rows.Row[i] >= 0 ? rowBottom[size_t(rows.Row[i])] : bottom[i];
+        };
+        for (size_t k = 0; k < n; ++k) {
+            const size_t j = rows.Order[k];
+            double s = 0;
+            for (size_t q = 0; q < k; ++q) {
+                const size_t i = rows.Order[q];
+                if (rows.Bottom[i] <= rows.Top[j] + kFitSlack)
+                    s = std::max(s, finalBottom(i) - rows.Bottom[i]);
+            }
+            shift[j] = s;
+            bottom[j] = rows.Bottom[j] + s + growth[j];
+            if (rows.Row[j] >= 0)
+                rowBottom[size_t(rows.Row[j])] = std::max(rowBottom[size_t(rows.Row[j])], bottom[j]);
+        }
+        double lowest = 0;
+        for (size_t i = 0; i < n; ++i)
+            lowest = std::max(lowest, finalBottom(i));
+        height = std::max(band.Height, lowest);
+        for (size_t i = 0; i < n; ++i) {
+            items[i].Rect.translate(0, shift[i]);
+            if (rows.Row[i] < 0)
+                continue;
+            // Stretching memos that reach the band's bottom grow with the band, so a table row stays even.
+            const bool reachesBottom = rows.Bottom[i] >= band.Height - 0.01;
+            items[i].Rect.setBottom(reachesBottom ? height : finalBottom(i));
+        }
+    }
+
+    /// A band's objects in the order `flow` needs them, and its rows of stretching memos.
+    struct BandRows
+    {
+        std::vector<size_t> Order; ///< by top, then bottom
+        std::vector<double> Top, Bottom;
+        std::vector<int> Row; ///< the row of a stretching memo (memos with one bottom), -1 for others
+        int RowCount = 0;
+    };
+
+    const BandRows &bandRows(const TfrBand &band)
+    {
+        auto it = m_rows.find(&band);
+        if (it != m_rows.end())
+            return it->second;
+        BandRows r;
+        const size_t n = band.Objects.size();
+        for (const auto &obj : band.Objects) {
+            const QRectF rect = obj->Rect.normalized();
+            r.Top.push_back(rect.top());
+            r.Bottom.push_back(rect.bottom());
+            int row = -1;
+            if (obj->Kind == TfrObjectKind::Memo && static_cast<const TfrMemoView &>(*obj).Stretch) {
+                for (size_t i = 0; i + 1 < r.Bottom.size() && row < 0; ++i)
+                    if (r.Row[i] >= 0 && std::abs(r.Bottom[i] - rect.bottom()) < kFitSlack)
+                        row = r.Row[i];
+                if (row < 0)
+                    row = r.RowCount++;
+            }
+            r.Row.push_back(row);
+        }
+        r.Order.resize(n);
+        std::iota(r.Order.begin(), r.Order.end(), size_t(0));
+        std::stable_sort(r.Order.begin(), r.Order.end(), [&](size_t a, size_t b) {
+            return r.Top[a] != r.Top[b] ? r.Top[a] < r.Top[b] : r.Bottom[a] < r.Bottom[b];
+        });
+        return m_rows.emplace(&band, std::move(r)).first->second;
     }
 
     void place(std::vector<TfrPreparedItem> &&items, double height)
@@ -329,13 +474,32 @@ private:
         if (m_r.OnBeginBand)
             m_r.OnBeginBand(band);
         if (band.ForceNewPage && m_hasBody)
-            newPage();
+            breakPage();
         double height = 0;
         auto items = evaluate(band, height);
         if (m_hasBody && m_y + height > m_bodyBottom + kFitSlack)
-            newPage();
+            breakPage();
+        if (band.Type == TfrBandType::Header)
+            m_openHeader = {&band, m_pages.size() - 1, m_pages.back().Items.size(), m_hasBody};
+        else
+            m_openHeader = {};
         place(std::move(items), height);
         m_hasBody = true;
+    }
+
+    /// Starts a new page. A header with none of its rows under it yet goes along, unless it already
+    /// heads its page.
+    void breakPage()
+    {
+        const OpenHeader header = std::exchange(m_openHeader, {});
+        const bool carry = header.Band && header.HadBody && header.Page + 1 == m_pages.size() && m_dataBand;
+        if (carry) {
+            auto &items = m_pages.back().Items;
+            items.erase(items.begin() + std::ptrdiff_t(header.FirstItem), items.end());
+        }
+        newPage();
+        if (carry && m_headerToReprint != header.Band)
+            printFixed(*header.Band);
     }
 
     void newPage()
@@ -395,7 +559,19 @@ private:
     TfrDataSource *m_dataSource = nullptr;
     int m_line = 0;
     QString m_object;
+    int m_objectLine = 0;
+    QString m_bandName;
     std::unordered_map<const TfrMemoView *, std::vector<Segment>> m_segments;
+    std::unordered_map<const TfrBand *, BandRows> m_rows;
+
+    /// The header just printed, until the first row of its data follows it.
+    struct OpenHeader
+    {
+        TfrBand *Band = nullptr;
+        size_t Page = 0;
+        size_t FirstItem = 0; ///< its first item on that page
+        bool HadBody = false; ///< something stood above it on the page
+    } m_openHeader;
 };
 
 TfrReport::TfrReport() = default;
@@ -406,6 +582,7 @@ void TfrReport::LoadFromFile(const QString &path)
     m_template = TfrTemplate::LoadFromFile(path);
     m_fileName = path;
     m_prepared.clear();
+    Variables.clear();
 }
 
 void TfrReport::SaveToFile(const QString &path) const
@@ -418,6 +595,7 @@ void TfrReport::Clear()
     m_template = TfrTemplate();
     m_fileName.clear();
     m_prepared.clear();
+    Variables.clear();
 }
 
 void TfrReport::PrepareReport()

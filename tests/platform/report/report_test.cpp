@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -351,4 +353,246 @@ TEST(ReportPreview, TitleZoomAndSaveAsPdf)
     test::clickButton(&preview, u"Сохранить в PDF..."_s);
     EXPECT_TRUE(QFileInfo(path).size() > 0);
     ASSERT_EQ(gui.files.shown().size(), 1u);
+}
+
+TEST(ReportExpr, DeepExpressionsAreRefusedBeforeTheyReachTheStack)
+{
+    const auto repeat = [](const QString &piece, int times) { return piece.repeated(times); };
+    struct Case
+    {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"nested brackets", repeat(u"("_s, 10000) + u"1"_s + repeat(u")"_s, 10000)},
+        {"nested square brackets", repeat(u"["_s, 10000) + u"1"_s + repeat(u"]"_s, 10000)},
+        {"not after not", repeat(u"not "_s, 100000) + u"true"_s},
+        {"minus after minus", repeat(u"-"_s, 100000) + u"1"_s},
+        {"nested calls", repeat(u"IF(true, "_s, 10000) + u"1"_s + repeat(u", 0)"_s, 10000)},
+        {"a long chain of +", u"1"_s + repeat(u" + 1"_s, 200000)},
+        {"a longer chain of +", u"1"_s + repeat(u"+1"_s, 2000000)},
+        {"a chain of and", u"true"_s + repeat(u" and true"_s, 200000)},
+        {"a chain of or", u"false"_s + repeat(u" or false"_s, 200000)},
+        {"a chain of *", u"1"_s + repeat(u" * 1"_s, 200000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            TfrExpr e(c.text);
+            ADD_FAILURE() << "parsed";
+        } catch (const dbc::DbError &e) {
+            EXPECT_TRUE(e.message().contains(u"слишком"_s)) << e.message().left(300).toStdString();
+            EXPECT_LT(e.message().size(), 300); // a piece of the text, not all of it
+        }
+    }
+    // Within the limits expressions still parse and evaluate.
+    TfrReport r;
+    EXPECT_EQ(evalText(r, u"["_s + u"1"_s + repeat(u" + 1"_s, TfrExpr::kMaxDepth - 1) + u"]"_s), u"1000");
+    const int levels = TfrExpr::kMaxNesting - 1; // and one more for the minus
+    EXPECT_EQ(evalText(r, u"["_s + repeat(u"("_s, levels) + u"-1"_s + repeat(u")"_s, levels) + u"]"_s), u"-1");
+}
+
+TEST(ReportTemplate, ErrorsNameFileLineAndObjectInRussian)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        QString xml;
+        QStringList want;
+    };
+    const QString head = u"<report version=\"1\">\n<page name=\"P\">\n<band name=\"B\" type=\"reportTitle\">\n"_s;
+    const Case cases[] = {
+        {"cut short", head + u"<memo name=\"mCut\" x=\"0\">text"_s, {u"строка 4"_s, u"обрывается"_s}},
+        {"tags that do not match", head + u"<memo name=\"mBad\">a</band>"_s, {u"строка 4"_s, u"разметка XML"_s}},
+        {"an element inside a memo",
+         head + u"<memo name=\"mIn\"><b/></memo></band></page></report>"_s,
+         {u"строка 4"_s, u"объект «mIn»"_s}},
+        {"a bad number",
+         head + u"\n<memo name=\"mNum\" x=\"abc\"/></band></page></report>"_s,
+         {u"строка 5"_s, u"объект «mNum»"_s, u"атрибуте x"_s}},
+        {"an unknown band type",
+         u"<report>\n<page>\n<band type=\"bogus\"/></page></report>"_s,
+         {u"строка 3"_s, u"bogus"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(u"blk9.lrf"_s);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.xml.toUtf8());
+        f.close();
+        try {
+            TfrTemplate::LoadFromFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const dbc::DbError &e) {
+            const QString msg = e.message();
+            EXPECT_TRUE(msg.startsWith(u"Ошибка в шаблоне отчета «blk9.lrf», "_s)) << msg.toStdString();
+            for (const QString &w : c.want)
+                EXPECT_TRUE(msg.contains(w)) << msg.toStdString();
+            // Qt's own explanations are English; none of them reaches the user.
+            for (const char *english : {"Premature", "Expected", "mismatch", "document", "Opening"})
+                EXPECT_FALSE(msg.contains(QLatin1String(english))) << msg.toStdString();
+        }
+    }
+}
+
+TEST(ReportTemplate, NumbersOutOfTheirBoundsAreRefused)
+{
+    const QString okPage = u"width=\"210\" height=\"297\""_s;
+    const auto tmpl = [](const QString &pageAttrs, const QString &bandAttrs, const QString &object) {
+        return u"<report><page name=\"P\" %1>\n<band name=\"B\" type=\"reportTitle\" %2>\n%3</band></page></report>"_s
+            .arg(pageAttrs, bandAttrs, object);
+    };
+    const QString memoOk = u"<memo name=\"m\" x=\"1\" y=\"1\" w=\"10\" h=\"5\"/>"_s;
+    struct Case
+    {
+        const char *name;
+        QString xml;
+        const char *attr; ///< named in the message
+    };
+    const Case cases[] = {
+        {"page width nan", tmpl(u"width=\"nan\""_s, {}, memoOk), "width"},
+        {"page width zero", tmpl(u"width=\"0\""_s, {}, memoOk), "width"},
+        {"page width negative", tmpl(u"width=\"-210\""_s, {}, memoOk), "width"},
+        {"page height absurd", tmpl(u"height=\"1e9\""_s, {}, memoOk), "height"},
+        {"page height infinite", tmpl(u"height=\"inf\""_s, {}, memoOk), "height"},
+        {"margin nan", tmpl(okPage + u" left=\"nan\""_s, {}, memoOk), "left"},
+        {"margins leave no room", tmpl(okPage + u" top=\"150\" bottom=\"150\""_s, {}, memoOk), "поля"},
+        {"band height nan", tmpl(okPage, u"height=\"nan\""_s, memoOk), "height"},
+        {"band height negative", tmpl(okPage, u"height=\"-1\""_s, memoOk), "height"},
+        {"object x nan", tmpl(okPage, {}, u"<memo name=\"m\" x=\"nan\"/>"_s), "x"},
+        {"object width negative", tmpl(okPage, {}, u"<picture name=\"p\" w=\"-5\"/>"_s), "w"},
+        {"object height absurd", tmpl(okPage, {}, u"<memo name=\"m\" h=\"1e300\"/>"_s), "h"},
+        {"font size zero", tmpl(okPage, {}, u"<memo name=\"m\" size=\"0\"/>"_s), "size"},
+        {"font size nan", tmpl(okPage, {}, u"<memo name=\"m\" size=\"nan\"/>"_s), "size"},
+        {"font size absurd", tmpl(okPage, {}, u"<memo name=\"m\" size=\"5000\"/>"_s), "size"},
+        {"smallest size above the size", tmpl(okPage, {}, u"<memo name=\"m\" size=\"8\" minSize=\"9\"/>"_s), "minSize"},
+        {"line width nan", tmpl(okPage, {}, u"<line name=\"l\" width=\"nan\"/>"_s), "width"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            TfrTemplate::FromXml(c.xml);
+            ADD_FAILURE() << "accepted";
+        } catch (const dbc::DbError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.attr))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(u"строка"_s)) << e.message().toStdString();
+        }
+    }
+    // A line may run up and to the left.
+    const TfrTemplate t = TfrTemplate::FromXml(tmpl(okPage, {}, u"<line name=\"l\" x=\"50\" w=\"-20\" h=\"-3\"/>"_s));
+    EXPECT_DOUBLE_EQ(t.FindObject(u"l"_s)->Rect.width(), -20);
+}
+
+TEST(ReportPrepare, FaultsNameTheTemplateLineAndObject)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"blk8.lrf"_s);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(u"<report>\n<page name=\"P\">\n<band name=\"B\" type=\"reportTitle\" height=\"10\">\n"
+            "<memo name=\"mOk\">ok</memo>\n<memo name=\"mVar\">[vNope]</memo>\n<memo name=\"mDiv\">[1 / 0]</memo>\n"
+            "<memo name=\"mSyntax\">[1 +]</memo>\n</band></page></report>"_s.toUtf8());
+    f.close();
+    struct Case
+    {
+        const char *object;
+        int line;
+        const char *what;
+    };
+    const Case cases[] = {{"mSyntax", 7, "Ошибка в выражении"}, {"mVar", 5, "vNope"}, {"mDiv", 6, "деление на ноль"}};
+    ASSERT_TRUE(QFileInfo::exists(path));
+    TfrReport r;
+    r.Title = u"8. Отчет"_s;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.object);
+        r.LoadFromFile(path);
+        // Only the object at fault stays, so each fault is met on its own.
+        auto &objects = r.Template().Pages[0]->Bands[0]->Objects;
+        std::erase_if(objects, [&](const auto &o) { return o->Name != QLatin1String(c.object); });
+        const QString err = errorOf(r);
+        EXPECT_TRUE(err.startsWith(u"Отчет «8. Отчет», шаблон «blk8.lrf», строка %1, объект «%2»: "_s.arg(c.line).arg(
+            QLatin1String(c.object))))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.what))) << err.toStdString();
+    }
+}
+
+TEST(ReportPrepare, HeaderStaysWithItsFirstRow)
+{
+    Table t({u"N"_s}, {{1}, {2}});
+    TfrReport r;
+    r.Data.AddDataSet(u"t"_s, &t);
+    // Body: 100 - 20 margins = 80 mm. A title of 62 mm leaves 18: room for the 10 mm header, not for a row too.
+    for (const char *reprint : {"reprint=\"1\"", ""}) {
+        SCOPED_TRACE(reprint);
+        r.Template() = TfrTemplate::FromXml(
+            page(band(u"T"_s, u"reportTitle"_s, 62, memo(u"mT"_s, u"t"_s))
+                     + band(u"Hdr"_s, u"header"_s, 10, memo(u"mHdr"_s, u"H"_s), QString::fromLatin1(reprint))
+                     + band(u"Data"_s, u"masterData"_s, 10, memo(u"mRow"_s, u"[t.\"N\"]"_s), u"dataset=\"t\""_s),
+                 100));
+        r.PrepareReport();
+        EXPECT_EQ(texts(r, u"mHdr"_s), QStringList{u"p2:H"_s});
+        EXPECT_EQ(texts(r, u"mRow"_s), (QStringList{u"p2:1"_s, u"p2:2"_s}));
+    }
+    // A header that already heads its page stays there, whatever the row's size.
+    r.Template() = TfrTemplate::FromXml(
+        page(band(u"Hdr"_s, u"header"_s, 10, memo(u"mHdr"_s, u"H"_s))
+                 + band(u"Data"_s, u"masterData"_s, 75, memo(u"mRow"_s, u"[t.\"N\"]"_s), u"dataset=\"t\""_s),
+             100));
+    r.PrepareReport();
+    EXPECT_EQ(texts(r, u"mHdr"_s), QStringList{u"p1:H"_s});
+    EXPECT_EQ(texts(r, u"mRow"_s), (QStringList{u"p2:1"_s, u"p3:2"_s}));
+}
+
+TEST(ReportPrepare, LongTextShrinksToItsFloorThenGrowsItsRow)
+{
+    const QString longer = u"Преображенский Александр Вячеславович, ООО «Ювелирный дом на Большой Никитской улице»"_s;
+    const QString shorter = u"Преображенский Александр Вячеславович"_s;
+    TfrReport r;
+    const auto prepare = [&](const QString &text) {
+        // One row: a shrinking, stretching field with its stretching neighbour and a label; a row below.
+        r.Template() = TfrTemplate::FromXml(
+            page(band(u"B"_s, u"reportTitle"_s, 14,
+                      u"<memo name=\"lb\" x=\"0\" y=\"0\" w=\"20\" h=\"6\">Клиент:</memo>"
+                      "<memo name=\"mNm\" x=\"20\" y=\"0\" w=\"60\" h=\"6\" size=\"10\" minSize=\"7\" frame=\"b\" "
+                      "stretch=\"1\">%1</memo>"
+                      "<memo name=\"mTel\" x=\"80\" y=\"0\" w=\"30\" h=\"6\" frame=\"b\" stretch=\"1\">тел.</memo>"
+                      "<memo name=\"mBelow\" x=\"0\" y=\"7\" w=\"110\" h=\"5\">ниже</memo>"_s.arg(text))));
+        r.PrepareReport();
+        std::map<QString, TfrPreparedItem> out;
+        for (const auto &i : r.PreparedPages().at(0).Items)
+            out[i.Name] = i;
+        return out;
+    };
+    auto items = prepare(shorter);
+    EXPECT_LT(items[u"mNm"_s].FontSize, 10); // smaller, on its one line
+    EXPECT_GE(items[u"mNm"_s].FontSize, 7);
+    EXPECT_DOUBLE_EQ(items[u"mNm"_s].Rect.height(), 6);
+    EXPECT_DOUBLE_EQ(items[u"mBelow"_s].Rect.top(), 10 + 7);
+
+    items = prepare(longer);
+    const QRectF nm = items[u"mNm"_s].Rect;
+    EXPECT_DOUBLE_EQ(items[u"mNm"_s].FontSize, 7); // at its floor, on more lines
+    EXPECT_GT(nm.height(), 6);
+    EXPECT_DOUBLE_EQ(items[u"mTel"_s].Rect.bottom(), nm.bottom()); // the row grows as one
+    EXPECT_DOUBLE_EQ(items[u"lb"_s].Rect.height(), 6);             // a label keeps its size
+    EXPECT_NEAR(items[u"mBelow"_s].Rect.top(), 10 + 7 + nm.height() - 6, 1e-9);
+    const double need = textHeightMm(itemFont(u"DejaVu Sans"_s, 7, false, false), longer, 60, Qt::TextWordWrap);
+    EXPECT_NEAR(nm.height(), need, 1e-9);
+}
+
+TEST(ReportPdf, AWordLongerThanItsBoxBreaksInsideTheBox)
+{
+    const QString word = u"Константинопольский-Преображенский"_s;
+    const QFont font = itemFont(u"DejaVu Sans"_s, 10, false, false);
+    const QSizeF oneLine = textSizeMm(font, word, 500, Qt::TextWordWrap);
+    const QSizeF narrow = textSizeMm(font, word, 20, Qt::TextWordWrap);
+    EXPECT_LE(narrow.width(), 20);
+    EXPECT_GT(narrow.height(), oneLine.height() * 2);
+    // Words that fit are not broken: two short words in a box for one of them take two lines.
+    const QSizeF two = textSizeMm(font, u"один два"_s, textSizeMm(font, u"один"_s, 500, 0).width() + 0.5,
+                                  Qt::TextWordWrap);
+    EXPECT_NEAR(two.height(), 2 * oneLine.height() - 1, 0.2);
 }
