@@ -6,6 +6,7 @@
 #include "platform/gui/boundary.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 namespace controls {
 
@@ -26,11 +27,39 @@ void DBLookupComboBox::LinkActiveChanged()
     UpdateEditable();
 }
 
+void DBLookupComboBox::followList(dataset::TDataSet *list)
+{
+    dataset::TDataSource *wanted = m_listSource;
+    if (!wanted && list) {
+        if (!m_ownListSource || m_ownListSource->DataSet() != list)
+            m_ownListSource = std::make_unique<dataset::TDataSource>(list);
+        wanted = m_ownListSource.get();
+    }
+    if (m_listLink.DataSource() != wanted)
+        m_listLink.SetDataSource(wanted);
+    if (!wanted || wanted != m_ownListSource.get())
+        m_ownListSource.reset();
+}
+
+void DBLookupComboBox::listChanged()
+{
+    if (m_reloading)
+        return;
+    const dataset::TDataSet *list = m_listLink.DataSet();
+    // Rows are read by moving through the list: not while a row of it is being edited (its post
+    // tells again).
+    if (list && list->Active() && list->State() != dataset::TDataSetState::dsBrowse)
+        return;
+    reload();
+}
+
 void DBLookupComboBox::reload()
 {
     const QSignalBlocker quiet(this);
+    const QScopedValueRollback guard(m_reloading, true);
     clear();
     const Source s = source();
+    followList(s.list);
     if (s.list && s.list->Active()) {
         const dataset::TField *key = s.list->FindField(s.key);
         const dataset::TField *shown = s.list->FindField(s.result);
@@ -89,6 +118,11 @@ void DBLookupComboBox::ShowValue()
 void DBLookupComboBox::userChose(int index)
 {
     const QVariant chosen = itemData(index);
+    if (OnUserChoice && m_link.CanModify() && source().target) {
+        OnUserChoice(chosen);
+        ShowValue();
+        return;
+    }
     if (!m_link.Edit() || !source().target) {
         ShowValue();
         return;
