@@ -57,8 +57,10 @@ void DBLookupComboBox::reload()
 {
     const QSignalBlocker quiet(this);
     const QScopedValueRollback guard(m_reloading, true);
-    clear();
     const Source s = source();
+    // A box bound to no field keeps the row it shows.
+    const QVariant kept = s.target ? QVariant() : currentData();
+    clear();
     followList(s.list);
     if (s.list && s.list->Active()) {
         const dataset::TField *key = s.list->FindField(s.key);
@@ -70,7 +72,10 @@ void DBLookupComboBox::reload()
             }
         }
     }
-    ShowValue();
+    if (s.target || !kept.isValid())
+        ShowValue();
+    else
+        setCurrentIndex(findData(kept));
 }
 
 void DBLookupComboBox::showPopup()

@@ -249,3 +249,16 @@ TEST_F(DataAware, LookupComboShowsItsTextWhenItsListOpensOrChanges)
     EXPECT_EQ(box->currentText(), u"Кольцо с камнем"_s);
     delete box; // before its list source
 }
+
+TEST_F(DataAware, UnboundLookupComboKeepsItsRowWhenItsListChanges)
+{
+    auto *box = new controls::DBLookupComboBox(&window);
+    box->SetListSource(&dsTp);
+    box->SetKeyField(u"TpID"_s);
+    box->SetListField(u"TpNm"_s);
+    window.show();
+    box->setCurrentIndex(box->findData(2));
+    tbTp.AppendRecord({4, u"Брошь"_s});
+    EXPECT_EQ(box->count(), 4);
+    EXPECT_EQ(box->currentText(), u"Серьги"_s);
+}
