@@ -15,6 +15,8 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent) : DataAware(parent)
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::userChose);
 }
 
+DBLookupComboBox::~DBLookupComboBox() = default;
+
 void DBLookupComboBox::WriteValue()
 {
     if (dataset::TField *target = source().target)

@@ -25,6 +25,7 @@ class DBLookupComboBox : public DataAware<QComboBox>
 
 public:
     explicit DBLookupComboBox(QWidget *parent = nullptr);
+    ~DBLookupComboBox() override;
 
     void SetListSource(dataset::TDataSource *source)
     {

@@ -106,11 +106,11 @@ void pickFromCombo(QComboBox *box, const QString &text)
         ADD_FAILURE() << box->objectName().toStdString() << ": the popup did not open";
         return;
     }
-    // The popup takes no release that follows its opening click too closely.
-    QTest::qWait(QApplication::doubleClickInterval() + 20);
-    const QModelIndex item = view->model()->index(index, box->modelColumn(), view->rootIndex());
-    view->scrollTo(item);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+    // In the open list: to its top, down to the item, Enter.
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
     QApplication::processEvents();
     if (view->isVisible()) {
         ADD_FAILURE() << box->objectName().toStdString() << ": the popup stayed open";
