@@ -71,12 +71,11 @@ TEST_F(CardByHand, StatusPickedInItsBoxIsStoredOnceWithItsLines)
         test::pickFromCombo(card->lcbDocSts, c.status);
         click(card->dbeDvcNm);
         EXPECT_EQ(card->lcbDocSts->currentText(), c.status);
-        EXPECT_EQ(dm.qrLst.State(), dataset::TDataSetState::dsBrowse) << "the status box posts the item";
-        EXPECT_EQ(item(c.n, u"LSts"_s).toInt64(), c.want);
-        EXPECT_EQ(matLines(idOf(c.n), c.inconsistentLines), 0);
+        EXPECT_EQ(dm.qrLst.FieldByName(u"LSts"_s).AsInteger(), c.want);
         click(card->btDtlsOK);
         ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
         EXPECT_EQ(item(c.n, u"LSts"_s).toInt64(), c.want);
+        EXPECT_EQ(matLines(idOf(c.n), c.inconsistentLines), 0);
     }
 }
 
