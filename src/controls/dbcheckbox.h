@@ -15,6 +15,7 @@ namespace controls {
 class DBCheckBox : public DataAware<QCheckBox>
 {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
     explicit DBCheckBox(QWidget *parent = nullptr);

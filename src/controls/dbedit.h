@@ -17,6 +17,7 @@ namespace controls {
 class DBEdit : public DataAware<QLineEdit>
 {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
     explicit DBEdit(QWidget *parent = nullptr);

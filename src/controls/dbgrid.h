@@ -58,6 +58,7 @@ Q_DECLARE_FLAGS(DBGridOptions, DBGridOption)
 class DBGrid : public QTableView
 {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
     explicit DBGrid(QWidget *parent = nullptr);

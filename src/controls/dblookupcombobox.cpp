@@ -6,6 +6,7 @@
 #include "platform/gui/boundary.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 namespace controls {
 
@@ -13,6 +14,8 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent) : DataAware(parent)
 {
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::userChose);
 }
+
+DBLookupComboBox::~DBLookupComboBox() = default;
 
 void DBLookupComboBox::WriteValue()
 {
@@ -26,11 +29,41 @@ void DBLookupComboBox::LinkActiveChanged()
     UpdateEditable();
 }
 
+void DBLookupComboBox::followList(dataset::TDataSet *list)
+{
+    dataset::TDataSource *wanted = m_listSource;
+    if (!wanted && list) {
+        if (!m_ownListSource || m_ownListSource->DataSet() != list)
+            m_ownListSource = std::make_unique<dataset::TDataSource>(list);
+        wanted = m_ownListSource.get();
+    }
+    if (m_listLink.DataSource() != wanted)
+        m_listLink.SetDataSource(wanted);
+    if (!wanted || wanted != m_ownListSource.get())
+        m_ownListSource.reset();
+}
+
+void DBLookupComboBox::listChanged()
+{
+    if (m_reloading)
+        return;
+    const dataset::TDataSet *list = m_listLink.DataSet();
+    // Rows are read by moving through the list: not while a row of it is being edited (its post
+    // tells again).
+    if (list && list->Active() && list->State() != dataset::TDataSetState::dsBrowse)
+        return;
+    reload();
+}
+
 void DBLookupComboBox::reload()
 {
     const QSignalBlocker quiet(this);
-    clear();
+    const QScopedValueRollback guard(m_reloading, true);
     const Source s = source();
+    // A box bound to no field keeps the row it shows.
+    const QVariant kept = s.target ? QVariant() : currentData();
+    clear();
+    followList(s.list);
     if (s.list && s.list->Active()) {
         const dataset::TField *key = s.list->FindField(s.key);
         const dataset::TField *shown = s.list->FindField(s.result);
@@ -41,7 +74,10 @@ void DBLookupComboBox::reload()
             }
         }
     }
-    ShowValue();
+    if (s.target || !kept.isValid())
+        ShowValue();
+    else
+        setCurrentIndex(findData(kept));
 }
 
 void DBLookupComboBox::showPopup()
@@ -89,6 +125,11 @@ void DBLookupComboBox::ShowValue()
 void DBLookupComboBox::userChose(int index)
 {
     const QVariant chosen = itemData(index);
+    if (OnUserChoice && m_link.CanModify() && source().target) {
+        OnUserChoice(chosen);
+        ShowValue();
+        return;
+    }
     if (!m_link.Edit() || !source().target) {
         ShowValue();
         return;

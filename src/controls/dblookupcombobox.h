@@ -4,6 +4,9 @@
 
 #include <QComboBox>
 
+#include <functional>
+#include <memory>
+
 namespace dataset {
 class TDataSet;
 class TDataSource;
@@ -18,9 +21,11 @@ namespace controls {
 class DBLookupComboBox : public DataAware<QComboBox>
 {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
     explicit DBLookupComboBox(QWidget *parent = nullptr);
+    ~DBLookupComboBox() override;
 
     void SetListSource(dataset::TDataSource *source)
     {
@@ -45,6 +50,10 @@ public:
 
     void showPopup() override;
 
+    /// When set, a row the person picks is handed here in place of the box's own write: the handler
+    /// compares it with the field and writes it (or not); the box then shows the field's value.
+    std::function<void(const QVariant &key)> OnUserChoice;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void ShowValue() override;
@@ -63,10 +72,31 @@ private:
     };
     Source source() const;
     void userChose(int index);
+    /// Points the list link at the list dataset of the moment.
+    void followList(dataset::TDataSet *list);
+    void listChanged();
+
+    /// Tells the box when its list dataset opens, closes or changes its rows (not when it scrolls).
+    class ListLink final : public dataset::TDataLink
+    {
+    public:
+        explicit ListLink(DBLookupComboBox &box) : m_box(box) {}
+
+    protected:
+        void ActiveChanged() override { m_box.listChanged(); }
+        void DataSetChanged() override { m_box.listChanged(); }
+        void DataSetScrolled(int) override {}
+
+    private:
+        DBLookupComboBox &m_box;
+    };
 
     dataset::TDataSource *m_listSource = nullptr;
     QString m_keyField;
     QString m_listField;
+    std::unique_ptr<dataset::TDataSource> m_ownListSource; ///< over a lookup field's dataset
+    ListLink m_listLink{*this};
+    bool m_reloading = false;
 };
 
 } // namespace controls

@@ -16,6 +16,7 @@ namespace controls {
 class DBMemo : public DataAware<QPlainTextEdit>
 {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
     explicit DBMemo(QWidget *parent = nullptr);

@@ -3,6 +3,8 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 
+#include <QScopeGuard>
+
 namespace controls {
 
 namespace {
@@ -79,8 +81,12 @@ void FieldDataLink::RecordChanged(dataset::TField *field)
 
 void FieldDataLink::UpdateData()
 {
-    if (!m_modified || !m_field)
+    // The write may post the dataset (a field's change rule), and the post asks every link to update:
+    // this one is already writing.
+    if (!m_modified || !m_field || m_writing)
         return;
+    m_writing = true;
+    const auto done = qScopeGuard([this] { m_writing = false; });
     call(OnUpdateData);
     m_modified = false;
 }

@@ -57,6 +57,7 @@ private:
     QString m_fieldName;
     dataset::TField *m_field = nullptr;
     bool m_modified = false;
+    bool m_writing = false; ///< inside OnUpdateData
 };
 
 } // namespace controls

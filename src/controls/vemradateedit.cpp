@@ -401,9 +401,12 @@ void TCustomVemraDateEdit::keyPressEvent(QKeyEvent *event)
     }
     const Qt::KeyboardModifiers shifts = event->modifiers() & ~Qt::KeypadModifier;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    if (shifts == Qt::NoModifier && m_directInput && keypad && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
-        const QDate from = textEmpty() ? gui::clock().today() : Date();
-        ApplyDate(from.isValid() ? from.addDays(key == Qt::Key_Plus ? 1 : -1) : gui::clock().today());
+    const bool canStep = m_directInput && !isReadOnly();
+    if (shifts == Qt::NoModifier && keypad && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
+        if (canStep) {
+            const QDate from = textEmpty() ? gui::clock().today() : Date();
+            ApplyDate(from.isValid() ? from.addDays(key == Qt::Key_Plus ? 1 : -1) : gui::clock().today());
+        }
         event->accept();
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         editingDone();
@@ -411,7 +414,7 @@ void TCustomVemraDateEdit::keyPressEvent(QKeyEvent *event)
     } else if (const QString typed = event->text(); !typed.isEmpty() && typed.at(0).isPrint()) {
         const QChar c = typed.at(0);
         if (c == u't' || c == u'T') {
-            if (m_directInput)
+            if (canStep)
                 ApplyDate(gui::clock().today());
             event->accept();
         } else if (c.isDigit() && m_directInput) {
@@ -577,8 +580,14 @@ void TvemraDBDateEdit::WriteValue()
 
 void TvemraDBDateEdit::UserDateAccepted()
 {
-    if (!m_link.Edit())
+    // Going into edit state shows the stored date again; the accepted one wins.
+    const QDate accepted = Date();
+    if (!m_link.Edit()) {
+        ShowValue();
         return;
+    }
+    if (Date() != accepted)
+        SetDate(accepted);
     m_link.Modified(true);
     m_link.UpdateRecord();
 }

@@ -166,6 +166,7 @@ public:
 class TvemraDBDateEdit final : public controls::DataAware<TCustomVemraDateEdit>
 {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
     explicit TvemraDBDateEdit(QWidget *parent = nullptr);

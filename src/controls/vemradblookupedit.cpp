@@ -76,28 +76,32 @@ TEditForDBLookup::TEditForDBLookup(TvemraCustomDBLookupEdit *owner) : QLineEdit(
 
 void TEditForDBLookup::keyPressEvent(QKeyEvent *event)
 {
-    m_owner->editKeyDown(event);
-    if (event->isAccepted())
-        return;
+    if (m_owner) {
+        m_owner->editKeyDown(event);
+        if (event->isAccepted())
+            return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 
 void TEditForDBLookup::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    m_owner->editEntered(event->reason());
+    if (m_owner)
+        m_owner->editEntered(event->reason());
 }
 
 void TEditForDBLookup::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    m_owner->editLeft(event->reason());
+    if (m_owner)
+        m_owner->editLeft(event->reason());
 }
 
 void TEditForDBLookup::mousePressEvent(QMouseEvent *event)
 {
     QLineEdit::mousePressEvent(event);
-    if (!m_owner->DirectInput() && !m_owner->ReadOnly())
+    if (m_owner && !m_owner->DirectInput() && !m_owner->ReadOnly())
         m_owner->ButtonClick();
 }
 
@@ -169,6 +173,9 @@ TvemraCustomDBLookupEdit::TvemraCustomDBLookupEdit(QWidget *parent)
 
 TvemraCustomDBLookupEdit::~TvemraCustomDBLookupEdit()
 {
+    // The text box outlives this part of the control: the focus it loses while the widget goes reaches
+    // no owner.
+    m_edit->Detach();
     // The links go before the widgets their notifications reach.
     m_boundLink.reset();
     m_listLink.reset();

@@ -32,6 +32,8 @@ class TEditForDBLookup final : public QLineEdit
 
 public:
     explicit TEditForDBLookup(TvemraCustomDBLookupEdit *owner);
+    /// The owner is being destroyed: no more calls to it.
+    void Detach() { m_owner = nullptr; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -77,6 +79,7 @@ private:
 class TvemraCustomDBLookupEdit : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
     using TNotifyEvent = std::function<void(QObject *sender)>;

@@ -16,11 +16,12 @@ bool lockedValue(TControlAvialable_Property p)
     return p == TControlAvialable_Property::capReadOnly;
 }
 
-// The Boolean property of that name, compared without letter case; invalid when there is none.
+// The Boolean property of that name, compared without letter case; invalid when there is none. The most
+// derived class's property wins: a data-aware edit's "readOnly" (its field link's) hides its text box's.
 QMetaProperty findBoolProperty(const QObject *o, const char *name)
 {
     const QMetaObject *mo = o->metaObject();
-    for (int i = 0; i < mo->propertyCount(); ++i) {
+    for (int i = mo->propertyCount() - 1; i >= 0; --i) {
         const QMetaProperty p = mo->property(i);
         if (qstricmp(p.name(), name) == 0)
             return p.metaType().id() == QMetaType::Bool ? p : QMetaProperty();

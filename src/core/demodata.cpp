@@ -251,7 +251,8 @@ void fillDemoData(ado::Connection &conn)
                 w.insert(u"Csh"_s, {u"Dvc"_s, u"Dt"_s, u"Amt"_s, u"Nts"_s},
                          {QString::number(id), date(dt.addDays(3)), num(18500 + i * 100), text(u"Продажа"_s)});
         }
-        conn.execute(u"UPDATE Cfg SET DocCntr = %1"_s.arg(number));
+        // The counter holds the number the next receipt takes.
+        conn.execute(u"UPDATE Cfg SET DocCntr = %1"_s.arg(number + 1));
 
         const int grp = w.insert(u"GrpDoc"_s, {u"Dt"_s, u"N"_s, u"ClntID"_s},
                                  {date(QDate(2025, 4, 1)), text(u"1"_s), u"Null"_s});

@@ -77,6 +77,14 @@ void TDM::setupEvents()
     onField(qrDvc_TMCMv, u"IQnt"_s, &TDM::qrDvc_TMCMvIQntChange);
     onField(qrDvc_TMCMv, u"Qnt"_s, &TDM::qrDvc_TMCMvQntChange);
 
+    // A new row of an item's detail refers to the item through its link column, whoever appends it.
+    const std::pair<TDataSet *, QString> itemLinks[] = {
+        {&qrDvc_TMCDoc, u"Dvc"_s}, {&qrDvc_Wrk, u"Dvc"_s}, {&qrDvc_ADt, u"DocID"_s}};
+    for (const auto &[detail, link] : itemLinks)
+        detail->OnNewRecord = [this, link](TDataSet &ds) {
+            ds.FieldByName(link).SetValue(qrLst.FieldByName(u"DvcID"_s).Value());
+        };
+
     qrDvc_Wrk.AfterDelete = on(&TDM::qrDvc_WrkAfterDelete);
     qrDvc_Wrk.OnCalcFields = on(&TDM::qrDvc_WrkCalcFields);
     onField(qrDvc_Wrk, u"Foto"_s, &TDM::qrDvc_WrkFotoChange);

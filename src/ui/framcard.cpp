@@ -1,11 +1,14 @@
 #include "ui/framcard.h"
 
+#include "controls/dbcheckbox.h"
 #include "controls/dbedit.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
+#include "controls/dbtext.h"
 #include "controls/vemradateedit.h"
 #include "controls/vemradbgrid.h"
 #include "controls/vemradblookupedit.h"
+#include "controls/vemrarxdbgrid.h"
 #include "core/cardttl.h"
 #include "core/dm.h"
 #include "core/formats.h"
@@ -22,6 +25,7 @@
 #include "ui/windowregistry.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -84,18 +88,29 @@ void TframCard::tsDtlsShow()
     lcbDocSts->SetReadOnly(!dm.qrDocInGrpDoc.IsEmpty());
     dm.qrDocInGrpDoc.Close();
     // A stored batch receipt is read-only but for its money lines.
-    if (dm.GetRecTp() == rtPrtIn && (CardLockSaved.empty() || !ChkLockProps(CardLockSaved))) {
-        static const TControlAvialable_ClassArray kCardLockClasses = {
-            {&TvemraDBLookupEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
-            {&TvemraDBDateEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
-            {&controls::DBEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
-            {&controls::DBMemo::staticMetaObject, TControlAvialable_Property::capReadOnly},
-            {&QToolButton::staticMetaObject, TControlAvialable_Property::capEnabled},
-            {&TvemraDBGrid::staticMetaObject, TControlAvialable_Property::capReadOnly},
-            {&controls::DBLookupComboBox::staticMetaObject, TControlAvialable_Property::capReadOnly},
-        };
+    if (dm.GetRecTp() == rtPrtIn)
+        keepCardLock();
+}
+
+void TframCard::keepCardLock()
+{
+    // The grids without a meta-object of their own match as the grid they are made on.
+    static const TControlAvialable_ClassArray kCardLockClasses = {
+        {&TvemraDBLookupEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
+        {&TvemraDBDateEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
+        {&controls::DBEdit::staticMetaObject, TControlAvialable_Property::capReadOnly},
+        {&controls::DBCheckBox::staticMetaObject, TControlAvialable_Property::capReadOnly},
+        {&controls::DBText::staticMetaObject, TControlAvialable_Property::capEnabled},
+        {&QPushButton::staticMetaObject, TControlAvialable_Property::capEnabled},
+        {&controls::DBMemo::staticMetaObject, TControlAvialable_Property::capReadOnly},
+        {&QToolButton::staticMetaObject, TControlAvialable_Property::capEnabled},
+        {&TvemraDBGrid::staticMetaObject, TControlAvialable_Property::capReadOnly},
+        {&controls::DBLookupComboBox::staticMetaObject, TControlAvialable_Property::capReadOnly},
+        {&QListWidget::staticMetaObject, TControlAvialable_Property::capEnabled},
+        {&TvemraRxDBGrid::staticMetaObject, TControlAvialable_Property::capReadOnly},
+    };
+    if (CardLockSaved.empty() || !ChkLockProps(CardLockSaved))
         ApplyLockProps(this, kCardLockClasses, CardLockExcl, CardLockSaved);
-    }
 }
 
 void TframCard::tsDtlsHide()
@@ -375,6 +390,9 @@ void TframCard::UpdDtlsCtrls()
     }
     lbOutDt->setVisible(outDate);
     dbeOutDt->setVisible(outDate);
+    // What the layout enabled again stays locked while the lock holds.
+    if (!CardLockSaved.empty())
+        keepCardLock();
 }
 
 void TframCard::UpdTtl()

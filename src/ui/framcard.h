@@ -186,6 +186,8 @@ private:
     void connectMny();
     void ShowWrkImg();
     void setColEditable(TvemraDBGrid *grid, const QString &field, bool editable);
+    /// Locks the card as a stored batch receipt (again, where something was unlocked since).
+    void keepCardLock();
 
     std::vector<TAddCshRec> AddCshRecs;
     int m_tmcSmplModeTag = 0; ///< 0: a receipt's simple materials grid, 1: the extended one

@@ -206,7 +206,8 @@ void TframCard::buildHeader(QWidget *parent)
     connect(btClearOutDt, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btClearOutDtClick(); }); });
     connect(btClntFromHB, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btClntFromHBClick(); }); });
     connect(btClntToHB, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btClntToHBClick(); }); });
-    connect(lcbRecTp, &QComboBox::activated, this, [this] { gui::atBoundary(this, [&] { lcbRecTpChange(); }); });
+    // The type change (a write-off's batch and count, the status reset) writes the type itself.
+    lcbRecTp->OnUserChoice = [this](const QVariant &) { gui::atBoundary(this, [&] { lcbRecTpChange(); }); };
 }
 
 void TframCard::buildTabs(QWidget *parent)

@@ -192,3 +192,73 @@ TEST_F(DataAware, LookupComboWritesKeyField)
         delete box;
     }
 }
+
+TEST_F(DataAware, AChoiceWhoseFieldRulePostsTheRecordIsWrittenOnce)
+{
+    // As the status rules do: the field's change posts the record, and the post asks every link for
+    // its pending value while the box is still writing its own.
+    int changes = 0;
+    tbItm.FieldByName(u"TpID"_s).OnChange = [&](dataset::TField &) {
+        if (++changes == 1)
+            tbItm.Post();
+    };
+    auto *box = new controls::DBLookupComboBox(&window);
+    box->setObjectName(u"lcbTp"_s);
+    box->SetListSource(&dsTp);
+    box->SetKeyField(u"TpID"_s);
+    box->SetListField(u"TpNm"_s);
+    box->SetDataSource(&dsItm);
+    box->SetDataField(u"TpID"_s);
+    auto *other = edit(u"Nm"_s);
+    box->move(0, 40);
+    test::focusTo(other); // the focus sits in another edit, as after opening a card
+    test::pickFromCombo(box, u"Цепь"_s);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(tbItm.FieldByName(u"TpID"_s).AsInteger(), 3);
+    EXPECT_EQ(box->currentText(), u"Цепь"_s);
+}
+
+TEST_F(DataAware, LookupComboShowsItsTextWhenItsListOpensOrChanges)
+{
+    dataset::TMemTable tbLate(u"tbLate"_s);
+    tbLate.AddField(u"TpID"_s, dataset::TFieldType::ftInteger);
+    tbLate.AddField(u"TpNm"_s, dataset::TFieldType::ftString, 20);
+    dataset::TDataSource dsLate(&tbLate);
+    auto *box = new controls::DBLookupComboBox(&window);
+    box->SetListSource(&dsLate);
+    box->SetKeyField(u"TpID"_s);
+    box->SetListField(u"TpNm"_s);
+    box->SetDataSource(&dsItm);
+    box->SetDataField(u"TpID"_s);
+    window.show();
+    EXPECT_EQ(box->currentText(), QString()); // the list is not open yet
+
+    tbLate.CreateDataSet();
+    tbLate.AppendRecord({2, u"Серьги"_s});
+    tbLate.AppendRecord({1, u"Кольцо"_s});
+    EXPECT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentText(), u"Кольцо"_s);
+
+    tbLate.First();
+    tbLate.Next();
+    tbLate.Edit();
+    tbLate.FieldByName(u"TpNm"_s).SetAsString(u"Кольцо с камнем"_s);
+    EXPECT_EQ(box->currentText(), u"Кольцо"_s); // a row being edited is not read
+    ASSERT_TRUE(tbLate.Post());
+    EXPECT_EQ(box->currentText(), u"Кольцо с камнем"_s);
+    delete box; // before its list source
+}
+
+TEST_F(DataAware, UnboundLookupComboKeepsItsRowWhenItsListChanges)
+{
+    auto *box = new controls::DBLookupComboBox(&window);
+    box->SetListSource(&dsTp);
+    box->SetKeyField(u"TpID"_s);
+    box->SetListField(u"TpNm"_s);
+    window.show();
+    box->setCurrentIndex(box->findData(2));
+    tbTp.AppendRecord({4, u"Брошь"_s});
+    EXPECT_EQ(box->count(), 4);
+    EXPECT_EQ(box->currentText(), u"Серьги"_s);
+}

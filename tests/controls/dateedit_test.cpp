@@ -1,11 +1,14 @@
 #include "controls/vemradateedit.h"
 #include "controls/lookupfixture.h"
+#include "platform/base/oledate.h"
 #include "support/widgettest.h"
 
 #include <QCalendarWidget>
 #include <QLocale>
 #include <QToolButton>
 #include <QtTest/QTest>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSetState;
@@ -275,4 +278,72 @@ TEST_F(DateEdit, CalendarDropDownOpensBelowAndPicksOnAClick)
     EXPECT_TRUE(pick.done());
     EXPECT_EQ(picked, QDate(2024, 3, 21));
     EXPECT_EQ(e->text(), u"21.03.2024"_s);
+}
+
+TEST_F(DateEdit, EveryWayOfEnteringADateOnABrowsingRecordIsStored)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TvemraDBDateEdit *)> enter;
+        QDate want;
+    };
+    const auto keypad = [](Qt::Key key, const char *text) {
+        return [key, text](TvemraDBDateEdit *e) {
+            QTest::sendKeyEvent(QTest::Press, e, key, QString::fromLatin1(text), Qt::KeypadModifier);
+            test::pressKey(e, Qt::Key_Return);
+        };
+    };
+    const Case cases[] = {
+        {"keypad plus", keypad(Qt::Key_Plus, "+"), QDate(2025, 3, 4)},
+        {"keypad minus", keypad(Qt::Key_Minus, "-"), QDate(2025, 3, 2)},
+        {"t", [](TvemraDBDateEdit *e) { test::typeText(e, u"t\n"_s); }, kToday},
+        {"digits",
+         [](TvemraDBDateEdit *e) {
+             e->selectAll();
+             test::typeText(e, u"09032025\n"_s);
+         },
+         QDate(2025, 3, 9)},
+        {"the calendar",
+         [](TvemraDBDateEdit *e) {
+             test::ModalAction pick([](QWidget *dialog) {
+                 test::findByName<QCalendarWidget>(dialog, u"calendar"_s)->setSelectedDate(QDate(2025, 3, 20));
+                 test::clickButton(dialog, u"OK"_s);
+             });
+             QTest::mouseClick(e->Button(), Qt::LeftButton);
+             EXPECT_TRUE(pick.done());
+         },
+         QDate(2025, 3, 20)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *e = dateEdit<TvemraDBDateEdit>();
+        e->SetDataSource(&dsGrpDoc);
+        e->SetDataField(u"Dt"_s);
+        ASSERT_EQ(tbGrpDoc.State(), TDataSetState::dsBrowse);
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(5, e->height() / 2)); // the focus as a click gives it
+        c.enter(e);
+        EXPECT_EQ(e->Date(), c.want);
+        EXPECT_EQ(tbGrpDoc.FieldByName(u"Dt"_s).AsDateTime(), QDateTime(c.want, QTime(14, 30)));
+        ASSERT_TRUE(tbGrpDoc.Post());
+        EXPECT_EQ(oledate::toDateTime(db.scalar(u"SELECT Dt FROM GrpDoc"_s).realValue()),
+                  QDateTime(c.want, QTime(14, 30)));
+        tbGrpDoc.Edit();
+        tbGrpDoc.FieldByName(u"Dt"_s).SetAsDateTime(QDateTime(QDate(2025, 3, 3), QTime(14, 30)));
+        ASSERT_TRUE(tbGrpDoc.Post());
+        delete e;
+    }
+}
+
+TEST_F(DateEdit, ReadOnlyBoundEditIgnoresStepsAndToday)
+{
+    auto *e = dateEdit<TvemraDBDateEdit>();
+    e->SetDataSource(&dsGrpDoc);
+    e->SetDataField(u"Dt"_s);
+    e->SetReadOnly(true);
+    test::focusTo(e);
+    QTest::sendKeyEvent(QTest::Press, e, Qt::Key_Plus, u"+"_s, Qt::KeypadModifier);
+    test::typeText(e, u"t\n"_s);
+    EXPECT_EQ(e->text(), u"03.03.2025"_s);
+    EXPECT_EQ(tbGrpDoc.State(), TDataSetState::dsBrowse);
 }

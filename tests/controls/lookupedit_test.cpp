@@ -413,3 +413,16 @@ TEST_F(LookupEdit, NameEditedInTheListShowsAtOnce)
     EXPECT_EQ(e->Text(), u"Петров-Водкин"_s);
     EXPECT_EQ(e->KeyValue(), QVariant(QString::number(petrov)));
 }
+
+TEST_F(LookupEdit, DestroyedWhileFocusedCallsNothingOfItsOwn)
+{
+    auto *e = lookup(true);
+    int exits = 0;
+    e->OnExit = [&exits](QObject *) { ++exits; };
+    e->OnEditingDone = [&exits](QObject *) { ++exits; };
+    focus(e);
+    ASSERT_TRUE(e->Edit()->hasFocus());
+    delete e;
+    QApplication::processEvents();
+    EXPECT_EQ(exits, 0);
+}

@@ -468,3 +468,34 @@ TEST_F(DmEvents, SketchFollowsThePhotoWorkAndDeletedLines)
     ASSERT_TRUE(dm.qrDvc_Wrk.Delete());
     EXPECT_EQ(main.calls, QStringList{u"UpdSkth(all)"_s});
 }
+
+TEST_F(DmEvents, NewRowsOfTheItemsDetailsReferToTheItemWhoeverAppendsThem)
+{
+    db.item(1, rtRcpt);
+    db.item(2, rtRcpt);
+    const int adt = db.insert(u"ADt"_s, {{u"ADtNm"_s, u"Проба"_s}});
+    openItem(2);
+    struct Case
+    {
+        dataset::TDataSet *ds;
+        QString link;
+    };
+    for (const Case &c :
+         {Case{&dm.qrDvc_TMCDoc, u"Dvc"_s}, Case{&dm.qrDvc_Wrk, u"Dvc"_s}, Case{&dm.qrDvc_ADt, u"DocID"_s}}) {
+        SCOPED_TRACE(c.ds->Name().toStdString());
+        c.ds->Append();
+        EXPECT_EQ(c.ds->FieldByName(c.link).AsInteger(), 2);
+        EXPECT_FALSE(c.ds->Modified()) << "a row holding only its link is not an edit of the user's";
+        c.ds->Cancel();
+    }
+    dm.qrDvc_ADt.Append();
+    dm.qrDvc_ADt.FieldByName(u"ADtID"_s).SetAsInteger(adt);
+    dm.qrDvc_ADt.FieldByName(u"Vle"_s).SetAsString(u"585"_s);
+    ASSERT_TRUE(dm.qrDvc_ADt.Post());
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM DocADt WHERE DocID = 2 AND Vle = '585'"_s), 1);
+    // The money lines keep the one link their callers set: none of their own.
+    dm.qrDvc_Csh.Append();
+    for (const QString &link : {u"Dvc"_s, u"TMCMv"_s, u"DvcWrk"_s})
+        EXPECT_TRUE(dm.qrDvc_Csh.FieldByName(link).IsNull()) << link.toStdString();
+    dm.qrDvc_Csh.Cancel();
+}

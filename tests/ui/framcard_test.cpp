@@ -90,11 +90,12 @@ TEST_F(FramCardTest, LayoutByRecordTypeAndStatus)
         QString ro;
         QString sts;
     };
-    // ro: read-only flags of the material columns Loss, IBQnt, clcFullTMCNm, Rmd.
+    // ro: read-only flags of the material columns Loss, IBQnt, clcFullTMCNm, Rmd. The stored batch receipt
+    // 25-0004 is locked: its brand box too.
     const Case cases[] = {
         {u"25-0001"_s, true, false, false, true, true, true, true, u"...."_s, u"1,2,3,4"_s},
         {u"25-0003"_s, false, true, false, true, true, true, true, u"...x"_s, u"1,5,6"_s},
-        {u"25-0004"_s, false, true, true, false, true, true, false, u"x..x"_s, u"1"_s},
+        {u"25-0004"_s, false, true, true, false, false, true, false, u"x..x"_s, u"1"_s},
         {u"25-0005"_s, false, true, true, false, false, false, true, u".xxx"_s, u"5,6"_s},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,204 @@
+// The item card over the demo database, worked with clicks and keys as a person works it: the status box,
+// the other-data lines, the dates, the batch-receipt lock and the service box.
+#include "controls/dbedit.h"
+#include "controls/dblookupcombobox.h"
+#include "controls/dbmemo.h"
+#include "controls/vemradateedit.h"
+#include "controls/vemradbgrid.h"
+#include "core/itemrules.h"
+#include "platform/base/oledate.h"
+#include "scenariofixture.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class CardByHand : public ScenarioFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScenarioFixture::SetUp();
+        logIn();
+        card = frm->framCard;
+    }
+
+    int idOf(const QString &n)
+    {
+        return int(stored(u"SELECT DvcID FROM Dvc WHERE N = :pN"_s, {{u"pN"_s, n}}).toInt64());
+    }
+    OleVariant item(const QString &n, const QString &column)
+    {
+        return stored(u"SELECT [%1] FROM Dvc WHERE N = :pN"_s.arg(column), {{u"pN"_s, n}});
+    }
+    QDate itemDate(const QString &n, const QString &column) { return oledate::toDate(item(n, column).realValue()); }
+    /// Material lines of the item for which `condition` holds.
+    int matLines(int dvcId, const QString &condition)
+    {
+        return int(stored(u"SELECT COUNT(*) FROM TMCMv INNER JOIN TMCDoc ON TMCMv.TMCDoc = TMCDoc.TMCDocID "
+                          "WHERE TMCDoc.Dvc = :pID AND (%1)"_s.arg(condition),
+                          {{u"pID"_s, dvcId}})
+                       .toInt64());
+    }
+
+    TframCard *card = nullptr;
+};
+
+} // namespace
+
+TEST_F(CardByHand, StatusPickedInItsBoxIsStoredOnceWithItsLines)
+{
+    struct Case
+    {
+        QString n;
+        QString status;
+        int want;
+        QString inconsistentLines; ///< material lines that disagree with the new status
+    };
+    const Case cases[] = {
+        {u"25-0039"_s, u"В работе"_s, stsInWork, u"False"_s},
+        {u"25-0040"_s, u"Принят"_s, stsAccepted, u"BQnt <> 0 OR IBQnt <> InArt"_s},
+        {u"25-0040"_s, u"Продан"_s, stsSold, u"Rmd <> 0 OR IBQnt <> InArt"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.n + u" → "_s + c.status).toStdString());
+        openCard(c.n);
+        click(card->dbeDocDt); // the focus sits there, as after a click into the card
+        test::pickFromCombo(card->lcbDocSts, c.status);
+        click(card->dbeDvcNm);
+        EXPECT_EQ(card->lcbDocSts->currentText(), c.status);
+        EXPECT_EQ(dm.qrLst.FieldByName(u"LSts"_s).AsInteger(), c.want);
+        click(card->btDtlsOK);
+        ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+        EXPECT_EQ(item(c.n, u"LSts"_s).toInt64(), c.want);
+        EXPECT_EQ(matLines(idOf(c.n), c.inconsistentLines), 0);
+    }
+}
+
+TEST_F(CardByHand, OtherDataLineAddedWithItsButtonBelongsToTheItem)
+{
+    const int id = idOf(u"25-0039"_s);
+    openCard(u"25-0039"_s);
+    clickTab(card->tsDtlsADt);
+    click(card->btAddADt);
+    auto *name = qobject_cast<QComboBox *>(card->dbgDtlsADt->InplaceEditor());
+    ASSERT_TRUE(name) << "the name column opens its list";
+    test::pickFromCombo(name, u"Проба"_s);
+    const int row = card->dbgDtlsADt->currentIndex().row();
+    clickCell(card->dbgDtlsADt, row, u"Vle"_s);
+    typeCell(card->dbgDtlsADt, u"585\n"_s);
+    click(card->btDtlsOK);
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(stored(u"SELECT COUNT(*) FROM DocADt WHERE DocID = :pID AND Vle = '585'"_s, {{u"pID"_s, id}}).toInt64(),
+              1);
+    EXPECT_EQ(stored(u"SELECT COUNT(*) FROM DocADt WHERE DocID Is Null"_s).toInt64(), 0);
+
+    openCard(u"25-0039"_s); // and it is there again
+    EXPECT_EQ(dm.qrDvc_ADt.RecordCount(), 1);
+    EXPECT_EQ(dm.qrDvc_ADt.FieldByName(u"luADtNm"_s).AsString(), u"Проба"_s);
+}
+
+TEST_F(CardByHand, StoredBatchReceiptRefusesEveryKeyButItsMoneyLines)
+{
+    const QString n = u"25-0021"_s;
+    const int id = idOf(n);
+    const auto snapshot = [&] {
+        QStringList values;
+        for (const QString &sql :
+             {u"SELECT Dt & '|' & N & '|' & ClntNm & '|' & DvcNm & '|' & Brnd & '|' & DvcTp & '|' & UIN & '|' & "
+              "PrtQnt & '|' & PrcIn & '|' & Nts & '|' & LSts & '|' & ODt FROM Dvc WHERE DvcID = :pID"_s,
+              u"SELECT COUNT(*) & '|' & SUM(IBQnt) & '|' & SUM(Loss) FROM TMCMv INNER JOIN TMCDoc "
+              "ON TMCMv.TMCDoc = TMCDoc.TMCDocID WHERE TMCDoc.Dvc = :pID"_s,
+              u"SELECT COUNT(*) & '|' & SUM(Prc) & '|' & SUM(Qnt) FROM DvcWrk WHERE Dvc = :pID"_s,
+              u"SELECT COUNT(*) FROM DocADt WHERE DocID = :pID"_s})
+            values << stored(sql, {{u"pID"_s, id}}).toString();
+        return values;
+    };
+    const QStringList before = snapshot();
+    openCard(n);
+    // Tried with keys: every edit, date, box, memo and line grid of the card.
+    for (controls::DBEdit *e : card->findChildren<controls::DBEdit *>()) {
+        if (!e->isVisible() || !e->isEnabled())
+            continue;
+        SCOPED_TRACE(e->objectName().toStdString());
+        click(e);
+        test::typeText(e, u"7\n"_s);
+        EXPECT_TRUE(e->isReadOnly());
+    }
+    for (TvemraDBDateEdit *e : card->findChildren<TvemraDBDateEdit *>()) {
+        if (!e->isVisible())
+            continue;
+        SCOPED_TRACE(e->objectName().toStdString());
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(5, e->height() / 2));
+        QTest::sendKeyEvent(QTest::Press, e, Qt::Key_Plus, u"+"_s, Qt::KeypadModifier);
+        test::typeText(e, u"t01012024\n"_s);
+    }
+    for (TvemraDBLookupEdit *e : card->findChildren<TvemraDBLookupEdit *>()) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        EXPECT_TRUE(e->ReadOnly());
+        if (!e->isVisible())
+            continue;
+        click(e->Edit());
+        test::typeText(e->Edit(), u"Иванов\n"_s);
+    }
+    for (controls::DBLookupComboBox *box : card->findChildren<controls::DBLookupComboBox *>()) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_FALSE(box->isEnabled() && box->isVisible());
+    }
+    click(card->dbmNts->viewport());
+    test::typeText(card->dbmNts, u"примечание"_s);
+    for (TvemraDBGrid *grid : {card->tmcGrid(), card->dbgWrk, card->dbgDtlsADt}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        EXPECT_TRUE(grid->ReadOnly());
+    }
+    clickCell(card->tmcGrid(), 0, u"IBQnt"_s);
+    typeCell(card->tmcGrid(), u"99\n"_s);
+    test::pressKey(card->tmcGrid(), Qt::Key_Down);
+    clickTab(card->tsWrkTMC);
+    clickCell(card->dbgWrk, 0, u"Prc"_s);
+    typeCell(card->dbgWrk, u"99\n"_s);
+    // The buttons of the lines and of the files are locked too; the money lines and OK are not.
+    for (QToolButton *b : {card->btAddTMC, card->btEdtTMC, card->btDelTMC, card->btAddTMCWrk, card->btEdtTMCWrk,
+                           card->btDelTMCWrk, card->btAddADt, card->btEdtADt, card->btDelADt, card->btClearOutDt})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_FALSE(card->findChild<QListWidget *>()->isEnabled()) << "the files list";
+    for (QWidget *w : std::initializer_list<QWidget *>{card->btAddDtlsMny, card->btEdtDtlsMny, card->btDelDtlsMny,
+                                                       card->btDtlsOK, card->btDtlsCancel, card->btClntFromHB,
+                                                       card->btClntToHB, card->btTMCSmplMode})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(card->dbgDtlsCsh->ReadOnly());
+
+    click(card->btDtlsOK);
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(CardByHand, IssueAndAcceptanceDatesFromTheKeypadAreStored)
+{
+    // 25-0036 is issued (status 4) on 2025-04-17.
+    openCard(u"25-0036"_s);
+    const QDate issued = itemDate(u"25-0036"_s, u"ODt"_s);
+    const QDate accepted = itemDate(u"25-0036"_s, u"Dt"_s);
+    for (TvemraDBDateEdit *e : {card->dbeOutDt, card->dbeDocDt}) {
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(5, e->height() / 2));
+        QTest::sendKeyEvent(QTest::Press, e, Qt::Key_Plus, u"+"_s, Qt::KeypadModifier);
+    }
+    click(card->dbeDvcNm);
+    click(card->btDtlsOK);
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(itemDate(u"25-0036"_s, u"ODt"_s), issued.addDays(1));
+    EXPECT_EQ(itemDate(u"25-0036"_s, u"Dt"_s), accepted.addDays(1));
+}
+
+TEST_F(CardByHand, ServiceShowsOnTheFirstReceiptOpenedAfterStartUp)
+{
+    openCard(u"25-0039"_s);
+    const int serv = int(item(u"25-0039"_s, u"ServTp"_s).toInt64());
+    ASSERT_GT(serv, 0);
+    EXPECT_EQ(card->lcbServ->currentData().toInt(), serv);
+    EXPECT_FALSE(card->lcbServ->currentText().isEmpty());
+}
