@@ -1,7 +1,9 @@
 #include "support/widgettest.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFocusEvent>
@@ -89,6 +91,31 @@ void sendFocusOut(QWidget *widget)
 {
     QFocusEvent ev(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(widget, &ev);
+}
+
+void pickFromCombo(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    if (index < 0) {
+        ADD_FAILURE() << "no item \"" << text.toStdString() << "\" in " << box->objectName().toStdString();
+        return;
+    }
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QAbstractItemView *view = box->view();
+    if (!view->isVisible()) {
+        ADD_FAILURE() << box->objectName().toStdString() << ": the popup did not open";
+        return;
+    }
+    // The popup takes no release that follows its opening click too closely.
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    const QModelIndex item = view->model()->index(index, box->modelColumn(), view->rootIndex());
+    view->scrollTo(item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+    QApplication::processEvents();
+    if (view->isVisible()) {
+        ADD_FAILURE() << box->objectName().toStdString() << ": the popup stayed open";
+        box->hidePopup();
+    }
 }
 
 void clickButton(QWidget *root, const QString &text)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+class QComboBox;
 class QWidget;
 
 namespace test {
@@ -39,6 +40,10 @@ void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 void enterText(QWidget *widget, const QString &text);
 /// Sends the widget a focus-out event, as leaving it with Tab does.
 void sendFocusOut(QWidget *widget);
+
+/// Opens the combo box's popup with a click and clicks its item `text`, as a person picks one; fails the
+/// test when there is no such item or the popup does not open or close.
+void pickFromCombo(QComboBox *box, const QString &text);
 
 /// Clicks the button of `root` whose text is `text` (mnemonic "&" ignored); fails the test when there is none.
 void clickButton(QWidget *root, const QString &text);
