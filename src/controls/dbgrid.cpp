@@ -35,7 +35,15 @@ public:
     GridHeader(Qt::Orientation orientation, DBGrid &grid) : QHeaderView(orientation, &grid), m_grid(grid)
     {
         connect(this, &QHeaderView::sectionCountChanged, this, [this] { m_mostLevels = -1; });
-        connect(this, &QHeaderView::headerDataChanged, this, [this] { m_mostLevels = -1; });
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        if (this->model())
+            disconnect(this->model(), &QAbstractItemModel::headerDataChanged, this, nullptr);
+        QHeaderView::setModel(model);
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { m_mostLevels = -1; });
     }
 
     QSize sizeHint() const override
@@ -321,8 +329,8 @@ void DBGrid::HideEditor()
     QWidget *editor = m_editor;
     const bool hadFocus = editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget());
     editor->setProperty(kDirty, false);
+    m_editor = nullptr; // the focus the view takes back while closing stays with the grid
     closeEditor(editor, QAbstractItemDelegate::NoHint);
-    m_editor = nullptr;
     if (hadFocus && isVisible())
         setFocus();
 }

@@ -319,18 +319,18 @@ TEST_F(Grid, ARowAppendedWithDownAndLeftUntouchedIsCancelledWhateverLeavesIt)
         EXPECT_EQ(tbItm.RecordCount(), 3);
     }
 
+    // A row a command inserted keeps its own rules: posted although nobody typed.
+    tbItm.Append();
+    EXPECT_TRUE(tbItm.Post());
+    EXPECT_EQ(tbItm.RecordCount(), 4);
     // Typed into, the appended row is posted as any other.
     tbItm.Last();
     test::pressKey(grid, Qt::Key_Down);
     grid->SetSelectedIndex(0);
     type(u"Брошь"_s);
     ASSERT_TRUE(tbItm.Post());
-    EXPECT_EQ(tbItm.RecordCount(), 4);
-    EXPECT_EQ(nm(), u"Брошь"_s);
-    // A row a command inserted keeps its own rules: posted although nobody typed.
-    tbItm.Append();
-    EXPECT_TRUE(tbItm.Post());
     EXPECT_EQ(tbItm.RecordCount(), 5);
+    EXPECT_EQ(nm(), u"Брошь"_s);
 }
 
 TEST_F(Grid, KeysTypedWhileTheGridHoldsTheFocusGoIntoItsOpenEditor)
@@ -341,6 +341,7 @@ TEST_F(Grid, KeysTypedWhileTheGridHoldsTheFocusGoIntoItsOpenEditor)
     ASSERT_NE(grid->InplaceEditor(), nullptr);
     grid->setFocus();
     EXPECT_TRUE(grid->InplaceEditor()->hasFocus()) << "the grid kept the focus from its editor";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     // Sent to the grid itself, a key still does not jump to a row starting with it ("Изделие 1").
     test::typeText(grid, u"И"_s);
     type(u"зумруд"_s);
@@ -386,4 +387,25 @@ TEST_F(Grid, AnEllipsisButtonShowsOverAReadOnlyCellWhichStaysReadOnly)
     }
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 1);
+}
+
+TEST_F(Grid, MakingAndFillingAGridWarnsOfNothing)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings.append(text);
+        });
+    {
+        DBGrid made(&window);
+        made.AddColumn(u"Nm"_s, u"Верх|Наименование"_s, 120);
+        made.AddColumn(u"Qnt"_s, u"Верх|Кол-во"_s, 60);
+        made.SetDataSource(&dsItm);
+        made.show();
+        QApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
 }

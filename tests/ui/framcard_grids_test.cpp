@@ -2,6 +2,7 @@
 // the weight-based work price reached through the amount cell's button.
 #include "ui/framcard.h"
 
+#include "controls/dbedit.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/vemradbgrid.h"
 #include "core/dm.h"
@@ -149,12 +150,14 @@ TEST_F(CardGrids, GridsAddNoLinesAndOnlyTheMoneyGridDeletes)
         keys(c.typed);
         key(Qt::Key_Return);
         EXPECT_EQ(ds->State() == dataset::TDataSetState::dsBrowse, c.enterPosts);
-        if (c.enterPosts)
+        if (c.enterPosts) {
             EXPECT_EQ(db.scalar(c.storedSql).toString().toDouble(), c.typed.toDouble());
-        else
+        } else {
             EXPECT_EQ(ds->FieldByName(c.field).AsString(), c.typed);
-        if (ds->State() != dataset::TDataSetState::dsBrowse)
+        }
+        if (ds->State() != dataset::TDataSetState::dsBrowse) {
             ASSERT_TRUE(ds->Post());
+        }
 
         if (c.deletes)
             gui.boxes.answer(gui::Button::Yes);
