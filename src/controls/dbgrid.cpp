@@ -525,7 +525,12 @@ bool DBGrid::keyTyped(QKeyEvent *event, Qt::KeyboardModifiers mods)
     const QString text = event->text();
     const bool printable = !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier));
     if (printable && m_editor && m_editor->isEnabled()) {
-        // The editor is open but the grid holds the focus: the key belongs in the editor.
+        // The editor is open but the grid holds the focus: the key belongs in the editor. A key the editor
+        // does not take (read-only text) comes back up to the grid, which then drops it.
+        static bool forwarding = false; // widgets live in the one GUI thread
+        if (forwarding)
+            return true;
+        const QScopedValueRollback guard(forwarding, true);
         QWidget *target = m_editor->focusProxy() ? m_editor->focusProxy() : m_editor.data();
         target->setFocus();
         QApplication::sendEvent(target, event);

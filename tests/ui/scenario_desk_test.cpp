@@ -1,5 +1,6 @@
 // The main road beyond the card, on the demo database with keys and clicks only: a cash-desk line typed,
 // a group document given a receipt, the list searched with «[» and with «%».
+#include "controls/dbedit.h"
 #include "controls/vemradbgrid.h"
 #include "controls/vemrarxdbgrid.h"
 #include "core/rectypes.h"
@@ -10,6 +11,7 @@
 #include "scenariofixture.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
 
