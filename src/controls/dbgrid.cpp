@@ -619,6 +619,10 @@ void DBGrid::focusOutEvent(QFocusEvent *event)
 
 void DBGrid::focusInEvent(QFocusEvent *event)
 {
+    // Without a current cell (the rows were just reset) the view would make its first row current and
+    // so move the dataset away from the record it is inserting: the dataset's row is current instead.
+    if (!currentIndex().isValid())
+        syncFromDataSet();
     QTableView::focusInEvent(event);
     // An open editor takes the keys, as after a click into its cell.
     if (m_editor && m_editor->isEnabled() && m_editor->isVisible())
