@@ -44,8 +44,14 @@ protected:
     }
     void RecordChanged(dataset::TField *field) override
     {
-        (void)field;
         m_model.recordChanged();
+        if (field && m_model.OnFieldChanged)
+            m_model.OnFieldChanged();
+    }
+    void CheckBrowseMode() override
+    {
+        if (m_model.OnCheckBrowseMode)
+            m_model.OnCheckBrowseMode();
     }
     void EditingChanged() override
     {
@@ -72,6 +78,8 @@ DataSetModel::~DataSetModel()
     OnChanged = nullptr;
     OnEditingChanged = nullptr;
     OnUpdateData = nullptr;
+    OnFieldChanged = nullptr;
+    OnCheckBrowseMode = nullptr;
     m_dying = true;
     m_link.SetDataSource(nullptr);
 }
@@ -193,8 +201,18 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
     if (CanEditCell(index)) {
         const DBGridColumn &c = *m_columns[size_t(index.column())];
         f |= c.Field->DataType() == dataset::TFieldType::ftBoolean ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    } else if (HasButton(index)) {
+        f |= Qt::ItemIsEditable; // the editor shows the button over read-only text
     }
     return f;
+}
+
+bool DataSetModel::HasButton(const QModelIndex &index) const
+{
+    if (!m_editable || !DataSet() || !index.isValid() || index.column() >= int(m_columns.size()))
+        return false;
+    const DBGridColumn &c = *m_columns[size_t(index.column())];
+    return c.Field && c.ButtonStyle == ColumnButtonStyle::cbsEllipsis && !m_link.ReadOnly();
 }
 
 bool DataSetModel::CanEditCell(const QModelIndex &index) const

@@ -61,12 +61,16 @@ public:
 
     /// Whether a cell may be changed now: column and field writable, dataset modifiable, editing allowed.
     bool CanEditCell(const QModelIndex &index) const;
+    /// Whether the cell's editor offers an ellipsis button; it does so also over a read-only field.
+    bool HasButton(const QModelIndex &index) const;
 
     /// Called by the link; the grid follows the dataset through them.
     std::function<void()> OnScrolled;
     std::function<void()> OnChanged; ///< rows, order or state changed
     std::function<void()> OnEditingChanged;
-    std::function<void()> OnUpdateData; ///< write the open editor's text
+    std::function<void()> OnUpdateData;      ///< write the open editor's text
+    std::function<void()> OnFieldChanged;    ///< a field of the current record took a value
+    std::function<void()> OnCheckBrowseMode; ///< the record is about to be posted, cancelled or left
 
 private:
     class Link;

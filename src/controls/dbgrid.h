@@ -52,7 +52,8 @@ Q_DECLARE_FLAGS(DBGridOptions, DBGridOption)
 /// A grid over the rows of a dataset. Its current row and the dataset's cursor follow each other; cells
 /// are edited in place (text, drop-down for lookup fields and pick lists, ellipsis button, check box for
 /// Boolean fields) and written into the current record, which the dataset posts when the row is left.
-/// Keys: Insert inserts, Down on the last row appends, Ctrl+Del deletes (asking first with
+/// Keys: Insert inserts, Down on the last row appends (a row so appended and left as it came is cancelled,
+/// not posted, whatever leaves it), Ctrl+Del deletes (asking first with
 /// dgConfirmDelete), Escape drops the cell's typing and then the record's edit, Enter opens or closes the
 /// editor, Tab moves between cells with dgTabs. Database errors show in a box and stop at the grid.
 class DBGrid : public QTableView
@@ -118,6 +119,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void keyboardSearch(const QString &search) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
     /// The editor has just been made for the current cell.
@@ -163,6 +166,10 @@ private:
     void editorEdited(QWidget *editor);
     void editButtonClick();
     int firstVisibleColumn() const;
+    /// A new row nobody has put a value into (or the grid appended and the user has not typed into).
+    bool untouchedNewRow() const;
+    /// Cancels the row the grid appended when the user left it as it came.
+    void dropUntouchedRow();
     void updateIndicator();
 
     DataSetModel *m_model;
@@ -173,6 +180,7 @@ private:
     bool m_readOnly = false;
     bool m_syncing = false;
     bool m_applying = false;
+    bool m_appended = false; ///< the grid appended the row being inserted; nothing has been put into it
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editIndex;
     std::vector<dataset::TBookmark> m_selectedRows;

@@ -113,6 +113,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         editor = combo;
     } else if (c.ButtonStyle == ColumnButtonStyle::cbsEllipsis) {
         auto *b = new ButtonEdit(parent);
+        b->edit->setReadOnly(!m_grid.Model().CanEditCell(index));
         QObject::connect(b->edit, &QLineEdit::textEdited, &m_grid, [this, b] { m_grid.editorEdited(b); });
         QObject::connect(b->button, &QToolButton::clicked, &m_grid, [this] { m_grid.editButtonClick(); });
         b->edit->installEventFilter(const_cast<GridDelegate *>(this));

@@ -290,6 +290,7 @@ void TDM::setupFields()
     // Fields with change events are defined here, so their handlers are in place before the first opening.
     qrLst.AddField(u"LSts"_s, TFieldType::ftInteger);
     qrLst.AddField(u"ODt"_s, TFieldType::ftDateTime);
+    qrLst.AddField(u"PrtQnt"_s, TFieldType::ftInteger);
     lookup(qrLst, u"luDvcTp"_s, u"DvcTp"_s, tbDvcTp, u"DvcTpID"_s, u"DvcTpNm"_s);
     lookup(qrLst, u"luBrnd"_s, u"Brnd"_s, tbBrnd, u"BrndID"_s, u"BrndNm"_s);
     lookup(qrLst, u"luSts"_s, u"LSts"_s, tbSts, u"StsID"_s, u"StsNm"_s);

@@ -67,6 +67,11 @@ void TDM::setupEvents()
     qrLst.AfterPost = on(&TDM::qrLstAfterPost);
     onField(qrLst, u"LSts"_s, &TDM::qrLst_LStsChange);
     onField(qrLst, u"ODt"_s, &TDM::qrLst_ODtChange);
+    // A batch and a write-off count whole pieces, at least one, however the count is entered.
+    qrLst.FieldByName(u"PrtQnt"_s).OnValidate = [](TField &f) {
+        if (!f.IsNull() && f.AsInteger() < 1)
+            throw dbc::DbError(u"Кол-во изделий должно быть целым числом не меньше 1."_s);
+    };
 
     qrDvc_TMCMv.AfterPost = on(&TDM::qrDvc_TMCMvAfterPost);
     qrDvc_TMCMv.AfterDelete = on(&TDM::qrDvc_TMCMvAfterPost);

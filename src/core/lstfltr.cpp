@@ -21,13 +21,26 @@ bool carriesId(const TRecTpBox &box)
 
 } // namespace
 
+QString ALikeText(const QString &text)
+{
+    QString pattern;
+    pattern.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'[')
+            pattern += u"[[]"_s; // a one-character list holding the bracket
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+
 void ApplyLstFltrParams(dataset::TQuery &qrLst, const TLstFltr &fltr)
 {
     const QString searchParams[] = {u"pClntNm"_s, u"pClntTel"_s, u"pN"_s, u"pUIN"_s};
     const bool search = fltr.Search && fltr.Column >= 1 && fltr.Column <= 4;
     for (int i = 0; i < 4; ++i) {
         const bool chosen = search && fltr.Column == i + 1;
-        qrLst.ParamByName(searchParams[i]).SetAsString(chosen ? kAny + fltr.Text + kAny : kAny);
+        qrLst.ParamByName(searchParams[i]).SetAsString(chosen ? kAny + ALikeText(fltr.Text) + kAny : kAny);
     }
     qrLst.ParamByName(u"pServTp"_s)
         .SetAsString(fltr.Serv ? (fltr.ServKey.isValid() ? fltr.ServKey.toString() : QString()) : kAny);

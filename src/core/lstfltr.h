@@ -29,6 +29,10 @@ inline constexpr int kLstRecTpLine = 3;
 /// The record-type check boxes are named this prefix + the type id.
 inline const QString kRecTpBoxPrefix = QStringLiteral("cbLstRecTpFltr_");
 
+/// Typed text as a part of an `ALike` pattern: its `%` and `_` stay wildcards, every other character stands
+/// for itself ("[" becomes "[[]"), so no text makes the pattern invalid.
+QString ALikeText(const QString &text);
+
 /// Sets the list's parameters and its record-type line from the filter (the query is not re-opened).
 /// Patterns are matched with `ALike`, so the search text reaches the SQL only as a parameter value.
 void ApplyLstFltrParams(dataset::TQuery &qrLst, const TLstFltr &fltr);

@@ -317,6 +317,21 @@ void TframCard::buildTabs(QWidget *parent)
                           {u"clcLnk"_s});
     page(tsDtlsMny, dbgDtlsCsh,
          {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s}, {&btDelDtlsMny, u"btDelDtlsMny"_s}});
+    // Lines come from the tool bars' commands only; only money lines may be deleted from their grid.
+    using namespace controls;
+    const DBGridOptions lines = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines
+                                | dgAlwaysShowSelection | dgConfirmDelete | dgDisableInsert;
+    for (TvemraDBGrid *grid : {dbgTMCSmpl, dbgTMC, dbgTMCArt}) {
+        grid->SetOptions(lines | dgTabs | dgDisableDelete);
+        grid->SetPostOnEnterPress(true);
+        grid->Column(0).ButtonStyle = ColumnButtonStyle::cbsEllipsis; // the material is picked in its book
+    }
+    dbgWrk->SetOptions(lines | dgColumnMove | dgDisableDelete);
+    dbgWrk->SetPostOnEnterPress(true);
+    dbgWrk->Column(1).ButtonStyle = ColumnButtonStyle::cbsEllipsis; // the work is picked in its book
+    dbgDtlsADt->SetOptions(lines | dgColumnMove | dgTabs | dgDisableDelete);
+    dbgDtlsCsh->SetOptions(lines | dgColumnMove | dgTabs);
+    dbgDtlsCsh->SetPostOnEnterPress(true);
     auto *fls = new QVBoxLayout(tsFls);
     fls->setContentsMargins(0, 0, 0, 0);
     framDBFlsList = named<TframDBFlsLst>(tsFls, u"framDBFlsList"_s);

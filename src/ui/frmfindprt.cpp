@@ -4,6 +4,7 @@
 #include "controls/vemrarxdbgrid.h"
 #include "core/busy.h"
 #include "core/dm.h"
+#include "core/lstfltr.h"
 #include "core/nvl.h"
 #include "core/rectypes.h"
 #include "platform/gui/boundary.h"
@@ -192,7 +193,8 @@ void TfrmFindPrt::ApplyFindFltr()
         query.SetFiltered(false);
     }
     const QString text = edFltr->text();
-    query.ParamByName(u"pArt"_s).SetAsString(edFltr->isEnabled() || text.isEmpty() ? u"%"_s : u"%"_s + text + u"%"_s);
+    query.ParamByName(u"pArt"_s).SetAsString(edFltr->isEnabled() || text.isEmpty() ? u"%"_s
+                                                                                   : u"%"_s + ALikeText(text) + u"%"_s);
     query.Open();
 }
 

@@ -32,8 +32,9 @@ void TfrmMain::buildCshPage()
     dbgCshAll = new TvemraDBGrid(tsCsh);
     dbgCshAll->setObjectName(u"dbgCshAll"_s);
     using namespace controls;
-    dbgCshAll->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
-                          | dgAlwaysShowEditor | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);
+    dbgCshAll->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines | dgRowLines
+                          | dgTabs | dgAlwaysShowEditor | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);
+    dbgCshAll->SetPostOnEnterPress(true);
     dbgCshAll->AddColumn(u"Dt"_s, u"Дата"_s, 130);
     DBGridColumn &mark = dbgCshAll->AddColumn(QString(), QString(), 18);
     mark.ReadOnly = true;

@@ -290,3 +290,122 @@ TEST_F(Grid, StackedTitlesShareTheirLeadingLevel)
     EXPECT_EQ(shot.pixel(boundary, band), shot.pixel(inside, band));
     EXPECT_NE(shot.pixel(boundary, own), shot.pixel(inside, own));
 }
+
+TEST_F(Grid, ARowAppendedWithDownAndLeftUntouchedIsCancelledWhateverLeavesIt)
+{
+    // A new row takes a value from the window at once (as a folder key), so it counts as modified.
+    tbItm.AfterInsert = [](dataset::TDataSet &ds) { ds.FieldByName(u"TpID"_s).SetAsInteger(1); };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"the dataset posted from outside", [&] { EXPECT_FALSE(tbItm.Post()); }},
+        {"a click on another row", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(0, 0)); }},
+        {"Up", [&] { test::pressKey(grid, Qt::Key_Up); }},
+        {"Down again", [&] { test::pressKey(grid, Qt::Key_Down); }},
+        {"the dataset checked for browsing", [&] { tbItm.CheckBrowseMode(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tbItm.Last();
+        test::pressKey(grid, Qt::Key_Down);
+        ASSERT_EQ(tbItm.State(), TDataSetState::dsInsert);
+        c.leave();
+        if (tbItm.State() == TDataSetState::dsInsert) // Down on the untouched row stays there; leave it then
+            test::pressKey(grid, Qt::Key_Up);
+        EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(tbItm.RecordCount(), 3);
+    }
+
+    // A row a command inserted keeps its own rules: posted although nobody typed.
+    tbItm.Append();
+    EXPECT_TRUE(tbItm.Post());
+    EXPECT_EQ(tbItm.RecordCount(), 4);
+    // Typed into, the appended row is posted as any other.
+    tbItm.Last();
+    test::pressKey(grid, Qt::Key_Down);
+    grid->SetSelectedIndex(0);
+    type(u"Брошь"_s);
+    ASSERT_TRUE(tbItm.Post());
+    EXPECT_EQ(tbItm.RecordCount(), 5);
+    EXPECT_EQ(nm(), u"Брошь"_s);
+}
+
+TEST_F(Grid, KeysTypedWhileTheGridHoldsTheFocusGoIntoItsOpenEditor)
+{
+    grid->SetOptions(grid->Options() | controls::dgAlwaysShowEditor);
+    tbItm.Last();
+    grid->SetSelectedIndex(0);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->setFocus();
+    EXPECT_TRUE(grid->InplaceEditor()->hasFocus()) << "the grid kept the focus from its editor";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    // Sent to the grid itself, a key still does not jump to a row starting with it ("Изделие 1").
+    test::typeText(grid, u"И"_s);
+    type(u"зумруд"_s);
+    EXPECT_EQ(tbItm.RecNo(), 3);
+    ASSERT_TRUE(tbItm.Post());
+    EXPECT_EQ(nm(), u"Изумруд"_s);
+    tbItm.First();
+    EXPECT_EQ(nm(), u"Изделие 1"_s);
+}
+
+TEST_F(Grid, AnEllipsisButtonShowsOverAReadOnlyCellWhichStaysReadOnly)
+{
+    int clicks = 0;
+    grid->OnEditButtonClick = [&](DBGrid &) { ++clicks; };
+    struct Case
+    {
+        const char *name;
+        std::function<void(bool)> readOnly;
+    };
+    const Case cases[] = {
+        {"read-only column", [&](bool on) { grid->Column(1).ReadOnly = on; }},
+        {"read-only field", [&](bool on) { tbItm.FieldByName(u"Qnt"_s).SetReadOnly(on); }},
+    };
+    grid->Column(1).ButtonStyle = controls::ColumnButtonStyle::cbsEllipsis;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.readOnly(true);
+        grid->ColumnsChanged();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(0, 1));
+        test::pressKey(grid, Qt::Key_F2);
+        ASSERT_NE(grid->InplaceEditor(), nullptr);
+        auto *text = grid->InplaceEditor()->findChild<QLineEdit *>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isReadOnly());
+        type(u"9"_s);
+        EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+        auto *button = grid->InplaceEditor()->findChild<QToolButton *>();
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        test::pressKey(grid->InplaceEditor()->focusProxy(), Qt::Key_Escape);
+        c.readOnly(false);
+        grid->ColumnsChanged();
+    }
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 1);
+}
+
+TEST_F(Grid, MakingAndFillingAGridWarnsOfNothing)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings.append(text);
+        });
+    {
+        DBGrid made(&window);
+        made.AddColumn(u"Nm"_s, u"Верх|Наименование"_s, 120);
+        made.AddColumn(u"Qnt"_s, u"Верх|Кол-во"_s, 60);
+        made.SetDataSource(&dsItm);
+        made.show();
+        QApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
+}

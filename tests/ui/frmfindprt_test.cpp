@@ -22,7 +22,7 @@ protected:
     {
         AppFixture::SetUp();
         const int art12 = db.work(u"Литьё"_s, u"A-12"_s, 10.0);
-        const int art7 = db.work(u"Полировка"_s, u"B-7"_s, 10.0);
+        const int art7 = db.work(u"Полировка"_s, u"[B]-7"_s, 10.0);
         const auto item = [&](int recTp, int day, int prtQnt, int prtIn, bool issued, int art) {
             const int id = db.item(ItemRow{.recTp = recTp,
                                            .dt = QDate(2025, 3, day),
@@ -80,6 +80,9 @@ TEST_F(FrmFindPrtTest, EachModeListsItsRecordsAndTheArticleFilterNarrowsThem)
         {"not issued, batches with pieces left", TfrmFindPrt::fmGrpDoc, {}, {left, card, rcpt}},
         {"article 12 only", TfrmFindPrt::fmGrpDoc, u"12"_s, {left, rcpt}},
         {"article 7, no batch", TfrmFindPrt::fmPrt, u"7"_s, {}},
+        {"a bracket stands for itself", TfrmFindPrt::fmGrpDoc, u"[b"_s, {card}},
+        {"an unclosed bracket matches nothing", TfrmFindPrt::fmGrpDoc, u"[x"_s, {}},
+        {"% and _ stay wildcards", TfrmFindPrt::fmGrpDoc, u"a%_2"_s, {left, rcpt}},
     };
     TfrmFindPrt frm;
     for (const Case &c : cases) {
@@ -96,6 +99,7 @@ TEST_F(FrmFindPrtTest, EachModeListsItsRecordsAndTheArticleFilterNarrowsThem)
             },
             id, nullptr);
         EXPECT_EQ(ids, c.expected);
+        EXPECT_EQ(gui.boxes.texts(), QStringList());
         EXPECT_EQ(id, c.expected.isEmpty() ? QString() : QString::number(c.expected.front()));
         EXPECT_FALSE(dm.qrFindPrt.Active());
         frm.edFltr->clear();

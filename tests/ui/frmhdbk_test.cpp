@@ -277,4 +277,25 @@ TEST_F(HdBk, ClosingPostsThePendingEdit)
               u"Петрова Анна Ильинична"_s);
 }
 
+// A client row appended with Down is dated at once (so it counts as changed), yet left blank it is not
+// stored when the book closes.
+TEST_F(HdBk, ARowAppendedWithDownAndLeftBlankIsNotStoredOnClose)
+{
+    whileShown(
+        frm,
+        [&] {
+            ShowHdBkMenu(frm, dm, THdBk::Clnt, TUsrPrm());
+            return 0;
+        },
+        [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+            clickRow(frm.dbg, frm.dbg->model()->rowCount() - 1, 0);
+            test::pressKey(frm.dbg, Qt::Key_Down);
+            ASSERT_EQ(dm.tbClnt.State(), TDataSetState::dsInsert);
+            QTest::mouseClick(frm.btCancel, Qt::LeftButton);
+        });
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Clnt WHERE slf = 0"_s).toInt64(), 2);
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,17 +43,7 @@ protected:
         return frm;
     }
 
-    QStringList shown()
-    {
-        QStringList numbers;
-        if (!dm.qrLst.Active())
-            return {u"(closed)"_s};
-        for (int recNo = 1; recNo <= dm.qrLst.RecordCount(); ++recNo) {
-            const dataset::TDataSet::TRecordScope row(dm.qrLst, recNo);
-            numbers.append(dm.qrLst.FieldByName(u"N"_s).AsString());
-        }
-        return numbers;
-    }
+    QStringList shown() { return listedNumbers(dm.qrLst); }
 
     static QCheckBox *recTpBox(TfrmMain &frm, int id)
     {
@@ -291,4 +282,38 @@ TEST_F(FrmMainTest, ReferenceBookMenuOpensTheBooksWithTheUsersRights)
     frm->miClnt->trigger();
     EXPECT_EQ(caption, u"Справочник: <Клиенты>"_s);
     EXPECT_FALSE(canDelete);
+}
+
+// «[» (the Russian «х» key) is an ordinary character of the search text; «%» and «_» stay wildcards. No text
+// leaves the list closed for the next click to end the program.
+TEST_F(FrmMainTest, SearchTextMatchesABracketLiterallyAndKeepsItsWildcards)
+{
+    db.item({.recTp = rtRcpt, .dt = QDate(2025, 4, 5), .n = u"25-0005"_s, .clntNm = u"ООО [Альфа]"_s});
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    auto *ed = test::findByName<QLineEdit>(frm.get(), u"edLstFltr"_s);
+    struct Case
+    {
+        QString text;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {u"[а"_s, {u"25-0005"_s}},    {u"[альфа]"_s, {u"25-0005"_s}}, {u"["_s, {u"25-0005"_s}}, {u"[x"_s, {}},
+        {u"ив%50"_s, {u"25-0001"_s}}, {u"п_трова"_s, {u"25-0002"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        test::typeText(ed, c.text + u"\n"_s);
+        EXPECT_EQ(shown(), c.want);
+        QTest::mouseClick(frm->dbgLst->viewport(), Qt::LeftButton);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(frm.get(), &activate);
+        QTest::mouseClick(ed, Qt::LeftButton);
+        test::pressKey(ed, Qt::Key_Escape);
+    }
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+    EXPECT_TRUE(exitCodes.empty());
 }

@@ -402,3 +402,47 @@ TEST_F(TreeHB, DroppedRowsMoveAndFoldersTakeTheirNewClass)
 }
 
 } // namespace
+
+TEST_F(TreeHB, ARowAppendedWithDownAndLeftBlankIsNotStored)
+{
+    const auto elements = [&] { return db.scalar(u"SELECT Count(*) FROM TMC"_s).toInt64(); };
+    const qint64 before = elements();
+    // Down on the last row of the folder "Лом" appends a row.
+    const auto appendRow = [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+        clickNode(frm.tv, node(frm.tv, u"Лом"_s));
+        clickRow(frm.dbg, 0, kNameCol);
+        test::pressKey(frm.dbg, Qt::Key_End, Qt::ControlModifier);
+        test::pressKey(frm.dbg, Qt::Key_Down);
+        ASSERT_EQ(dm.tbTMC.State(), TDataSetState::dsInsert);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(TfrmTreeHB &)> leave;
+    };
+    const Case cases[] = {
+        {"another folder clicked", [&](TfrmTreeHB &f) { clickNode(f.tv, node(f.tv, u"Золото"_s)); }},
+        {"the row above clicked", [&](TfrmTreeHB &f) { clickRow(f.dbg, 0, kNameCol); }},
+        {"OK", [](TfrmTreeHB &f) { QTest::mouseClick(f.btOk, Qt::LeftButton); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(materials(-1), [&] {
+            appendRow();
+            c.leave(frm);
+            EXPECT_EQ(dm.tbTMC.State(), TDataSetState::dsBrowse);
+        });
+        EXPECT_EQ(elements(), before);
+    }
+
+    // Typed into, the row is stored.
+    show(materials(-1), [&] {
+        appendRow();
+        clickRow(frm.dbg, frm.dbg->model()->rowCount() - 1, kNameCol);
+        typeCell(frm.dbg, u"Опилки"_s);
+        clickNode(frm.tv, node(frm.tv, u"Золото"_s));
+    });
+    EXPECT_EQ(elements(), before + 1);
+    EXPECT_EQ(upOf(keyNamed(u"Опилки"_s)), scrap);
+}

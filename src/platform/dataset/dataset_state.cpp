@@ -200,6 +200,8 @@ bool TDataSet::Post()
         return false;
     UpdateRecord();
     DataEvent(TDataEvent::deCheckBrowseMode);
+    if (!editing())
+        return false; // a control cancelled a row nobody filled
     BeforePost(*this);
     if (!editing())
         return false; // the handler cancelled
@@ -242,6 +244,8 @@ void TDataSet::Cancel()
     if (!editing())
         return;
     DataEvent(TDataEvent::deCheckBrowseMode);
+    if (!editing())
+        return;
     BeforeCancel(*this);
     if (!editing())
         return;
