@@ -19,12 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The card's scenarios have their own fixture class under the suite name "Scenario"; these run as
-// "ScenarioDesk", which `ctest -R Scenario` finds with them.
-class ScenarioDesk : public ScenarioFixture
-{
-};
-
 /// Clicks the main window's tab showing `caption`.
 void clickPage(TfrmMain &frm, const QString &caption)
 {
@@ -59,7 +53,7 @@ void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
 } // namespace
 
 // Disabled with the cash desk's own test: the new line's editor opens in «Примечания», not «Сумма».
-TEST_F(ScenarioDesk, DISABLED_ANewCashDeskLineIsTypedAndStored)
+TEST_F(Scenario, DISABLED_ANewCashDeskLineIsTypedAndStored)
 {
     logIn();
     const qint64 lines = stored(u"SELECT Count(*) FROM Csh"_s).toInt64();
@@ -94,7 +88,7 @@ TEST_F(ScenarioDesk, DISABLED_ANewCashDeskLineIsTypedAndStored)
     }));
 }
 
-TEST_F(ScenarioDesk, AGroupDocumentGetsAReceiptThatIsIssuedByIt)
+TEST_F(Scenario, AGroupDocumentGetsAReceiptThatIsIssuedByIt)
 {
     logIn();
     // 25-0005: a receipt in status 1 (accepted), not yet in a document.
@@ -144,7 +138,7 @@ TEST_F(ScenarioDesk, AGroupDocumentGetsAReceiptThatIsIssuedByIt)
     }));
 }
 
-TEST_F(ScenarioDesk, TheListIsSearchedWithABracketAndWithAWildcard)
+TEST_F(Scenario, TheListIsSearchedWithABracketAndWithAWildcard)
 {
     logIn();
     const QStringList all = listedNumbers(dm.qrLst);

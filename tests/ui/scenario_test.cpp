@@ -11,25 +11,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-class Scenario : public ScenarioFixture
-{
-protected:
-    /// One column of the stored item `id`.
-    OleVariant itemValue(const OleVariant &id, const QString &column)
-    {
-        return stored(u"SELECT [%1] FROM Dvc WHERE DvcID = :pID"_s.arg(column), {{u"pID"_s, id}});
-    }
-    QDate itemDate(const OleVariant &id, const QString &column)
-    {
-        return oledate::toDate(itemValue(id, column).realValue());
-    }
-    qint64 count(const QString &jetSql, const OleVariant &id) { return stored(jetSql, {{u"pID"_s, id}}).toInt64(); }
-};
-
-} // namespace
-
 TEST_F(Scenario, NewReceiptWithEveryKindOfLineStoredAndShownAgain)
 {
     TframCard *card = nullptr;

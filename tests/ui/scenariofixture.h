@@ -16,6 +16,7 @@
 #include "support/guifakes.h"
 #include "support/widgettest.h"
 #include "ui/frmauth.h"
+#include "platform/base/oledate.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
 #include "ui/framcard.h"
@@ -251,4 +252,20 @@ protected:
 private:
     TDM *m_previousDM = nullptr;
     std::vector<std::unique_ptr<QObject>> m_windows; ///< made as the start-up makes them, freed in reverse
+};
+
+/// The suite of the main road's scenarios: every step a click or a key, read back from the database.
+class Scenario : public ScenarioFixture
+{
+protected:
+    /// One column of the stored item `id`.
+    OleVariant itemValue(const OleVariant &id, const QString &column)
+    {
+        return stored(u"SELECT [%1] FROM Dvc WHERE DvcID = :pID"_s.arg(column), {{u"pID"_s, id}});
+    }
+    QDate itemDate(const OleVariant &id, const QString &column)
+    {
+        return oledate::toDate(itemValue(id, column).realValue());
+    }
+    qint64 count(const QString &jetSql, const OleVariant &id) { return stored(jetSql, {{u"pID"_s, id}}).toInt64(); }
 };
