@@ -35,7 +35,16 @@ public:
     GridHeader(Qt::Orientation orientation, DBGrid &grid) : QHeaderView(orientation, &grid), m_grid(grid)
     {
         connect(this, &QHeaderView::sectionCountChanged, this, [this] { m_mostLevels = -1; });
-        connect(this, &QHeaderView::headerDataChanged, this, [this] { m_mostLevels = -1; });
+    }
+
+    // The titles' levels change with the model's header data (the header's own headerDataChanged is a slot).
+    void setModel(QAbstractItemModel *model) override
+    {
+        disconnect(m_headerData);
+        QHeaderView::setModel(model);
+        m_mostLevels = -1;
+        if (model)
+            m_headerData = connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { m_mostLevels = -1; });
     }
 
     QSize sizeHint() const override
@@ -146,6 +155,7 @@ private:
 
     DBGrid &m_grid;
     mutable int m_mostLevels = -1; // the most levels of a title; -1: count again
+    QMetaObject::Connection m_headerData;
 };
 
 // ---- grid ----

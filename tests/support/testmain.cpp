@@ -1,3 +1,5 @@
+#include "support/qtwarnings.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,7 +9,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    failOnQtWarnings();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    return failed ? failed : qtWarningsOutsideTests() ? 1 : 0;
 }

@@ -1,3 +1,5 @@
+#include "support/qtwarnings.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -5,7 +7,9 @@
 // Test binaries of the layers below the windows: no widgets, so a layer that starts to need them fails here.
 int main(int argc, char **argv)
 {
+    failOnQtWarnings();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    return failed ? failed : qtWarningsOutsideTests() ? 1 : 0;
 }
