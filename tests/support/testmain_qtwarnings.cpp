@@ -14,6 +14,13 @@ QMutex g_mutex;
 std::vector<AllowQtWarning *> g_allowed;
 std::atomic<int> g_outside{0};
 
+/// Notes of the offscreen platform the tests run on about what it leaves out; a real desktop platform
+/// prints none of them, so they say nothing about the code under test.
+bool offscreenPlatformNote(const QString &message)
+{
+    return message == QLatin1StringView("This plugin does not support propagateSizeHints()");
+}
+
 } // namespace
 
 bool allowedQtWarning(const QString &message)
@@ -50,7 +57,7 @@ void failOnQtWarnings()
         std::fprintf(stderr, "%s\n", qPrintable(text));
         if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
             return;
-        if (allowedQtWarning(message))
+        if (offscreenPlatformNote(message) || allowedQtWarning(message))
             return;
         if (::testing::UnitTest::GetInstance()->current_test_info())
             ADD_FAILURE() << "Qt warning: " << message.toStdString();

@@ -25,6 +25,10 @@ TEST(QtWarnings, AWarningOrCriticalFailsTheTestThatPrintsIt)
         "Qt warning: from a thread");
     qDebug("a debug message is no failure");
     qInfo("nor is information");
+    // The offscreen platform's note that it ignores a window's size hints is about the test platform.
+    qWarning("This plugin does not support propagateSizeHints()");
+    EXPECT_NONFATAL_FAILURE(qWarning("This plugin does not support propagateSizeHints() at all"),
+                            "Qt warning: This plugin does not support propagateSizeHints() at all");
 }
 
 TEST(QtWarnings, AnAllowedWarningPassesOnlyWhileAllowedAndMustAppear)
