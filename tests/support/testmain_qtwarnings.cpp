@@ -18,7 +18,8 @@ std::atomic<int> g_outside{0};
 /// prints none of them, so they say nothing about the code under test.
 bool offscreenPlatformNote(const QString &message)
 {
-    return message == QLatin1StringView("This plugin does not support propagateSizeHints()");
+    return message == QLatin1StringView("This plugin does not support propagateSizeHints()")
+           || message == QLatin1StringView("This plugin does not support raise()");
 }
 
 } // namespace
