@@ -19,7 +19,8 @@ std::atomic<int> g_outside{0};
 bool offscreenPlatformNote(const QString &message)
 {
     return message == QLatin1StringView("This plugin does not support propagateSizeHints()")
-           || message == QLatin1StringView("This plugin does not support raise()");
+           || message == QLatin1StringView("This plugin does not support raise()")
+           || message == QLatin1StringView("This plugin does not support grabbing the keyboard");
 }
 
 } // namespace
