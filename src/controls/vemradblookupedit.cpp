@@ -180,6 +180,8 @@ TvemraCustomDBLookupEdit::~TvemraCustomDBLookupEdit()
     m_boundLink.reset();
     m_listLink.reset();
     delete m_popup;
+    // The edit goes while this object is whole: losing focus as it goes calls back into it.
+    delete m_edit;
 }
 
 QStringList TvemraCustomDBLookupEdit::SplitDisplay(const QString &names)

@@ -105,7 +105,7 @@ void TframCard::connectLines()
         {btEdtTMCWrk, &TframCard::btEdtTMCWrkClick}, {btDelTMCWrk, &TframCard::btDelTMCWrkClick}};
     for (const auto &[button, handler] : buttons)
         connect(button, &QToolButton::clicked, this,
-                [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); });
+                [this, handler = handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); });
     pmWrkPrc = new QMenu(this);
     pmWrkPrc->setObjectName(u"pmWrkPrc"_s);
     miWrkPrcOnWgh = pmWrkPrc->addAction(u"-"_s);
@@ -332,7 +332,7 @@ void TframCard::connectMny()
                                                                        {btDelDtlsMny, &TframCard::btDelDtlsMnyClick}};
     for (const auto &[button, handler] : buttons)
         connect(button, &QToolButton::clicked, this,
-                [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); });
+                [this, handler = handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); });
     pmAddDtlsMny = new QMenu(this);
     pmAddDtlsMny->setObjectName(u"pmAddDtlsMny"_s);
     connect(pmAddDtlsMny, &QMenu::aboutToShow, this, [this] { gui::atBoundary(this, [&] { pmAddDtlsMnyPopup(); }); });

@@ -165,7 +165,7 @@ void TfrmMain::connectRefBooks()
     };
     for (const auto &[item, which] : flat) {
         connect(item, &QAction::triggered, this,
-                [this, which] { gui::atBoundary(this, [&] { Windows().ShowHdBk(which); }); });
+                [this, which = which] { gui::atBoundary(this, [&] { Windows().ShowHdBk(which); }); });
         item->setEnabled(bool(Windows().ShowHdBk));
     }
     connect(miSrvTp, &QAction::triggered, this, handlerAtBoundary(&TfrmMain::miSrvTpClick));

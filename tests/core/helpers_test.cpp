@@ -97,7 +97,7 @@ TEST(BlobPad, SaveAndLoadThroughABlobField)
         QBuffer source;
         source.setData(content);
         source.open(QIODevice::ReadOnly);
-        source.seek(1); // the whole stream is stored, wherever it stands
+        source.seek(std::min<qint64>(1, content.size())); // the whole stream is stored, wherever it stands
         SaveBlob(tb.FieldByName(u"Data"_s), source);
         ASSERT_TRUE(tb.Post());
         QByteArray padded = content;

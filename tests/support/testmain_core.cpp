@@ -1,3 +1,5 @@
+#include "support/qtwarnings.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,9 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // From here on: the platform's start-up notes (a missing XDG_RUNTIME_DIR) are about the machine.
+    failOnQtWarnings();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    return failed ? failed : qtWarningsOutsideTests() ? 1 : 0;
 }

@@ -192,7 +192,7 @@ TEST_F(FrmLoadFromFile, RefusedFilesWriteNothing)
     }
 
     // A damaged zip and a file that is no workbook at all.
-    for (const QByteArray &junk : {QByteArray("PK\x03\x04garbage", 13), QByteArray("TOVAR;TIP\n")}) {
+    for (const QByteArray &junk : {QByteArray("PK\x03\x04garbage"), QByteArray("TOVAR;TIP\n")}) {
         gui.boxes.clear();
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
