@@ -21,7 +21,7 @@ struct TTtlLine
     Money PrcOut;   ///< sale price
 };
 
-/// The card's totals over the material lines of one item.
+/// The card's totals (Ttl) over the material lines of one item, as the card's totals panel shows them.
 struct TCardTtl
 {
     QString InText;  ///< the client's material left with the workshop, at purchase prices

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-/// A material line as the money proposals read it; Null values already read as 0.
+/// A material line (Mat) as the money (Csh) proposals read it; Null values already read as 0.
 struct TCshMatLine
 {
     int TMCMvID = 0;
-    QString FullNm; ///< `clcFullTMCNm`
-    QString UntNm;  ///< `clcUntNm`
+    QString FullNm; ///< the material's full tree name (`clcFullTMCNm`)
+    QString UntNm;  ///< the material's unit (`clcUntNm`)
     Money IQnt;     ///< handed in, in the material's units
     Money Qnt;      ///< issued, in the material's units
     Money PrcIn;
@@ -23,7 +23,7 @@ struct TCshMatLine
 struct TCshWrkLine
 {
     int DvcWrkID = 0;
-    QString WrkNm; ///< `luWrk`
+    QString WrkNm; ///< the work's name (`luWrk`)
     Money Qnt;
     Money Prc;
 };

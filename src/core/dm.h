@@ -106,7 +106,7 @@ public:
                               QVariant &Rmd);
     static Money CalcLoss(const QVariant &IBQnt, const QVariant &BQnt, const QVariant &InArt, const QVariant &Loss);
 
-    /// What a quantity of a material is in grams (`ToBaseQnt`).
+    /// A quantity of a material in its base unit, the gram (BQnt: base quantity), as `ToBaseQnt` finds it.
     struct TBaseQnt
     {
         bool Found = false; ///< the material is in `tbTMC`
@@ -149,47 +149,85 @@ public:
     dataset::TConnection DB;
 
     // In-memory lookup tables; declared before the datasets that look up into them, so they outlive them.
+    /// Taxation systems 0 to 5, as the fiscal register numbers them.
     dataset::TMemTable tbFRTaxSys{QStringLiteral("tbFRTaxSys")};
+    /// VAT rates 0 to 7 of the fiscal register.
     dataset::TMemTable tbFRTaxTp{QStringLiteral("tbFRTaxTp")};
+    /// The four record types of an item (`rtRcpt` ... `rtPrtOut`).
     dataset::TMemTable tbRecTp{QStringLiteral("tbRecTp")};
 
+    /// The workshop's own company: the one `Clnt` row flagged slf; never inserted or deleted.
     THZTable tbSelf{QStringLiteral("tbSelf")};
+    /// Clients (`Clnt` rows not flagged slf), by name.
     THZQuery tbClnt{QStringLiteral("tbClnt")};
+    /// Item types.
     THZTable tbDvcTp{QStringLiteral("tbDvcTp")};
+    /// Makers.
     THZTable tbBrnd{QStringLiteral("tbBrnd")};
+    /// Units of measure.
     THZTable tbUnt{QStringLiteral("tbUnt")};
+    /// Materials: the tree of metals, stones and finished items.
     THZTable tbTMC{QStringLiteral("tbTMC")};
+    /// Works: the tree of works with their list prices.
     THZTable tbWrk{QStringLiteral("tbWrk")};
+    /// Status names 1 to 6.
     THZTable tbSts{QStringLiteral("tbSts")};
+    /// Service types with their taxation system and VAT rate.
     THZTable tbServTp{QStringLiteral("tbServTp")};
+    /// Shared settings (`SharedIni` text) and the receipt counter `DocCntr`.
     THZTable tbCfg{QStringLiteral("tbCfg")};
+    /// Users, their password hashes and rights.
     THZTable tbUsr{QStringLiteral("tbUsr")};
+    /// Kinds of other data an item can carry.
     THZTable tbADt{QStringLiteral("tbADt")};
+    /// Material prices per item type.
     THZTable tbPrcTMC{QStringLiteral("tbPrcTMC")};
+    /// Work prices per item type (price per gram with the weight-based work price).
     THZTable tbPrcWrk{QStringLiteral("tbPrcWrk")};
 
+    /// The item list of the main window (`Dvc`), filtered by `TLstFltr`; the card edits its current row.
     THZQuery qrLst{QStringLiteral("qrLst")};
+    /// The material document of the current item (one at most).
     THZQuery qrDvc_TMCDoc{QStringLiteral("qrDvc_TMCDoc")};
+    /// The material lines of the current item.
     THZQuery qrDvc_TMCMv{QStringLiteral("qrDvc_TMCMv")};
+    /// The work lines of the current item.
     THZQuery qrDvc_Wrk{QStringLiteral("qrDvc_Wrk")};
+    /// The money lines of the current item, its material lines and its work lines.
     THZQuery qrDvc_Csh{QStringLiteral("qrDvc_Csh")};
+    /// The other-data lines of the current item.
     THZQuery qrDvc_ADt{QStringLiteral("qrDvc_ADt")};
+    /// Every item, for the cash desk's link texts; open while `qrCshAll` is.
     dataset::TReadOnlyQuery qrCshAll_Dvc{QStringLiteral("qrCshAll_Dvc")};
+    /// The cash desk: every money line, newest first.
     THZQuery qrCshAll{QStringLiteral("qrCshAll")};
+    /// Group documents, newest first.
     THZQuery qrGrpDoc{QStringLiteral("qrGrpDoc")};
+    /// The lines (items) of the current group document.
     THZQuery qrGrpDocRec{QStringLiteral("qrGrpDocRec")};
+    /// The write-offs of a batch that a group document holds with a given status.
     dataset::TReadOnlyQuery qrChkGrpDocRecExist{QStringLiteral("qrChkGrpDocRecExist")};
+    /// The group documents that hold the current item.
     dataset::TReadOnlyQuery qrDocInGrpDoc{QStringLiteral("qrDocInGrpDoc")};
+    /// The statuses the card offers for the current record type.
     dataset::TReadOnlyQuery qrStsDtls{QStringLiteral("qrStsDtls")};
+    /// Items for the search dialog, with a batch's pieces received, written off and left.
     dataset::TReadOnlyQuery qrFindPrt{QStringLiteral("qrFindPrt")};
+    /// The schema version row and the cached update-check answer.
     THZQuery qrDBInfo{QStringLiteral("qrDBInfo")};
+    /// The enabled users of a name, for the login check.
     dataset::TReadOnlyQuery qrAuth{QStringLiteral("qrAuth")};
+    /// Extra rights of a user (kept with the schema, not opened).
     dataset::TReadOnlyQuery qrCurrUsrSthPrm{QStringLiteral("qrCurrUsrSthPrm")};
 
+    /// Statements that write `qrDvc_Csh` rows (the query is a join).
     std::shared_ptr<dbc::TUpdateSQL> usDvc_Csh;
+    /// The same for `qrCshAll`.
     std::shared_ptr<dbc::TUpdateSQL> usCshAll;
+    /// Statements that write and re-read `qrGrpDocRec` rows.
     std::shared_ptr<dbc::TUpdateSQL> usGrpDocRec;
 
+    // Data sources the windows bind to: "ds" + the dataset's name after its prefix.
     dataset::TDataSource dsLst{&qrLst};
     dataset::TDataSource dsClnt{&tbClnt};
     dataset::TDataSource dsDvcTp{&tbDvcTp};

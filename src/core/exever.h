@@ -1,5 +1,8 @@
 #pragma once
 
+// The program file's version (Exe Ver): what the about box shows, the update check sends and the updater
+// compares.
+
 #include <QString>
 
 /// The running program's file: by default the executable itself; tests point it at another file.

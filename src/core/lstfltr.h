@@ -10,18 +10,18 @@ namespace dataset {
 class TQuery;
 }
 
-/// The item list's filter as the main window's controls hold it.
+/// The item list's filter (Lst: the list, Fltr: filter) as the main window's controls hold it.
 struct TLstFltr
 {
-    bool Search = false; ///< `cbLstFltr`: filter by the chosen search column
-    int Column = 1;      ///< `lbLstFltr.Tag`: 1 client, 2 telephone, 3 receipt number, 4 UIN
-    QString Text;        ///< `edLstFltr`
-    bool Serv = false;   ///< `cbLstFltrServ`
-    QVariant ServKey;    ///< key of `lcbLstFltrServ`; Null when none is chosen
-    bool Prd = false;    ///< `cbLstFltrPrd`
-    QDate FDt;
-    QDate LDt;
-    QString RecTpWhere; ///< `RecTpFltr_GetSQLWhere`
+    bool Search = false; ///< search by text is on (`cbLstFltr`)
+    int Column = 1;      ///< the column searched (`lbLstFltr.Tag`): 1 client, 2 telephone, 3 number, 4 UIN
+    QString Text;        ///< the text searched for (`edLstFltr`), an `ALike` pattern
+    bool Serv = false;   ///< only items of one service type (`cbLstFltrServ`)
+    QVariant ServKey;    ///< that service type's key (`lcbLstFltrServ`); Null when none is chosen
+    bool Prd = false;    ///< only items taken in within a period (`cbLstFltrPrd`)
+    QDate FDt;           ///< first day of the period
+    QDate LDt;           ///< last day of the period
+    QString RecTpWhere;  ///< the record-type condition of the list's SQL (`RecTpFltr_GetSQLWhere`)
 };
 
 /// The SQL line of `qrLst` that holds the record-type condition.
@@ -37,7 +37,7 @@ QString ALikeText(const QString &text);
 /// Patterns are matched with `ALike`, so the search text reaches the SQL only as a parameter value.
 void ApplyLstFltrParams(dataset::TQuery &qrLst, const TLstFltr &fltr);
 
-/// One record-type check box: its name and whether it is ticked.
+/// One record-type check box of the list's filter (`cbLstRecTpFltr_<type>`): its name and whether it is ticked.
 struct TRecTpBox
 {
     QString Name;

@@ -75,39 +75,32 @@ public:
 
     void text(int column, const QString &name)
     {
-        const int c = m_source.GetColumnIndex(name);
-        const QString value = m_source.GetUnicodeString(c);
-        if (m_source.WasNull())
-            m_target.UpdateNull(column);
-        else
-            m_target.UpdateUnicodeString(column, value);
+        copy(column, name, &TAdoResultSet::GetUnicodeString, &dbc::TVirtualResultSet::UpdateUnicodeString);
     }
     void integer(int column, const QString &name)
     {
-        const int c = m_source.GetColumnIndex(name);
-        const qint32 value = m_source.GetInt(c);
-        if (m_source.WasNull())
-            m_target.UpdateNull(column);
-        else
-            m_target.UpdateInt(column, value);
+        copy(column, name, &TAdoResultSet::GetInt, &dbc::TVirtualResultSet::UpdateInt);
     }
     void small(int column, const QString &name)
     {
-        const int c = m_source.GetColumnIndex(name);
-        const qint16 value = m_source.GetSmall(c);
-        if (m_source.WasNull())
-            m_target.UpdateNull(column);
-        else
-            m_target.UpdateInt(column, value);
+        copy(column, name, &TAdoResultSet::GetSmall, &dbc::TVirtualResultSet::UpdateInt);
     }
     void boolean(int column, const QString &name)
     {
-        const int c = m_source.GetColumnIndex(name);
-        const bool value = m_source.GetBoolean(c);
+        copy(column, name, &TAdoResultSet::GetBoolean, &dbc::TVirtualResultSet::UpdateBoolean);
+    }
+
+private:
+    /// Copies the source's column `name` into the target's `column` through a getter and a setter; Null
+    /// stays Null.
+    template<typename Value, typename Source, typename Target, typename Arg>
+    void copy(int column, const QString &name, Value (Source::*get)(int), void (Target::*put)(int, Arg))
+    {
+        const Value value = (m_source.*get)(m_source.GetColumnIndex(name));
         if (m_source.WasNull())
             m_target.UpdateNull(column);
         else
-            m_target.UpdateBoolean(column, value);
+            (m_target.*put)(column, value);
     }
 
 private:

@@ -7,7 +7,6 @@
 #include "platform/base/oledate.h"
 #include "platform/base/utf8text.h"
 #include "platform/dbc/abstractblob.h"
-#include "platform/dbc/abstractclob.h"
 #include "platform/dbc/consettings.h"
 #include "platform/dbc/dbcutils.h"
 #include "platform/dbc/ezsqlexception.h"

@@ -39,8 +39,8 @@ struct TRpt9Totals
     Money TotalMAdd;
 };
 
-/// What report 9 needs of the report data module and the main window. The report data module fills
-/// these from its own operations.
+/// Where report 9 (the fiscal receipt of an item's amount due) takes its data: callbacks into the report
+/// data module and the main window, which the report data module fills from its own operations.
 struct TRpt9Source
 {
     /// The receipt data of the current item, prices hidden while it is open; false when not ready.

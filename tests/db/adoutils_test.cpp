@@ -4,7 +4,6 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/fake/rowsetbuilder.h"
 #include "platform/dbc/abstractblob.h"
-#include "platform/dbc/abstractclob.h"
 #include "platform/dbc/consettings.h"
 #include "platform/dbc/ezsqlexception.h"
 
@@ -26,20 +25,47 @@ TEST(AdoTypeMap, AdoToSqlTypeForEveryType)
         int ado;
         TSQLType sql;
     } cases[] = {
-        {0, TSQLType::stString},         {8, TSQLType::stString},        {12, TSQLType::stString},
-        {129, TSQLType::stString},       {130, TSQLType::stString},      {132, TSQLType::stString},
-        {136, TSQLType::stString},       {138, TSQLType::stString},      {200, TSQLType::stString},
-        {202, TSQLType::stString},       {8192, TSQLType::stString},     {2, TSQLType::stSmall},
-        {3, TSQLType::stInteger},        {10, TSQLType::stInteger},      {4, TSQLType::stFloat},
-        {5, TSQLType::stDouble},         {6, TSQLType::stCurrency},      {11, TSQLType::stBoolean},
-        {14, TSQLType::stBigDecimal},    {131, TSQLType::stBigDecimal},  {139, TSQLType::stBigDecimal},
-        {16, TSQLType::stShort},         {17, TSQLType::stByte},         {18, TSQLType::stWord},
-        {19, TSQLType::stLongWord},      {20, TSQLType::stLong},         {21, TSQLType::stULong},
-        {64, TSQLType::stTimestamp},     {135, TSQLType::stTimestamp},   {72, TSQLType::stGUID},
-        {128, TSQLType::stBytes},        {204, TSQLType::stBytes},       {133, TSQLType::stDate},
-        {134, TSQLType::stTime},         {201, TSQLType::stAsciiStream}, {203, TSQLType::stAsciiStream},
-        {205, TSQLType::stBinaryStream}, {-1, TSQLType::stUnknown},      {9, TSQLType::stUnknown},
-        {13, TSQLType::stUnknown},       {8194, TSQLType::stUnknown},
+        {ado::adEmpty, TSQLType::stString},
+        {ado::adBSTR, TSQLType::stString},
+        {ado::adVariant, TSQLType::stString},
+        {ado::adChar, TSQLType::stString},
+        {ado::adWChar, TSQLType::stString},
+        {ado::adUserDefined, TSQLType::stString},
+        {ado::adChapter, TSQLType::stString},
+        {ado::adPropVariant, TSQLType::stString},
+        {ado::adVarChar, TSQLType::stString},
+        {ado::adVarWChar, TSQLType::stString},
+        {ado::adArray, TSQLType::stString},
+        {ado::adSmallInt, TSQLType::stSmall},
+        {ado::adInteger, TSQLType::stInteger},
+        {ado::adError, TSQLType::stInteger},
+        {ado::adSingle, TSQLType::stFloat},
+        {ado::adDouble, TSQLType::stDouble},
+        {ado::adCurrency, TSQLType::stCurrency},
+        {ado::adBoolean, TSQLType::stBoolean},
+        {ado::adDecimal, TSQLType::stBigDecimal},
+        {ado::adNumeric, TSQLType::stBigDecimal},
+        {ado::adVarNumeric, TSQLType::stBigDecimal},
+        {ado::adTinyInt, TSQLType::stShort},
+        {ado::adUnsignedTinyInt, TSQLType::stByte},
+        {ado::adUnsignedSmallInt, TSQLType::stWord},
+        {ado::adUnsignedInt, TSQLType::stLongWord},
+        {ado::adBigInt, TSQLType::stLong},
+        {ado::adUnsignedBigInt, TSQLType::stULong},
+        {ado::adFileTime, TSQLType::stTimestamp},
+        {ado::adDBTimeStamp, TSQLType::stTimestamp},
+        {ado::adGUID, TSQLType::stGUID},
+        {ado::adBinary, TSQLType::stBytes},
+        {ado::adVarBinary, TSQLType::stBytes},
+        {ado::adDBDate, TSQLType::stDate},
+        {ado::adDBTime, TSQLType::stTime},
+        {ado::adLongVarChar, TSQLType::stAsciiStream},
+        {ado::adLongVarWChar, TSQLType::stAsciiStream},
+        {ado::adLongVarBinary, TSQLType::stBinaryStream},
+        {-1 /* no type */, TSQLType::stUnknown},
+        {ado::adIDispatch, TSQLType::stUnknown},
+        {ado::adIUnknown, TSQLType::stUnknown},
+        {ado::adArray | ado::adSmallInt, TSQLType::stUnknown},
     };
     dbc::TConSettings settings; // no owner: provider kind 0
     for (const auto &c : cases) {
@@ -56,13 +82,13 @@ TEST(AdoTypeMap, ControlCodePageTurnsTextsUnicode)
         int ado;
         TSQLType sql;
     } cases[] = {
-        {dbc::TControlsCodePage::cCP_UTF8, 202, TSQLType::stString},
-        {dbc::TControlsCodePage::cCP_UTF16, 202, TSQLType::stUnicodeString},
-        {dbc::TControlsCodePage::cGET_ACP, 202, TSQLType::stString},
-        {dbc::TControlsCodePage::cCP_UTF8, 203, TSQLType::stAsciiStream},
-        {dbc::TControlsCodePage::cCP_UTF16, 203, TSQLType::stUnicodeStream},
-        {dbc::TControlsCodePage::cCP_UTF16, 205, TSQLType::stBinaryStream},
-        {dbc::TControlsCodePage::cCP_UTF16, 3, TSQLType::stInteger},
+        {dbc::TControlsCodePage::cCP_UTF8, ado::adVarWChar, TSQLType::stString},
+        {dbc::TControlsCodePage::cCP_UTF16, ado::adVarWChar, TSQLType::stUnicodeString},
+        {dbc::TControlsCodePage::cGET_ACP, ado::adVarWChar, TSQLType::stString},
+        {dbc::TControlsCodePage::cCP_UTF8, ado::adLongVarWChar, TSQLType::stAsciiStream},
+        {dbc::TControlsCodePage::cCP_UTF16, ado::adLongVarWChar, TSQLType::stUnicodeStream},
+        {dbc::TControlsCodePage::cCP_UTF16, ado::adLongVarBinary, TSQLType::stBinaryStream},
+        {dbc::TControlsCodePage::cCP_UTF16, ado::adInteger, TSQLType::stInteger},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ado);

@@ -1,7 +1,6 @@
 #include "db/socketwire.h"
 
 #include "platform/dbc/abstractblob.h"
-#include "platform/dbc/abstractclob.h"
 #include "platform/dbc/dbcutils.h"
 #include "socketpeer.h"
 

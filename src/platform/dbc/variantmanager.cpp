@@ -1,7 +1,6 @@
 #include "platform/dbc/variantmanager.h"
 
 #include "platform/dbc/abstractblob.h"
-#include "platform/dbc/abstractclob.h"
 #include "platform/dbc/dbcutils.h"
 #include "platform/dbc/ezsqlexception.h"
 
