@@ -148,14 +148,18 @@ int main(int argc, char **argv)
         if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
             throw std::runtime_error("the item is not in the list");
         const double firstLocateMs = double(firstTimer.nsecsElapsed()) / 1e6; // builds the key index
-        const double bigMs = locateMs(dm.qrLst, keys);
-        dataset::TQuery small(u"qrSmall"_s);
-        small.SetConnection(&dm.DB);
-        small.SQL = QStringList{u"SELECT * FROM Dvc WHERE DvcID <= %1"_s.arg(kSmallList)};
-        small.SetSortedFields(u"N DESC"_s);
-        small.Open();
-        const double smallMs = locateMs(small, keys);
-        small.Close();
+        // Both lists bare (the data module's list also runs its scroll handlers on every move).
+        const auto bareLocateMs = [&](const QString &sql) {
+            dataset::TQuery list(u"qrLocate"_s);
+            list.SetConnection(&dm.DB);
+            list.SQL = QStringList{sql};
+            list.SetSortedFields(u"N DESC"_s);
+            list.Open();
+            return locateMs(list, keys);
+        };
+        const double listMs = locateMs(dm.qrLst, keys);
+        const double bigMs = bareLocateMs(u"SELECT * FROM Dvc"_s);
+        const double smallMs = bareLocateMs(u"SELECT * FROM Dvc WHERE DvcID <= %1"_s.arg(kSmallList));
 
         if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
             throw std::runtime_error("the item is not in the list");
@@ -176,8 +180,9 @@ int main(int argc, char **argv)
                     "kind\n",
                     oursMs / baseMs, oursMs, baseMs, kRows, kLines);
         std::printf("BENCH locate_key: ratio %.2f (%.4f ms vs %.4f ms), a Locate by key in the list of %d items vs "
-                    "in a list of %d; the first Locate, which builds the key index, %.1f ms\n",
-                    bigMs / smallMs, bigMs, smallMs, kRows, std::min(kRows, kSmallList), firstLocateMs);
+                    "in a list of %d; in the data module's list with its scroll handlers %.4f ms, its first "
+                    "Locate, which builds the key index, %.1f ms\n",
+                    bigMs / smallMs, bigMs, smallMs, kRows, std::min(kRows, kSmallList), listMs, firstLocateMs);
         frm.close();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "card_open: %s\n", e.what());
