@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHashFunctions>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,26 +21,68 @@
 
 namespace bench {
 
-/// Items a bench works on: GMR_BENCH_ROWS when set to a positive number, else 100,000, so that growth
-/// can be measured (GMR_BENCH_ROWS=1000000 bench/run).
-inline int itemCount()
+/// Items a bench works on: GMR_BENCH_ROWS when set to a positive number, else `fallback` (100,000 for most),
+/// so that growth can be measured (GMR_BENCH_ROWS=1000000 bench/run).
+inline int itemCount(int fallback = 100000)
 {
     bool ok = false;
     const int rows = qEnvironmentVariableIntValue("GMR_BENCH_ROWS", &ok);
-    return ok && rows > 0 ? rows : 100000;
+    return ok && rows > 0 ? rows : fallback;
 }
 
-/// The peak resident memory of the process so far in MB (VmHWM), -1 where the system does not tell.
-inline double peakResidentMb()
+/// Makes the database file `path` by `make`, or copies the one made before under the same `key` from the
+/// folder GMR_BENCH_CACHE names (big files are costly to fill; the folder keeps each kind once).
+inline void makeDatabase(const QString &path, const QString &key, const std::function<void(const QString &)> &make)
+{
+    const QString cacheDir = qEnvironmentVariable("GMR_BENCH_CACHE");
+    if (cacheDir.isEmpty()) {
+        make(path);
+        return;
+    }
+    const QString cached = cacheDir + u'/' + key + QStringLiteral(".mdb");
+    if (!QFile::exists(cached)) {
+        make(path);
+        QFile::remove(cached + QStringLiteral(".part"));
+        if (!QFile::copy(path, cached + QStringLiteral(".part"))
+            || !QFile::rename(cached + QStringLiteral(".part"), cached))
+            throw std::runtime_error("cannot keep the database in GMR_BENCH_CACHE");
+        return;
+    }
+    QFile::remove(path);
+    if (!QFile::copy(cached, path))
+        throw std::runtime_error("cannot copy the database from GMR_BENCH_CACHE");
+}
+
+/// The size of a file in MB.
+inline double fileMb(const QString &path)
+{
+    return double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+
+/// A memory figure of the process in MB from /proc/self/status ("VmHWM", "VmRSS"), -1 where the system
+/// does not tell.
+inline double statusMb(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        if (line.startsWith(key) && line.size() > qsizetype(qstrlen(key)) && line.at(qstrlen(key)) == ':')
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').front().toDouble() / 1024.0;
     }
     return -1;
+}
+
+/// The peak resident memory of the process so far in MB.
+inline double peakResidentMb()
+{
+    return statusMb("VmHWM");
+}
+
+/// The resident memory of the process now in MB.
+inline double residentMb()
+{
+    return statusMb("VmRSS");
 }
 
 /// The sqlite3 handle of the bench, closed on every way out.
@@ -139,7 +182,14 @@ struct Tally
     qint64 rows = 0;
     qint64 textChars = 0;
     double numbers = 0;
-    QString firstN; ///< the first row's number, where a bench checks that both sides start alike
+    QString firstN;      ///< the first row's number, where a bench checks that both sides start alike
+    size_t textHash = 0; ///< the texts read, in their order, where a bench compares them
+
+    void addText(const QString &text)
+    {
+        textChars += text.size();
+        textHash = textHash * 1000003u ^ qHash(text);
+    }
 };
 
 /// Best of `runs` wall times in milliseconds.

@@ -36,9 +36,11 @@ public:
     DmBench(const char *bench, int items) : boxes(bench)
     {
         AppPaths::init(m_dir.path(), m_configDir.path());
-        createDatabaseFile(AppPaths::dbPath(), {});
+        makeDatabase(AppPaths::dbPath(), QStringLiteral("items-%1").arg(items), [items](const QString &path) {
+            createDatabaseFile(path, {});
+            fillItems(RawDb(path), items);
+        });
         raw = std::make_unique<RawDb>(AppPaths::dbPath());
-        fillItems(*raw, items);
         dm = std::make_unique<TDM>();
         dm->PasswordSetting = [] { return QString(); };
         dm->Terminate = [](int) {};

@@ -20,7 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 10000;
+const int kRows = std::max(1, bench::itemCount() / 10); // 10,000 for 100,000 items
 
 QString rowName(int i)
 {

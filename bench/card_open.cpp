@@ -1,21 +1,28 @@
 // Opening the item card of an item with 50 material, 50 work and 50 money lines in a database of 100,000
-// items, against the bare SQLite queries of the same rows filling plain item models shown in table views.
+// items (the item already current in the list), against the bare SQLite queries of the same rows filling
+// plain item models shown in table views; and locating an item by key in the list, against the same in a
+// list of 10,000 items.
 #include "benchdm.h"
 
 #include "core/login.h"
 #include "core/settings.h"
+#include "platform/dataset/query.h"
 #include "platform/gui/pagecontrol.h"
 #include "ui/framcard.h"
 #include "ui/frmmain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTableView>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,7 +32,8 @@ using namespace bench;
 
 const int kRows = bench::itemCount();
 constexpr int kLines = 50;
-constexpr int kItem = 777; // the item whose card opens
+constexpr int kItem = 777;        // the item whose card opens
+constexpr int kSmallList = 10000; // the list a key Locate is compared with
 
 void fillLines(const RawDb &db)
 {
@@ -47,18 +55,38 @@ void fillLines(const RawDb &db)
     db.exec("COMMIT");
 }
 
-Tally openCard(TfrmMain &frm, TDM &dm)
+/// The card of the list's current item opened and painted; leaving it again is not timed.
+Tally openCard(TfrmMain &frm, TDM &dm, double &ms)
 {
     Tally t;
-    if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
-        throw std::runtime_error("the item is not in the list");
+    QElapsedTimer timer;
+    timer.start();
     frm.pcMain->setActivePage(frm.tsDtls);
     (void)frm.grab();
+    ms = double(timer.nsecsElapsed()) / 1e6;
     t.rows = dm.qrDvc_TMCMv.RecordCount() + dm.qrDvc_Wrk.RecordCount() + dm.qrDvc_Csh.RecordCount();
     t.firstN = dm.qrLst.FieldByName(u"N"_s).AsString();
     frm.framCard->DtlsPostOnHide = false;
     frm.pcMain->setActivePage(frm.tsLst);
     return t;
+}
+
+/// The mean time of a Locate by key in `list` over `keys` (its key index built before, by a first Locate).
+double locateMs(dataset::TDataSet &list, const std::vector<int> &keys)
+{
+    if (!list.Locate(u"DvcID"_s, keys.front()))
+        throw std::runtime_error("the item is not in the list");
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const int key : keys) {
+            if (!list.Locate(u"DvcID"_s, key))
+                throw std::runtime_error("the item is not in the list");
+        }
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6 / double(keys.size()));
+    }
+    return best;
 }
 
 Tally bareCard(const RawDb &db)
@@ -111,16 +139,50 @@ int main(int argc, char **argv)
             throw std::runtime_error("the data module did not open");
         frm.resize(1366, 760);
         frm.show();
+        // Locating the item in the list, its own line: a key Locate over all items against one over 10,000.
+        std::vector<int> keys;
+        for (int i = 0; i < 1000; ++i)
+            keys.push_back(1 + int((qint64(i) * 7919) % std::min(kRows, kSmallList)));
+        QElapsedTimer firstTimer;
+        firstTimer.start();
+        if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
+            throw std::runtime_error("the item is not in the list");
+        const double firstLocateMs = double(firstTimer.nsecsElapsed()) / 1e6; // builds the key index
+        // Both lists bare (the data module's list also runs its scroll handlers on every move).
+        const auto bareLocateMs = [&](const QString &sql) {
+            dataset::TQuery list(u"qrLocate"_s);
+            list.SetConnection(&dm.DB);
+            list.SQL = QStringList{sql};
+            list.SetSortedFields(u"N DESC"_s);
+            list.Open();
+            return locateMs(list, keys);
+        };
+        const double listMs = locateMs(dm.qrLst, keys);
+        const double bigMs = bareLocateMs(u"SELECT * FROM Dvc"_s);
+        const double smallMs = bareLocateMs(u"SELECT * FROM Dvc WHERE DvcID <= %1"_s.arg(kSmallList));
+
+        if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
+            throw std::runtime_error("the item is not in the list");
         Tally ours;
         Tally baseline;
-        const double oursMs = bestMs([&] { return openCard(frm, dm); }, ours, 5);
+        double oursMs = std::numeric_limits<double>::max();
+        for (int run = 0; run < 5; ++run) {
+            double ms = 0;
+            ours = openCard(frm, dm, ms);
+            oursMs = std::min(oursMs, ms);
+        }
         const double baseMs = bestMs([&] { return bareCard(*bench.raw); }, baseline, 5);
         if (bench.boxes.failed || ours.rows != 3 * kLines || baseline.rows != 3 * kLines) {
             std::fprintf(stderr, "card_open: readers disagree (%lld/%lld lines)\n", ours.rows, baseline.rows);
             return 1;
         }
-        std::printf("BENCH card_open: ratio %.2f (%.1f ms vs %.1f ms), %d items, %d lines of each kind\n",
+        std::printf("BENCH card_open: ratio %.2f (%.1f ms vs %.1f ms), the card alone, %d items, %d lines of each "
+                    "kind\n",
                     oursMs / baseMs, oursMs, baseMs, kRows, kLines);
+        std::printf("BENCH locate_key: ratio %.2f (%.4f ms vs %.4f ms), a Locate by key in the list of %d items vs "
+                    "in a list of %d; in the data module's list with its scroll handlers %.4f ms, its first "
+                    "Locate, which builds the key index, %.1f ms\n",
+                    bigMs / smallMs, bigMs, smallMs, kRows, std::min(kRows, kSmallList), listMs, firstLocateMs);
         frm.close();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "card_open: %s\n", e.what());

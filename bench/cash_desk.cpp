@@ -1,5 +1,6 @@
 // The cash desk: every money line with the receipt it is linked to, against a bare SQLite loop doing the same
-// (every item read into a map, every money line joined to it by key and its text built).
+// (every item read into a map, every money line joined to it by key, each item's text built once); the
+// texts of both sides are compared.
 #include "benchdm.h"
 
 #include "core/settings.h"
@@ -53,7 +54,7 @@ Tally readLinks(dataset::TDataSet &csh)
     for (csh.First(); !csh.Eof(); csh.Next()) {
         ++t.rows;
         const QString text = link.AsString();
-        t.textChars += text.size();
+        t.addText(text);
         if (text.startsWith(u"Квитанция"_s))
             ++t.numbers;
     }
@@ -87,33 +88,43 @@ double showPage(TDM &dm, TfrmMain &frm, Tally &seen)
     return best;
 }
 
+/// Each item's receipt text is made once, when a line first names the item (the program keeps them the
+/// same way), its date from the stored day number without a time zone.
 Tally readBare(const RawDb &db)
 {
     Tally t;
-    QHash<int, std::pair<QString, double>> items;
+    struct Item
+    {
+        QString n;
+        double day;
+        QString text; // made when first asked for
+    };
+    QHash<int, Item> items;
     items.reserve(kItems);
     {
         const Statement select(db.handle(), "SELECT * FROM Dvc");
         sqlite3_stmt *s = select.get();
         while (sqlite3_step(s) == SQLITE_ROW) {
             const auto *n = reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
-            items.insert(sqlite3_column_int(s, 0), {QString::fromUtf8(n), sqlite3_column_double(s, 1)});
+            items.insert(sqlite3_column_int(s, 0), {QString::fromUtf8(n), sqlite3_column_double(s, 1), {}});
         }
     }
+    const QString none = u"-"_s;
     const Statement select(db.handle(), "SELECT * FROM Csh ORDER BY Dt DESC");
     sqlite3_stmt *s = select.get();
     while (sqlite3_step(s) == SQLITE_ROW) {
         ++t.rows;
-        QString text = u"-"_s;
+        const QString *text = &none;
         if (sqlite3_column_type(s, 1) != SQLITE_NULL) {
-            const auto it = items.constFind(sqlite3_column_int(s, 1));
-            if (it != items.constEnd()) {
-                text = u"Квитанция № %1 от %2"_s.arg(it->first,
-                                                     oledate::toDateTime(it->second).toString(u"dd.MM.yyyy"_s));
+            const auto it = items.find(sqlite3_column_int(s, 1));
+            if (it != items.end()) {
+                if (it->text.isEmpty())
+                    it->text = u"Квитанция № %1 от %2"_s.arg(it->n, oledate::toDate(it->day).toString(u"dd.MM.yyyy"_s));
+                text = &it->text;
                 ++t.numbers;
             }
         }
-        t.textChars += text.size();
+        t.addText(*text);
     }
     return t;
 }
@@ -151,9 +162,11 @@ int main(int argc, char **argv)
         }
         dm.CloseDB();
         if (bench.boxes.failed || ours.rows != kMoneyLines || baseline.rows != kMoneyLines
-            || ours.numbers != baseline.numbers || page.rows != kMoneyLines || page.numbers != baseline.numbers) {
-            std::fprintf(stderr, "cash_desk: readers disagree (%lld/%lld rows, %.0f/%.0f linked)\n", ours.rows,
-                         baseline.rows, ours.numbers, baseline.numbers);
+            || ours.numbers != baseline.numbers || ours.textHash != baseline.textHash || page.rows != kMoneyLines
+            || page.textHash != baseline.textHash) {
+            std::fprintf(stderr, "cash_desk: readers disagree (%lld/%lld rows, %.0f/%.0f linked, texts %s)\n",
+                         ours.rows, baseline.rows, ours.numbers, baseline.numbers,
+                         ours.textHash == baseline.textHash ? "alike" : "differ");
             return 1;
         }
         std::printf("BENCH cash_desk: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);

@@ -16,8 +16,8 @@ namespace {
 
 using namespace bench;
 
-constexpr int kItems = 100000;
-constexpr int kLines = 100000;
+const int kItems = bench::itemCount();
+const int kLines = bench::itemCount();
 
 /// One work line per item and one money line on each, over the year 2021.
 void fillMoneyLines(const RawDb &db)

@@ -154,7 +154,7 @@ QHash<qint64, QString> referenceMap(const RawDb &db, const char *sql)
 }
 
 /// The loop a programmer would write by hand: native values, lookups from maps filled before the loop.
-Tally readBare(const RawDb &db, int rows)
+Tally readBare(const RawDb &db, int rows, int limit = 0)
 {
     Tally t;
     const QHash<qint64, QString> dvcTp = referenceMap(db, "SELECT DvcTpID, DvcTpNm FROM DvcTp");
@@ -163,7 +163,9 @@ Tally readBare(const RawDb &db, int rows)
     const QHash<qint64, QString> servTp = referenceMap(db, "SELECT ServTpID, Nm FROM ServTp");
     const QHash<qint64, QString> recTp = {
         {1, u"Квитанция"_s}, {2, u"Карточка изделия"_s}, {3, u"Оприходование партии"_s}, {4, u"Списание из партии"_s}};
-    const Statement select(db.handle(), "SELECT * FROM Dvc ORDER BY N DESC");
+    const QByteArray sql = "SELECT * FROM Dvc ORDER BY N DESC"
+                           + (limit > 0 ? " LIMIT " + QByteArray::number(limit) : QByteArray());
+    const Statement select(db.handle(), sql.constData());
     sqlite3_stmt *s = select.get();
     const int n = sqlite3_column_count(s);
     const auto columnOf = [&](const char *name) {
@@ -219,10 +221,26 @@ int main(int argc, char **argv)
     try {
         const QTemporaryDir dir;
         const QString path = dir.filePath(u"gmr.mdb"_s);
-        createDatabaseFile(path, {});
+        bench::makeDatabase(path, u"list-%1"_s.arg(kRows), [](const QString &file) {
+            createDatabaseFile(file, {});
+            fill(RawDb(file));
+        });
         const RawDb raw(path);
-        fill(raw);
         ListModule dm(path);
+
+        // What the open list keeps, before anything else is measured: opened, then after every field of
+        // every row was read once (the resident memory it adds, against the file's size).
+        const double before = bench::residentMb();
+        dm.qrLst.Open();
+        const double opened = bench::residentMb();
+        (void)dm.read(kRows);
+        const double readAll = bench::residentMb();
+        dm.qrLst.Close();
+        std::printf("BENCH dataset_list_memory: ratio %.2f (%.0f MB vs %.0f MB), the open list's memory after "
+                    "every field was read vs the file; %.0f MB just opened; %d items, peak resident memory "
+                    "%.0f MB\n",
+                    (readAll - before) / bench::fileMb(path), readAll - before, bench::fileMb(path), opened - before,
+                    kRows, bench::peakResidentMb());
 
         Tally ours;
         Tally baseline;
@@ -241,8 +259,14 @@ int main(int argc, char **argv)
                          dm.calcCount);
             return 1;
         }
-        std::printf("BENCH dataset_open_first_screen_vs_full_loop: ratio %.2f (%.1f ms vs %.1f ms)\n",
-                    screenMs / baseMs, screenMs, baseMs);
+        std::printf("BENCH dataset_open_first_screen_vs_full_loop: ratio %.2f (%.1f ms vs %.1f ms), opening the "
+                    "list and reading %d rows vs the loop over all rows\n",
+                    screenMs / baseMs, screenMs, baseMs, kScreenRows);
+        Tally limited;
+        const double limitMs = bestMs([&] { return readBare(raw, kScreenRows, kScreenRows); }, limited);
+        std::printf("BENCH dataset_open_first_screen_vs_limit: ratio %.2f (%.1f ms vs %.1f ms), opening the list "
+                    "and reading %d rows vs a bare ORDER BY ... LIMIT %d\n",
+                    screenMs / limitMs, screenMs, limitMs, kScreenRows, kScreenRows);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "dataset_walk: %s\n", e.what());

@@ -36,10 +36,12 @@ Tally openAndReadPage(TDM &dm)
     return t;
 }
 
-Tally readBare(const RawDb &db)
+Tally readBare(const RawDb &db, int limit = 0)
 {
     Tally t;
-    const Statement select(db.handle(), "SELECT * FROM Dvc ORDER BY N DESC");
+    const QByteArray sql = "SELECT * FROM Dvc ORDER BY N DESC"
+                           + (limit > 0 ? " LIMIT " + QByteArray::number(limit) : QByteArray());
+    const Statement select(db.handle(), sql.constData());
     sqlite3_stmt *s = select.get();
     const int n = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -70,15 +72,22 @@ int main(int argc, char **argv)
         // Every run re-opens: OpenDB closes the connection first.
         const double oursMs = bestMs([&] { return openAndReadPage(dm); }, ours);
         const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
+        Tally limited;
+        const double limitMs = bestMs([&] { return readBare(raw, kPage); }, limited);
         dm.CloseDB();
-        if (bench.boxes.failed || ours.rows != kPage || baseline.rows != kRows || ours.firstN != baseline.firstN) {
+        if (bench.boxes.failed || ours.rows != kPage || baseline.rows != kRows || ours.firstN != baseline.firstN
+            || limited.rows != kPage || limited.firstN != ours.firstN) {
             std::fprintf(stderr, "dm_open: readers disagree (%lld/%lld rows, first %s/%s)\n", ours.rows, baseline.rows,
                          qPrintable(ours.firstN), qPrintable(baseline.firstN));
             return 1;
         }
         // The whole run's peak: filling the file, the data module and the bare loop together.
-        std::printf("BENCH dm_open: ratio %.2f (%.1f ms vs %.1f ms), %d items, peak resident memory %.0f MB\n",
-                    oursMs / baseMs, oursMs, baseMs, kRows, peakResidentMb());
+        std::printf("BENCH dm_open: ratio %.2f (%.1f ms vs %.1f ms), opening the data module and reading %d list "
+                    "rows vs a bare loop over all %d rows, peak resident memory %.0f MB\n",
+                    oursMs / baseMs, oursMs, baseMs, kPage, kRows, peakResidentMb());
+        std::printf("BENCH dm_open_vs_limit: ratio %.2f (%.1f ms vs %.1f ms), the same vs a bare ORDER BY ... LIMIT "
+                    "%d, %d items\n",
+                    oursMs / limitMs, oursMs, limitMs, kPage, kRows);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "dm_open: %s\n", e.what());
         return 1;

@@ -1,5 +1,6 @@
 // Painting the first screen of a data grid over 100,000 rows and jumping to the last row, against a plain
 // table view over a plain table model holding the same rows, in the same run.
+#include "benchdb.h"
 #include "controls/dbgrid.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memtable.h"
@@ -18,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = bench::itemCount();
 constexpr int kRuns = 5;
 constexpr int kColumns = 4;
 constexpr QSize kViewSize(800, 600);

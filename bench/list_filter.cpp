@@ -18,7 +18,7 @@ namespace {
 
 using namespace bench;
 
-constexpr int kRows = 100000;
+const int kRows = bench::itemCount();
 
 Tally readBare(const RawDb &db)
 {

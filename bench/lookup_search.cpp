@@ -1,6 +1,7 @@
 // Typing into a lookup edit over 100,000 clients a text whose first match is near the end, the typing pause
 // stepped on the fake clock, until the popup shows that row; against a linear scan of a plain model of the
 // same rows for the same text, in the same run.
+#include "benchdb.h"
 #include "controls/vemradblookupedit.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memtable.h"
@@ -20,9 +21,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = bench::itemCount();
 constexpr int kRuns = 5;
-constexpr int kFirstMatch = kRows - 9; // 1-based row of the first name starting with the text
+const int kFirstMatch = kRows - 9; // 1-based row of the first name starting with the text
 
 const QString kTyped = u"ябл"_s;
 

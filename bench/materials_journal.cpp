@@ -1,15 +1,14 @@
 // The materials journal (report 2) of one year over 100,000 items, prepared by the report engine and written
-// to PDF, against the same four statements written for bare SQLite and a QTextDocument PDF of the same rows.
+// to PDF, against the same four statements written for bare SQLite and their rows drawn with QPainter into a
+// PDF; both PDFs are read back to check they show the same items.
 #include "benchdm.h"
+#include "benchpdf.h"
 #include "printing/rdm.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QPageLayout>
-#include <QPdfWriter>
-#include <QTextDocument>
 
 #include <cstdio>
 
@@ -19,7 +18,7 @@ namespace {
 
 using namespace bench;
 
-constexpr int kItems = 100000;
+const int kItems = bench::itemCount();
 
 /// Three metals under the metals folder; one metal line per item, in a material document of its own.
 void fillMaterialLines(const RawDb &db)
@@ -92,44 +91,53 @@ QString number(sqlite3_stmt *s, int col)
 QString text(sqlite3_stmt *s, int col)
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, col));
-    return p ? QString::fromUtf8(p).toHtmlEscaped() : QString();
+    return p ? QString::fromUtf8(p) : QString();
 }
 
 QString date(sqlite3_stmt *s, int col)
 {
     return sqlite3_column_type(s, col) == SQLITE_NULL
                ? QString()
-               : oledate::toDateTime(sqlite3_column_double(s, col)).toString(u"dd.MM.yyyy"_s);
+               : oledate::toDate(sqlite3_column_double(s, col)).toString(u"dd.MM.yyyy"_s);
 }
 
-/// Runs `sql` and appends its rows as a table: dates, texts and numbers by the column kinds `kinds` (d, t, n,
+/// Runs `sql` and draws its rows as a table: dates, texts and numbers by the column kinds `kinds` (d, t, n,
 /// and f for the material's full name from its key).
 qint64 table(const RawDb &db, const QByteArray &sql, const QList<double> &params, const char *kinds,
-             const QHash<int, QString> &names, QString &html)
+             const QHash<int, QString> &names, PdfTable &pdf)
 {
     const Statement q(db.handle(), sql.constData());
     for (int i = 0; i < params.size(); ++i)
         sqlite3_bind_double(q.get(), i + 1, params[i]);
-    html += u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">"_s;
+    std::vector<PdfColumn> columns;
+    for (int c = 0; kinds[c]; ++c) {
+        switch (kinds[c]) {
+        case 'd': columns.push_back({22}); break;
+        case 't': columns.push_back({30}); break;
+        case 'f': columns.push_back({60}); break;
+        default: columns.push_back({25, Qt::AlignRight}); break;
+        }
+    }
+    pdf.setColumns(std::move(columns));
     qint64 rows = 0;
+    QStringList cells;
     while (sqlite3_step(q.get()) == SQLITE_ROW) {
-        html += u"<tr>"_s;
+        cells.clear();
         for (int c = 0; kinds[c]; ++c) {
             switch (kinds[c]) {
-            case 'd': html += u"<td>"_s + date(q.get(), c) + u"</td>"_s; break;
-            case 't': html += u"<td>"_s + text(q.get(), c) + u"</td>"_s; break;
-            case 'f': html += u"<td>"_s + names.value(sqlite3_column_int(q.get(), c)) + u"</td>"_s; break;
-            case 'n': html += u"<td align=\"right\">"_s + number(q.get(), c) + u"</td>"_s; break;
-            default: break; // skipped
+            case 'd': cells << date(q.get(), c); break;
+            case 't': cells << text(q.get(), c); break;
+            case 'f': cells << names.value(sqlite3_column_int(q.get(), c)); break;
+            default: cells << number(q.get(), c); break;
             }
         }
-        html += u"</tr>"_s;
+        pdf.row(cells);
         ++rows;
     }
-    html += u"</table>"_s;
     return rows;
 }
 
+/// The same statements run on bare SQLite, their rows drawn by hand with QPainter into a PDF.
 Tally bare(const RawDb &db, const QString &path)
 {
     QHash<int, QString> names;
@@ -140,30 +148,32 @@ Tally bare(const RawDb &db, const QString &path)
             names.insert(sqlite3_column_int(q.get(), 0), text(q.get(), 1));
     }
     const double from = oledate::fromDate(QDate(2021, 1, 1)), to = oledate::fromDate(QDate(2021, 12, 31));
-    QString html = u"<html><body><h2 align=\"center\">Журнал учета ТМЦ</h2>"_s;
+    PdfTable pdf(path, QPageLayout::Landscape, 7.5, u"Журнал учета ТМЦ"_s);
     Tally t;
-    t.rows += table(db, balanceSql(), {from, 3}, "ftnn", names, html);
+    pdf.line(u"Остатки на начало периода"_s);
+    t.rows += table(db, balanceSql(), {from, 3}, "ftnn", names, pdf);
+    pdf.line(u"Движение за период"_s);
     t.rows += table(db,
                     "SELECT d.Dt, d.N, d.ODt, d.ClntNm, t.TMCID, u.UntNm" + moveCols(false) + kFrom + kPeriod
                         + "ORDER BY d.Dt, d.DvcID",
-                    {from, to, 3}, "dtdtftnnnn", names, html);
+                    {from, to, 3}, "dtdtftnnnn", names, pdf);
+    pdf.line(u"Итоги за период"_s);
     t.rows += table(db,
                     "SELECT t.TMCID, u.UntNm" + moveCols(true) + kFrom + kPeriod
                         + "GROUP BY t.TMCID, t.TMCNm, u.UntNm, t.Ratio",
-                    {from, to, 3}, "ftnnnn", names, html);
-    t.rows += table(db, balanceSql(), {to + 1, 3}, "ftnn", names, html);
-    html += u"</body></html>"_s;
-    QTextDocument doc;
-    QFont f(u"DejaVu Sans"_s);
-    f.setPointSizeF(7.5);
-    doc.setDefaultFont(f);
-    doc.setHtml(html);
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
-    doc.print(&writer);
+                    {from, to, 3}, "ftnnnn", names, pdf);
+    pdf.line(u"Остатки на конец периода"_s);
+    t.rows += table(db, balanceSql(), {to + 1, 3}, "ftnn", names, pdf);
+    pdf.finish();
     t.textChars = QFileInfo(path).size();
     return t;
+}
+
+/// The item numbers ("20-00001") a PDF shows, read back from its text.
+qsizetype numbersShown(const QString &path)
+{
+    static const QRegularExpression number(u"\\b\\d+-\\d{5,}\\b"_s);
+    return matchesOf(pdfText(path), number).size();
 }
 
 } // namespace
@@ -200,14 +210,23 @@ int main(int argc, char **argv)
     const double baseMs = bestMs([&] { return bare(*b.raw, QDir(AppPaths::programDir()).filePath(u"base.pdf"_s)); },
                                  base, 2);
     report::setPreviewHandler(previous);
+    // Both files must show the same items (an empty text: the tool to read PDFs is missing).
+    const qsizetype oursShown = numbersShown(pdf);
+    const qsizetype baseShown = numbersShown(QDir(AppPaths::programDir()).filePath(u"base.pdf"_s));
+    if (oursShown != baseShown) {
+        std::fprintf(stderr, "materials_journal: the PDFs show %lld and %lld item numbers\n",
+                     static_cast<long long>(oursShown), static_cast<long long>(baseShown));
+        return 1;
+    }
     if (ours.rows != base.rows || b.boxes.failed) {
         std::fprintf(stderr, "materials_journal: %lld rows vs %lld\n", static_cast<long long>(ours.rows),
                      static_cast<long long>(base.rows));
         return 1;
     }
-    std::printf(
-        "BENCH materials_journal_100k: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB)\n",
-        oursMs / baseMs, oursMs, baseMs, static_cast<long long>(ours.rows),
-        static_cast<long long>(ours.textChars / 1024), static_cast<long long>(base.textChars / 1024));
+    std::printf("BENCH materials_journal_100k: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB, "
+                "%lld item numbers read back from each)\n",
+                oursMs / baseMs, oursMs, baseMs, static_cast<long long>(ours.rows),
+                static_cast<long long>(ours.textChars / 1024), static_cast<long long>(base.textChars / 1024),
+                static_cast<long long>(oursShown));
     return 0;
 }

@@ -12,7 +12,10 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QHash>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -28,7 +31,7 @@ namespace {
 constexpr int kRuns = 5;
 constexpr int kLevels = 5;
 constexpr int kFoldersPerLevel = 400; // 5 × 400 = 2,000 folders
-constexpr int kClients = 100000;
+const int kClients = bench::itemCount();
 constexpr int kElementsPerFolder = 2;
 
 /// 2,000 folders under the class folder "ДМ", five levels deep, each with a couple of elements.
@@ -106,12 +109,10 @@ template<class Open> double openMs(QDialog &frm, Open open)
     return ms;
 }
 
-double treeBaselineMs(const bench::RawDb &db, int &nodes)
+/// The folder tree as a programmer would build it by hand: one query, parents before children; the number
+/// of nodes.
+int buildTree(const bench::RawDb &db, QTreeWidget &tree)
 {
-    QElapsedTimer t;
-    t.start();
-    QTreeWidget tree;
-    tree.resize(300, 480);
     auto *root = new QTreeWidgetItem(&tree, QStringList{u"Все"_s});
     QHash<qint64, QTreeWidgetItem *> byKey{{0, root}};
     struct Folder
@@ -139,8 +140,54 @@ double treeBaselineMs(const bench::RawDb &db, int &nodes)
             byKey.insert(f->key, new QTreeWidgetItem(parent, QStringList{f->name}));
     }
     root->setExpanded(true);
+    return int(byKey.size());
+}
+
+double treeBaselineMs(const bench::RawDb &db, int &nodes)
+{
+    QElapsedTimer t;
+    t.start();
+    QTreeWidget tree;
+    tree.resize(300, 480);
+    nodes = buildTree(db, tree);
     (void)tree.grab();
-    nodes = int(byKey.size());
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+/// A dialog of the tree window's size with the same folder tree and a table of the root folder's rows in
+/// the window's seven columns, shown and painted.
+double dialogBaselineMs(const bench::RawDb &db, QSize size, int &rows)
+{
+    QElapsedTimer t;
+    t.start();
+    QDialog dialog;
+    dialog.resize(size);
+    auto *layout = new QHBoxLayout(&dialog);
+    auto *tree = new QTreeWidget(&dialog);
+    layout->addWidget(tree, 1);
+    buildTree(db, *tree);
+    QStandardItemModel model(0, 7);
+    model.setHorizontalHeaderLabels({u"Артикул"_s, u"Наименование"_s, u"Примечания"_s, u"Ед. изм."_s, u"Коэффициент"_s,
+                                     u"Цена покупки"_s, u"Цена продажи"_s});
+    {
+        const bench::Statement select(db.handle(),
+                                      "SELECT t.TMCArt, t.TMCNm, t.Dsc, u.UntNm, t.Ratio, t.PrcIn, t.PrcOut FROM TMC t "
+                                      "LEFT JOIN Unt u ON u.UntID = t.Unt WHERE t.UpID = 0");
+        sqlite3_stmt *s = select.get();
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QList<QStandardItem *> row;
+            for (int i = 0; i < 7; ++i)
+                row.append(new QStandardItem(QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))));
+            model.appendRow(row);
+        }
+    }
+    auto *table = new QTableView(&dialog);
+    table->setModel(&model);
+    layout->addWidget(table, 3);
+    dialog.show();
+    (void)dialog.grab();
+    rows = model.rowCount();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -205,11 +252,15 @@ int main(int argc, char **argv)
     double ours = std::numeric_limits<double>::max();
     double opened = std::numeric_limits<double>::max();
     double base = std::numeric_limits<double>::max();
+    double dialogBase = std::numeric_limits<double>::max();
     int baselineNodes = 0;
     int shownNodes = 0;
+    int baselineRows = 0;
+    int shownRows = 0;
     for (int run = 0; run < kRuns; ++run) {
         base = std::min(base, treeBaselineMs(*env.raw, baselineNodes));
         TfrmTreeHB frm;
+        dialogBase = std::min(dialogBase, dialogBaselineMs(*env.raw, frm.size(), baselineRows));
         opened = std::min(opened, openMs(frm, [&] {
                               QTimer::singleShot(0, &frm, [&] {
                                   QElapsedTimer t;
@@ -217,6 +268,7 @@ int main(int argc, char **argv)
                                   frm.LoadTree();
                                   (void)frm.tv->grab();
                                   ours = std::min(ours, double(t.nsecsElapsed()) / 1e6);
+                                  shownRows = dm.tbTMC.RecordCount(); // the root folder's rows
                                   shownNodes = 0;
                                   for (QTreeWidgetItemIterator it(frm.tv); *it; ++it)
                                       ++shownNodes;
@@ -224,10 +276,14 @@ int main(int argc, char **argv)
                               frm.ShowTreeHB(dm.MatTreeHBArgs(-1));
                           }));
     }
+    if (shownRows != baselineRows)
+        std::fprintf(stderr, "refbooks: the window shows %d rows, the baseline %d\n", shownRows, baselineRows);
     if (shownNodes != baselineNodes)
         std::fprintf(stderr, "refbooks: the window shows %d folders, the baseline %d\n", shownNodes, baselineNodes);
     std::printf("BENCH refbooks_tree_load: ratio %.2f (%.1f ms vs %.1f ms)\n", ours / base, ours, base);
-    std::printf("BENCH refbooks_tree_window_open: ratio %.2f (%.1f ms vs %.1f ms)\n", opened / base, opened, base);
+    std::printf("BENCH refbooks_tree_window_open: ratio %.2f (%.1f ms vs %.1f ms), the whole window vs a dialog "
+                "with the same tree and a table of the same %d rows, shown and painted\n",
+                opened / dialogBase, opened, dialogBase, baselineRows);
 
     // The clients.
     std::vector<ClientRow> rows;

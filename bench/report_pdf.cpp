@@ -1,16 +1,16 @@
-// A 10,000-row period report prepared by the report engine and written to PDF, against QTextDocument
-// printing an HTML table of the same rows to PDF.
+// A 10,000-row period report prepared by the report engine and written to PDF, against the same rows drawn
+// with QPainter into QPdfWriter; both PDFs are read back to check every row is shown.
 #include "platform/dataset/memtable.h"
 #include "platform/report/report.h"
 #include "printing/dsbridge.h"
 #include "benchdb.h"
+#include "benchpdf.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <cstdio>
 
@@ -20,7 +20,7 @@ namespace {
 
 using namespace bench;
 
-constexpr int kRows = 10000;
+const int kRows = std::max(1, bench::itemCount() / 10); // 10,000 rows for 100,000 items
 
 struct Row
 {
@@ -81,32 +81,31 @@ Tally engine(dataset::TMemTable &table, const QString &path)
     return t;
 }
 
-Tally textDocument(const std::vector<Row> &rows, const QString &path)
+/// The same rows drawn by hand: framed cells in the report's columns, a title on every page, the total last.
+Tally painted(const std::vector<Row> &rows, const QString &path)
 {
-    QString html = u"<html><body><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">"_s;
-    html.reserve(kRows * 260);
+    PdfTable pdf(path, QPageLayout::Portrait, 8, u"Список квитанций за период"_s);
+    pdf.setColumns({{25}, {22}, {55}, {60}, {28, Qt::AlignRight}});
     const QLocale ru(QLocale::Russian);
     Money sum;
     for (const Row &row : rows) {
-        html += u"<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td align=\"right\">%5</td></tr>"_s.arg(
-            row.n, row.dt.toString(u"dd.MM.yyyy"_s), row.clnt.toHtmlEscaped(), row.dvc.toHtmlEscaped(),
-            ru.toString(row.amt.toDouble(), 'f', 2));
+        pdf.row({row.n, row.dt.date().toString(u"dd.MM.yyyy"_s), row.clnt, row.dvc,
+                 ru.toString(row.amt.toDouble(), 'f', 2)});
         sum += row.amt;
     }
-    html += u"</table><p align=\"right\"><b>Итого: %1</b></p></body></html>"_s.arg(ru.toString(sum.toDouble(), 'f', 2));
-    QTextDocument doc;
-    QFont f(u"DejaVu Sans"_s);
-    f.setPointSizeF(8);
-    doc.setDefaultFont(f);
-    doc.setHtml(html);
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
-    doc.print(&writer);
+    pdf.line(u"Итого: %1"_s.arg(ru.toString(sum.toDouble(), 'f', 2)), Qt::AlignRight);
+    pdf.finish();
     Tally t;
-    t.rows = kRows;
+    t.rows = qint64(rows.size());
     t.textChars = QFileInfo(path).size();
     return t;
+}
+
+/// The receipt numbers a PDF shows, read back from its text.
+qsizetype numbersShown(const QString &path)
+{
+    static const QRegularExpression number(u"25-\\d+"_s);
+    return matchesOf(pdfText(path), number).size();
 }
 
 } // namespace
@@ -130,9 +129,19 @@ int main(int argc, char **argv)
 
     Tally ours, base;
     const double oursMs = bestMs([&] { return engine(table, dir.filePath(u"ours.pdf"_s)); }, ours);
-    const double baseMs = bestMs([&] { return textDocument(rows, dir.filePath(u"base.pdf"_s)); }, base);
-    std::printf("BENCH report_pdf_10k: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB)\n",
+    const double baseMs = bestMs([&] { return painted(rows, dir.filePath(u"base.pdf"_s)); }, base);
+    // Both files must show every receipt's number (an empty text: the tool to read PDFs is missing).
+    const qsizetype oursShown = numbersShown(dir.filePath(u"ours.pdf"_s));
+    const qsizetype baseShown = numbersShown(dir.filePath(u"base.pdf"_s));
+    if ((oursShown != 0 || baseShown != 0) && (oursShown != kRows || baseShown != kRows)) {
+        std::fprintf(stderr, "report_pdf: the PDFs show %lld and %lld of %d numbers\n",
+                     static_cast<long long>(oursShown), static_cast<long long>(baseShown), kRows);
+        return 1;
+    }
+    std::printf("BENCH report_pdf_10k: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB, "
+                "%lld numbers read back from each)\n",
                 oursMs / baseMs, oursMs, baseMs, static_cast<long long>(ours.rows),
-                static_cast<long long>(ours.textChars / 1024), static_cast<long long>(base.textChars / 1024));
+                static_cast<long long>(ours.textChars / 1024), static_cast<long long>(base.textChars / 1024),
+                static_cast<long long>(oursShown));
     return 0;
 }

@@ -1,5 +1,11 @@
-// The program's start-up to its main window shown, over the demo database with 100,000 items added,
-// against a minimal widgets program that opens the same file and shows a table view of the same query.
+// The program's start-up as a process of its own, from exec to its main window painted, against a minimal
+// widgets program (also a process of its own) that opens the same file and paints a table view of the same
+// query: over the demo database, and over the demo database with 100,000 items added. And the start-up with
+// 100,000 clients added as well, against the start-up without them.
+//
+// The bench starts itself again for each run: "--gmr <program folder>" runs the program (logging in as Admin
+// as soon as the login window is up), "--bare <database> <rows>" the minimal program; each prints "shown"
+// once its window is painted.
 #include "benchdb.h"
 #include "core/demodata.h"
 #include "core/schema.h"
@@ -10,6 +16,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -17,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -26,7 +34,8 @@ namespace {
 
 using namespace bench;
 
-constexpr int kRows = 100000;
+const int kRows = bench::itemCount();
+constexpr int kRuns = 3;
 
 // The list query as the provider runs it with every filter open.
 constexpr const char *kListSql =
@@ -70,26 +79,32 @@ private:
     std::vector<QVariant> m_cells;
 };
 
-double baselineMs(const QString &path)
+void shown()
 {
-    QElapsedTimer timer;
-    timer.start();
-    const RawDb db(path);
+    std::fputs("shown\n", stdout);
+    std::fflush(stdout);
+}
+
+int runBare(int argc, char **argv)
+{
+    const QApplication app(argc, argv);
+    const RawDb db(QString::fromLocal8Bit(argv[2]));
     RowsModel model(db.handle());
+    if (model.rowCount() < QByteArray(argv[3]).toInt())
+        return 2;
     QTableView view;
     view.setModel(&model);
     view.resize(1180, 720);
     view.show();
     QApplication::processEvents();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (model.rowCount() < kRows)
-        throw std::runtime_error("the baseline read too few rows");
-    return ms;
+    view.repaint();
+    shown();
+    return 0;
 }
 
-double startupMs(const QString &programDir)
+int runGmr(int argc, char **argv)
 {
-    // Logs in as Admin (no password) as soon as the login window is up.
+    const QApplication app(argc, argv);
     QTimer login;
     login.setInterval(1);
     QObject::connect(&login, &QTimer::timeout, &login, [] {
@@ -98,41 +113,123 @@ double startupMs(const QString &programDir)
                 ok->click();
     });
     login.start();
-    QElapsedTimer timer;
-    timer.start();
-    double ms = -1;
-    const int code = RunGmr({.ProgramDir = programDir, .MainShown = [&](TfrmMain &frm) {
+    bool reached = false;
+    const int code = RunGmr({.ProgramDir = QString::fromLocal8Bit(argv[2]), .MainShown = [&](TfrmMain &frm) {
                                  QApplication::processEvents();
-                                 ms = double(timer.nsecsElapsed()) / 1e6;
+                                 frm.repaint();
+                                 shown();
+                                 reached = true;
                                  QTimer::singleShot(0, &frm, [&frm] { frm.close(); });
                              }});
-    if (code != 0 || ms < 0)
-        throw std::runtime_error("the program did not reach its main window");
-    return ms;
+    return code == 0 && reached ? 0 : 2;
+}
+
+/// Wall times in ms of `kRuns` runs of this program with `arguments`, from its start to its "shown".
+std::vector<double> runs(const QStringList &arguments, const QString &configHome)
+{
+    std::vector<double> out;
+    for (int run = 0; run < kRuns; ++run) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, configHome);
+        env.insert(u"QT_QPA_PLATFORM"_s, env.value(u"QT_QPA_PLATFORM"_s, u"offscreen"_s));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer timer;
+        timer.start();
+        p.start(QCoreApplication::applicationFilePath(), arguments);
+        QByteArray said;
+        while (!said.contains("shown") && p.waitForReadyRead(300000))
+            said += p.readAllStandardOutput();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        p.waitForFinished(300000);
+        if (!said.contains("shown") || p.exitCode() != 0)
+            throw std::runtime_error(("no window painted: " + arguments.join(u' ')).toStdString());
+        out.push_back(ms);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+/// One program folder with its database, made by `fill` on top of the demo data.
+QString programFolder(const QTemporaryDir &home, const QString &name, const std::function<void(const QString &)> &fill)
+{
+    const QString dir = home.filePath(name);
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(u"gmr.mdb"_s);
+    makeDatabase(path, u"startup-%1-%2"_s.arg(name).arg(kRows), [&](const QString &file) {
+        createDatabaseFile(file, {});
+        fillDemoData(*openDatabase(file, {}));
+        fill(file);
+    });
+    return dir;
+}
+
+/// Clients in no order, named as people are, with the letter case of a typed list.
+void fillClients(const QString &path, int count)
+{
+    const RawDb db(path);
+    db.exec("BEGIN");
+    const Statement insert(db.handle(), "INSERT INTO Clnt (Nm, Tel, slf) VALUES (?1, ?2, 0)");
+    const QByteArray surnames[] = {"Иванов", "петрова", "Сидоров", "КУЗНЕЦОВА", "Ёлкин", "Егорова", "Smith", "Šimek"};
+    sqlite3_stmt *s = insert.get();
+    for (int i = 0; i < count; ++i) {
+        sqlite3_reset(s);
+        const qint64 n = (qint64(i) * 7919) % count;
+        bindText(s, 1, surnames[n % 8] + ' ' + QByteArray::number(n));
+        bindText(s, 2, "+7 900 " + QByteArray::number(2000000 + i));
+        if (sqlite3_step(s) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    }
+    db.exec("COMMIT");
+}
+
+struct Figures
+{
+    std::vector<double> ms; // sorted
+    double min() const { return ms.front(); }
+    double median() const { return ms[ms.size() / 2]; }
+};
+
+void print(const char *name, const Figures &ours, const Figures &base, const char *what)
+{
+    std::printf("BENCH %s: ratio %.2f (%.0f ms vs %.0f ms), %s; medians %.0f ms vs %.0f ms, best of %d\n", name,
+                ours.min() / base.min(), ours.min(), base.min(), what, ours.median(), base.median(), kRuns);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--bare") == 0)
+        return runBare(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--gmr") == 0)
+        return runGmr(argc, argv);
+    const QCoreApplication app(argc, argv);
     try {
         const QTemporaryDir home;
-        qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
-        const QString programDir = home.filePath(u"program"_s);
-        QDir().mkpath(programDir);
-        const QString path = QDir(programDir).filePath(u"gmr.mdb"_s);
-        createDatabaseFile(path, {});
-        fillDemoData(*openDatabase(path, {}));
-        fillItems(RawDb(path), kRows);
+        const QString config = home.filePath(u"config"_s);
+        const QString demo = programFolder(home, u"demo"_s, [](const QString &) {});
+        const QString items = programFolder(home, u"items"_s,
+                                            [](const QString &file) { fillItems(RawDb(file), kRows); });
+        const QString clients = programFolder(home, u"clients"_s, [](const QString &file) {
+            fillItems(RawDb(file), kRows);
+            fillClients(file, kRows);
+        });
+        const auto db = [](const QString &dir) { return QDir(dir).filePath(u"gmr.mdb"_s); };
 
-        double ours = std::numeric_limits<double>::max();
-        double base = std::numeric_limits<double>::max();
-        for (int run = 0; run < 3; ++run) {
-            ours = std::min(ours, startupMs(programDir));
-            base = std::min(base, baselineMs(path));
-        }
-        std::printf("BENCH startup: ratio %.2f (%.1f ms vs %.1f ms)\n", ours / base, ours, base);
+        const Figures demoOurs{runs({u"--gmr"_s, demo}, config)};
+        const Figures demoBare{runs({u"--bare"_s, db(demo), u"0"_s}, config)};
+        const Figures itemsOurs{runs({u"--gmr"_s, items}, config)};
+        const Figures itemsBare{runs({u"--bare"_s, db(items), QString::number(kRows)}, config)};
+        const Figures clientsOurs{runs({u"--gmr"_s, clients}, config)};
+        print("startup_demo", demoOurs, demoBare, "exec to the painted main window over the demo database");
+        const QByteArray what = "exec to the painted main window over the demo database and "
+                                + QByteArray::number(kRows) + " items";
+        print("startup", itemsOurs, itemsBare, what.constData());
+        const QByteArray clientsWhat = "the program's start-up with " + QByteArray::number(kRows)
+                                       + " clients added vs without them";
+        print("startup_100k_clients", clientsOurs, itemsOurs, clientsWhat.constData());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "startup: %s\n", e.what());
         return 1;

@@ -1,6 +1,7 @@
 // Thumbnails of the attached-files frame: 200 JPEG photos of 2000 × 1500 listed and drawn until every entry
 // shows its picture, against a plain loop that decodes and scales the same files with
 // QImageReader::setScaledSize on one thread.
+#include "benchdb.h"
 #include "core/paths.h"
 #include "ui/framdbflslst.h"
 
@@ -21,7 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kPhotos = 200;
+const int kPhotos = std::max(1, bench::itemCount() / 500); // 200 photos for 100,000 items
 constexpr int kRuns = 3;
 constexpr QSize kPhotoSize(2000, 1500);
 constexpr QSize kThumb(64, 64);

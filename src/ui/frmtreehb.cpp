@@ -332,12 +332,17 @@ int TfrmTreeHB::ShowTreeHB(const TTreeHBCall &call)
     btCallBackProc->setVisible(bool(call.Callback));
 
     bool opened = gui::atBoundary(this, [&] {
-        LoadTree();
-        m_treeHandlers = true;
-        tv->setFocus();
-        buildColumns(call.FieldNames, call.Captions);
-        dsrc->SetDataSet(m_ds);
-        positionOn(m_call.InitialID);
+        {
+            // One busy section for loading the tree and selecting the first folder (a disabled window takes
+            // no focus, so the focus is placed after it).
+            const TreeHBBusy busy(*this, *m_ds, m_busyCount);
+            LoadTree();
+            m_treeHandlers = true;
+            buildColumns(call.FieldNames, call.Captions);
+            dsrc->SetDataSet(m_ds);
+            positionOn(m_call.InitialID);
+        }
+        dbg->setFocus();
         FitColumnWidths(*dbg);
         buildColumnBoxes();
         recolourColumns(m_ds->SortedFields());
@@ -455,7 +460,6 @@ void TfrmTreeHB::positionOn(int id)
     m_keepRecordOnSelect = false;
     if (id > 0)
         m_ds->Locate(m_call.KeyField, id);
-    dbg->setFocus();
 }
 
 void TfrmTreeHB::FormActivate()

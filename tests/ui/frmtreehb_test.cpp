@@ -196,6 +196,45 @@ TEST_F(TreeHB, OpensOnTheInitialRecordsFolderAndGivesTheDatasetBack)
     EXPECT_FALSE(dm.tbTMC.Filtered());
 }
 
+namespace {
+
+// Counts the times a window was disabled or enabled again (each reaches every child widget).
+class EnabledChanges final : public QObject
+{
+public:
+    explicit EnabledChanges(QWidget &window) : m_window(window) { window.installEventFilter(this); }
+    ~EnabledChanges() override { m_window.removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::EnabledChange)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+} // namespace
+
+TEST_F(TreeHB, OneBusySectionPerOpeningAndPerFolderClick)
+{
+    EnabledChanges toggles(frm);
+    int &count = toggles.count;
+    show(materials(au750), [&] {
+        EXPECT_EQ(count, 2); // loading the tree and selecting the first folder: one section
+        EXPECT_EQ(frm.focusWidget(), frm.dbg);
+        count = 0;
+        clickNode(frm.tv, node(frm.tv, u"ДК"_s));
+        EXPECT_EQ(dm.tbTMC.RecordCount(), 1); // Рубин
+        EXPECT_EQ(count, 2);
+        frm.btCancel->click();
+    });
+}
+
 TEST_F(TreeHB, QuickFindMovesTheGridAndThePictureFollows)
 {
     QDir().mkpath(AppPaths::matImgDir());

@@ -208,7 +208,6 @@ void TDataSet::DefineDataFields(const std::vector<TFieldDef> &defs)
 
 TRecordPtr TDataSet::NewRecord() const
 {
-    // Calc stays empty until the row's lookup and calculated values are first computed.
     auto r = std::make_shared<TRecord>();
     r->Data.resize(size_t(m_dataCount));
     return r;
@@ -323,8 +322,8 @@ QVariant TDataSet::recordValue(TRecord &record, const TField &field)
     }
     if (m_calcCount == 0 || field.m_slot < 0)
         return {};
-    ensureCalc(record);
-    return size_t(field.m_slot) < record.Calc.size() ? record.Calc[size_t(field.m_slot)] : QVariant();
+    const CalcEntry *entry = ensureCalc(record);
+    return entry && size_t(field.m_slot) < entry->Values.size() ? entry->Values[size_t(field.m_slot)] : QVariant();
 }
 
 QVariant TDataSet::sortValue(TRecord &record, const TField &field)
@@ -376,16 +375,52 @@ TField *TDataSet::lookupResult(TField &field) const
     return field.m_lookupResult;
 }
 
-void TDataSet::ensureCalc(TRecord &record)
+TDataSet::CalcEntry *TDataSet::calcEntry(const TRecord &record)
 {
-    if (record.CalcStamp != calcStamp())
-        computeCalc(record);
+    const int slot = record.CalcSlot.Value;
+    if (slot < 0 || size_t(slot) >= m_calcCache.size() || m_calcCache[size_t(slot)].Owner != &record)
+        return nullptr;
+    return &m_calcCache[size_t(slot)];
+}
+
+TDataSet::CalcEntry &TDataSet::takeCalcEntry(const TRecord &record)
+{
+    if (CalcEntry *own = calcEntry(record))
+        return *own;
+    // Entries are taken in turn; the one taken belonged to the row computed longest ago. The cache never
+    // grows after its first use, so an entry a caller holds stays where it is.
+    if (m_calcCache.empty())
+        m_calcCache.resize(kCalcCachedRows);
+    const size_t slot = m_calcNext;
+    m_calcNext = (m_calcNext + 1) % m_calcCache.size();
+    CalcEntry &entry = m_calcCache[slot];
+    entry.Owner = &record;
+    entry.Stamp = 0;
+    record.CalcSlot.Value = int(slot);
+    return entry;
+}
+
+void TDataSet::forgetCalc(const TRecord &record)
+{
+    if (CalcEntry *entry = calcEntry(record))
+        entry->Owner = nullptr;
+    record.CalcSlot.Value = -1;
+}
+
+const TDataSet::CalcEntry *TDataSet::ensureCalc(TRecord &record)
+{
+    const CalcEntry *entry = calcEntry(record);
+    if (entry && entry->Stamp == calcStamp())
+        return entry;
+    computeCalc(record);
+    return calcEntry(record);
 }
 
 void TDataSet::computeCalc(TRecord &record)
 {
-    record.Calc.assign(size_t(m_calcCount), QVariant());
-    record.CalcStamp = calcStamp(); // first, so that reads from the handlers do not recurse
+    CalcEntry &entry = takeCalcEntry(record);
+    entry.Values.assign(size_t(m_calcCount), QVariant());
+    entry.Stamp = calcStamp(); // first, so that reads from the handlers do not recurse
     if (m_calcCount == 0)
         return;
     const TempRecord scope(*this, &record, TDataSetState::dsCalcFields);
@@ -416,8 +451,11 @@ void TDataSet::computeCalc(TRecord &record)
             hit = lds->findByKey(lds->keyIndex(f->LookupKeyFields), key);
         }
         TField *result = hit ? lookupResult(*f) : nullptr;
-        if (result)
-            record.Calc[size_t(f->m_slot)] = lds->recordValue(const_cast<TRecord &>(*hit), *result);
+        if (!result)
+            continue;
+        QVariant value = lds->recordValue(const_cast<TRecord &>(*hit), *result);
+        if (CalcEntry *own = calcEntry(record)) // a lookup into this dataset may have computed other rows
+            own->Values[size_t(f->m_slot)] = std::move(value);
     }
     OnCalcFields(*this);
 }
@@ -499,6 +537,7 @@ void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
     index.ByText.clear();
     index.ByTextOnly = m_rows.size() <= kTextKeyedRows;
     index.ByInteger = !index.ByTextOnly && index.KeyFields.size() == 1 && isIntegerType(index.KeyFields[0]->m_type);
+    index.Unique = false;
     index.Generation = m_generation;
     if (index.ByTextOnly) {
         for (const auto &r : m_rows) {
@@ -509,13 +548,17 @@ void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
     }
     if (index.ByInteger) {
         index.ByNumber.reserve(qsizetype(m_rows.size()));
+        index.Unique = true;
         for (const auto &r : m_rows) {
             const QVariant value = recordValue(*r, *index.KeyFields[0]);
             if (const auto n = integerKey(value)) {
                 const TRecord *&first = index.ByNumber[*n];
                 if (!first)
                     first = r.get();
+                else
+                    index.Unique = false;
             } else {
+                index.Unique = index.Unique && !value.isValid();
                 recordKey(*r, index.KeyFields, scratch);
                 index.ByText.try_emplace(scratch, r.get());
             }
@@ -544,9 +587,10 @@ void TDataSet::setFieldValue(TField &field, QVariant value)
         || (field.m_kind == TFieldKind::fkLookup && m_state == TDataSetState::dsCalcFields)) {
         if (m_state != TDataSetState::dsCalcFields || !m_tempRecord)
             throw dbc::DbError(u"Field '%1' cannot be modified"_s.arg(field.DisplayName()));
-        if (m_tempRecord->Calc.size() < size_t(m_calcCount))
-            m_tempRecord->Calc.resize(size_t(m_calcCount));
-        m_tempRecord->Calc[size_t(field.m_slot)] = coerceValue(value, field.m_type);
+        CalcEntry &entry = takeCalcEntry(*m_tempRecord);
+        if (entry.Values.size() < size_t(m_calcCount))
+            entry.Values.resize(size_t(m_calcCount));
+        entry.Values[size_t(field.m_slot)] = coerceValue(value, field.m_type);
         return;
     }
     if (field.m_kind == TFieldKind::fkLookup) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -50,8 +51,8 @@ struct TFieldDef
 ///
 /// Rows are counted at opening; a row's values stay where its dataset kind keeps them and are converted
 /// when read (`ReadStoredValue`), and a row keeps values of its own once it is edited. Lookup and
-/// calculated values are computed per row when first read and kept until the row, the dataset or a lookup
-/// dataset changes. Main thread only.
+/// calculated values are computed per row when read and kept, for the last rows computed, until the row,
+/// the dataset or a lookup dataset changes. Main thread only.
 class TDataSet
 {
 public:
@@ -283,7 +284,20 @@ private:
     void setFieldValue(TField &field, QVariant value);
     void setLookupValue(TField &field, const QVariant &value);
     quint64 calcStamp() const;
-    void ensureCalc(TRecord &record);
+    /// The lookup and calculated values of one row, kept for the rows computed last.
+    struct CalcEntry
+    {
+        const TRecord *Owner = nullptr; // compared, never read through: the row may be gone
+        quint64 Stamp = 0;
+        std::vector<QVariant> Values;
+    };
+    /// The row's entry when it still has one (whatever its stamp), else null.
+    CalcEntry *calcEntry(const TRecord &record);
+    /// The row's entry, or the entry computed longest ago given to it (stamp 0).
+    CalcEntry &takeCalcEntry(const TRecord &record);
+    void forgetCalc(const TRecord &record);
+    /// The row's entry, computed when it has none or an old stamp; null only when nested handlers took it.
+    const CalcEntry *ensureCalc(TRecord &record);
     void computeCalc(TRecord &record);
     void recalcEditRecord();
     void layoutChanged();
@@ -308,6 +322,10 @@ private:
     void closeRows();
     void rebuildView(const TRecord *keep);
     void sortView();
+    /// The positions in `m_rows` (ascending) of the only rows that can pass a filter "whole-number field =
+    /// number", looked up in the field's kept index; false when the filter is another or the index cannot
+    /// answer.
+    bool rowsPassingEquality(bool hasHandler, std::vector<int> &rows);
     /// Field indexes for the filter expression: positions in the field list, letter case ignored.
     TRowFilter::FieldIndex filterFields() const;
     void parseSort();
@@ -315,6 +333,9 @@ private:
     std::vector<TField *> fieldList(const QString &names) const;
     static QVariantList valueList(const QVariant &values, size_t count);
     int findRecord(const std::vector<TField *> &fields, const QVariantList &values, TLocateOptions options);
+    /// The view index of the row whose whole-number key field has `value` (-1: none in the view), found through
+    /// the key index; nullopt where that index cannot answer (small table, other type, repeated keys).
+    std::optional<int> findByUniqueKey(TField &field, const QVariant &value);
     int viewIndexOf(const TRecord *record) const;
     void moveCursor(int target, bool fireEvents);
     template<typename Op> void runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op);
@@ -370,15 +391,31 @@ private:
         quint64 Generation = 0;
         quint64 Layout = 0; // of the fields in KeyFields
         std::vector<TField *> KeyFields;
-        bool ByTextOnly = false;                             // a small table: every row in ByText
-        bool ByInteger = false;                              // one whole-number field: rows in ByNumber
-        QHash<qint64, const TRecord *> ByNumber;             // by `integerKey`; other values in ByText
-        QHash<size_t, const TRecord *> ByHash;               // the first row whose key text has that hash
+        bool ByTextOnly = false;                 // a small table: every row in ByText
+        bool ByInteger = false;                  // one whole-number field: rows in ByNumber
+        bool Unique = false;                     // ByInteger, no number twice and no value besides numbers and Null
+        QHash<qint64, const TRecord *> ByNumber; // by `integerKey`; other values in ByText
+        QHash<size_t, const TRecord *> ByHash;   // the first row whose key text has that hash
         std::unordered_map<QString, const TRecord *> ByText; // by key text: a small table's rows, else clashes
     };
     static constexpr size_t kTextKeyedRows = 4096; // tables up to this size keep their key texts
     std::deque<KeyIndex> m_keyIndexes;             // lookups into this dataset, built lazily; entries never move
     QString m_keyScratch;
+    // The rows of a whole-number field by value, for filters "field = number" (a tree's folder filter).
+    struct NumberGroups
+    {
+        const TField *Field = nullptr;
+        quint64 Layout = 0;
+        quint64 Generation = 0;
+        bool Usable = false;
+        std::vector<std::pair<qint64, int>> Rows; // (number, position in m_rows), sorted
+    };
+    std::vector<NumberGroups> m_numberGroups;
+    // The lookup and calculated values of the rows computed last (a screen of a grid, a report's rows in
+    // turn), so a big list keeps no such values per row.
+    static constexpr size_t kCalcCachedRows = 1024;
+    std::vector<CalcEntry> m_calcCache;
+    size_t m_calcNext = 0;
 };
 
 /// `DisableControls` for a scope, `EnableControls` on every exit: `const DisableControlsScope quiet(ds);`.

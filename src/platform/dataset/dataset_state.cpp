@@ -43,6 +43,9 @@ void TDataSet::closeRows()
     m_bof = m_eof = true;
     m_modified = false;
     m_keyIndexes.clear();
+    m_calcCache.clear();
+    m_calcNext = 0;
+    m_numberGroups.clear();
     ++m_generation;
     setState(TDataSetState::dsInactive);
 }
@@ -213,7 +216,7 @@ bool TDataSet::Post()
     m_editRecord.reset();
     m_editOrigin = nullptr;
     m_modified = false;
-    record->CalcStamp = 0;
+    forgetCalc(*record);
     ++m_generation;
     setState(TDataSetState::dsBrowse);
     if (!m_sortKeys.empty()) {

@@ -35,11 +35,19 @@ bool matches(const QVariant &fieldValue, const QVariant &wanted, TLocateOptions 
 
 int TDataSet::viewIndexOf(const TRecord *record) const
 {
+    if (!record)
+        return -1;
+    const int known = record->ViewPos.Value;
+    if (known >= 0 && size_t(known) < m_view.size() && m_view[size_t(known)].get() == record)
+        return known;
+    // The view changed since the row was last placed: number every row again, so the next asks are quick.
+    int found = -1;
     for (size_t i = 0; i < m_view.size(); ++i) {
+        m_view[i]->ViewPos.Value = int(i);
         if (m_view[i].get() == record)
-            return int(i);
+            found = int(i);
     }
-    return -1;
+    return found;
 }
 
 void TDataSet::scrolled(int oldCursor)
@@ -192,6 +200,10 @@ int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList
 {
     if (fields.empty() || size_t(values.size()) != fields.size())
         throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(m_name));
+    if (fields.size() == 1 && !options.testFlag(TLocateOption::loPartialKey)) {
+        if (const std::optional<int> at = findByUniqueKey(*fields.front(), values.front()))
+            return *at;
+    }
     for (size_t i = 0; i < m_view.size(); ++i) {
         TRecord &r = *m_view[i];
         bool ok = true;
@@ -201,6 +213,27 @@ int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList
             return int(i);
     }
     return -1;
+}
+
+std::optional<int> TDataSet::findByUniqueKey(TField &field, const QVariant &value)
+{
+    // A whole-number key whose rows all differ (a table's ID) is found through the key index; any other
+    // search reads the rows in turn, as does any search while a row is inserted (it is in the view only).
+    if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type) || m_rows.size() <= kTextKeyedRows
+        || m_baseState == TDataSetState::dsInsert)
+        return std::nullopt;
+    const std::optional<qint64> wanted = integerKey(value);
+    if (!wanted)
+        return std::nullopt;
+    KeyIndex &index = keyIndex(field.FieldName());
+    if (index.Generation != m_generation) {
+        QString scratch;
+        buildKeyIndex(index, scratch);
+    }
+    if (!index.ByInteger || !index.Unique)
+        return std::nullopt;
+    const auto it = index.ByNumber.constFind(*wanted);
+    return it == index.ByNumber.cend() ? -1 : viewIndexOf(*it);
 }
 
 bool TDataSet::Locate(const QString &fields, const QVariant &values, TLocateOptions options)
@@ -252,14 +285,74 @@ void TDataSet::rebuildView(const TRecord *keep)
     TRowFilter::Handler handler;
     if (OnFilterRecord)
         handler = [this](bool &accept) { OnFilterRecord(*this, accept); };
-    m_filter.Select(m_rows, m_view, bool(handler), [&](const TRecordPtr &row) {
+    const auto judge = [&](const TRecordPtr &row) {
         const TempRecord scope(*this, row.get(), TDataSetState::dsFilter);
         return m_filter.Accepts(valueOf, handler);
-    });
+    };
+    std::vector<int> candidates;
+    if (rowsPassingEquality(bool(handler), candidates)) {
+        m_view.clear();
+        for (const int i : candidates) {
+            if (judge(m_rows[size_t(i)]))
+                m_view.push_back(m_rows[size_t(i)]);
+        }
+    } else {
+        m_filter.Select(m_rows, m_view, bool(handler), judge);
+    }
     sortView();
     m_cur = keep ? viewIndexOf(keep) : -1;
     if (m_cur < 0)
         m_cur = m_view.empty() ? -1 : 0;
+}
+
+bool TDataSet::rowsPassingEquality(bool hasHandler, std::vector<int> &rows)
+{
+    if (!m_filter.Judges(hasHandler))
+        return false;
+    const auto equality = m_filter.FieldEqualsNumber();
+    if (!equality || equality->first < 0 || size_t(equality->first) >= m_fields.size())
+        return false;
+    const TField &field = *m_fields[size_t(equality->first)];
+    if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type))
+        return false;
+    std::erase_if(m_numberGroups, [this](const NumberGroups &g) { return g.Layout != m_layout; });
+    NumberGroups *groups = nullptr;
+    for (NumberGroups &g : m_numberGroups) {
+        if (g.Field == &field)
+            groups = &g;
+    }
+    if (!groups) {
+        groups = &m_numberGroups.emplace_back();
+        groups->Field = &field;
+        groups->Layout = m_layout;
+    }
+    if (groups->Generation != m_generation) {
+        // Rows by (number, position); Null never equals, and any other value leaves the rows to be judged.
+        groups->Generation = m_generation;
+        groups->Rows.clear();
+        groups->Usable = true;
+        for (size_t i = 0; i < m_rows.size() && groups->Usable; ++i) {
+            const QVariant value = recordValue(*m_rows[i], field);
+            if (!value.isValid())
+                continue;
+            const std::optional<qint64> number = integerKey(value);
+            groups->Usable = number.has_value();
+            if (number)
+                groups->Rows.emplace_back(*number, int(i));
+        }
+        if (groups->Usable)
+            std::sort(groups->Rows.begin(), groups->Rows.end());
+        else
+            groups->Rows = {};
+    }
+    if (!groups->Usable)
+        return false;
+    const qint64 number = equality->second;
+    auto at = std::lower_bound(groups->Rows.begin(), groups->Rows.end(), std::pair{number, -1});
+    rows.clear();
+    for (; at != groups->Rows.end() && at->first == number; ++at)
+        rows.push_back(at->second);
+    return true;
 }
 
 void TDataSet::sortView()

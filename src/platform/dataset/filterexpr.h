@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace dataset {
 
@@ -25,6 +27,9 @@ public:
     void Bind(const std::function<int(const QString &)> &fieldIndex);
     /// True when the record whose field values `value(slot)` gives passes.
     bool Evaluate(const std::function<QVariant(int)> &value, bool caseInsensitive) const;
+    /// For a text that is only "field = whole number" (either way round), bound: the field's slot and the
+    /// number. A row passes exactly when that field holds that number.
+    std::optional<std::pair<int, qint64>> FieldEqualsNumber() const;
 
     struct Node;
 

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace dataset {
@@ -47,6 +49,10 @@ public:
     /// Whether the row whose values `valueOf` gives passes: the expression must hold (a Null comparison does
     /// not), then `handler`, when there is one, has the last word.
     bool Accepts(const ValueOf &valueOf, const Handler &handler) const;
+
+    /// For a filter text "field = whole number": the field's index and the number (only the rows with
+    /// that number in that field can pass, so a dataset may look them up instead of judging every row).
+    std::optional<std::pair<int, qint64>> FieldEqualsNumber() const;
 
     /// The reachable rows: those of `rows` that pass, in their order, into `view`; all of them when nothing
     /// judges. `judge(row)` tells whether a row passes (the dataset makes it the judged row and asks

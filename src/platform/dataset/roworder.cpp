@@ -31,4 +31,30 @@ std::vector<TRowOrder::Key> TRowOrder::Parse(const QString &sortedFields)
     return keys;
 }
 
+TRowOrder::SortValue::SortValue(QVariant value) : m_value(std::move(value))
+{
+    if (m_value.typeId() != QMetaType::QString)
+        return;
+    m_text = true;
+    m_folded = m_value.toString();
+    // Folds as `compareText` does, letter by letter; a text without capitals stays shared.
+    const qsizetype n = m_folded.size();
+    const QChar *in = m_folded.constData();
+    qsizetype i = 0;
+    while (i < n && in[i].toLower() == in[i])
+        ++i;
+    if (i == n)
+        return;
+    QChar *out = m_folded.data();
+    for (; i < n; ++i)
+        out[i] = out[i].toLower();
+}
+
+int TRowOrder::SortValue::compare(const SortValue &a, const SortValue &b)
+{
+    if (a.m_text && b.m_text)
+        return compareText(a.m_folded, b.m_folded, false);
+    return compareValues(a.m_value, b.m_value, true);
+}
+
 } // namespace dataset

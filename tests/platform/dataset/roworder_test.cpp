@@ -84,6 +84,29 @@ TEST(RowOrderSort, RowsAlreadyInOrderStayAsTheyAre)
     EXPECT_EQ(reads, 3); // one pass, each row's key read once
 }
 
+TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
+{
+    // Names in several alphabets and cases (Ё right after Е), repeated, with Nulls, numbers and amounts
+    // that decide between equal names; the order must be the one `compareValues` gives, stably.
+    const QVariant names[] = {u"ёлка"_s, u"Елена"_s, u"Жанна"_s, u"ЕЛЕНА"_s, u"Ёлка"_s,  u"ÄRGER"_s, u"ärger"_s,
+                              u"Zeta"_s, u"alpha"_s, u"ALPHA"_s, u"Ωmega"_s, u"ωMEGA"_s, u""_s,      QVariant()};
+    std::vector<Row> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({i, names[(i * 7) % std::size(names)], (i * 13) % 5});
+    std::vector<Row> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [](const Row &a, const Row &b) {
+        const int c = dataset::compareValues(a.name, b.name, true);
+        return c != 0 ? c < 0 : dataset::compareValues(a.amount, b.amount, true) > 0;
+    });
+    int reads = 0;
+    TRowOrder::Sort(rows, {false, true}, [&reads](const Row &r, size_t k) {
+        ++reads;
+        return valueOf(r, k);
+    });
+    EXPECT_EQ(ids(rows), ids(expected));
+    EXPECT_LE(reads, 2 * 2 * 400); // the check for order, then each key once
+}
+
 TEST(RowOrderSort, NoKeysLeaveTheRows)
 {
     std::vector<Row> rows = {{2, u"b"_s, 1}, {1, u"a"_s, 1}};
