@@ -391,21 +391,27 @@ QVariant arith(TfrOp op, const QVariant &a, const QVariant &b, TfrExprContext &c
         return toDouble(a) / d;
     }
     const bool anyDouble = (a.isValid() && !isMoney(a) && !isInt(a)) || (b.isValid() && !isMoney(b) && !isInt(b));
-    if (!anyDouble && !isMoney(a) && !isMoney(b)) {
-        const qint64 x = a.toLongLong(), y = b.toLongLong();
-        return op == TfrOp::Add ? x + y : op == TfrOp::Sub ? x - y : x * y;
-    }
+    // Whole numbers and money stay exact; a result past 64 bits is an error, never a wrapped number.
+    const auto exact = [&](qint64 x, qint64 y) {
+        qint64 result = 0;
+        const bool overflow = op == TfrOp::Add   ? __builtin_add_overflow(x, y, &result)
+                              : op == TfrOp::Sub ? __builtin_sub_overflow(x, y, &result)
+                                                 : __builtin_mul_overflow(x, y, &result);
+        if (overflow)
+            ctx.Fail(u"переполнение"_s);
+        return result;
+    };
+    if (!anyDouble && !isMoney(a) && !isMoney(b))
+        return exact(a.toLongLong(), b.toLongLong());
     if (!anyDouble) {
         const Money x = toMoney(a), y = toMoney(b);
-        if (op == TfrOp::Add)
-            return QVariant::fromValue(x + y);
-        if (op == TfrOp::Sub)
-            return QVariant::fromValue(x - y);
+        if (op == TfrOp::Add || op == TfrOp::Sub)
+            return QVariant::fromValue(Money::fromRaw(exact(x.raw(), y.raw())));
         // Money times an integer stays exact; money times money goes through the rounded product.
         if (isInt(b))
-            return QVariant::fromValue(Money::fromRaw(x.raw() * b.toLongLong()));
+            return QVariant::fromValue(Money::fromRaw(exact(x.raw(), b.toLongLong())));
         if (isInt(a))
-            return QVariant::fromValue(Money::fromRaw(y.raw() * a.toLongLong()));
+            return QVariant::fromValue(Money::fromRaw(exact(y.raw(), a.toLongLong())));
         return QVariant::fromValue(x * y.toDouble());
     }
     const double x = toDouble(a), y = toDouble(b);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace report;
 
@@ -169,6 +171,20 @@ TEST(ReportExpr, UnknownNamesFailNamingThem)
     r.Template() = TfrTemplate::FromXml(
         page(band(u"d"_s, u"masterData"_s, 5, memo(u"Memo8"_s, u"[e.\"Nn\"]"_s), u"dataset=\"e\""_s)));
     EXPECT_TRUE(errorOf(r).contains(u"Memo8"_s) && errorOf(r).contains(u"e.Nn"_s)) << errorOf(r).toStdString();
+}
+
+TEST(ReportExpr, WholeNumbersAndMoneyPast64BitsFailInsteadOfWrapping)
+{
+    Table t({u"Amt"_s}, {{QVariant::fromValue(Money::fromRaw(std::numeric_limits<qint64>::max()))}});
+    TfrReport r;
+    r.Data.AddDataSet(u"t"_s, &t);
+    for (const char *text : {"[9223372036854775807 + 1]", "[-9223372036854775807 - 2]", "[4611686018427387904 * 2]",
+                             "[t.\"Amt\" + t.\"Amt\"]", "[t.\"Amt\" * 3]"}) {
+        SCOPED_TRACE(text);
+        r.Template() = TfrTemplate::FromXml(
+            page(band(u"b"_s, u"reportTitle"_s, 10, memo(u"Memo1"_s, QString::fromUtf8(text)))));
+        EXPECT_TRUE(errorOf(r).contains(u"переполнение"_s)) << errorOf(r).toStdString();
+    }
 }
 
 TEST(ReportExpr, NamesResolveThroughHookThenStoreThenBuiltIns)
