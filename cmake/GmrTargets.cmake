@@ -10,6 +10,25 @@ function(gmr_warnings target)
     endif()
 endfunction()
 
+# One precompiled header serves every library, one every test binary, each built by a target of its own
+# kind (a library compiles position-independent code, an executable position-independent executable code,
+# and a header serves only code of its own kind). Precompiling once instead of per target saves most of
+# the time precompiling took.
+function(gmr_pch_anchor name)
+    cmake_parse_arguments(ARG "EXECUTABLE" "" "HEADERS;DEPS" ${ARGN})
+    if(ARG_EXECUTABLE)
+        add_executable(${name} ${PROJECT_SOURCE_DIR}/cmake/pch_anchor_main.cpp)
+        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    else()
+        add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    endif()
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+    gmr_warnings(${name})
+endfunction()
+gmr_pch_anchor(gmr_pch HEADERS ${GMR_PCH_HEADERS} DEPS Qt6::Core)
+
 # gmr_library(NAME DIRS <dir>... [EXCLUDE|ONLY <regex>] [DEPS ...]) — every source of the folders (not of
 # their subfolders unless listed), less the files whose path matches EXCLUDE, or only those matching ONLY.
 function(gmr_library name)
@@ -35,7 +54,7 @@ function(gmr_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    target_precompile_headers(${name} PRIVATE ${GMR_PCH_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM gmr_pch)
     gmr_warnings(${name})
 endfunction()
 
@@ -60,7 +79,7 @@ function(gmr_test name)
         target_link_libraries(${name} PRIVATE gmr_testmain_core)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} gmr_testsupport GTest::gtest)
-    target_precompile_headers(${name} PRIVATE ${GMR_PCH_HEADERS} <gtest/gtest.h> ${PROJECT_SOURCE_DIR}/tests/support/printers.h)
+    target_precompile_headers(${name} REUSE_FROM gmr_test_pch)
     gmr_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
