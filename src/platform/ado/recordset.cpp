@@ -2,6 +2,8 @@
 
 #include "platform/ado/adoerrors.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <numeric>
 
