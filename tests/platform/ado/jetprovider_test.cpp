@@ -740,7 +740,9 @@ TEST(JetTables, OnlyTheDatabasesOwnTablesAndQueriesAreNamed)
     EXPECT_EQ(created.text, u"'__jet_more' is not a valid name.  Make sure that it does not include invalid "
                             u"characters or punctuation and that it is not too long."_s);
 
-    // The database's own tables and queries, one made by another tool just now, still answer.
+    // The database's own tables and queries, one made by another tool just now, still answer, and a new
+    // table may refer to itself.
+    run(*session, u"CREATE TABLE Tree (ID COUNTER PRIMARY KEY, Up LONG REFERENCES Tree (ID))"_s);
     rawExec(path, u"CREATE TABLE Later (A INTEGER)"_s);
     EXPECT_EQ(query(*session, u"SELECT * FROM Q"_s)->rowCount(), 1);
     EXPECT_EQ(query(*session, u"SELECT A FROM [later]"_s)->rowCount(), 0);

@@ -295,14 +295,19 @@ JetSession::Prepared &JetSession::prepared(const QString &text)
 // functions and virtual tables, and the provider's own tables are unknown names to it.
 void JetSession::checkTables(const Translation &translation)
 {
-    if (translation.schemaChange == SchemaChange::CreateTable && isSystemTable(translation.schemaTable))
+    const bool creating = translation.schemaChange == SchemaChange::CreateTable;
+    if (creating && isSystemTable(translation.schemaTable))
         throw OleError(u"'"_s + translation.schemaTable
                            + u"' is not a valid name.  Make sure that it does not include invalid characters or "
                              u"punctuation and that it is not too long."_s,
                        kDbErrorsInCommand);
-    for (const QString &name : translation.tables)
+    for (const QString &name : translation.tables) {
+        // A new table may refer to itself.
+        if (creating && name.compare(translation.schemaTable, Qt::CaseInsensitive) == 0)
+            continue;
         if (!isOwnTable(name, false) && !isOwnTable(name, true))
             throw unknownTable(name);
+    }
 }
 
 bool JetSession::isOwnTable(const QString &name, bool reread)
