@@ -1,5 +1,6 @@
 #include "core/cfgvalues.h"
 
+#include "core/itemrules.h"
 #include "platform/ini/inistore.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -50,7 +51,7 @@ void WriteCfgValues(const TCfgValues &v, ini::IniStore &shared, ini::IniStore &l
     shared.writeString(kAutoNum, u"Fmt"_s, v.DocNFmt);
     bool isInteger = false;
     const int digits = v.DocNCharCnt.trimmed().toInt(&isInteger);
-    if (isInteger)
+    if (isInteger && digits >= 0 && digits <= kMaxDocNDigits)
         shared.writeInteger(kAutoNum, u"NumCharCnt"_s, digits);
     shared.writeBool(kOther, u"NotShowZeroWrk"_s, v.NotShowZeroWrk);
     shared.writeBool(kWrkPrcOnWgh, u"Enable"_s, v.WrkPrcOnWgh);

@@ -35,5 +35,6 @@ extern const QStringList kFRPortSpeeds;
 
 /// Every value from the two stores, the default where one is missing or unreadable.
 TCfgValues ReadCfgValues(const ini::IniStore &shared, const ini::IniStore &local);
-/// Writes every value; the digit count only when its text is an integer (otherwise the stored one stays).
+/// Writes every value; the digit count only when its text is a whole number from 0 to `kMaxDocNDigits`
+/// (otherwise the stored one stays).
 void WriteCfgValues(const TCfgValues &values, ini::IniStore &shared, ini::IniStore &local);

@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "platform/ado/adodefs.h"
 #include "platform/base/abort.h"
 #include "platform/base/money.h"
 #include "platform/dataset/fieldvalue.h"
@@ -401,14 +402,18 @@ bool TDM::OpenDB()
         DB.Database = connectionString(AppPaths::dbPath(), DecodeStr(PasswordSetting ? PasswordSetting() : QString()));
         DB.Connect();
         // The version comes first: nothing opens or writes in a database of another version, and one
-        // without the table or its column is of another version too.
+        // without the table or its column is of another version too. Any other failure of the read (a
+        // damaged file, a failed read) is no version question: it shows its own text below.
         QVariant version;
         try {
             qrDBInfo.Open();
-            version = qrDBInfo.IsEmpty() ? QVariant() : qrDBInfo.FieldByName(u"DBVer"_s).Value();
-        } catch (const dbc::DbError &) {
-            version = QVariant();
+        } catch (const dbc::DbError &e) {
+            if (e.code() != ado::kDbNoTable)
+                throw;
         }
+        if (qrDBInfo.Active() && !qrDBInfo.IsEmpty())
+            if (const dataset::TField *field = qrDBInfo.FindField(u"DBVer"_s))
+                version = field->Value();
         if (!version.isValid() || version.toString() != QLatin1StringView(kDbVersion)) {
             CloseDB();
             failOpen(u"Неверная версия БД."_s, true);

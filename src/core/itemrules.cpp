@@ -25,7 +25,8 @@ double roundTo(double x, int decimals)
 
 QString formatDocN(const QString &format, int digits, qint64 counter, int year)
 {
-    const QString n = QString::number(counter).rightJustified(digits, u'0');
+    // A count stored before it was bounded stays in the settings: bound it here too.
+    const QString n = QString::number(counter).rightJustified(std::min(digits, kMaxDocNDigits), u'0');
     const QString yy = QString::number(year % 100).rightJustified(2, u'0');
     QString result = format;
     result.replace(u"[N]"_s, n, Qt::CaseInsensitive);

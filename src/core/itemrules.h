@@ -13,8 +13,12 @@
 /// to the nearest integer, ties to even.
 double roundTo(double x, int decimals);
 
-/// A receipt number: every "[N]" (any case) becomes `counter` left-padded with "0" to `digits` (a longer
-/// number stays whole), then every "[YY]" (any case) the last two digits of `year`.
+/// The most digits a receipt number pads to: what the number's column holds.
+inline constexpr int kMaxDocNDigits = 255;
+
+/// A receipt number: every "[N]" (any case) becomes `counter` left-padded with "0" to `digits` (at most
+/// `kMaxDocNDigits`; a longer number stays whole), then every "[YY]" (any case) the last two digits of
+/// `year`.
 QString formatDocN(const QString &format, int digits, qint64 counter, int year);
 
 /// The grams of a material line: issued (BQnt), into the item (InArt), handed back (Rmd), loss percent.

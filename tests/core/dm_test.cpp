@@ -12,7 +12,10 @@
 #include "support/fixturedb.h"
 #include "support/guifakes.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +279,7 @@ TEST_F(DmTest, VersionIsCheckedBeforeAnythingIsWritten)
         {"older version missing a column",
          {u"UPDATE DBInfo SET DBVer = '20200101'"_s, u"ALTER TABLE Dvc DROP COLUMN PrtIn"_s}},
         {"no version table", {u"DROP TABLE DBInfo"_s}},
+        {"no version column", {u"ALTER TABLE DBInfo DROP COLUMN DBVer"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,6 +298,43 @@ TEST_F(DmTest, VersionIsCheckedBeforeAnythingIsWritten)
         EXPECT_EQ(other.scalar(u"SELECT Count(*) FROM TMC"_s).toInt64(), rowsBefore);
         dm.CloseDB();
     }
+}
+
+// A damaged file is no version question: the failed read of the version table shows its own text, as
+// every other failure of the opening does.
+TEST_F(DmTest, DamagedVersionTableShowsItsOwnError)
+{
+    FixtureDb other;
+    AppPaths::init(other.dir(), cfgDir.path());
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(other.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                           "WHERE name = 'DBInfo'",
+                           -1, &stmt, nullptr);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        page = sqlite3_column_int64(stmt, 0);
+        pageSize = sqlite3_column_int64(stmt, 1);
+        sqlite3_finalize(stmt);
+        sqlite3_close(raw);
+    }
+    QFile file(other.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek((page - 1) * pageSize);
+    file.write(QByteArray(int(pageSize), '\x55'));
+    file.close();
+
+    EXPECT_FALSE(dm.OpenDB());
+    ASSERT_EQ(gui.boxes.shown().size(), 1u);
+    EXPECT_TRUE(gui.boxes.shown().front().text.contains(u"malformed"_s))
+        << gui.boxes.shown().front().text.toStdString();
+    EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
 }
 
 // A table that fails to open late in the opening still shows its text and ends the program.

@@ -31,6 +31,10 @@ TEST_F(DmRules, ReceiptNumbersFollowTheSharedFormatAndAdvanceTheCounter)
     EXPECT_EQ(dm.GetNextDocN(), u"N007/24"_s); // read again: another computer may have changed them
     EXPECT_EQ(stored(u"Cfg"_s, u"DocCntr"_s, u"CfgID"_s, 1).toInt64(), 8);
     EXPECT_EQ(dm.tbCfg.FieldByName(u"DocCntr"_s).AsInteger(), 8);
+
+    // A digit count stored before it was bounded pads no further than the number's column holds.
+    db.exec(u"UPDATE Cfg SET Data = :pData"_s, {{u"pData"_s, "[AutoNum]\r\nFmt=[N]\r\nNumCharCnt=2000000000\r\n"}});
+    EXPECT_EQ(dm.GetNextDocN(), QString(254, u'0') + u'8');
 }
 
 TEST_F(DmRules, TwoConnectionsNumberConcurrentlyWithoutADuplicate)

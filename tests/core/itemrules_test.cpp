@@ -26,6 +26,7 @@ TEST(ReceiptNumber, FormatsCounterYearAndDigits)
         {"every occurrence", u"[N]-[N]-[YY][YY]"_s, 2, 5, 2031, u"05-05-3131"_s},
         {"year with a leading zero", u"[YY]"_s, 4, 1, 2007, u"07"_s},
         {"no placeholders", u"Квитанция"_s, 4, 1, 2025, u"Квитанция"_s},
+        {"digits bounded by the column", u"[N]"_s, 2'000'000'000, 7, 2025, QString(254, u'0') + u'7'},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -175,17 +175,27 @@ TEST_F(FrmCfgTest, EveryControlShowsItsDefaultAndIsWrittenToItsStoreOnClose)
 
 TEST_F(FrmCfgTest, DigitCountThatIsNoNumberKeepsTheStoredOne)
 {
+    const auto storedCount = [this] {
+        ini::MemIniFile shared;
+        shared.setLines(db.scalar(u"SELECT Data FROM Cfg"_s).toString().split(u"\r\n"_s));
+        return shared.readString(u"AutoNum"_s, u"NumCharCnt"_s, {});
+    };
     frm->show();
     test::enterText(frm->edDocNCharCnt, u"5"_s);
     close();
-    frm->show();
-    test::enterText(frm->edDocNCharCnt, u"abc"_s);
-    close();
-    ini::MemIniFile shared;
-    shared.setLines(db.scalar(u"SELECT Data FROM Cfg"_s).toString().split(u"\r\n"_s));
-    EXPECT_EQ(shared.readString(u"AutoNum"_s, u"NumCharCnt"_s, {}), u"5"_s);
+    // No number, or more digits than the number's column holds: the stored count stays.
+    for (const QString &typed : {u"abc"_s, u"2000000000"_s, u"256"_s, u"-1"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        frm->show();
+        test::enterText(frm->edDocNCharCnt, typed);
+        close();
+        EXPECT_EQ(storedCount(), u"5"_s);
+    }
     frm->show();
     EXPECT_EQ(frm->edDocNCharCnt->text(), u"5"_s);
+    test::enterText(frm->edDocNCharCnt, u"255"_s);
+    close();
+    EXPECT_EQ(storedCount(), u"255"_s);
 }
 
 TEST_F(FrmCfgTest, UntickingTheWeightPriceDisablesItsEditAtOnce)

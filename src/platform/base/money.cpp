@@ -34,13 +34,19 @@ void Money::throwOverflow()
     throw dbc::DbError(QStringLiteral("Overflow"));
 }
 
-Money Money::fromDouble(double value)
+bool Money::inRange(double value)
 {
     // 2^63: the first double a signed 64-bit count cannot hold. NaN fails both comparisons.
     constexpr double kLimit = 9223372036854775808.0;
     const double scaled = value * double(kScale);
-    if (!(scaled >= -kLimit && scaled < kLimit))
+    return scaled >= -kLimit && scaled < kLimit;
+}
+
+Money Money::fromDouble(double value)
+{
+    if (!inRange(value))
         throwOverflow();
+    const double scaled = value * double(kScale);
     const double floorV = std::floor(scaled);
     const double diff = scaled - floorV;
     qint64 result = qint64(floorV);
@@ -58,7 +64,7 @@ std::optional<Money> Money::parse(const QString &text)
     bool seenDigit = false;
     bool seenSep = false;
     bool seenSign = false;
-    qint64 whole = 0;
+    quint64 whole = 0;
     QString frac;
     for (const QChar c : text) {
         if (c.isSpace() || c == QChar(0x00A0))
@@ -73,9 +79,9 @@ std::optional<Money> Money::parse(const QString &text)
             if (seenSep) {
                 frac.append(c);
             } else {
-                if (whole > (std::numeric_limits<qint64>::max() / kScale - 9) / 10)
+                whole = whole * 10 + quint64(c.unicode() - u'0');
+                if (whole > quint64(kMaxUnits))
                     return std::nullopt;
-                whole = whole * 10 + (c.unicode() - u'0');
             }
         } else {
             return std::nullopt;
@@ -83,12 +89,12 @@ std::optional<Money> Money::parse(const QString &text)
     }
     if (!seenDigit)
         return std::nullopt;
-    qint64 raw = whole * kScale;
+    quint64 magnitude = whole * quint64(kScale);
     if (!frac.isEmpty()) {
         // Keep five digits: four and one to round on, plus a sticky flag for the rest.
-        qint64 fracScaled = 0;
+        quint64 fracScaled = 0;
         for (int i = 0; i < 4; ++i)
-            fracScaled = fracScaled * 10 + (i < frac.size() ? frac[i].unicode() - u'0' : 0);
+            fracScaled = fracScaled * 10 + quint64(i < frac.size() ? frac[i].unicode() - u'0' : 0);
         if (frac.size() > 4) {
             const int next = frac[4].unicode() - u'0';
             bool rest = false;
@@ -97,9 +103,13 @@ std::optional<Money> Money::parse(const QString &text)
             if (next > 5 || (next == 5 && (rest || (fracScaled & 1))))
                 ++fracScaled;
         }
-        raw += fracScaled;
+        magnitude += fracScaled;
     }
-    return fromRaw(negative ? -raw : raw);
+    // The negative side reaches one ten-thousandth further than the positive one.
+    constexpr quint64 kTop = quint64(std::numeric_limits<qint64>::max());
+    if (magnitude > kTop + (negative ? 1 : 0))
+        return std::nullopt;
+    return fromRaw(negative ? qint64(0 - magnitude) : qint64(magnitude));
 }
 
 QString Money::toString() const

@@ -34,10 +34,13 @@ public:
     /// Nearest ten-thousandth of a double; ties go to even. NaN, infinities and values beyond the
     /// 64-bit range raise "Overflow".
     static Money fromDouble(double value);
+    /// Whether `fromDouble` takes the value (false for NaN and infinities).
+    static bool inRange(double value);
     /// Jet's error for a value money cannot hold.
     [[noreturn]] static void throwOverflow();
     /// Parses "-1234.5678", "1 234,56", "100.50": digits, one '.' or ',' separator, optional sign,
-    /// blanks ignored. More than four decimals round half to even. Empty or malformed text gives nothing.
+    /// blanks ignored. More than four decimals round half to even. Empty or malformed text, and a value
+    /// beyond the 64-bit range, give nothing.
     static std::optional<Money> parse(const QString &text);
 
     constexpr qint64 raw() const { return m_raw; }
@@ -47,19 +50,24 @@ public:
     /// Fixed number of decimals (0 to 4), '.' as separator, after rounding half to even.
     QString toString(int decimals) const;
 
-    constexpr Money operator-() const { return fromRaw(-m_raw); }
-    constexpr Money operator+(Money o) const { return fromRaw(m_raw + o.m_raw); }
-    constexpr Money operator-(Money o) const { return fromRaw(m_raw - o.m_raw); }
-    constexpr Money &operator+=(Money o)
+    // Sums and differences beyond the 64-bit range raise "Overflow".
+    constexpr Money operator-() const { return Money() - *this; }
+    constexpr Money operator+(Money o) const
     {
-        m_raw += o.m_raw;
-        return *this;
+        qint64 sum = 0;
+        if (__builtin_add_overflow(m_raw, o.m_raw, &sum))
+            throwOverflow();
+        return fromRaw(sum);
     }
-    constexpr Money &operator-=(Money o)
+    constexpr Money operator-(Money o) const
     {
-        m_raw -= o.m_raw;
-        return *this;
+        qint64 difference = 0;
+        if (__builtin_sub_overflow(m_raw, o.m_raw, &difference))
+            throwOverflow();
+        return fromRaw(difference);
     }
+    constexpr Money &operator+=(Money o) { return *this = *this + o; }
+    constexpr Money &operator-=(Money o) { return *this = *this - o; }
     /// Product with a quantity, rounded half to even to ten-thousandths.
     Money operator*(double factor) const;
     constexpr auto operator<=>(const Money &) const = default;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -550,6 +551,124 @@ TEST_F(JetProviderTest, LiteralOfTheWrongTypeIsRefusedAndNothingStays)
     EXPECT_TRUE(rs->cell(0, 1).isNull());
 }
 
+// Literals and expressions meet the same ranges parameters do, after SQLite's own arithmetic: a value
+// too large for its column and an expression that overflowed are refused and the statement is undone,
+// so every later read of the table still works.
+TEST_F(JetProviderTest, ValuesOutsideTheColumnsRangeAreRefusedWhateverMadeThem)
+{
+    const QString tooLarge = u"Numeric field overflow."_s;
+    const QString overflow = u"Overflow"_s;
+    run(*session, u"INSERT INTO T (L, D, C, Dt, B) VALUES (1, 1, 1, 45000, 0)"_s);
+    struct Case
+    {
+        const char *column;
+        const char *value;
+        QString error;
+    };
+    const Case cases[] = {
+        {"Dt", "Dt + 3000000", tooLarge},
+        {"Dt", "1e300", tooLarge},
+        {"Dt", "-1e10", tooLarge},
+        {"Dt", "2958466", tooLarge}, // the first day after 9999
+        {"C", "1e300", tooLarge},
+        {"C", "C * 1e15", tooLarge},
+        {"C", "922337203685478", tooLarge},
+        {"C", "-922337203685478", tooLarge},
+        {"L", "99999999999", tooLarge},
+        {"L", "2147483647*2", tooLarge},
+        {"L", "-2147483649", tooLarge},
+        {"L", "2147483647.5", tooLarge}, // rounds to even, past the top
+        {"L", "1e999", overflow},
+        {"D", "1e300 * 1e300", overflow},
+        {"D", "-1e300 * 1e300", overflow},
+        {"B", "1e300 * 1e300", overflow},
+        {"ID", "2147483648", tooLarge},
+        // right at the edges the values are stored
+        {"Dt", "2958465.5", {}},
+        {"Dt", "-657434", {}},
+        {"C", "922337203685477", {}},
+        {"C", "-922337203685477.5", {}},
+        {"L", "2147483647", {}},
+        {"L", "-2147483648", {}},
+        {"L", "2147483646.5", {}},
+        {"D", "1e308", {}},
+        {"B", "1e300", {}},
+    };
+    for (const Case &c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        const QString value = QString::fromLatin1(c.value);
+        const QString update = u"UPDATE T SET %1 = %2 WHERE ID = 1"_s.arg(column, value);
+        SCOPED_TRACE(update.toStdString());
+        const auto before = query(*session, u"SELECT * FROM T"_s);
+        const Failure updated = failureOf([&] { run(*session, update); });
+        EXPECT_EQ(updated.text, c.error);
+        if (column != u"ID"_s) {
+            const Failure inserted = failureOf(
+                [&] { run(*session, u"INSERT INTO T (%1) SELECT %2 FROM T WHERE ID = 1"_s.arg(column, value)); });
+            EXPECT_EQ(inserted.text, c.error);
+        }
+        // Every read of the table still works; a refused write left nothing behind.
+        const Failure read = failureOf([&] {
+            const auto after = query(*session, u"SELECT * FROM T"_s);
+            if (!c.error.isEmpty()) {
+                ASSERT_EQ(after->rowCount(), before->rowCount());
+                for (qsizetype i = 0; i < after->columnCount(); ++i)
+                    EXPECT_EQ(after->cell(0, i), before->cell(0, i)) << i;
+            }
+        });
+        EXPECT_EQ(read.text, QString());
+        run(*session, u"DELETE FROM T WHERE ID <> 1"_s);
+    }
+}
+
+// A statement over many rows is undone whole when one of its rows overflows.
+TEST_F(JetProviderTest, OverflowInALaterRowUndoesTheWholeStatement)
+{
+    for (int l : {1, 3, 2})
+        run(*session, u"INSERT INTO T (L) VALUES (?)"_s, {param({}, OleVariant::fromI4(l))});
+    session->beginTransaction(0);
+    run(*session, u"UPDATE T SET D = 7"_s);
+    const Failure f = failureOf([&] { run(*session, u"UPDATE T SET L = L * 1000000000"_s); });
+    EXPECT_EQ(f.text, u"Numeric field overflow."_s);
+    const Failure copy = failureOf([&] { run(*session, u"INSERT INTO T (L) SELECT L * 1000000000 FROM T"_s); });
+    EXPECT_EQ(copy.text, u"Numeric field overflow."_s);
+    session->commit();
+    const auto rs = query(*session, u"SELECT L, D FROM T ORDER BY ID"_s);
+    ASSERT_EQ(rs->rowCount(), 3);
+    for (qsizetype r = 0; r < 3; ++r) {
+        EXPECT_EQ(rs->cell(r, 0).toInt64(), (std::array{1, 3, 2})[size_t(r)]);
+        EXPECT_EQ(rs->cell(r, 1).toDouble(), 7.0); // the transaction's own earlier write stays
+    }
+}
+
+// The auto-number is a Long too: the number after 2147483647 is not handed out.
+TEST_F(JetProviderTest, AutoNumberStopsAtTheTopOfLong)
+{
+    run(*session, u"INSERT INTO T (ID, L) VALUES (2147483646, 1)"_s);
+    run(*session, u"INSERT INTO T (L) VALUES (2)"_s);
+    EXPECT_EQ(query(*session, u"SELECT @@IDENTITY"_s)->cell(0, 0).toInt64(), 2147483647);
+    const Failure f = failureOf([&] { run(*session, u"INSERT INTO T (L) VALUES (3)"_s); });
+    EXPECT_EQ(f.text, u"Numeric field overflow."_s);
+    const Failure moved = failureOf([&] { run(*session, u"UPDATE T SET ID = ID + 1 WHERE L = 2"_s); });
+    EXPECT_EQ(moved.text, u"Numeric field overflow."_s);
+    const auto rs = query(*session, u"SELECT ID FROM T ORDER BY ID"_s);
+    ASSERT_EQ(rs->rowCount(), 2);
+    EXPECT_EQ(rs->cell(1, 0).toInt64(), 2147483647);
+}
+
+// A computed value that overflows is Jet's overflow, not a printed infinity.
+TEST_F(JetProviderTest, OverflowingSelectExpressionsRaise)
+{
+    run(*session, u"INSERT INTO T (L, D) VALUES (1, 1e300)"_s);
+    for (const QString &sql : {u"SELECT 1e999"_s, u"SELECT -1e999 FROM T"_s, u"SELECT D * D FROM T"_s,
+                               u"SELECT L FROM T WHERE D < 1e400"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(failureOf([&] { query(*session, sql); }).text, u"Overflow"_s);
+    }
+    EXPECT_EQ(query(*session, u"SELECT 1e-999"_s)->cell(0, 0).toDouble(), 0.0);
+    EXPECT_EQ(query(*session, u"SELECT D * 10 FROM T"_s)->cell(0, 0).toDouble(), 1e301);
+}
+
 TEST_F(JetProviderTest, RequiredColumnAndUnknownNames)
 {
     const Failure required = failureOf(
@@ -563,6 +682,74 @@ TEST_F(JetProviderTest, RequiredColumnAndUnknownNames)
     EXPECT_EQ(table.code, kDbNoTable);
     const Failure column = failureOf([&] { query(*session, u"SELECT Nothing FROM T"_s); });
     EXPECT_EQ(column.text, u"No value given for one or more required parameters."_s);
+}
+
+// A Jet text names the database's own tables and queries only. SQLite's catalogue and sequences, its
+// table-valued functions and virtual tables, and the provider's own tables are unknown names to it, and
+// a refused text changes nothing: the password hash and the next auto-number stay.
+TEST(JetTables, OnlyTheDatabasesOwnTablesAndQueriesAreNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"locked.mdb"_s);
+    jet::createDatabase(path, u"pw"_s);
+    rawExec(path, kDataTable);
+    rawExec(path, u"CREATE VIEW Q AS SELECT L FROM T"_s);
+    const auto session = openDb(path, u"pw"_s);
+    run(*session, u"INSERT INTO T (L) VALUES (1)"_s);
+    const auto unknown = [](const char *name) {
+        return u"The Microsoft Jet database engine cannot find the input table or query '%1'.  Make sure it "
+               u"exists and that its name is spelled correctly."_s.arg(QLatin1StringView(name));
+    };
+    struct Case
+    {
+        const char *sql;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM sqlite_master", "sqlite_master"},
+        {"SELECT sql FROM [sqlite_schema]", "sqlite_schema"},
+        {"SELECT * FROM sqlite_temp_master", "sqlite_temp_master"},
+        {"SELECT * FROM SQLITE_SEQUENCE", "SQLITE_SEQUENCE"},
+        {"SELECT * FROM pragma_database_list", "pragma_database_list"},
+        {"SELECT * FROM pragma_table_info", "pragma_table_info"},
+        {"SELECT * FROM dbstat", "dbstat"},
+        {"SELECT * FROM json_each", "json_each"},
+        {"SELECT L FROM T WHERE L IN (SELECT [seq] FROM sqlite_sequence)", "sqlite_sequence"},
+        {"SELECT T.L FROM T INNER JOIN __jet_defaults AS d ON T.S = d.table_name", "__jet_defaults"},
+        {"SELECT * FROM (SELECT [value] FROM __jet_info)", "__jet_info"},
+        {"UPDATE sqlite_sequence SET [seq] = 2147483647", "sqlite_sequence"},
+        {"INSERT INTO sqlite_sequence ([name], [seq]) VALUES ('T', 5)", "sqlite_sequence"},
+        {"DELETE FROM __jet_info", "__jet_info"},
+        {"DELETE FROM [__JET_INFO] WHERE [name] = 'password'", "__JET_INFO"},
+        {"UPDATE __jet_info SET [value] = 'x'", "__jet_info"},
+        {"DROP TABLE __jet_info", "__jet_info"},
+        {"ALTER TABLE __jet_info ADD COLUMN z LONG", "__jet_info"},
+        {"CREATE INDEX ByValue ON __jet_info ([value])", "__jet_info"},
+        {"SELECT * INTO Copy FROM __jet_info", "__jet_info"},
+        {"CREATE TABLE X (A TEXT(64) REFERENCES __jet_info ([name]))", "__jet_info"},
+        {"INSERT INTO T (L) SELECT [seq] FROM sqlite_sequence", "sqlite_sequence"},
+        {"SELECT * FROM Nowhere", "Nowhere"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Failure f = failureOf([&] { run(*session, QString::fromLatin1(c.sql)); });
+        EXPECT_EQ(f.text, unknown(c.name));
+        EXPECT_EQ(f.code, kDbNoTable);
+    }
+    const Failure created = failureOf([&] { run(*session, u"CREATE TABLE __jet_more (A LONG)"_s); });
+    EXPECT_EQ(created.text, u"'__jet_more' is not a valid name.  Make sure that it does not include invalid "
+                            u"characters or punctuation and that it is not too long."_s);
+
+    // The database's own tables and queries, one made by another tool just now, still answer, and a new
+    // table may refer to itself.
+    run(*session, u"CREATE TABLE Tree (ID COUNTER PRIMARY KEY, Up LONG REFERENCES Tree (ID))"_s);
+    rawExec(path, u"CREATE TABLE Later (A INTEGER)"_s);
+    EXPECT_EQ(query(*session, u"SELECT * FROM Q"_s)->rowCount(), 1);
+    EXPECT_EQ(query(*session, u"SELECT A FROM [later]"_s)->rowCount(), 0);
+    run(*session, u"INSERT INTO T (L) VALUES (2)"_s);
+    EXPECT_EQ(query(*session, u"SELECT @@IDENTITY"_s)->cell(0, 0).toInt64(), 2);
+    EXPECT_EQ(failureOf([&] { openDb(path); }).text, u"Not a valid password."_s);
+    EXPECT_EQ(failureOf([&] { openDb(path, u"pw"_s); }).text, QString());
 }
 
 TEST_F(JetProviderTest, IdentityIsPerConnection)

@@ -369,6 +369,49 @@ TEST(JetSqlTranslate, StatementKindsAndSchemaChanges)
     }
 }
 
+// Every table a statement reaches is noted, wherever it is named: the provider lets a text reach only
+// the database's own tables, so one left out here would slip past it.
+TEST(JetSqlTranslate, EveryTableNamedIsNoted)
+{
+    struct Case
+    {
+        const char *jet;
+        QStringList tables;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM A AS x", {u"A"_s}},
+        {"SELECT * FROM (A INNER JOIN B ON A.k = B.k) LEFT JOIN C ON B.k = C.k", {u"A"_s, u"B"_s, u"C"_s}},
+        {"SELECT * FROM A RIGHT JOIN B ON A.k = B.k", {u"A"_s, u"B"_s}},
+        {"SELECT * FROM (SELECT k FROM A) AS s, B", {u"A"_s, u"B"_s}},
+        {"SELECT (SELECT Max(k) FROM B) AS m FROM A WHERE Exists (SELECT * FROM C) OR k In (SELECT k FROM D)",
+         {u"B"_s, u"A"_s, u"C"_s, u"D"_s}},
+        {"SELECT k FROM A UNION SELECT k FROM B ORDER BY 1", {u"A"_s, u"B"_s}},
+        {"SELECT k INTO N FROM A", {u"A"_s}},
+        {"INSERT INTO A (k) SELECT k FROM B", {u"A"_s, u"B"_s}},
+        {"INSERT INTO A (k) VALUES ((SELECT Max(k) FROM B))", {u"A"_s, u"B"_s}},
+        {"UPDATE A SET k = 1 WHERE k In (SELECT k FROM B)", {u"A"_s, u"B"_s}},
+        {"UPDATE A INNER JOIN B ON A.k = B.k SET A.v = B.v", {u"A"_s, u"B"_s}},
+        {"DELETE FROM A WHERE k = 1", {u"A"_s}},
+        {"DELETE A.* FROM A INNER JOIN B ON A.k = B.k", {u"A"_s, u"B"_s}},
+        {"CREATE TABLE N (a LONG REFERENCES A (k), b LONG, CONSTRAINT f FOREIGN KEY (b) REFERENCES B (k))",
+         {u"A"_s, u"B"_s}},
+        {"DROP TABLE A", {u"A"_s}},
+        {"ALTER TABLE A ADD COLUMN c LONG", {u"A"_s}},
+        {"ALTER TABLE A DROP COLUMN c", {u"A"_s}},
+        {"CREATE INDEX i ON A (k)", {u"A"_s}},
+        {"DROP INDEX i ON A", {u"A"_s}},
+        {"SELECT a.k FROM A AS a INNER JOIN a AS b ON a.k = b.k", {u"A"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.jet);
+        QStringList noted = translate(QString::fromUtf8(c.jet)).tables;
+        QStringList want = c.tables;
+        noted.sort();
+        want.sort();
+        EXPECT_EQ(noted, want);
+    }
+}
+
 TEST(JetSqlTranslate, DefaultsKeepTheirJetText)
 {
     const auto tr = translate(u"CREATE TABLE T (a TEXT(10) DEFAULT \"abc\" NOT NULL, b DATETIME DEFAULT #3/15/2021#, "

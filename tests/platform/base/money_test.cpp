@@ -30,18 +30,14 @@ TEST(MoneyRound, HalfEvenOnDecimalDigits)
     }
 }
 
-TEST(MoneyParse, AcceptsBothSeparatorsAndRoundsExtraDecimals)
+struct ParseCase
 {
-    struct Case
-    {
-        QString text;
-        std::optional<qint64> raw;
-    };
-    const Case cases[] = {
-        {u"100.50"_s, 1005000},   {u"1 234,56"_s, 12345600}, {u"-0.0001"_s, -1},    {u"0.00005"_s, 0},
-        {u"0.00015"_s, 2},        {u"0.000051"_s, 1},        {u""_s, std::nullopt}, {u"1.2.3"_s, std::nullopt},
-        {u"abc"_s, std::nullopt}, {u"-"_s, std::nullopt},
-    };
+    QString text;
+    std::optional<qint64> raw; ///< nothing: the text is refused
+};
+
+void expectParsed(std::initializer_list<ParseCase> cases)
+{
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         const auto m = Money::parse(c.text);
@@ -50,6 +46,90 @@ TEST(MoneyParse, AcceptsBothSeparatorsAndRoundsExtraDecimals)
             EXPECT_EQ(m->raw(), *c.raw);
         }
     }
+}
+
+TEST(MoneyParse, AcceptsBothSeparatorsAndRoundsExtraDecimals)
+{
+    expectParsed({
+        {u"100.50"_s, 1005000},
+        {u"1 234,56"_s, 12345600},
+        {u"-0.0001"_s, -1},
+        {u"0.00005"_s, 0},
+        {u"0.00015"_s, 2},
+        {u"0.000051"_s, 1},
+        {u""_s, std::nullopt},
+        {u"1.2.3"_s, std::nullopt},
+        {u"abc"_s, std::nullopt},
+        {u"-"_s, std::nullopt},
+    });
+}
+
+// The whole 64-bit range reads, down to the last ten-thousandth on either side; beyond it nothing does.
+TEST(MoneyParse, ReadsTheWholeRangeAndNothingBeyond)
+{
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    constexpr qint64 kBottom = std::numeric_limits<qint64>::min();
+    expectParsed({
+        {u"922337203685470"_s, 9'223'372'036'854'700'000},
+        {u"922337203685477"_s, 9'223'372'036'854'770'000},
+        {u"922337203685477.5807"_s, kTop},
+        {u"-922337203685477.5808"_s, kBottom},
+        {u"922 337 203 685 477,5807"_s, kTop},
+        {u"922337203685477.5808"_s, std::nullopt},
+        {u"-922337203685477.5809"_s, std::nullopt},
+        {u"922337203685477.58075"_s, std::nullopt}, // rounds up to even, past the top
+        {u"-922337203685477.58075"_s, kBottom},     // rounds to the even bottom itself
+        {u"922337203685478"_s, std::nullopt},
+        {u"99999999999999999999999999"_s, std::nullopt},
+        {u"0000000000000000000000001.5"_s, 15000},
+    });
+}
+
+// Sums and differences past the range raise "Overflow" instead of wrapping to the other sign.
+TEST(MoneyArithmetic, OverflowRaises)
+{
+    const Money top = Money::fromRaw(std::numeric_limits<qint64>::max());
+    const Money bottom = Money::fromRaw(std::numeric_limits<qint64>::min());
+    const Money tick = Money::fromRaw(1);
+    struct Case
+    {
+        const char *name;
+        std::function<Money()> call;
+    };
+    const Case cases[] = {
+        {"top + tick", [&] { return top + tick; }},
+        {"bottom - tick", [&] { return bottom - tick; }},
+        {"tick - bottom", [&] { return tick - bottom; }},
+        {"-bottom", [&] { return -bottom; }},
+        {"top += top",
+         [&] {
+             Money m = top;
+             m += top;
+             return m;
+         }},
+        {"bottom -= tick",
+         [&] {
+             Money m = bottom;
+             m -= tick;
+             return m;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const dbc::DbError &e) {
+            EXPECT_EQ(e.message(), u"Overflow"_s);
+        }
+    }
+    // Right at the edges the results are values.
+    EXPECT_EQ((top - tick + tick).raw(), top.raw());
+    EXPECT_EQ((bottom + tick - tick).raw(), bottom.raw());
+    EXPECT_EQ((-top).raw(), bottom.raw() + 1);
+    Money m = bottom;
+    m += top;
+    EXPECT_EQ(m.raw(), -1);
 }
 
 TEST(MoneyText, FormatsWithoutBinaryNoise)

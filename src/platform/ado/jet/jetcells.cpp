@@ -46,6 +46,22 @@ double checkedDate(double ole)
     return ole;
 }
 
+/// A real read as a whole number, rounded as Jet rounds to Long; one past 64 bits is an error.
+qint64 wholeOf(double d)
+{
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    const double r = std::nearbyint(d);
+    if (!(r >= -kLimit && r < kLimit))
+        Money::throwOverflow();
+    return qint64(r);
+}
+
+bool isLongValue(double d)
+{
+    const double r = std::nearbyint(d);
+    return r >= std::numeric_limits<qint32>::min() && r <= std::numeric_limits<qint32>::max();
+}
+
 } // namespace
 
 CellKind cellKindOf(JetType type)
@@ -98,10 +114,10 @@ void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
         if (storage == SQLITE_INTEGER)
             return appendLong(rs, sqlite3_column_int64(s, c));
         if (storage == SQLITE_FLOAT)
-            return appendLong(rs, qint64(std::nearbyint(sqlite3_column_double(s, c))));
+            return appendLong(rs, wholeOf(sqlite3_column_double(s, c)));
         if (storage == SQLITE_TEXT)
             if (const auto n = parseNumber(textCell(s, c)))
-                return appendLong(rs, qint64(std::nearbyint(*n)));
+                return appendLong(rs, wholeOf(*n));
         break;
     case CellKind::Double:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
@@ -139,12 +155,48 @@ void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
     case CellKind::Raw:
         switch (storage) {
         case SQLITE_INTEGER: return rs.appendInt(sqlite3_column_int64(s, c), vtI8);
-        case SQLITE_FLOAT: return rs.appendReal(sqlite3_column_double(s, c), vtR8);
+        case SQLITE_FLOAT: {
+            // An expression that overflowed a double is Jet's overflow, not a value.
+            const double d = sqlite3_column_double(s, c);
+            if (!std::isfinite(d))
+                Money::throwOverflow();
+            return rs.appendReal(d, vtR8);
+        }
         case SQLITE_TEXT: return appendUtf8Cell(rs, s, c);
         default: return appendBlobCell(rs, s, c, storage);
         }
     }
     rs.appendNull();
+}
+
+NumberFit numberFit(JetType type, sqlite3_value *number)
+{
+    if (sqlite3_value_type(number) == SQLITE_INTEGER) {
+        const qint64 i = sqlite3_value_int64(number);
+        switch (type) {
+        case JetType::Counter:
+        case JetType::Long:
+            return i >= std::numeric_limits<qint32>::min() && i <= std::numeric_limits<qint32>::max()
+                       ? NumberFit::Fits
+                       : NumberFit::TooLarge;
+        case JetType::Currency:
+            return i >= -kMaxCurrencyUnits && i <= kMaxCurrencyUnits ? NumberFit::Fits : NumberFit::TooLarge;
+        case JetType::DateTime: return oledate::inRange(double(i)) ? NumberFit::Fits : NumberFit::TooLarge;
+        default: return NumberFit::Fits;
+        }
+    }
+    const double d = sqlite3_value_double(number);
+    if (!std::isfinite(d))
+        return NumberFit::Infinite;
+    bool fits = true;
+    switch (type) {
+    case JetType::Counter:
+    case JetType::Long: fits = isLongValue(d); break;
+    case JetType::Currency: fits = Money::inRange(d); break;
+    case JetType::DateTime: fits = oledate::inRange(d); break;
+    default: break;
+    }
+    return fits ? NumberFit::Fits : NumberFit::TooLarge;
 }
 
 /// Settles a computed column's type from its values: text wins, then binary, then real, then integer.

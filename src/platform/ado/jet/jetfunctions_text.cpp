@@ -493,7 +493,8 @@ void strConv(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
 }
 
-// Choose(index, v1, v2, ...): the value at the rounded index; Null outside 1..count.
+// Choose(index, v1, v2, ...): the value at the index rounded to the nearest whole number (ties to even,
+// as Jet rounds to a whole number everywhere); Null outside 1..count.
 void choose(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (isNull(argv[0]))
@@ -501,7 +502,7 @@ void choose(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     double d = 0;
     if (!argNumber(ctx, argv[0], d))
         return;
-    const double index = std::floor(d);
+    const double index = std::nearbyint(d);
     if (index < 1 || index > argc - 1)
         return sqlite3_result_null(ctx);
     sqlite3_result_value(ctx, argv[int(index)]);

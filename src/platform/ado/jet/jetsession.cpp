@@ -36,6 +36,19 @@ const QString kMismatch = u"Data type mismatch in criteria expression."_s;
 const QString kTooSmall = u"The field is too small to accept the amount of data you attempted to add.  "
                           u"Try inserting or pasting less data."_s;
 
+// What a write may not store, found after SQLite's own conversion.
+const OleError kMismatchError(kMismatch, kDbCantConvertValue);
+const OleError kTooSmallError(kTooSmall, kEFail);
+const OleError kFieldOverflowError(u"Numeric field overflow."_s, kDbCantConvertValue);
+const OleError kOverflowError(u"Overflow"_s, kDbCantConvertValue);
+
+OleError unknownTable(const QString &name)
+{
+    return OleError(u"The Microsoft Jet database engine cannot find the input table or query '"_s + name
+                        + u"'.  Make sure it exists and that its name is spelled correctly."_s,
+                    kDbNoTable);
+}
+
 /// Binds a value by its own kind (the target column is unknown or the value is already coerced).
 void bindValue(sqlite3_stmt *stmt, int index, const OleVariant &v)
 {
@@ -120,9 +133,7 @@ OleError mapSqliteError(int rc, const QString &message)
         QString name = message.mid(15);
         if (name.startsWith(u"main."_s))
             name = name.mid(5);
-        return OleError(u"The Microsoft Jet database engine cannot find the input table or query '"_s + name
-                            + u"'.  Make sure it exists and that its name is spelled correctly."_s,
-                        kDbNoTable);
+        return unknownTable(name);
     }
     // Jet takes an unknown name for a parameter without a value
     if (message.startsWith(u"no such column: "_s))
@@ -238,6 +249,7 @@ JetSession::Prepared &JetSession::prepared(const QString &text)
     auto entry = std::make_unique<Prepared>();
     entry->text = text;
     entry->translation = translate(text);
+    checkTables(entry->translation);
     if (!entry->translation.identity) {
         const QByteArray sql = entry->translation.sql.toUtf8();
         sqlite3_stmt *stmt = nullptr;
@@ -277,6 +289,38 @@ JetSession::Prepared &JetSession::prepared(const QString &text)
         m_lru.pop_back();
     }
     return *m_lru.front();
+}
+
+// A Jet text reaches the database's own tables and queries only: SQLite's catalogue, its table-valued
+// functions and virtual tables, and the provider's own tables are unknown names to it.
+void JetSession::checkTables(const Translation &translation)
+{
+    const bool creating = translation.schemaChange == SchemaChange::CreateTable;
+    if (creating && isSystemTable(translation.schemaTable))
+        throw OleError(u"'"_s + translation.schemaTable
+                           + u"' is not a valid name.  Make sure that it does not include invalid characters or "
+                             u"punctuation and that it is not too long."_s,
+                       kDbErrorsInCommand);
+    for (const QString &name : translation.tables) {
+        // A new table may refer to itself.
+        if (creating && name.compare(translation.schemaTable, Qt::CaseInsensitive) == 0)
+            continue;
+        if (!isOwnTable(name, false) && !isOwnTable(name, true))
+            throw unknownTable(name);
+    }
+}
+
+bool JetSession::isOwnTable(const QString &name, bool reread)
+{
+    // Another seat may have made a table since the list was read: a name not found reads it again.
+    if (!m_ownTablesRead || reread) {
+        m_ownTables.clear();
+        for (const TableEntry &t : listTables(m_db))
+            if (!isSystemTable(t.name))
+                m_ownTables.insert(t.name.toLower());
+        m_ownTablesRead = true;
+    }
+    return m_ownTables.contains(name.toLower());
 }
 
 void JetSession::bindParameters(Prepared &entry, const std::vector<ParamValue> &params)
@@ -438,7 +482,10 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRe
             try {
                 readCell(*rowset, stmt, c, kinds[c]);
             } catch (const dbc::DbError &e) {
-                // A stored value the column's type cannot hold: say which column, invent nothing.
+                // A computed value that overflowed is the expression's overflow; a stored value the
+                // column's type cannot hold says which column, and nothing is invented.
+                if (kinds[c] == CellKind::Raw)
+                    throw OleError(e.message(), kDbCantConvertValue);
                 throw OleError(u"%1: the value stored in column '%2' cannot be read."_s.arg(
                                    e.message(), entry.columns[size_t(c)].name),
                                kDbCantConvertValue);
@@ -470,13 +517,13 @@ qint64 JetSession::runWrite(Prepared &entry)
             rc != SQLITE_OK)
             throwSqlite(rc);
     }
-    m_writeError.clear();
+    m_writeError = nullptr;
     m_writeCheck = checked ? &entry.writeCheck : nullptr;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
     m_writeCheck = nullptr;
     const qint64 changes = sqlite3_changes64(m_db);
-    if (rc == SQLITE_DONE && m_writeError.isEmpty()) {
+    if (rc == SQLITE_DONE && !m_writeError) {
         if (checked
             && sqlite3_exec(m_db, own ? "COMMIT" : "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const OleError error = mapSqliteError(sqlite3_extended_errcode(m_db),
@@ -486,49 +533,74 @@ qint64 JetSession::runWrite(Prepared &entry)
         }
         return changes;
     }
-    const OleError error = !m_writeError.isEmpty()
-                               ? OleError(m_writeError, m_writeError == kMismatch ? kDbCantConvertValue : kEFail)
-                               : mapSqliteError(sqlite3_extended_errcode(m_db),
-                                                QString::fromUtf8(sqlite3_errmsg(m_db)));
+    const OleError error = m_writeError ? *m_writeError
+                                        : mapSqliteError(sqlite3_extended_errcode(m_db),
+                                                         QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_reset(stmt);
     if (checked)
         sqlite3_exec(m_db, undo, nullptr, nullptr, nullptr);
     throw error;
 }
 
+namespace {
+
+/// Why a column of `type` may not store `value` as SQLite converted it; null when it may.
+const OleError *refusal(const ColumnType &type, sqlite3_value *value)
+{
+    const bool numeric = isNumericJet(type.type) || type.type == JetType::Counter;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL: return nullptr;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        if (!numeric)
+            return nullptr;
+        switch (numberFit(type.type, value)) {
+        case NumberFit::Fits: return nullptr;
+        case NumberFit::TooLarge: return &kFieldOverflowError;
+        case NumberFit::Infinite: return &kOverflowError;
+        }
+        return nullptr;
+    case SQLITE_TEXT:
+        if (numeric)
+            return &kMismatchError;
+        if (type.type == JetType::Text) {
+            sqlite3_value_text16(value);
+            if (sqlite3_value_bytes16(value) / 2 > type.textLength)
+                return &kTooSmallError;
+        }
+        return nullptr;
+    default: return numeric ? &kMismatchError : nullptr;
+    }
+}
+
+} // namespace
+
+// Every row a checked write stores passes here after SQLite's own conversion, whatever made its
+// values: parameters, literals, expressions, defaults, the next auto-number.
 void JetSession::preupdateHook(void *self, sqlite3 *db, int op, const char *dbName, const char *table, qint64, qint64)
 {
     auto *session = static_cast<JetSession *>(self);
     const WriteCheck *check = session->m_writeCheck;
-    if (!check || !session->m_writeError.isEmpty() || (op != SQLITE_INSERT && op != SQLITE_UPDATE)
+    if (!check || session->m_writeError || (op != SQLITE_INSERT && op != SQLITE_UPDATE)
         || sqlite3_stricmp(dbName, "main") != 0 || sqlite3_stricmp(table, check->table.constData()) != 0)
         return;
     const int count = std::min(sqlite3_preupdate_count(db), int(check->types.size()));
     for (int i = 0; i < count; ++i) {
         const ColumnType &type = check->types[size_t(i)];
-        if (!isNumericJet(type.type) && type.type != JetType::Text)
+        if (!isNumericJet(type.type) && type.type != JetType::Counter && type.type != JetType::Text)
             continue;
         sqlite3_value *value = nullptr;
         if (sqlite3_preupdate_new(db, i, &value) != SQLITE_OK || !value)
             continue;
-        const int storage = sqlite3_value_type(value);
-        if (storage != SQLITE_TEXT && storage != SQLITE_BLOB)
+        const OleError *problem = refusal(type, value);
+        if (!problem)
             continue;
         // An update leaves alone what another tool stored in a column it does not touch.
         sqlite3_value *old = nullptr;
         if (op == SQLITE_UPDATE && sqlite3_preupdate_old(db, i, &old) == SQLITE_OK && sameValue(old, value))
             continue;
-        if (isNumericJet(type.type) && (storage == SQLITE_TEXT || storage == SQLITE_BLOB)) {
-            session->m_writeError = kMismatch;
-            return;
-        }
-        if (type.type == JetType::Text && storage == SQLITE_TEXT) {
-            sqlite3_value_text16(value);
-            if (sqlite3_value_bytes16(value) / 2 > type.textLength) {
-                session->m_writeError = kTooSmall;
-                return;
-            }
-        }
+        session->m_writeError = problem;
+        return;
     }
 }
 
@@ -537,6 +609,7 @@ void JetSession::clearCaches()
     m_byText.clear();
     m_lru.clear();
     m_tables.clear();
+    m_ownTablesRead = false;
 }
 
 void JetSession::afterDdl(const Prepared &entry)

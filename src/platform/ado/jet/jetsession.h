@@ -5,6 +5,7 @@
 #include "platform/ado/provider.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <list>
@@ -14,6 +15,8 @@
 struct sqlite3;
 
 namespace ado::jet {
+
+struct Translation;
 
 /// An open Jet data source over one SQLite connection. Jet SQL is translated, prepared once and kept
 /// in a small LRU of statements; values follow Jet's conventions (see jettypes.h).
@@ -49,6 +52,8 @@ private:
     struct WriteCheck;
 
     Prepared &prepared(const QString &text);
+    void checkTables(const Translation &translation);
+    bool isOwnTable(const QString &name, bool reread);
     void bindParameters(Prepared &entry, const std::vector<ParamValue> &params);
     std::shared_ptr<const Rowset> readRows(Prepared &entry, qint64 maxRecords);
     qint64 runWrite(Prepared &entry);
@@ -64,8 +69,10 @@ private:
     std::list<std::unique_ptr<Prepared>> m_lru; // most recent first
     QHash<QString, std::list<std::unique_ptr<Prepared>>::iterator> m_byText;
     QHash<QString, std::vector<TableColumn>> m_tables; // by lower-cased name
-    const WriteCheck *m_writeCheck = nullptr;          // set while a write runs
-    QString m_writeError;
+    QSet<QString> m_ownTables;                         // lower-cased; read on first need
+    bool m_ownTablesRead = false;
+    const WriteCheck *m_writeCheck = nullptr; // set while a write runs
+    const OleError *m_writeError = nullptr;   // the first value the running write may not store
     int m_transactionLevel = 0;
     QString m_defaultDatabase;
 };

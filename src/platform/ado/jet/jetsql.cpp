@@ -143,6 +143,13 @@ void Emitter::ident(const QString &name)
     put(u"\"");
 }
 
+void Emitter::table(const QString &name)
+{
+    ident(name);
+    if (!m_tables.contains(name, Qt::CaseInsensitive))
+        m_tables.append(name);
+}
+
 void Emitter::string(const QString &text)
 {
     QString quoted = text;
@@ -530,7 +537,7 @@ void Emitter::core(const SelectCore &c)
 void Emitter::tableRef(const TableRef &t)
 {
     switch (t.kind) {
-    case TableRef::Kind::Table: ident(t.name); break;
+    case TableRef::Kind::Table: table(t.name); break;
     case TableRef::Kind::Subquery:
         put(u"(");
         select(*t.select);
@@ -584,7 +591,7 @@ void Emitter::update(const Statement &st)
         raise(u"Operation must use an updateable query."_s);
 
     put(u"UPDATE ");
-    ident(target->name);
+    table(target->name);
     if (src.kind == TableRef::Kind::Table) {
         if (!src.alias.isEmpty()) {
             put(u" AS ");
@@ -645,7 +652,7 @@ void Emitter::remove(const Statement &st)
     if (!target || target->kind != TableRef::Kind::Table)
         raise(u"Could not delete from specified tables."_s);
     put(u"DELETE FROM ");
-    ident(target->name);
+    table(target->name);
     if (src.kind == TableRef::Kind::Table) {
         if (!src.alias.isEmpty()) {
             put(u" AS ");
@@ -687,7 +694,7 @@ void Emitter::statement(const Statement &st, Translation *tr)
     }
     case Statement::Kind::Insert:
         put(u"INSERT INTO ");
-        ident(st.table);
+        table(st.table);
         if (!st.columns.empty()) {
             put(u" (");
             for (size_t i = 0; i < st.columns.size(); ++i) {
@@ -724,7 +731,7 @@ void Emitter::statement(const Statement &st, Translation *tr)
         if (col.defaultValue)
             tr->jetDefaults.push_back({st.table, col.name, col.defaultJetText});
         put(u"ALTER TABLE ");
-        ident(st.table);
+        table(st.table);
         put(u" ADD COLUMN ");
         columnDef(col, true);
         return;
@@ -734,7 +741,7 @@ void Emitter::statement(const Statement &st, Translation *tr)
         tr->schemaTable = st.table;
         tr->schemaColumn = st.columns.front();
         put(u"ALTER TABLE ");
-        ident(st.table);
+        table(st.table);
         put(u" DROP COLUMN ");
         ident(st.columns.front());
         return;
@@ -742,7 +749,7 @@ void Emitter::statement(const Statement &st, Translation *tr)
         tr->schemaChange = SchemaChange::DropTable;
         tr->schemaTable = st.table;
         put(u"DROP TABLE ");
-        ident(st.table);
+        table(st.table);
         return;
     case Statement::Kind::CreateIndex:
         tr->schemaChange = SchemaChange::CreateIndex;
@@ -750,7 +757,7 @@ void Emitter::statement(const Statement &st, Translation *tr)
         put(st.unique ? u"CREATE UNIQUE INDEX " : u"CREATE INDEX ");
         ident(st.index);
         put(u" ON ");
-        ident(st.table);
+        table(st.table);
         put(u" (");
         for (size_t i = 0; i < st.columns.size(); ++i) {
             if (i)
@@ -766,6 +773,7 @@ void Emitter::statement(const Statement &st, Translation *tr)
         tr->schemaTable = st.table;
         put(u"DROP INDEX ");
         ident(st.index);
+        m_tables.append(st.table);
         return;
     }
 }
@@ -780,6 +788,7 @@ Translation translate(const QString &jetSql)
     Emitter emitter((qsizetype(1) << 20) + jetSql.size() * 32);
     emitter.statement(st, &tr);
     tr.sql = emitter.take();
+    tr.tables = emitter.takeTables();
     tr.params = parser.params();
     tr.identity = parser.identity();
     if (tr.returnsRows && st.kind == Statement::Kind::Select)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -43,6 +44,9 @@ struct Translation
     std::vector<DateSource> itemDates;
     /// "SELECT @@IDENTITY": answered by the provider from the connection's last insert.
     bool identity = false;
+    /// Every existing table or query the statement reads, writes, changes or refers to, each once (a
+    /// table it creates is `schemaTable`).
+    QStringList tables;
 
     /// DDL only: the kind of change, the table it touches (a created, altered or dropped table, the
     /// table of an index) and the column of ADD/DROP COLUMN; `SELECT ... INTO` reports CreateTable.

@@ -45,7 +45,7 @@ void Emitter::columnDef(const ColumnDef &col, bool keepPrimaryKey)
         defaultValue(*col.defaultValue);
     if (!col.refTable.isEmpty()) {
         put(u" REFERENCES ");
-        ident(col.refTable);
+        table(col.refTable);
         if (!col.refColumns.empty()) {
             put(u" (");
             for (size_t i = 0; i < col.refColumns.size(); ++i) {
@@ -121,7 +121,7 @@ void Emitter::createTable(const Statement &st, Translation *tr)
             put(u"FOREIGN KEY ");
             names(c.columns);
             put(u" REFERENCES ");
-            ident(c.refTable);
+            table(c.refTable);
             if (!c.refColumns.empty()) {
                 put(u" ");
                 names(c.refColumns);

@@ -6,6 +6,7 @@
 #include "platform/ado/jet/jetsql_ast.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
 
     QString take() { return std::move(m_out); }
     void statement(const Statement &st, Translation *tr);
+    /// Every existing table or query the statement named, each once.
+    QStringList takeTables() { return std::move(m_tables); }
 
 private:
     struct Scope
@@ -38,6 +41,8 @@ private:
 
     void put(QStringView text);
     void ident(const QString &name);
+    /// An existing table or query: written as a name and noted.
+    void table(const QString &name);
     void string(const QString &text);
 
     void expr(const Expr &e, Ctx ctx);
@@ -61,6 +66,7 @@ private:
     void createTable(const Statement &st, Translation *tr);
 
     QString m_out;
+    QStringList m_tables;
     qsizetype m_cap;
     std::vector<Scope> m_scopes;
     // A RIGHT JOIN goes out as the LEFT JOIN of its sides (SQLite plans those far better) unless a bare *

@@ -4,6 +4,8 @@
 #include "platform/ado/jet/jetfunctions_common.h"
 #include "platform/ado/jet/jetsql_parser_p.h"
 
+#include <cmath>
+
 namespace ado::jet::detail {
 
 using namespace Qt::Literals::StringLiterals;
@@ -306,6 +308,9 @@ ExprPtr Parser::parsePrimary()
     const Token &t = cur();
     switch (t.kind) {
     case TokKind::Number: {
+        // A number no double holds ("1e999") overflows here, as Jet's does, rather than becoming infinity.
+        if (std::isinf(t.text.toDouble()))
+            raise(u"Overflow"_s);
         auto e = node(Expr::Kind::Number);
         e->name = t.text;
         advance();
