@@ -37,14 +37,13 @@ public:
         connect(this, &QHeaderView::sectionCountChanged, this, [this] { m_mostLevels = -1; });
     }
 
-    // The titles' levels change with the model's header data (the header's own headerDataChanged is a slot).
     void setModel(QAbstractItemModel *model) override
     {
-        disconnect(m_headerData);
+        if (this->model())
+            disconnect(this->model(), &QAbstractItemModel::headerDataChanged, this, nullptr);
         QHeaderView::setModel(model);
-        m_mostLevels = -1;
         if (model)
-            m_headerData = connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { m_mostLevels = -1; });
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { m_mostLevels = -1; });
     }
 
     QSize sizeHint() const override
@@ -155,7 +154,6 @@ private:
 
     DBGrid &m_grid;
     mutable int m_mostLevels = -1; // the most levels of a title; -1: count again
-    QMetaObject::Connection m_headerData;
 };
 
 // ---- grid ----
@@ -183,7 +181,13 @@ DBGrid::DBGrid(QWidget *parent)
         syncFromDataSet();
         updateIndicator();
     };
-    m_model->OnEditingChanged = [this] { updateIndicator(); };
+    m_model->OnEditingChanged = [this] {
+        if (!isEditingState(DataSet()))
+            m_appended = false;
+        updateIndicator();
+    };
+    m_model->OnFieldChanged = [this] { m_appended = false; };
+    m_model->OnCheckBrowseMode = [this] { dropUntouchedRow(); };
     m_model->OnUpdateData = [this] {
         if (!m_editor || !isDirty(m_editor) || !m_editIndex.isValid())
             return;
@@ -223,12 +227,15 @@ DBGrid::~DBGrid()
     m_model->OnChanged = nullptr;
     m_model->OnEditingChanged = nullptr;
     m_model->OnUpdateData = nullptr;
+    m_model->OnFieldChanged = nullptr;
+    m_model->OnCheckBrowseMode = nullptr;
 }
 
 void DBGrid::SetDataSource(dataset::TDataSource *source)
 {
     HideEditor();
     m_selectedRows.clear();
+    m_appended = false;
     m_model->SetDataSource(source);
 }
 
@@ -322,8 +329,8 @@ void DBGrid::HideEditor()
     QWidget *editor = m_editor;
     const bool hadFocus = editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget());
     editor->setProperty(kDirty, false);
+    m_editor = nullptr; // the focus the view takes back while closing stays with the grid
     closeEditor(editor, QAbstractItemDelegate::NoHint);
-    m_editor = nullptr;
     if (hadFocus && isVisible())
         setFocus();
 }
@@ -436,17 +443,19 @@ bool DBGrid::keyMove(QKeyEvent *event, Qt::KeyboardModifiers mods)
         return true;
     HideEditor();
     dataset::TDataSet *ds = DataSet();
-    const bool inserting = ds->State() == dataset::TDataSetState::dsInsert;
+    const bool untouched = untouchedNewRow();
     const bool lastRow = ds->RecNo() == ds->RecordCount();
     if (event->key() == Qt::Key_Down) {
-        if (lastRow && inserting && !ds->Modified())
+        if (lastRow && untouched)
             return true; // an untouched new row is not followed by another
-        if (lastRow && !(mods & Qt::ControlModifier) && CanInsert() && !(inserting && !ds->Modified()))
+        if (lastRow && !(mods & Qt::ControlModifier) && CanInsert()) {
             ds->Append();
-        else
+            m_appended = ds->State() == dataset::TDataSetState::dsInsert;
+        } else {
             ds->Next();
+        }
     } else if (event->key() == Qt::Key_Up) {
-        if (inserting && !ds->Modified() && lastRow)
+        if (untouched && lastRow)
             ds->Cancel();
         else
             ds->Prior();
@@ -514,8 +523,20 @@ bool DBGrid::keyTyped(QKeyEvent *event, Qt::KeyboardModifiers mods)
 {
     dataset::TDataSet *ds = DataSet();
     const QString text = event->text();
-    if (ds->IsEmpty() && !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))
-        && (m_options & dgEditing) && !(m_options & dgRowSelect)) {
+    const bool printable = !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier));
+    if (printable && m_editor && m_editor->isEnabled()) {
+        // The editor is open but the grid holds the focus: the key belongs in the editor. A key the editor
+        // does not take (read-only text) comes back up to the grid, which then drops it.
+        static bool forwarding = false; // widgets live in the one GUI thread
+        if (forwarding)
+            return true;
+        const QScopedValueRollback guard(forwarding, true);
+        QWidget *target = m_editor->focusProxy() ? m_editor->focusProxy() : m_editor.data();
+        target->setFocus();
+        QApplication::sendEvent(target, event);
+        return true;
+    }
+    if (ds->IsEmpty() && printable && (m_options & dgEditing) && !(m_options & dgRowSelect)) {
         // Typing into an empty grid starts a new row and goes on in its first cell.
         if (CanInsert()) {
             ds->Append();
@@ -592,8 +613,41 @@ void DBGrid::focusOutEvent(QFocusEvent *event)
         return;
     // Leaving the grid drops a new row nobody typed into.
     dataset::TDataSet *ds = DataSet();
-    if (ds && ds->State() == dataset::TDataSetState::dsInsert && !ds->Modified())
+    if (untouchedNewRow())
         gui::atBoundary(this, [&] { ds->Cancel(); });
+}
+
+void DBGrid::focusInEvent(QFocusEvent *event)
+{
+    // Without a current cell (the rows were just reset) the view would make its first row current and
+    // so move the dataset away from the record it is inserting: the dataset's row is current instead.
+    if (!currentIndex().isValid())
+        syncFromDataSet();
+    QTableView::focusInEvent(event);
+    // An open editor takes the keys, as after a click into its cell.
+    if (m_editor && m_editor->isEnabled() && m_editor->isVisible())
+        m_editor->setFocus(event->reason());
+}
+
+void DBGrid::keyboardSearch(const QString &search)
+{
+    (void)search; // typing never jumps to another row
+}
+
+bool DBGrid::untouchedNewRow() const
+{
+    const dataset::TDataSet *ds = DataSet();
+    return ds && ds->State() == dataset::TDataSetState::dsInsert && (!ds->Modified() || m_appended);
+}
+
+void DBGrid::dropUntouchedRow()
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!m_appended || !ds || ds->State() != dataset::TDataSetState::dsInsert)
+        return;
+    m_appended = false;
+    HideEditor();
+    ds->Cancel();
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -741,6 +795,7 @@ void DBGrid::editorEdited(QWidget *editor)
         return;
     }
     editor->setProperty(kDirty, true);
+    m_appended = false;
     if (editorText(editor) != typed)
         setEditorText(editor, typed);
 }

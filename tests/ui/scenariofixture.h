@@ -261,11 +261,15 @@ protected:
     /// One column of the stored item `id`.
     OleVariant itemValue(const OleVariant &id, const QString &column)
     {
-        return stored(u"SELECT [%1] FROM Dvc WHERE DvcID = :pID"_s.arg(column), {{u"pID"_s, id}});
+        return stored(QStringLiteral("SELECT [%1] FROM Dvc WHERE DvcID = :pID").arg(column),
+                      {{QStringLiteral("pID"), id}});
     }
     QDate itemDate(const OleVariant &id, const QString &column)
     {
         return oledate::toDate(itemValue(id, column).realValue());
     }
-    qint64 count(const QString &jetSql, const OleVariant &id) { return stored(jetSql, {{u"pID"_s, id}}).toInt64(); }
+    qint64 count(const QString &jetSql, const OleVariant &id)
+    {
+        return stored(jetSql, {{QStringLiteral("pID"), id}}).toInt64();
+    }
 };
