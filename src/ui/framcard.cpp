@@ -3,6 +3,7 @@
 #include "controls/dbedit.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
+#include "controls/textinput.h"
 #include "controls/vemradateedit.h"
 #include "controls/vemradbgrid.h"
 #include "controls/vemradblookupedit.h"
@@ -71,6 +72,7 @@ void TframCard::tsDtlsShow()
     UpdSkth(false);
     SetClntEditEvents(false);
     for (const auto &[edit, field] : clntEdits()) {
+        controls::LimitInput(*edit->Edit(), &dm.qrLst.FieldByName(field));
         edit->SetKeyValue(QVariant());
         edit->SetText(TDM::VarToStrDef(dm.qrLst.FieldByName(field).Value()));
     }

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -203,6 +204,25 @@ TEST_F(FramCardTest, ClientTextsAreSavedByOkAndRestoredByCancel)
     card->dbleClntAdr->SetText(u"ул. Лесная, 5"_s);
     card->btDtlsOK->click();
     EXPECT_EQ(stored(u"25-0002"_s, u"ClntAdr"_s), u"ул. Лесная, 5"_s);
+}
+
+// A client text longer than its column stops at the column's length as it is typed, and is saved whole;
+// a long stored name shows from its start.
+TEST_F(FramCardTest, ClientTextsStopAtTheColumnsLengthAndShowTheirStart)
+{
+    openCard(u"25-0002"_s);
+    QLineEdit *name = card->dbleClntNm->Edit();
+    test::focusTo(name);
+    name->selectAll();
+    test::typeText(name, QString(300, u'ж'));
+    EXPECT_EQ(name->text(), QString(255, u'ж'));
+    test::focusTo(card->dbleClntAdr->Edit());
+    card->btDtlsOK->click();
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(stored(u"25-0002"_s, u"ClntNm"_s), QString(255, u'ж'));
+
+    openCard(u"25-0002"_s);
+    EXPECT_EQ(card->dbleClntNm->Edit()->cursorPosition(), 0);
 }
 
 TEST_F(FramCardTest, NewRecordChoosesItsTypeAndCountBeforeTheFirstSave)
