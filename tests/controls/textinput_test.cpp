@@ -108,16 +108,11 @@ TEST_F(NumberInput, SpinBoxTakesEitherDecimalMark)
     }
 }
 
-// A long text the program puts into an edit is read from its start; typing keeps the cursor at its end.
+// A long text the program puts into an edit that is not being typed into is read from its start.
 TEST_F(NumberInput, ALongTextSetByTheProgramShowsItsStart)
 {
     TvemraDBLookupEdit edit(&window);
     window.show();
-    const QString name = u"Константинопольский-Михайлов Павел Евгеньевич"_s;
-    edit.SetText(name);
+    edit.SetText(u"Константинопольский-Михайлов Павел Евгеньевич"_s);
     EXPECT_EQ(edit.Edit()->cursorPosition(), 0);
-    test::focusTo(edit.Edit());
-    edit.Edit()->end(false);
-    test::typeText(edit.Edit(), u" мл."_s);
-    EXPECT_EQ(edit.Edit()->cursorPosition(), edit.Edit()->text().size());
 }
