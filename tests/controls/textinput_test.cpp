@@ -1,4 +1,5 @@
-// Number input: both decimal marks, letters refused, and the locale's group separator never taken for a mark.
+// Typed numbers (both decimal marks, letters refused, the locale's group separator never taken for a mark)
+// and texts the program puts into edits.
 #include "controls/dbedit.h"
 #include "controls/textinput.h"
 #include "controls/vemradblookupedit.h"
@@ -109,9 +110,11 @@ TEST_F(NumberInput, SpinBoxTakesEitherDecimalMark)
 }
 
 // A long text the program puts into an edit that is not being typed into is read from its start.
-TEST_F(NumberInput, ALongTextSetByTheProgramShowsItsStart)
+TEST(TextInput, ALongTextSetByTheProgramShowsItsStart)
 {
+    QWidget window;
     TvemraDBLookupEdit edit(&window);
+    window.resize(200, 40);
     window.show();
     edit.SetText(u"Константинопольский-Михайлов Павел Евгеньевич"_s);
     EXPECT_EQ(edit.Edit()->cursorPosition(), 0);
