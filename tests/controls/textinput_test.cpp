@@ -96,10 +96,9 @@ TEST_F(NumberInput, SpinBoxTakesEitherDecimalMark)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     for (const QString &typed : {u"123,45"_s, u"123.45"_s}) {
         SCOPED_TRACE(typed.toStdString());
-        controls::DecimalSpinBox box(&window);
+        controls::DecimalSpinBox box; // made after the default locale changed, as the program makes it
         box.setRange(0, 1000);
         box.setDecimals(2);
-        window.show();
         test::focusTo(&box);
         box.selectAll();
         test::typeText(&box, typed);
