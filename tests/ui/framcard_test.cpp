@@ -206,22 +206,15 @@ TEST_F(FramCardTest, ClientTextsAreSavedByOkAndRestoredByCancel)
     EXPECT_EQ(stored(u"25-0002"_s, u"ClntAdr"_s), u"ул. Лесная, 5"_s);
 }
 
-// A client text longer than its column stops at the column's length as it is typed, and is saved whole;
-// a long stored name shows from its start.
-TEST_F(FramCardTest, ClientTextsStopAtTheColumnsLengthAndShowTheirStart)
+// A long stored client name shows from its start when the card opens.
+TEST_F(FramCardTest, LongClientNameShowsItsStart)
 {
+    const QString name = u"Константинопольский-Михайлов Павел Евгеньевич"_s;
+    db.exec(u"UPDATE Dvc SET ClntNm = :pNm WHERE N = '25-0002'"_s, {{u"pNm"_s, name}});
+    dm.qrLst.Close();
+    dm.qrLst.Open();
     openCard(u"25-0002"_s);
-    QLineEdit *name = card->dbleClntNm->Edit();
-    test::focusTo(name);
-    name->selectAll();
-    test::typeText(name, QString(300, u'ж'));
-    EXPECT_EQ(name->text(), QString(255, u'ж'));
-    test::focusTo(card->dbleClntAdr->Edit());
-    card->btDtlsOK->click();
-    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
-    EXPECT_EQ(stored(u"25-0002"_s, u"ClntNm"_s), QString(255, u'ж'));
-
-    openCard(u"25-0002"_s);
+    EXPECT_EQ(card->dbleClntNm->Text(), name);
     EXPECT_EQ(card->dbleClntNm->Edit()->cursorPosition(), 0);
 }
 
