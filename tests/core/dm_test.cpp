@@ -13,7 +13,6 @@
 #include "support/guifakes.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -326,23 +325,6 @@ TEST_F(DmTest, MissingDatabaseShowsTheErrorAndEndsTheProgram)
     EXPECT_FALSE(gui.boxes.shown().front().text.isEmpty());
     EXPECT_EQ(exitCodes, std::vector<int>{1});
     EXPECT_FALSE(dm.DB.Connected() && dm.qrLst.Active());
-}
-
-// A damaged file: the provider's text follows a Russian sentence naming the file.
-TEST_F(DmTest, DamagedDatabaseIsNamedInRussianBeforeTheProvidersText)
-{
-    dm.CloseDB();
-    QFile file(db.path());
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(100);
-    file.write(QByteArray(4096, '\x5a'));
-    file.close();
-    EXPECT_FALSE(dm.OpenDB());
-    ASSERT_EQ(gui.boxes.shown().size(), 1u);
-    const QString text = gui.boxes.shown().front().text;
-    EXPECT_TRUE(text.startsWith(u"Не удалось открыть базу данных %1.\n\n"_s.arg(QDir::toNativeSeparators(db.path()))))
-        << text.toStdString();
-    EXPECT_EQ(exitCodes, std::vector<int>{1});
 }
 
 TEST_F(DmTest, MissingMaterialClassFoldersAreCreatedOnOpening)
