@@ -1,5 +1,7 @@
 #include "controls/dbedit.h"
 
+#include "controls/textinput.h"
+
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/gui/boundary.h"
@@ -65,12 +67,9 @@ void DBEdit::ShowValue()
     QString value;
     if (field)
         value = hasFocus() ? field->Text() : field->DisplayText();
-    const int maxLen = field && field->DataType() == dataset::TFieldType::ftString && field->Size() > 0
-                           ? field->Size()
-                           : 32767; // QLineEdit's own default
-    setMaxLength(maxLen);
+    LimitInput(*this, field);
     if (text() != value)
-        setText(value);
+        SetTextFromStart(*this, value);
 }
 
 void DBEdit::userEdited(const QString &text)

@@ -3,6 +3,8 @@
 #include "controls/griddelegate.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/fieldvalue.h"
+#include "platform/dataset/formatsettings.h"
 #include "platform/gui/boundary.h"
 #include "platform/gui/messageboxes.h"
 
@@ -14,6 +16,8 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -76,6 +80,8 @@ protected:
         painter->save();
         if (orientation() == Qt::Horizontal && levels(logicalIndex).size() > 1)
             paintStacked(painter, rect, logicalIndex);
+        else if (orientation() == Qt::Horizontal && m_grid.TitleReserve(logicalIndex) > 0)
+            paintClearOfReserve(painter, rect, logicalIndex);
         else
             QHeaderView::paintSection(painter, rect, logicalIndex);
         painter->restore();
@@ -85,8 +91,34 @@ protected:
             m_grid.DrawTitle(*painter, rect, logicalIndex);
     }
 
+public:
+    /// The width a column needs to show its own caption whole beside what the grid draws at its end.
+    int titleWidth(int section) const
+    {
+        const QString caption = levels(section).last();
+        if (caption.isEmpty() || isHidden())
+            return 0;
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        return fontMetrics().horizontalAdvance(caption) + 2 * margin + 4 + m_grid.TitleReserve(section);
+    }
+
 private:
     int bandHeight() const { return fontMetrics().height() + 2; }
+
+    /// A plain title whose caption keeps clear of the grid's drawing at the title's right end.
+    void paintClearOfReserve(QPainter *painter, const QRect &rect, int section) const
+    {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, section);
+        opt.rect = rect;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        QStyleOptionHeader label = opt;
+        label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+        label.rect.setRight(std::max(label.rect.left(), rect.right() - m_grid.TitleReserve(section)));
+        label.text = fontMetrics().elidedText(opt.text, textElideMode(), label.rect.width());
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    }
 
     /// The header levels of a title ("|" in the column's title).
     QStringList levels(int section) const
@@ -145,7 +177,7 @@ private:
             painter->setClipping(false);
             top += line;
         }
-        const QRect own(rect.left() + 3, top, rect.width() - 6, rect.bottom() - top + 1);
+        const QRect own(rect.left() + 3, top, rect.width() - 6 - m_grid.TitleReserve(section), rect.bottom() - top + 1);
         painter->setPen(palette().color(QPalette::ButtonText));
         const QVariant align = model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole);
         const auto flags = align.isValid() ? align.value<Qt::Alignment>() : defaultAlignment();
@@ -763,14 +795,27 @@ void DBGrid::syncFromDataSet()
     updateIndicator();
 }
 
+int DBGrid::dateTimeWidth(const DBGridColumn &c) const
+{
+    if (!c.Field || !dataset::isDateTimeType(c.Field->DataType()))
+        return 0;
+    // The widest digits of a day, a month and a time that are all two digits long.
+    const QString widest = dataset::formatDateTime(c.Field->DisplayFormat(),
+                                                   QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)));
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(widest) + 2 * margin + 4;
+}
+
 void DBGrid::applyColumns()
 {
     const QScopedValueRollback applying(m_applying, true);
     for (int i = 0; i < ColumnCount(); ++i) {
         const DBGridColumn &c = Column(i);
         setColumnHidden(i, !c.Visible);
-        if (c.Width > 0 && columnWidth(i) != c.Width)
-            setColumnWidth(i, c.Width);
+        // A width too narrow for the caption or for a date and time grows to show them whole.
+        const int width = c.Width > 0 ? std::max({c.Width, m_titles->titleWidth(i), dateTimeWidth(c)}) : 0;
+        if (width > 0 && columnWidth(i) != width)
+            setColumnWidth(i, width);
     }
 }
 

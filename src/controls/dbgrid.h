@@ -133,6 +133,12 @@ protected:
     virtual void DrawIndicator(QPainter &painter, const QRect &rect, int row) const;
     /// Drawing on a title cell after its text.
     virtual void DrawTitle(QPainter &painter, const QRect &rect, int column) const;
+    /// The width at the right end of a title that `DrawTitle` draws on; the caption keeps clear of it.
+    virtual int TitleReserve(int column) const
+    {
+        (void)column;
+        return 0;
+    }
     /// True when the grid may insert rows: editing, dgDisableInsert off, dataset modifiable.
     bool CanInsert() const;
     bool CanDelete() const;
@@ -161,6 +167,8 @@ private:
     void deleteRecord();
     void moveColumn(int step);
     void syncFromDataSet();
+    /// The width a date-time column needs for its widest value; 0 for other columns.
+    int dateTimeWidth(const DBGridColumn &c) const;
     void applyColumns();
     void editorMade(QWidget *editor, const QModelIndex &index);
     void editorEdited(QWidget *editor);

@@ -1,6 +1,7 @@
 #include "controls/griddelegate.h"
 
 #include "controls/dbgrid.h"
+#include "controls/textinput.h"
 #include "platform/dataset/field.h"
 
 #include <QApplication>
@@ -121,8 +122,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     } else {
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
-        if (f->DataType() == dataset::TFieldType::ftString && f->Size() > 0)
-            e->setMaxLength(f->Size());
+        LimitInput(*e, f);
         QObject::connect(e, &QLineEdit::textEdited, &m_grid, [this, e] { m_grid.editorEdited(e); });
         editor = e;
     }

@@ -48,6 +48,16 @@ void RxDBGrid::DrawTitle(QPainter &painter, const QRect &rect, int column) const
         DrawSortMarker(painter, rect, it->second.kind, it->second.position);
 }
 
+int RxDBGrid::TitleReserve(int column) const
+{
+    const auto it = m_marks.find(column);
+    const SortMarker kind = it == m_marks.end() ? SortMarker::smUp : it->second.kind;
+    const int position = it == m_marks.end() ? 0 : it->second.position;
+    const QImage &image = MarkerImage(kind);
+    const QRect cell(0, 0, 1000, image.height());
+    return cell.width() - placeSortMarker(cell, kind, position, horizontalHeader()->font(), image.size()).image.x();
+}
+
 void RxDBGrid::DrawSortMarker(QPainter &painter, const QRect &rect, SortMarker kind, int position) const
 {
     if (kind == SortMarker::smNone)

@@ -28,6 +28,8 @@ public:
 
 protected:
     void DrawTitle(QPainter &painter, const QRect &rect, int column) const override;
+    /// The room of a column's marker: held for a marker to come on a title without one.
+    int TitleReserve(int column) const override;
     /// Draws a marker into a title cell.
     virtual void DrawSortMarker(QPainter &painter, const QRect &rect, SortMarker kind, int position) const;
 

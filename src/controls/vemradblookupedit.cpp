@@ -1,5 +1,7 @@
 #include "controls/vemradblookupedit.h"
 
+#include "controls/textinput.h"
+
 #include "platform/base/dberror.h"
 #include "platform/dataset/datalink.h"
 #include "platform/dataset/dataset.h"
@@ -401,7 +403,7 @@ QString TvemraCustomDBLookupEdit::Text() const
 void TvemraCustomDBLookupEdit::SetText(const QString &text)
 {
     const QScopedValueRollback byProgram(m_setByProgram, true);
-    m_edit->setText(text);
+    controls::SetTextFromStart(*m_edit, text);
 }
 
 bool TvemraCustomDBLookupEdit::PopupVisible() const
@@ -438,7 +440,7 @@ bool TvemraCustomDBLookupEdit::setEditText(const QString &text, bool notify)
         return false;
     {
         const QScopedValueRollback quiet(m_settingText, true);
-        m_edit->setText(text);
+        controls::SetTextFromStart(*m_edit, text);
     }
     if (notify)
         fire(OnChangedText);

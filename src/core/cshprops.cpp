@@ -42,7 +42,7 @@ std::vector<TAddCshRec> cshProposals(int recTp, const QVariant &prtQnt, int dvcI
         total += amount;
         const QString amountText = diff >= Money() ? FmtCurr(amount) : u"+"_s + FmtCurr(amount);
         recs.push_back({line.FullNm + u"; "_s + amountText + u" (+"_s + FmtQnt(in.toDouble()) + line.UntNm + u" -"_s
-                            + out.toString() + line.UntNm + u" ="_s + diffText + u")"_s,
+                            + FmtPlain(out) + line.UntNm + u" ="_s + diffText + u")"_s,
                         TAddCshRec::lkMatLine, line.TMCMvID, amount});
     }
     if (!mat.empty())

@@ -14,6 +14,7 @@
 #include "platform/gui/messageboxes.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -427,7 +428,9 @@ bool TDM::OpenDB()
         const auto *dbError = dynamic_cast<const dbc::DbError *>(&e);
         const QString text = dbError ? dbError->message() : QString::fromUtf8(e.what());
         CloseDB();
-        failOpen(text, false);
+        // The provider's own words follow a sentence the user can read.
+        failOpen(u"Не удалось открыть базу данных %1.\n\n%2"_s.arg(QDir::toNativeSeparators(AppPaths::dbPath()), text),
+                 false);
         return false;
     }
     return true;

@@ -75,6 +75,11 @@ QString FmtCurr(Money value)
     return localise(value.toString(2)) + defaultFormats().currencySymbol;
 }
 
+QString FmtPlain(Money value)
+{
+    return value.toString().replace(u'.', defaultFormats().decimalSeparator);
+}
+
 QString FmtQnt(double value)
 {
     return formatNumber(value, 2);

@@ -27,6 +27,8 @@ QChar FixThSep(QChar c);
 QString GetCurrSymbol();
 /// ",#0.00" (grouped, two decimals, half to even) followed directly by the currency symbol.
 QString FmtCurr(Money value);
+/// Plain decimal text of money (no grouping, no trailing zeros) with the default decimal mark: "-8,5".
+QString FmtPlain(Money value);
 /// Grouped number with two decimals.
 QString FmtQnt(double value);
 /// "prm" followed by n.

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kIcon = 32;
+constexpr int kMinWidth = 340;
 
 QFrame *line(QWidget *parent, const QString &name)
 {
@@ -154,8 +156,9 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     column->addWidget(pnlUpd);
     column->addWidget(lbCopyright);
     column->addLayout(buttons);
+    // The box takes its layout's size; the strut keeps it wide enough for the slogan on one line.
+    column->addItem(new QSpacerItem(kMinWidth, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     column->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(340);
 
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(lbURL, &TLinkLabel::clicked, this, &TfrmAbout::lbURLClick);

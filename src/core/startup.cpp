@@ -9,11 +9,69 @@
 #include "platform/ado/jet/jetprovider.h"
 
 #include <QCoreApplication>
-#include <QLocale>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTranslator>
+
+using namespace Qt::Literals::StringLiterals;
+
+QLocale ProgramLocale(const QLocale &system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    return system;
+}
+
+namespace {
+
+// Without a desktop session no icon theme is chosen (or only the base one, which has no command
+// pictures): the installed Adwaita theme gives them.
+void useIconTheme()
+{
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != u"hicolor"_s)
+        return;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString &dir :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, u"icons"_s, QStandardPaths::LocateDirectory)) {
+        if (!paths.contains(dir))
+            paths.append(dir);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    for (const QString &dir : paths) {
+        if (QFileInfo::exists(dir + u"/Adwaita/index.theme"_s)) {
+            QIcon::setThemeName(u"Adwaita"_s);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool InitDesktop()
+{
+    QLocale::setDefault(ProgramLocale());
+    useIconTheme();
+    // Owned by the application object: it lives exactly as long as the one it is installed in.
+    static QPointer<QTranslator> qt;
+    if (qt)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    qt = translator;
+    QCoreApplication::installTranslator(qt);
+    return true;
+}
 
 void InitSharedHelpers(const QString &programDir)
 {
-    defaultFormats() = FormatSettings::fromLocale(QLocale::system());
+    defaultFormats() = FormatSettings::fromLocale(ProgramLocale());
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
     SharedIni().setLines({});
     AppPaths::initDefault(programDir);

@@ -1,9 +1,20 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
-/// The shared helpers' initialisation, run once before the program body: the default formats from the
-/// user's locale, the application name "Gildmore", the program and configuration folders (the latter
+/// The locale the program reads and writes numbers and dates with: the system's, or Russian where the
+/// system's is C/POSIX (a process started without LANG).
+QLocale ProgramLocale(const QLocale &system = QLocale::system());
+
+/// The program's desktop, for gmr and the updater: `ProgramLocale` as the default locale (date boxes,
+/// number boxes), the desktop's icon theme (Adwaita where no desktop chose one) and Qt's own Russian
+/// texts (file dialogs, the calendar, standard buttons). Returns whether Qt's translation was found.
+/// Needs a QGuiApplication; calling it again changes nothing.
+bool InitDesktop();
+
+/// The shared helpers' initialisation, run once before the program body: the default formats from
+/// `ProgramLocale`, the application name "Gildmore", the program and configuration folders (the latter
 /// created), `LocalIni` opened on "Gildmore.ini", and the current user back to "Admin" with empty rights.
 /// `programDir` empty: the executable's folder.
 void InitSharedHelpers(const QString &programDir = {});

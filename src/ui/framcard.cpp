@@ -5,6 +5,7 @@
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
 #include "controls/dbtext.h"
+#include "controls/textinput.h"
 #include "controls/vemradateedit.h"
 #include "controls/vemradbgrid.h"
 #include "controls/vemradblookupedit.h"
@@ -75,6 +76,7 @@ void TframCard::tsDtlsShow()
     UpdSkth(false);
     SetClntEditEvents(false);
     for (const auto &[edit, field] : clntEdits()) {
+        controls::LimitInput(*edit->Edit(), &dm.qrLst.FieldByName(field));
         edit->SetKeyValue(QVariant());
         edit->SetText(TDM::VarToStrDef(dm.qrLst.FieldByName(field).Value()));
     }

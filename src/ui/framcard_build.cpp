@@ -13,6 +13,7 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
 #include "ui/framdbflslst.h"
+#include "ui/themeicons.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,6 +32,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+constexpr int kSkthMinWidth = 200;
 
 template<class Control> Control *named(QWidget *parent, const QString &name)
 {
@@ -155,7 +158,7 @@ void TframCard::buildHeader(QWidget *parent)
     }
     btClntFromHB = named<QToolButton>(gbClnt, u"btClntFromHB"_s);
     btClntFromHB->setToolTip(u"Взять данные о клиенте из справочника клиентов..."_s);
-    btClntFromHB->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    btClntFromHB->setIcon(themeIcon(themeicons::kRefBooks));
     btClntToHB = named<QToolButton>(gbClnt, u"btClntToHB"_s);
     btClntToHB->setToolTip(u"Добавить текущие данные о клиенте в справочник..."_s);
     btClntToHB->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -228,11 +231,11 @@ void TframCard::buildTabs(QWidget *parent)
                        std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
         auto *v = new QVBoxLayout(tab);
         auto *bar = new QHBoxLayout;
-        const int icons[] = {QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView, QStyle::SP_TrashIcon};
+        const TThemeIcon icons[] = {themeicons::kNew, themeicons::kEdit, themeicons::kDelete};
         int i = 0;
         for (const auto &[button, name] : buttons) {
             *button = named<QToolButton>(tab, name);
-            (*button)->setIcon(style()->standardIcon(QStyle::StandardPixmap(icons[i++ % 3])));
+            (*button)->setIcon(themeIcon(icons[i++ % 3]));
             bar->addWidget(*button);
         }
         bar->addStretch(1);
@@ -354,8 +357,12 @@ void TframCard::buildTabs(QWidget *parent)
     imgSkth->setAlignment(Qt::AlignCenter);
     imgSkth->setFrameShape(QFrame::StyledPanel);
     skth->addWidget(imgSkth, 1);
+    // The grids would take every pixel: the sketch keeps a width it can be seen at.
+    pnlSkth->setMinimumWidth(kSkthMinWidth);
+    splitter->setCollapsible(1, false);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({4 * kSkthMinWidth, kSkthMinWidth});
 }
 
 void TframCard::buildBottom(QWidget *parent)

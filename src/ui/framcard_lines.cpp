@@ -11,6 +11,7 @@
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
+#include "ui/themeicons.h"
 
 #include <QCursor>
 #include <QDir>
@@ -348,7 +349,7 @@ void TframCard::connectMny()
         const Money amt = TDM::VarToCurr(DM().qrDvc_Csh.FieldByName(u"Amt"_s).Value());
         if (amt == Money())
             return;
-        const QIcon mark = style()->standardIcon(amt < Money() ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight);
+        const QIcon mark = themeIcon(amt < Money() ? themeicons::kMoneyOut : themeicons::kMoneyIn);
         const int x = grid.layoutDirection() == Qt::RightToLeft ? rect.right() - 18 : rect.left() + 2;
         mark.paint(&painter, QRect(x, rect.top() + 1, 14, std::min(14, rect.height() - 2)));
     };

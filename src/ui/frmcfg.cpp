@@ -2,6 +2,7 @@
 
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
+#include "controls/textinput.h"
 #include "core/dm.h"
 #include "core/mainlink.h"
 #include "core/printhooks.h"
@@ -108,7 +109,7 @@ void TfrmCfg::buildOther()
                                  u"нулевая стоимость, видны не будут."_s);
     cbWrkPrcOnWgh = named(new QCheckBox(u"Стоимость работы от веса изделия"_s, nbpOther), u"cbWrkPrcOnWgh"_s);
     lbWrkPrcOnWgh = named(new QLabel(u"цена работы по умолчанию"_s, nbpOther), u"lbWrkPrcOnWgh"_s);
-    edWrkPrcOnWgh = named(new QDoubleSpinBox(nbpOther), u"edWrkPrcOnWgh"_s);
+    edWrkPrcOnWgh = named(new controls::DecimalSpinBox(nbpOther), u"edWrkPrcOnWgh"_s);
     edWrkPrcOnWgh->setRange(0, kMaxWrkPrc);
     edWrkPrcOnWgh->setDecimals(2);
     lbWrkPrcOnWgh2 = named(new QLabel(u" за 1 гр."_s, nbpOther), u"lbWrkPrcOnWgh2"_s);

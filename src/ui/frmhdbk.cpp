@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -253,7 +254,9 @@ void TfrmHdBk::ExportGrid(const controls::DBGrid &grid, const QString &fileName)
     QSaveFile file(fileName);
     const QByteArray data = "\xEF\xBB\xBF" + lines.join(u"\r\n"_s).toUtf8() + "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+        throw std::runtime_error(
+            u"Не удалось сохранить файл %1: %2"_s.arg(QDir::toNativeSeparators(fileName), file.errorString())
+                .toStdString());
 }
 
 void TfrmHdBk::showEvent(QShowEvent *event)

@@ -16,6 +16,7 @@
 #include "ui/framcard.h"
 #include "ui/frmcfg.h"
 #include "ui/frmusrs.h"
+#include "ui/themeicons.h"
 #include "ui/windowregistry.h"
 
 #include <QAction>
@@ -74,13 +75,13 @@ std::function<void()> TfrmMain::handlerAtBoundary(void (TfrmMain::*handler)())
     return [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); };
 }
 
-QToolButton *TfrmMain::toolButton(QWidget *parent, const QString &name, const QString &hint, int standardIcon)
+QToolButton *TfrmMain::toolButton(QWidget *parent, const QString &name, const QString &hint, const TThemeIcon &icon)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(hint);
     button->setAutoRaise(true);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardIcon)));
+    button->setIcon(themeIcon(icon));
     return button;
 }
 
@@ -92,14 +93,14 @@ void TfrmMain::buildMainToolBar()
     tlbMain->setIconSize(QSize(24, 24));
     addToolBar(Qt::TopToolBarArea, tlbMain);
 
-    tbHB = toolButton(tlbMain, u"tbHB"_s, u"Справочники..."_s, QStyle::SP_FileDialogContentsView);
+    tbHB = toolButton(tlbMain, u"tbHB"_s, u"Справочники..."_s, themeicons::kRefBooks);
     tbHB->setText(u"Справочники"_s);
     tbHB->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbHB->setPopupMode(QToolButton::InstantPopup);
-    btRefresh = toolButton(tlbMain, u"btRefresh"_s, u"Перечитать данные из БД"_s, QStyle::SP_BrowserReload);
-    btPrn = toolButton(tlbMain, u"btPrn"_s, u"Печать..."_s, QStyle::SP_FileDialogDetailedView);
-    btCfg = toolButton(tlbMain, u"btCfg"_s, u"Настройки..."_s, QStyle::SP_FileDialogListView);
-    btAppInfo = toolButton(tlbMain, u"btAppInfo"_s, u"О программе..."_s, QStyle::SP_MessageBoxInformation);
+    btRefresh = toolButton(tlbMain, u"btRefresh"_s, u"Перечитать данные из БД"_s, themeicons::kRefresh);
+    btPrn = toolButton(tlbMain, u"btPrn"_s, u"Печать..."_s, themeicons::kPrint);
+    btCfg = toolButton(tlbMain, u"btCfg"_s, u"Настройки..."_s, themeicons::kSettings);
+    btAppInfo = toolButton(tlbMain, u"btAppInfo"_s, u"О программе..."_s, themeicons::kAbout);
     for (QToolButton *button : {tbHB, btRefresh, btPrn, btCfg, btAppInfo})
         tlbMain->addWidget(button);
 
@@ -112,7 +113,7 @@ void TfrmMain::buildMainToolBar()
     imgUpdAvl->setObjectName(u"imgUpdAvl"_s);
     imgUpdAvl->setToolTip(u"Доступно обновление программы..."_s);
     imgUpdAvl->setCursor(Qt::PointingHandCursor);
-    imgUpdAvl->setPixmap(style()->standardIcon(QStyle::SP_ArrowUp).pixmap(24, 24));
+    imgUpdAvl->setPixmap(themeIcon(themeicons::kUpdateAvailable).pixmap(24, 24));
     imgUpdAvl->installEventFilter(this);
     imgUpdAvl->setVisible(false);
     auto *updLayout = new QHBoxLayout(updHolder);
@@ -245,8 +246,11 @@ void TfrmMain::btCfgClick()
 
 void TfrmMain::btAppInfoClick()
 {
-    AboutTexts().ProductName = QString::fromLatin1(kAppName);
-    AboutTexts().Slogan = u"ПО для ювелирной мастерской"_s;
+    TAboutTexts &texts = AboutTexts();
+    texts.ProductName = QString::fromLatin1(kAppName);
+    texts.Slogan = u"ПО для ювелирной мастерской"_s;
+    texts.Copyright = u"© 2025–2026 Разработчики Gildmore. Все права защищены."_s;
+    texts.SiteURL = u"https://gildmore.example/"_s;
     ShowAbout(this);
 }
 

@@ -47,6 +47,8 @@ class IniStore;
 /// The main window: the register of items (the list page), the item card, the cash desk and the group
 /// documents, and the tool bar that opens the reference books and the other windows. Created once at
 /// start-up; registers itself with the data module as its main-window link.
+struct TThemeIcon;
+
 class TfrmMain final : public QMainWindow, public TMainLink
 {
     Q_OBJECT
@@ -153,7 +155,7 @@ private:
     void connectRefBooks();
     /// A slot that runs `handler` at the event boundary (a database error shows its box).
     std::function<void()> handlerAtBoundary(void (TfrmMain::*handler)());
-    QToolButton *toolButton(QWidget *parent, const QString &name, const QString &hint, int standardIcon);
+    QToolButton *toolButton(QWidget *parent, const QString &name, const QString &hint, const TThemeIcon &icon);
 
 public:
     // Components, named as the window names them.

@@ -8,6 +8,7 @@
 #include "platform/gui/boundary.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/tabpage.h"
+#include "ui/themeicons.h"
 
 #include <QPainter>
 #include <QStyle>
@@ -22,10 +23,9 @@ void TfrmMain::buildCshPage()
     tlbCshAll = new QToolBar(tsCsh);
     tlbCshAll->setObjectName(u"tlbCshAll"_s);
     tlbCshAll->setIconSize(QSize(16, 16));
-    btAddCshAll = toolButton(tlbCshAll, u"btAddCshAll"_s, u"Новая строка..."_s, QStyle::SP_FileIcon);
-    btEdtCshAll = toolButton(tlbCshAll, u"btEdtCshAll"_s, u"Изменить выделенную строку..."_s,
-                             QStyle::SP_FileDialogInfoView);
-    btDelCshAll = toolButton(tlbCshAll, u"btDelCshAll"_s, u"Удалить выделенную строку..."_s, QStyle::SP_TrashIcon);
+    btAddCshAll = toolButton(tlbCshAll, u"btAddCshAll"_s, u"Новая строка..."_s, themeicons::kNew);
+    btEdtCshAll = toolButton(tlbCshAll, u"btEdtCshAll"_s, u"Изменить выделенную строку..."_s, themeicons::kEdit);
+    btDelCshAll = toolButton(tlbCshAll, u"btDelCshAll"_s, u"Удалить выделенную строку..."_s, themeicons::kDelete);
     for (QToolButton *button : {btAddCshAll, btEdtCshAll, btDelCshAll})
         tlbCshAll->addWidget(button);
 
@@ -50,7 +50,7 @@ void TfrmMain::buildCshPage()
         const dataset::TField *amt = grid.DataSet()->FindField(u"Amt"_s);
         if (!amt || amt->IsNull() || amt->AsFloat() == 0)
             return;
-        const QIcon icon = style()->standardIcon(amt->AsFloat() < 0 ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp);
+        const QIcon icon = themeIcon(amt->AsFloat() < 0 ? themeicons::kMoneyOut : themeicons::kMoneyIn);
         const int left = layoutDirection() == Qt::RightToLeft ? rect.right() - 18 : rect.left() + 2;
         icon.paint(&painter, QRect(left, rect.top() + 1, 14, qMin(14, rect.height() - 2)));
     };

@@ -18,6 +18,7 @@
 #include "platform/gui/timer.h"
 #include "ui/browsegrid.h"
 #include "ui/frmfindprt.h"
+#include "ui/themeicons.h"
 #include "ui/windowregistry.h"
 
 #include <QFormLayout>
@@ -63,8 +64,8 @@ void TfrmMain::buildDocsPage()
     pnlDocsLst = new QWidget(tsDocs);
     pnlDocsLst->setObjectName(u"pnlDocsLst"_s);
     tlbDocs = smallToolBar(pnlDocsLst, u"tlbDocs"_s);
-    btAddDoc = toolButton(tlbDocs, u"btAddDoc"_s, u"Новый документ"_s, QStyle::SP_FileIcon);
-    btDelDoc = toolButton(tlbDocs, u"btDelDoc"_s, u"Удалить документ"_s, QStyle::SP_TrashIcon);
+    btAddDoc = toolButton(tlbDocs, u"btAddDoc"_s, u"Новый документ"_s, themeicons::kNew);
+    btDelDoc = toolButton(tlbDocs, u"btDelDoc"_s, u"Удалить документ"_s, themeicons::kDelete);
     tlbDocs->addWidget(btAddDoc);
     tlbDocs->addWidget(btDelDoc);
     dbgDocsLst = listGrid(pnlDocsLst, u"dbgDocsLst"_s);
@@ -100,8 +101,7 @@ void TfrmMain::buildDocsPage()
     leDocsDtls_Clnt->SetLookupDisplay(u"Nm"_s);
     leDocsDtls_Clnt->SetOnlyFromListValues(true);
     btDocsDtls_Clnt = toolButton(gbDocsDtls, u"btDocsDtls_Clnt"_s,
-                                 u"Взять данные о клиенте из справочника клиентов..."_s,
-                                 QStyle::SP_FileDialogContentsView);
+                                 u"Взять данные о клиенте из справочника клиентов..."_s, themeicons::kRefBooks);
     auto *clnt = new QHBoxLayout;
     clnt->addWidget(leDocsDtls_Clnt, 1);
     clnt->addWidget(btDocsDtls_Clnt);
@@ -113,9 +113,9 @@ void TfrmMain::buildDocsPage()
     gbDocsRec = new QGroupBox(u"Изделия документа"_s, nbpDocsDtls_Data);
     gbDocsRec->setObjectName(u"gbDocsRec"_s);
     tlbDocRec = smallToolBar(gbDocsRec, u"tlbDocRec"_s);
-    btAddDocRec = toolButton(tlbDocRec, u"btAddDocRec"_s, u"Добавить изделие..."_s, QStyle::SP_FileIcon);
-    btEdtDocRec = toolButton(tlbDocRec, u"btEdtDocRec"_s, QString(), QStyle::SP_FileDialogInfoView);
-    btDelDocRec = toolButton(tlbDocRec, u"btDelDocRec"_s, u"Удалить изделие из документа..."_s, QStyle::SP_TrashIcon);
+    btAddDocRec = toolButton(tlbDocRec, u"btAddDocRec"_s, u"Добавить изделие..."_s, themeicons::kNew);
+    btEdtDocRec = toolButton(tlbDocRec, u"btEdtDocRec"_s, QString(), themeicons::kEdit);
+    btDelDocRec = toolButton(tlbDocRec, u"btDelDocRec"_s, u"Удалить изделие из документа..."_s, themeicons::kDelete);
     for (QToolButton *button : {btAddDocRec, btEdtDocRec, btDelDocRec})
         tlbDocRec->addWidget(button);
     dbgDocRec = listGrid(gbDocsRec, u"dbgDocRec"_s);

@@ -14,6 +14,7 @@
 #include "platform/gui/tabpage.h"
 #include "platform/ini/inistore.h"
 #include "ui/browsegrid.h"
+#include "ui/themeicons.h"
 #include "ui/windowregistry.h"
 
 #include <QAction>
@@ -99,11 +100,10 @@ void TfrmMain::buildListPage()
     tlbLst = new QToolBar(tsLst);
     tlbLst->setObjectName(u"tlbLst"_s);
     tlbLst->setIconSize(QSize(20, 20));
-    tbLstAdd = toolButton(tlbLst, u"tbLstAdd"_s, u"Новая строка..."_s, QStyle::SP_FileIcon);
-    tbLstEdt = toolButton(tlbLst, u"tbLstEdt"_s, u"Изменить выделенную строку..."_s, QStyle::SP_FileDialogInfoView);
-    tbLstDel = toolButton(tlbLst, u"tbLstDel"_s, u"Удалить выделенную строку..."_s, QStyle::SP_TrashIcon);
-    btLstLoadFromFile = toolButton(tlbLst, u"btLstLoadFromFile"_s, u"Загрузить из файла..."_s,
-                                   QStyle::SP_DialogOpenButton);
+    tbLstAdd = toolButton(tlbLst, u"tbLstAdd"_s, u"Новая строка..."_s, themeicons::kNew);
+    tbLstEdt = toolButton(tlbLst, u"tbLstEdt"_s, u"Изменить выделенную строку..."_s, themeicons::kEdit);
+    tbLstDel = toolButton(tlbLst, u"tbLstDel"_s, u"Удалить выделенную строку..."_s, themeicons::kDelete);
+    btLstLoadFromFile = toolButton(tlbLst, u"btLstLoadFromFile"_s, u"Загрузить из файла..."_s, themeicons::kOpenFile);
     for (QToolButton *button : {tbLstAdd, tbLstEdt, tbLstDel, btLstLoadFromFile})
         tlbLst->addWidget(button);
     btLstLoadFromFile->setEnabled(bool(Windows().ShowLoadFromFile));

@@ -5,6 +5,7 @@
 #include "platform/gui/clock.h"
 #include "platform/gui/messageboxes.h"
 #include "ui/filenameedit.h"
+#include "ui/themeicons.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -165,8 +166,7 @@ TfrmWebCam::TfrmWebCam(QWidget *parent) : QDialog(parent), m_programDir(AppPaths
     btFoto = toolButton(tblBtns, u"btFoto"_s, fotoIcon(), u"Сделать фото "_s, false);
     QAction *spr2 = tblBtns->addSeparator();
     spr2->setObjectName(u"tbSpr2"_s);
-    btCfg = toolButton(tblBtns, u"btCfg"_s, style()->standardIcon(QStyle::SP_FileDialogDetailedView), u"Настройки..."_s,
-                       false);
+    btCfg = toolButton(tblBtns, u"btCfg"_s, themeIcon(themeicons::kSettings), u"Настройки..."_s, false);
 
     pmCfg = new QMenu(this);
     pmCfg->setObjectName(u"pmCfg"_s);

@@ -67,6 +67,7 @@ int RunGmr(const TStartupOptions &options)
     // Unit set-up: formats, folders (the configuration folder is made when missing), the per-user
     // settings, the current user; the database drivers.
     InitSharedHelpers(options.ProgramDir);
+    InitDesktop();
     RegisterDrivers();
     InstallPrintHooks();
     TWindowRegistry &windows = Windows();
@@ -127,7 +128,7 @@ int RunGmr(const TStartupOptions &options)
     if (!dm.OpenDB())
         return exitCode.value_or(1);
 
-    owned.make<TfrmCfg>();
+    owned.make<TfrmCfg>(frmMain);
     updChk.SetDataModule(&dm.DB, &dm.qrDBInfo);
     updChk.ReadUpdData(&dm.qrDBInfo);
     LoadPlugin({}, pluginLib);

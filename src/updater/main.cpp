@@ -14,6 +14,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // As in gmr: the folders, and the per-user settings that hold the database password setting.
     InitSharedHelpers();
+    InitDesktop();
     QApplication::setApplicationName(u"Gildmore update"_s);
     updater::TfrmMain frmMain(CurrentRelease(), EmbeddedPayload(),
                               updater::DefaultProgramDir(QCoreApplication::applicationDirPath(), QDir::homePath()));

@@ -113,15 +113,16 @@ TEST_F(DataAware, ReadOnlyFieldOrDataSetRefusesTyping)
     }
 }
 
+// Letters cannot be typed into a number (NumberInput tests); a sign alone can, and is refused on Enter.
 TEST_F(DataAware, BadNumberShowsErrorAndKeepsText)
 {
     auto *e = edit(u"Qnt"_s);
     test::focusTo(e);
     e->selectAll();
-    test::typeText(e, u"abc"_s);
+    test::typeText(e, u"-"_s);
     test::pressKey(e, Qt::Key_Return);
     ASSERT_EQ(fakes.boxes.shown().size(), 1u);
-    EXPECT_EQ(e->text(), u"abc"_s);
+    EXPECT_EQ(e->text(), u"-"_s);
     EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 1);
     test::pressKey(e, Qt::Key_Escape);
     EXPECT_EQ(e->text(), u"1"_s);

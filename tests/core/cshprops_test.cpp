@@ -39,6 +39,14 @@ TEST_F(CshProps, ReceiptProposesEachLineAndTheTotal)
     EXPECT_EQ(recs[4].Caption, u"Полировка; +500,00р. (1,00x500,00р.)"_s);
 }
 
+// A fractional issued amount stays plain but takes the locale's decimal mark, like the other figures.
+TEST_F(CshProps, IssuedFractionTakesTheLocalesDecimalMark)
+{
+    const std::vector<TCshMatLine> mat = {{7, u"Золото"_s, u"г"_s, Money::fromUnits(10), Money::fromRaw(85000),
+                                           Money::fromUnits(100), Money::fromUnits(150)}};
+    EXPECT_EQ(cshProposals(rtRcpt, QVariant(), 5, mat, {})[2].Caption, u"Золото; -150,00р. (+10,00г -8,5г =+1,50г)"_s);
+}
+
 TEST_F(CshProps, ByRecordType)
 {
     struct Case

@@ -12,6 +12,7 @@
 #include "support/fixturedb.h"
 #include "support/guifakes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -428,7 +429,8 @@ TEST_F(DmPasswordTest, PasswordComesFromTheScrambledSetting)
     EXPECT_FALSE(dm.OpenDB());
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
-    EXPECT_EQ(gui.boxes.shown().front().text, providerText);
+    EXPECT_EQ(gui.boxes.shown().front().text,
+              u"Не удалось открыть базу данных %1.\n\n"_s.arg(QDir::toNativeSeparators(db.path())) + providerText);
     EXPECT_EQ(exitCodes, std::vector<int>{1});
 
     gui.boxes.clear();

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -204,6 +205,18 @@ TEST_F(FramCardTest, ClientTextsAreSavedByOkAndRestoredByCancel)
     card->dbleClntAdr->SetText(u"ул. Лесная, 5"_s);
     card->btDtlsOK->click();
     EXPECT_EQ(stored(u"25-0002"_s, u"ClntAdr"_s), u"ул. Лесная, 5"_s);
+}
+
+// A long stored client name shows from its start when the card opens.
+TEST_F(FramCardTest, LongClientNameShowsItsStart)
+{
+    const QString name = u"Константинопольский-Михайлов Павел Евгеньевич"_s;
+    db.exec(u"UPDATE Dvc SET ClntNm = :pNm WHERE N = '25-0002'"_s, {{u"pNm"_s, name}});
+    dm.qrLst.Close();
+    dm.qrLst.Open();
+    openCard(u"25-0002"_s);
+    EXPECT_EQ(card->dbleClntNm->Text(), name);
+    EXPECT_EQ(card->dbleClntNm->Edit()->cursorPosition(), 0);
 }
 
 TEST_F(FramCardTest, NewRecordChoosesItsTypeAndCountBeforeTheFirstSave)

@@ -12,9 +12,14 @@
 #include "ui/frmmain.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +117,53 @@ TEST_F(StartupTest, AdminLogsInRunsAndShutdownPostsThePendingEdit)
     TRunLock updater;
     EXPECT_TRUE(updater.tryLock(db.dir(), TRunLock::Mode::Exclusive)); // no gmr runs any more
     EXPECT_TRUE(QFile::exists(configDir() + u"/Gildmore.ini"_s));
+}
+
+// The running program speaks Russian in Qt's own dialogs too, reads numbers the Russian way where the
+// system has no locale, opens the settings over its main window and shows the about box whole.
+TEST_F(StartupTest, DialogsAreRussianAndPlacedOverTheMainWindow)
+{
+    const QLocale savedLocale;
+    const auto restoreLocale = qScopeGuard([&savedLocale] { QLocale::setDefault(savedLocale); });
+    const auto login = answerLogin(u"Admin"_s);
+    const int code = RunGmr(
+        {.ProgramDir = db.dir(), .MainShown = [&](TfrmMain &frm) {
+             QTimer::singleShot(0, &frm, [&frm] {
+                 frm.setGeometry(20, 20, 760, 560); // inside the offscreen screen
+                 QFileDialog files(&frm);
+                 files.setOption(QFileDialog::DontUseNativeDialog);
+                 const auto *lookIn = test::findByName<QLabel>(&files, u"lookInLabel"_s);
+                 EXPECT_NE(lookIn->text(), u"Look in:"_s);
+                 EXPECT_TRUE(lookIn->text().contains(QRegularExpression(u"[А-Яа-я]"_s)));
+                 if (QLocale::system().language() == QLocale::C)
+                     EXPECT_EQ(QLocale().decimalPoint(), u","_s);
+
+                 const test::ModalAction settings([&frm](QWidget *modal) {
+                     EXPECT_EQ(modal->objectName(), u"frmCfg"_s);
+                     EXPECT_EQ(modal->parentWidget(), &frm);
+                     const QPoint offset = modal->frameGeometry().center() - frm.frameGeometry().center();
+                     EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+                     modal->close();
+                 });
+                 test::findByName<QToolButton>(&frm, u"btCfg"_s)->click();
+                 EXPECT_TRUE(settings.done());
+
+                 const test::ModalAction about([](QWidget *modal) {
+                     EXPECT_GE(modal->width(), 340);
+                     const auto *slogan = test::findByName<QLabel>(modal, u"lbSlogan"_s);
+                     EXPECT_LT(slogan->height(), 2 * slogan->fontMetrics().lineSpacing());
+                     for (const char *name : {"lbAppNm", "lbSlogan", "lbCopyright", "lbURL"}) {
+                         const auto *label = test::findByName<QLabel>(modal, QString::fromLatin1(name));
+                         EXPECT_TRUE(label->isVisible()) << name;
+                         EXPECT_FALSE(label->text().isEmpty()) << name;
+                     }
+                     test::clickButton(modal, u"OK"_s);
+                 });
+                 test::findByName<QToolButton>(&frm, u"btAppInfo"_s)->click();
+                 EXPECT_TRUE(about.done());
+                 frm.close();
+             });
+         }});
+    EXPECT_TRUE(login->done());
+    EXPECT_EQ(code, 0);
 }

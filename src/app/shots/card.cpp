@@ -17,9 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 // The item card of the first demo item of each record type, on its materials, works, money and files pages.
 GMR_SHOT(card)
 {
-    const shots::RussianDesktop desktop;
-    const auto main = shots::adminMainWindow(1366, 760);
-    TfrmMain &frm = *main;
+    TfrmMain &frm = shots::mainWindow(ctx, 1366, 760);
     TDM &dm = DM();
     for (int recTp = 1; recTp <= 4; ++recTp) {
         if (!dm.qrLst.Locate(u"RecTp"_s, recTp))

@@ -14,15 +14,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-/// The main window on one of its pages, as Admin on a Russian desktop.
-void shootPage(gui::TabPage *TfrmMain::*page, const QString &name)
+/// The program's main window on one of its pages.
+void shootPage(const shots::Context &ctx, gui::TabPage *TfrmMain::*page, const QString &name)
 {
-    const shots::RussianDesktop desktop;
-    const auto frm = shots::adminMainWindow(1366, 720);
-    frm->pcMain->setActivePage((*frm).*page);
+    TfrmMain &frm = shots::mainWindow(ctx, 1366, 720);
+    frm.pcMain->setActivePage(frm.*page);
     shots::settle(700); // the documents page binds its details 500 ms after the last scroll
-    shots::save(*frm, name);
-    frm->pcMain->setActivePage(frm->tsLst);
+    shots::save(frm, name);
+    frm.pcMain->setActivePage(frm.tsLst);
 }
 
 } // namespace
@@ -30,13 +29,13 @@ void shootPage(gui::TabPage *TfrmMain::*page, const QString &name)
 // The cash desk page: every money line of the demo register with its link.
 GMR_SHOT(cash_desk)
 {
-    shootPage(&TfrmMain::tsCsh, u"cash_desk"_s);
+    shootPage(ctx, &TfrmMain::tsCsh, u"cash_desk"_s);
 }
 
 // The group documents page on the demo document with its two items.
 GMR_SHOT(documents)
 {
-    shootPage(&TfrmMain::tsDocs, u"documents"_s);
+    shootPage(ctx, &TfrmMain::tsDocs, u"documents"_s);
 }
 
 // The item search dialog as a group document opens it: items not issued, batches with pieces left.

@@ -1,7 +1,5 @@
 #include "app/shots/shots.h"
 
-#include "app/shots/mainwindow.h"
-
 #include "controls/vemradateedit.h"
 #include "controls/vemradblookupedit.h"
 #include "core/dm.h"
@@ -10,7 +8,6 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,7 +61,6 @@ struct DateForm
 // The client picker of the group document over the demo clients, its list open on a typed "С".
 GMR_SHOT(lookup_popup)
 {
-    const shots::RussianDesktop russian;
     QWidget host;
     host.setWindowTitle(u"Клиент"_s);
     auto *form = new QFormLayout(&host);
@@ -106,7 +102,6 @@ GMR_SHOT(lookup_popup)
 // The date edit's calendar in both styles: the dialog (the default) and the drop-down.
 GMR_SHOT(date_calendar)
 {
-    const shots::RussianDesktop russian;
     for (const TCalendarStyle style : {TCalendarStyle::csDialog, TCalendarStyle::csPopup}) {
         DateForm form;
         form.edit->SetCalendarStyle(style);

@@ -5,6 +5,7 @@
 #include "core/dm.h"
 #include "core/login.h"
 #include "ui/frmauth.h"
+#include "platform/gui/pagecontrol.h"
 #include "ui/frmmain.h"
 #include "ui/frmusrs.h"
 
@@ -34,13 +35,28 @@ GMR_SHOT(login)
     frm.Login();
 }
 
-// The main window over the demo register, logged in as Admin, on a Russian desktop (its date order and
-// separators).
+// The main window over the demo register, logged in as Admin, as the program starts it.
 GMR_SHOT(main_window)
 {
-    const shots::RussianDesktop desktop;
-    const auto frm = shots::adminMainWindow(1366, 720);
-    shots::save(*frm, u"main_window"_s);
+    shots::save(shots::mainWindow(ctx, 1366, 720), u"main_window"_s);
+}
+
+// Every page of the main window on the two screens most workshops have.
+GMR_SHOT(main_sizes)
+{
+    const std::pair<gui::TabPage * TfrmMain::*, QString> pages[] = {{&TfrmMain::tsLst, u"list"_s},
+                                                                    {&TfrmMain::tsDtls, u"card"_s},
+                                                                    {&TfrmMain::tsCsh, u"cash_desk"_s},
+                                                                    {&TfrmMain::tsDocs, u"documents"_s}};
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        TfrmMain &frm = shots::mainWindow(ctx, size.width(), size.height());
+        for (const auto &[page, name] : pages) {
+            frm.pcMain->setActivePage(frm.*page);
+            shots::settle(700); // the documents page binds its details 500 ms after the last scroll
+            shots::save(frm, u"main_%1_%2x%3"_s.arg(name).arg(size.width()).arg(size.height()));
+        }
+        frm.pcMain->setActivePage(frm.tsLst);
+    }
 }
 
 // The users and rights window on a user other than Admin.

@@ -6,23 +6,26 @@
 #include "core/frmsplh.h"
 #include "core/updchk.h"
 #include "ui/frmcfg.h"
+#include "ui/frmmain.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QStyle>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
 // The settings window's three pages, as the user reaches them through the list on the left.
 GMR_SHOT(settings)
 {
-    TfrmCfg frm;
+    TfrmCfg &frm = *frmCfg();
     frm.show();
     const char *pages[] = {"settings_other", "settings_fr", "settings_dmdk"};
     for (int i = 0; i < 3; ++i) {
         frm.lbCfgPage->setCurrentRow(i);
         shots::save(frm, QString::fromLatin1(pages[i]));
     }
+    frm.lbCfgPage->setCurrentRow(0);
     frm.hide();
 }
 
@@ -43,9 +46,13 @@ GMR_SHOT(about)
     chk.SetDataModule(&DM().DB, &DM().qrDBInfo);
     chk.StoreReply(
         qCompress("[Data]\nProgActVer=2099.1.1.1\nUpdPageURL=https://upd.gildmore.example/\nFileID=1\n").mid(4), false);
-    AboutTexts().SiteURL = u"https://gildmore.example"_s;
-    AboutTexts().Copyright = u"© 2026 Мастерская «Гилдмор»"_s;
-    TfrmAbout box;
-    shots::save(box, u"about"_s);
+    // The texts the main window's about button sets.
+    QTimer::singleShot(0, ctx.mainWindow, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            shots::save(*box, u"about"_s);
+            box->close();
+        }
+    });
+    ctx.mainWindow->btAppInfoClick();
     SetExeFileName({});
 }

@@ -1,18 +1,20 @@
 #include "app/shots/shots.h"
 
 #include "core/demodata.h"
-#include "core/dm.h"
-#include "core/paths.h"
 #include "core/schema.h"
-#include "core/settings.h"
 #include "platform/base/dberror.h"
+#include "ui/frmmain.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -62,8 +64,29 @@ void save(QWidget &w, const QString &name)
 
 } // namespace shots
 
+namespace {
+
+/// Answers the start-up's login as Admin without a password once it shows.
+void answerLogin(QTimer &timer)
+{
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&timer] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != u"frmAuth"_s)
+            return;
+        timer.stop();
+        if (auto *ok = modal->findChild<QPushButton *>(u"btOk"_s))
+            ok->click();
+    });
+    timer.start();
+}
+
+} // namespace
+
 // gmr-screenshots OUTDIR [NAME...]: renders the named shots (all when none are named) over a fresh demo
-// database in a temporary program folder. Exit code 1 when any shot failed.
+// database in a temporary program folder and home. The program starts as a user starts it (its locale,
+// Qt's translation, the database opened in its order, the login as Admin); the shots run once its main
+// window shows. Exit code 1 when any shot failed.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -81,35 +104,41 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     const QString programDir = home.filePath(u"program"_s);
     QDir().mkpath(programDir);
-    AppPaths::init(programDir, home.filePath(u"config"_s));
-    OpenLocalIni();
-    TDM dm;
-    installDM(&dm);
-    dm.PasswordSetting = [] { return QString(); };
-    dm.Terminate = [&err](int code) { err << "the data module ended the program with " << code << '\n'; };
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
     try {
-        createDatabaseFile(AppPaths::dbPath(), {});
-        fillDemoData(*openDatabase(AppPaths::dbPath(), {}));
+        const QString dbPath = QDir(programDir).filePath(u"gmr.mdb"_s);
+        createDatabaseFile(dbPath, {});
+        fillDemoData(*openDatabase(dbPath, {}));
     } catch (const dbc::DbError &e) {
         err << "demo database: " << e.message() << '\n';
         return 1;
     }
-    if (!dm.OpenDB())
-        return 1;
 
     const QStringList wanted = args.mid(1);
     int failed = 0;
-    for (const auto &[name, fn] : registry()) {
-        if (!wanted.isEmpty() && !wanted.contains(name))
-            continue;
-        try {
-            fn(shots::Context{programDir, g_outDir});
-        } catch (const std::exception &e) {
-            err << name << ": " << e.what() << '\n';
-            ++failed;
-        }
+    bool ran = false;
+    QTimer login;
+    answerLogin(login);
+    const int code = RunGmr({.ProgramDir = programDir, .MainShown = [&](TfrmMain &shown) {
+                                 TfrmMain *const frm = &shown;
+                                 QTimer::singleShot(0, frm, [&, frm] {
+                                     ran = true;
+                                     for (const auto &[name, fn] : registry()) {
+                                         if (!wanted.isEmpty() && !wanted.contains(name))
+                                             continue;
+                                         try {
+                                             fn(shots::Context{programDir, g_outDir, frm});
+                                         } catch (const std::exception &e) {
+                                             err << name << ": " << e.what() << '\n';
+                                             ++failed;
+                                         }
+                                     }
+                                     frm->close();
+                                 });
+                             }});
+    if (!ran) {
+        err << "gmr ended with " << code << " before its main window showed\n";
+        return 1;
     }
-    dm.CloseDB();
-    installDM(nullptr);
     return failed == 0 ? 0 : 1;
 }

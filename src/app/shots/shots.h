@@ -5,16 +5,18 @@
 #include <functional>
 
 class QWidget;
+class TfrmMain;
 
 /// The screenshot tool: every window registers a shot that builds it over the demo database and saves PNGs.
 namespace shots {
 
-/// What a shot finds ready: the demo program folder, whose gmr.mdb is open in the data module `DM()`,
-/// and the folder the PNGs go to.
+/// What a shot finds ready: the demo program folder, whose gmr.mdb the running program has open in its
+/// data module `DM()`, the folder the PNGs go to, and the program's main window as the start-up shows it.
 struct Context
 {
     QString programDir;
     QString outDir;
+    TfrmMain *mainWindow = nullptr;
 };
 
 using ShotFn = std::function<void(const Context &)>;

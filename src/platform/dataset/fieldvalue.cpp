@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -296,6 +297,10 @@ QVariant coerceValue(const QVariant &value, TFieldType type)
             return value;
         if (isText) {
             const auto p = parseMoney(value.toString());
+            if (!p && parseFloat(value.toString()))
+                throw dbc::DbError(u"Сумма %1 вне допустимого диапазона: по модулю не более %2."_s.arg(
+                    value.toString().trimmed(),
+                    formatMoney(u",#0.####"_s, Money::fromRaw(std::numeric_limits<qint64>::max()))));
             if (!p)
                 textError(value, u"floating point value"_s);
             return QVariant::fromValue(*p);

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -411,6 +412,10 @@ QString Cell::text() const
 
 Sheet Sheet::read(const QString &path, const Limits &limits)
 {
+    if (path.isEmpty())
+        fail(QStringLiteral("Не указано имя файла."));
+    if (!QFileInfo::exists(path))
+        fail(QStringLiteral("Файл %1 не найден.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));

@@ -310,6 +310,14 @@ TEST(FieldText, TextInputAndConversions)
     } catch (const dbc::DbError &e) {
         EXPECT_EQ(e.message(), u"'abc' is not a valid integer value"_s);
     }
+    // A number money cannot hold says so rather than calling the number invalid.
+    try {
+        m.SetText(u"1000000000000000"_s);
+        FAIL() << "accepted";
+    } catch (const dbc::DbError &e) {
+        EXPECT_EQ(e.message(),
+                  u"Сумма 1000000000000000 вне допустимого диапазона: по модулю не более 922 337 203 685 477,5807."_s);
+    }
     EXPECT_THROW(dt.SetText(u"31.02.2024"_s), dbc::DbError);
 
     n.OnGetText = [](dataset::TField &f, QString &text, bool display) {

@@ -85,6 +85,28 @@ TEST(XlsxPlainDecimal, WritesExponentsOut)
         EXPECT_EQ(xlsx::plainDecimal(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
+// A file that cannot be opened is named in Russian, not in the system's words.
+TEST_F(XlsxReader, FilesThatCannotBeOpenedAreReportedInRussian)
+{
+    const struct
+    {
+        QString path;
+        QString text;
+    } cases[] = {
+        {QString(), QStringLiteral("Не указано имя файла.")},
+        {path(QStringLiteral("missing.xlsx")),
+         QStringLiteral("Файл %1 не найден.").arg(path(QStringLiteral("missing.xlsx")))},
+    };
+    for (const auto &c : cases) {
+        try {
+            Sheet::read(c.path);
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const XlsxError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.text);
+        }
+    }
+}
+
 TEST_F(XlsxReader, DamagedFilesGiveErrors)
 {
     // Not a zip at all.
