@@ -207,6 +207,8 @@ DBGrid::DBGrid(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
 
+    // A reset of the rows would release the open editor behind the grid's back; the grid closes it first.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { HideEditor(); });
     m_model->OnScrolled = [this] { syncFromDataSet(); };
     m_model->OnChanged = [this] {
         applyColumns();
@@ -362,7 +364,10 @@ void DBGrid::HideEditor()
     const bool hadFocus = editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget());
     editor->setProperty(kDirty, false);
     m_editor = nullptr; // the focus the view takes back while closing stays with the grid
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // A reset of the rows has already released the editor (the view deletes it later): closing it again
+    // would be closing an editor the view no longer has.
+    if (state() == QAbstractItemView::EditingState)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (hadFocus && isVisible())
         setFocus();
 }

@@ -217,7 +217,7 @@ TEST_F(CardGrids, ABatchCountIsAWholeNumberOfAtLeastOne)
     card->lcbRecTpChange();
     ASSERT_TRUE(card->dbePrtQnt->isVisible());
     ASSERT_EQ(dm.qrLst.FieldByName(u"PrtQnt"_s).AsInteger(), 1);
-    for (const QString &refused : {u"-3"_s, u"0"_s, u"2,5"_s}) {
+    for (const QString &refused : {u"-3"_s, u"0"_s}) { // a comma cannot even be typed into a whole number
         SCOPED_TRACE(refused.toStdString());
         QTest::mouseClick(card->dbePrtQnt, Qt::LeftButton);
         test::enterText(card->dbePrtQnt, refused);

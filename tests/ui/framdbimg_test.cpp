@@ -5,6 +5,7 @@
 #include "platform/dataset/memtable.h"
 #include "uifixture.h"
 #include "bigpicture.h"
+#include "support/qtwarnings.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -156,8 +157,11 @@ TEST_F(FramDBImg, UnreadableFileShowsTheErrorIconAndAFailedWriteIsReported)
     ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
     corrupt.write("\xFF\xD8 broken");
     corrupt.close();
-    dm.tbWrk.AfterScroll(dm.tbWrk);
-    EXPECT_EQ(settled(), TframDBImg::isError);
+    {
+        const AllowQtWarning junk(QRegularExpression(u"JPEG"_s)); // the decoder's own complaint about the file
+        dm.tbWrk.AfterScroll(dm.tbWrk);
+        EXPECT_EQ(settled(), TframDBImg::isError);
+    }
 
     // The picture cannot be written where a folder stands in its way: a box says so.
     ASSERT_TRUE(dm.tbWrk.Locate(u"WrkID"_s, ring));

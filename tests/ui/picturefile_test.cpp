@@ -3,10 +3,14 @@
 
 #include "bigpicture.h"
 
+#include "support/qtwarnings.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -60,6 +64,10 @@ TEST(PictureFile, WhatIsNoPictureIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // The decoder complains of a file that starts as a JPEG and then is none.
+        std::optional<AllowQtWarning> junk;
+        if (c.data.startsWith("\xFF\xD8"))
+            junk.emplace(QRegularExpression(u"JPEG"_s));
         EXPECT_TRUE(picturefile::toJpeg(c.data).isEmpty());
         EXPECT_TRUE(picturefile::readScaled(c.data, QSize(100, 100)).isNull());
     }

@@ -8,6 +8,7 @@
 #include "platform/base/oledate.h"
 #include "ui/frmfindprt.h"
 #include "scenariofixture.h"
+#include "support/qtwarnings.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -166,7 +167,12 @@ TEST_F(Scenario, WriteOffChosenInTheTypeBoxTakesTheBatchAndTheCount)
                 EXPECT_EQ(dm.qrFindPrt.FieldByName(u"DvcID"_s).AsInteger(), batch) << "the one batch with pieces left";
                 QTest::mouseClick(dlg->btOK, Qt::LeftButton);
             });
-            test::pickFromCombo(card->lcbRecTp, u"Списание из партии"_s);
+            {
+                // The Enter that picks the type runs the search and the count box before it returns; the
+                // popup it was sent to has closed by then, so the key reads as not taken.
+                const AllowQtWarning enterTaken(QRegularExpression(u"^Keyboard event not accepted"_s));
+                test::pickFromCombo(card->lcbRecTp, u"Списание из партии"_s);
+            }
             EXPECT_TRUE(searched) << "«Поиск изделия» opened";
             ASSERT_EQ(gui.inputs.shown().size(), 1u) << "the count box";
             EXPECT_EQ(gui.inputs.shown().front().caption, u"Списание из партии"_s);
