@@ -86,7 +86,7 @@ void TDM::setupEvents()
     const std::pair<TDataSet *, QString> itemLinks[] = {
         {&qrDvc_TMCDoc, u"Dvc"_s}, {&qrDvc_Wrk, u"Dvc"_s}, {&qrDvc_ADt, u"DocID"_s}};
     for (const auto &[detail, link] : itemLinks)
-        detail->OnNewRecord = [this, link](TDataSet &ds) {
+        detail->OnNewRecord = [this, link = link](TDataSet &ds) {
             ds.FieldByName(link).SetValue(qrLst.FieldByName(u"DvcID"_s).Value());
         };
 
