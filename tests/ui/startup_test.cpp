@@ -135,8 +135,9 @@ TEST_F(StartupTest, DialogsAreRussianAndPlacedOverTheMainWindow)
                  const auto *lookIn = test::findByName<QLabel>(&files, u"lookInLabel"_s);
                  EXPECT_NE(lookIn->text(), u"Look in:"_s);
                  EXPECT_TRUE(lookIn->text().contains(QRegularExpression(u"[А-Яа-я]"_s)));
-                 if (QLocale::system().language() == QLocale::C)
+                 if (QLocale::system().language() == QLocale::C) {
                      EXPECT_EQ(QLocale().decimalPoint(), u","_s);
+                 }
 
                  const test::ModalAction settings([&frm](QWidget *modal) {
                      EXPECT_EQ(modal->objectName(), u"frmCfg"_s);
