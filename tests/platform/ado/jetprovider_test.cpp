@@ -13,8 +13,10 @@
 #include <array>
 #include <chrono>
 #include <functional>
-#include <thread>
+#include <latch>
 #include <limits>
+#include <thread>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ado;
@@ -444,8 +446,9 @@ TEST(JetErrors, MessagesNameTheRealCause)
 TEST_F(JetProviderTest, WritingTransactionsWaitForEachOther)
 {
     run(*session, u"INSERT INTO T (L) VALUES (0)"_s);
-    const auto increment = [&](Session &s, int pauseMs) {
+    const auto increment = [&](Session &s, int pauseMs, const std::function<void()> &begun) {
         s.beginTransaction(0);
+        begun();
         const qint64 v = query(s, u"SELECT L FROM T"_s)->cell(0, 0).toInt64();
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         run(s, u"UPDATE T SET L = ?"_s, {param({}, OleVariant::fromI8(v + 1))});
@@ -453,15 +456,22 @@ TEST_F(JetProviderTest, WritingTransactionsWaitForEachOther)
     };
     auto other = openDb(path);
     QString otherError;
+    std::latch mineBegun(1); // the other seat starts once this one holds its transaction
+    bool signalled = false;
+    const auto signal = [&] {
+        if (!std::exchange(signalled, true))
+            mineBegun.count_down();
+    };
     std::thread seat([&] {
         try {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            increment(*other, 0);
+            mineBegun.wait();
+            increment(*other, 0, [] {});
         } catch (const OleError &e) {
             otherError = e.message();
         }
     });
-    const Failure mine = failureOf([&] { increment(*session, 200); });
+    const Failure mine = failureOf([&] { increment(*session, 200, signal); });
+    signal(); // also when this seat failed before its transaction began
     seat.join();
     EXPECT_TRUE(mine.text.isEmpty()) << mine.text.toStdString();
     EXPECT_TRUE(otherError.isEmpty()) << otherError.toStdString();
