@@ -1,21 +1,11 @@
 #include "platform/ini/inistore.h"
+#include "fuzzcheck.h"
 
 #include <QSet>
 
 #include <cstdint>
-#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 // INI text read from the bytes: every key listed reads back, section names are unique regardless of letter
 // case, the text the store writes reads as the same store, and a write, a delete and an erase do what
@@ -28,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     QSet<QString> seen;
     for (const QString &section : store.readSections()) {
-        check(!seen.contains(section.toLower()));
+        fuzzCheck(!seen.contains(section.toLower()));
         seen.insert(section.toLower());
-        check(store.sectionExists(section));
+        fuzzCheck(store.sectionExists(section));
         for (const QString &key : store.readSection(section)) {
-            check(store.valueExists(section, key));
+            fuzzCheck(store.valueExists(section, key));
             (void)store.readInteger(section, key, 0);
             (void)store.readFloat(section, key, 0);
             (void)store.readBool(section, key, false);
@@ -42,17 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList written = store.lines();
     ini::MemIniFile again;
     again.setLines(written);
-    check(again.lines() == written);
+    fuzzCheck(again.lines() == written);
 
     const QStringList sections = store.readSections();
     const QString section = sections.isEmpty() ? u"New"_s : sections.first();
     const QStringList keys = store.readSection(section);
     const QString key = keys.isEmpty() ? u"Key"_s : keys.last();
     store.writeString(section, key, text.left(40));
-    check(store.readString(section, key, {}) == text.left(40));
+    fuzzCheck(store.readString(section, key, {}) == text.left(40));
     store.deleteKey(section, key);
-    check(!store.valueExists(section, key));
+    fuzzCheck(!store.valueExists(section, key));
     store.eraseSection(section);
-    check(!store.sectionExists(section));
+    fuzzCheck(!store.sectionExists(section));
     return 0;
 }

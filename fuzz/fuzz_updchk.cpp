@@ -1,17 +1,7 @@
 #include "core/updchk.h"
+#include "fuzzcheck.h"
 
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 // The update site's reply as the check reads it: a zlib stream of INI text. The bytes serve twice: as a
 // reply, which parses or is refused, and as the text of a well-formed reply, which parses whenever it
@@ -24,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0; // qCompress gives no stream for no bytes
 
     const QByteArray stream = qCompress(bytes).mid(4); // qCompress puts the size before the zlib stream
-    check(ParseUpdData(stream).has_value() == (bytes.size() <= kUpdReplyCap));
-    check(!ParseUpdData(stream.chopped(1)).has_value());
+    fuzzCheck(ParseUpdData(stream).has_value() == (bytes.size() <= kUpdReplyCap));
+    fuzzCheck(!ParseUpdData(stream.chopped(1)).has_value());
     return 0;
 }
