@@ -10,6 +10,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -42,10 +44,17 @@ GMR_SHOT(documents)
 GMR_SHOT(find_prt)
 {
     TfrmFindPrt frm;
-    QTimer::singleShot(0, &frm, [&frm] {
+    // The search's busy section runs the event loop before the dialog is shown: wait for it to be shown, or
+    // the dialog would be closed before its own loop starts and then never end.
+    std::function<void()> shoot = [&frm, &shoot] {
+        if (!frm.isVisible()) {
+            QTimer::singleShot(10, &frm, shoot);
+            return;
+        }
         shots::save(frm, u"find_prt"_s);
         frm.done(QDialog::Rejected);
-    });
+    };
+    QTimer::singleShot(0, &frm, shoot);
     QString id;
     int sts = 0;
     frm.FindPrt(TfrmFindPrt::fmGrpDoc, id, &sts);
