@@ -329,7 +329,7 @@ TEST_F(LookupEdit, ClickOnARowAcceptsItAndAPressOutsideCloses)
     focus(e);
     e->ButtonClick();
     TPopUpForm *p = e->PopUp();
-    QTest::qWait(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
     const QRect row = p->Grid().visualRect(p->Grid().model()->index(2, 0));
     QTest::mouseClick(p->Grid().viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_FALSE(e->PopupVisible());

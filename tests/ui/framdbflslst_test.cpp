@@ -79,9 +79,16 @@ protected:
     /// Waits until the worker has ended and its results have arrived.
     void settle()
     {
-        for (int i = 0; i < 500 && frm->ImgOutRunning(); ++i)
-            QTest::qWait(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->ImgOutRunning(); }, 5000))
+            << "the thumbnail worker is still running after 5 s";
         QApplication::processEvents();
+    }
+
+    /// Waits until the first thumbnail has arrived while the worker may still run.
+    void firstThumbnail()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frm->lv->count() > 0 && kind(0) == Kind::Picture; }, 5000))
+            << "no thumbnail arrived within 5 s";
     }
 
     Kind kind(int row) const { return Kind(frm->lv->item(row)->data(TframDBFlsLst::ThumbKindRole).toInt()); }
@@ -274,14 +281,14 @@ TEST_F(FramDBFlsLst, ClosingWhileThumbnailsLoadStopsTheWorker)
         ASSERT_TRUE(big.save(folder + u"p%1.jpg"_s.arg(i, 2, 10, QChar(u'0')), "JPG"));
     frm->SetItem(kItem);
     EXPECT_TRUE(frm->ImgOutRunning());
-    QTest::qWait(20);
+    firstThumbnail();
     frm.reset();                   // the card goes away mid-way
     QApplication::processEvents(); // results queued by the stopped worker are dropped with their receiver
 
     // A refresh mid-way drops the old run's results: every entry ends with one thumbnail.
     frm = std::make_unique<TframDBFlsLst>();
     frm->SetItem(kItem);
-    QTest::qWait(10);
+    firstThumbnail();
     frm->btRefresh->click();
     settle();
     for (int row = 0; row < frm->lv->count(); ++row)

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -25,16 +27,17 @@ protected:
         cam = std::make_unique<TfrmWebCam>();
     }
 
-    /// Shows the window as `ShowModal` lays it out and waits for its activation to settle.
-    void showWith(int options)
+    /// Shows the window as `ShowModal` lays it out and waits until its activation has ended in `settled`
+    /// (by default: connected to the camera, the window enabled again).
+    void showWith(int options, const std::function<bool()> &settled = {})
     {
         cam->WebCamOptions = options;
         cam->ApplyLayout();
         cam->show();
         cam->activateWindow();
-        for (int i = 0; i < 200 && cam->PreviewCaption() == u"Просмотр"_s && !cam->Connected(); ++i)
-            QTest::qWait(5);
-        QTest::qWait(20);
+        const auto connected = [&] { return cam->Connected() && cam->isEnabled(); };
+        ASSERT_TRUE(QTest::qWaitFor(settled ? settled : connected, 5000))
+            << "the window's activation did not settle; caption: " << cam->PreviewCaption().toStdString();
     }
 
     QTemporaryDir m_dir;
@@ -91,7 +94,7 @@ TEST_F(FrmWebCam, AllOptionsWithoutHooksShowEveryRow)
 TEST_F(FrmWebCam, NoCameraSaysSo)
 {
     camera.setNoDevices(true);
-    showWith(TfrmWebCam::woAutoConnect);
+    showWith(TfrmWebCam::woAutoConnect, [&] { return cam->PreviewCaption() != u"Просмотр"_s && cam->isEnabled(); });
     EXPECT_EQ(cam->PreviewCaption(), u"Камера не найдена."_s);
     EXPECT_EQ(cam->cbVideo->count(), 0);
     EXPECT_FALSE(cam->btPlay->isEnabled());
