@@ -2,7 +2,6 @@
 
 #include "app/shots/mainwindow.h"
 
-#include "core/dm.h"
 #include "core/login.h"
 #include "platform/gui/pagecontrol.h"
 #include "ui/frmfindprt.h"
