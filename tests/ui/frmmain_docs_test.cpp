@@ -103,9 +103,7 @@ TEST_F(FrmMainDocsTest, TheCashDeskListsEveryMoneyLineWhileItIsShown)
 
 // «Новая строка», then the amount typed on the keyboard: it lands in the new line; the other lines keep
 // theirs, and adding or deleting shows no box but the question.
-// Disabled: the keys now stay in the new line, but its editor opens in «Примечания» instead of «Сумма»;
-// not yet found.
-TEST_F(FrmMainDocsTest, DISABLED_ANewCashLineTakesTheTypedAmountAndNoOtherLineChanges)
+TEST_F(FrmMainDocsTest, ANewCashLineTakesTheTypedAmountAndNoOtherLineChanges)
 {
     const QString stored =
         QStringList{
