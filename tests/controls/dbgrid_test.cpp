@@ -376,6 +376,20 @@ TEST_F(Grid, AnAlwaysShownEditorOpensInTheCellClickedOrChosenAndNoFurther)
     EXPECT_EQ(tbItm.RecNo(), 2);
 }
 
+TEST_F(Grid, AnEditorOpenedByACommandIsTypedOverAfterTheGridIsFocused)
+{
+    // A window's command opens the editor on a cell and then focuses the grid, which hands the focus back:
+    // the cell's text stays selected, so the keys replace it.
+    grid->SetSelectedIndex(1);
+    grid->SetEditorMode(true);
+    grid->setFocus();
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_TRUE(grid->InplaceEditor()->hasFocus());
+    type(u"5"_s);
+    ASSERT_TRUE(tbItm.Post());
+    EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 5);
+}
+
 TEST_F(Grid, AnEllipsisButtonShowsOverAReadOnlyCellWhichStaysReadOnly)
 {
     int clicks = 0;
