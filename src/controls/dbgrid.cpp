@@ -699,6 +699,15 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     updateIndicator();
 }
 
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The grid forgets the editor before the view takes the focus from it: still known, the editor would
+    // get the focus back, and hiding it then would move the focus on as Tab does (one cell further).
+    if (editor == m_editor)
+        m_editor = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
 void DBGrid::PrepareCell(QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool focused = hasFocus() || (m_editor && m_editor->isAncestorOf(QApplication::focusWidget()));

@@ -4,6 +4,7 @@
 #include "controls/dbgridcolumn.h"
 #include "platform/dataset/dataset.h"
 
+#include <QAbstractItemDelegate>
 #include <QFlags>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -122,6 +123,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyboardSearch(const QString &search) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
     /// The editor has just been made for the current cell.
     virtual void EditorCreated(QWidget *editor) { (void)editor; }

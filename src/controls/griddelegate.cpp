@@ -141,7 +141,14 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 {
     if (isDirty(editor))
         return; // the user's typing outlives a refresh of the row
-    setEditorText(editor, index.data(Qt::EditRole).toString());
+    // An untouched editor shows the cell's value whole and selected, as when it opened, so that keys
+    // replace it; a refresh that leaves the value as it was leaves the editor alone.
+    const QString text = index.data(Qt::EditRole).toString();
+    if (editorText(editor) == text)
+        return;
+    setEditorText(editor, text);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor->focusProxy() ? editor->focusProxy() : editor))
+        edit->selectAll();
 }
 
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
@@ -197,13 +204,16 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
             return true;
         default: break;
         }
-        (void)object;
         return false;
     }
     if (event->type() == QEvent::FocusOut) {
         // Focus leaving for a box or another window keeps the editor; the grid writes it when the
-        // row is left, the dataset posts, or the editor is closed.
-        return false;
+        // row is left, the dataset posts, or the editor is closed. Focus passing through the grid, which
+        // hands it straight back to its open editor, is no leave: the editor keeps its selection.
+        const QWidget *editor = m_grid.m_editor;
+        const auto *leaving = qobject_cast<QWidget *>(object);
+        return QApplication::focusWidget() == &m_grid && editor && leaving
+               && (leaving == editor || editor->isAncestorOf(leaving)) && editor->isEnabled() && editor->isVisible();
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -352,6 +352,44 @@ TEST_F(Grid, KeysTypedWhileTheGridHoldsTheFocusGoIntoItsOpenEditor)
     EXPECT_EQ(nm(), u"Изделие 1"_s);
 }
 
+TEST_F(Grid, AnAlwaysShownEditorOpensInTheCellClickedOrChosenAndNoFurther)
+{
+    // Closing the focused editor of one cell must not pass the focus on as a Tab would (one cell on).
+    grid->SetOptions(grid->Options() | controls::dgAlwaysShowEditor);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(1, 0));
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    ASSERT_TRUE(grid->InplaceEditor()->hasFocus());
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(1, 1));
+    EXPECT_EQ(grid->SelectedIndex(), 1) << "clicked «Кол-во»";
+    type(u"7"_s);
+    grid->SetSelectedIndex(0); // a window's command choosing the column, the editor focused
+    EXPECT_EQ(grid->SelectedIndex(), 0) << "chose «Наименование»";
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_TRUE(grid->InplaceEditor()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    type(u"Брошь"_s);
+    ASSERT_TRUE(tbItm.Post());
+    EXPECT_EQ(nm(), u"Брошь"_s);
+    EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 7);
+    EXPECT_EQ(tbItm.FieldByName(u"TpID"_s).AsInteger(), 2);
+    EXPECT_EQ(tbItm.RecNo(), 2);
+}
+
+TEST_F(Grid, AnEditorOpenedByACommandIsTypedOverAfterTheGridIsFocused)
+{
+    // A window's command opens the editor on a cell and then focuses the grid, which hands the focus back:
+    // the cell's text stays selected, so the keys replace it.
+    grid->SetSelectedIndex(1);
+    grid->SetEditorMode(true);
+    grid->setFocus();
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_TRUE(grid->InplaceEditor()->hasFocus());
+    type(u"5"_s);
+    ASSERT_TRUE(tbItm.Post());
+    EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 5);
+}
+
 TEST_F(Grid, AnEllipsisButtonShowsOverAReadOnlyCellWhichStaysReadOnly)
 {
     int clicks = 0;

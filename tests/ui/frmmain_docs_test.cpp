@@ -103,9 +103,7 @@ TEST_F(FrmMainDocsTest, TheCashDeskListsEveryMoneyLineWhileItIsShown)
 
 // «Новая строка», then the amount typed on the keyboard: it lands in the new line; the other lines keep
 // theirs, and adding or deleting shows no box but the question.
-// Disabled: the keys now stay in the new line, but its editor opens in «Примечания» instead of «Сумма»;
-// not yet found.
-TEST_F(FrmMainDocsTest, DISABLED_ANewCashLineTakesTheTypedAmountAndNoOtherLineChanges)
+TEST_F(FrmMainDocsTest, ANewCashLineTakesTheTypedAmountAndNoOtherLineChanges)
 {
     const QString stored =
         QStringList{
@@ -148,4 +146,23 @@ TEST_F(FrmMainDocsTest, DISABLED_ANewCashLineTakesTheTypedAmountAndNoOtherLineCh
     EXPECT_EQ(count(u"SELECT Count(*) FROM Csh WHERE Amt = 12 OR Amt = -3"_s), 2);
     EXPECT_EQ(amounts(), before);
     EXPECT_EQ(gui.boxes.texts(), QStringList{u"Удалить строку?"_s});
+}
+
+// «Изменить выделенную строку» on a stored line: the amount typed replaces the one shown.
+TEST_F(FrmMainDocsTest, AnAmountTypedAfterTheEditButtonReplacesTheLinesAmount)
+{
+    const int line = db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(700)}});
+    db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 5)}, {u"Amt"_s, Money::fromUnits(-20)}});
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    frm->pcMain->setActivePage(frm->tsCsh);
+    const QModelIndex cell = frm->dbgCshAll->model()->index(1, 3); // the note of the older line
+    QTest::mouseClick(frm->dbgCshAll->viewport(), Qt::LeftButton, {}, frm->dbgCshAll->visualRect(cell).center());
+    ASSERT_EQ(dm.qrCshAll.FieldByName(u"CshID"_s).AsInteger(), line);
+    QTest::mouseClick(frm->btEdtCshAll, Qt::LeftButton);
+    test::typeText(QApplication::focusWidget(), u"450"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 450.0);
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
 }

@@ -52,8 +52,7 @@ void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
 
 } // namespace
 
-// Disabled with the cash desk's own test: the new line's editor opens in «Примечания», not «Сумма».
-TEST_F(Scenario, DISABLED_ANewCashDeskLineIsTypedAndStored)
+TEST_F(Scenario, ANewCashDeskLineIsTypedAndStored)
 {
     logIn();
     const qint64 lines = stored(u"SELECT Count(*) FROM Csh"_s).toInt64();
