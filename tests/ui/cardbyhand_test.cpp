@@ -9,8 +9,10 @@
 #include "platform/base/oledate.h"
 #include "scenariofixture.h"
 
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -236,4 +238,26 @@ TEST_F(CardByHand, TextTypedPastItsColumnStopsAtTheColumnsLength)
     EXPECT_EQ(item(n, u"DvcNm"_s).toString(), kept);
     EXPECT_EQ(item(n, u"ClntNm"_s).toString(), kept);
     EXPECT_EQ(stored(u"SELECT Vle FROM DocADt WHERE DocID = :pID"_s, {{u"pID"_s, id}}).toString(), kept);
+}
+
+// The demo workshop's makers, services, client names and money links read whole in their columns.
+TEST_F(CardByHand, TextsOfTheDemoDataShowWholeInTheirColumns)
+{
+    const auto expectWhole = [](controls::DBGrid *grid, const QString &field) {
+        SCOPED_TRACE((grid->objectName() + u"."_s + field).toStdString());
+        const int column = columnOf(grid, field);
+        ASSERT_GE(column, 0);
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const QFontMetrics metrics(grid->font());
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QString text = grid->model()->index(row, column).data().toString();
+            EXPECT_LE(metrics.horizontalAdvance(text) + 2 * margin, grid->columnWidth(column)) << text.toStdString();
+        }
+    };
+    for (const QString &field : {u"luBrnd"_s, u"luServTp"_s, u"ClntNm"_s})
+        expectWhole(frm->dbgLst, field);
+    openCard(u"25-0039"_s);
+    clickTab(card->tsDtlsMny);
+    ASSERT_GT(card->dbgDtlsCsh->model()->rowCount(), 0);
+    expectWhole(card->dbgDtlsCsh, u"clcLnk"_s);
 }
