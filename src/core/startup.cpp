@@ -27,6 +27,32 @@ QLocale ProgramLocale(const QLocale &system)
 
 namespace {
 
+bool namesCLocale(const QByteArray &value)
+{
+    QByteArray name = value;
+    for (const char end : {'.', '@'}) {
+        if (const qsizetype at = name.indexOf(end); at >= 0)
+            name.truncate(at);
+    }
+    return name == "C" || name == "POSIX";
+}
+
+} // namespace
+
+void PreferRussianLocale()
+{
+    static constexpr char kRussian[] = "ru_RU.UTF-8";
+    if (const QByteArray all = qgetenv("LC_ALL"); !all.isEmpty()) {
+        if (namesCLocale(all))
+            qputenv("LC_ALL", kRussian);
+        return;
+    }
+    if (const QByteArray lang = qgetenv("LANG"); lang.isEmpty() || namesCLocale(lang))
+        qputenv("LANG", kRussian);
+}
+
+namespace {
+
 // Without a desktop session no icon theme is chosen (or only the base one, which has no command
 // pictures): the installed Adwaita theme gives them.
 void useIconTheme()

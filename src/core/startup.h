@@ -7,6 +7,11 @@
 /// system's is C/POSIX (a process started without LANG).
 QLocale ProgramLocale(const QLocale &system = QLocale::system());
 
+/// Run before the application object is made: where the environment names no locale or the C/POSIX one
+/// (LC_ALL, else LANG), it names the Russian one, so Qt's own dialogs also write dates and sizes as the
+/// program does. A locale the environment chose is kept.
+void PreferRussianLocale();
+
 /// The program's desktop, for gmr and the updater: `ProgramLocale` as the default locale (date boxes,
 /// number boxes), the desktop's icon theme (Adwaita where no desktop chose one) and Qt's own Russian
 /// texts (file dialogs, the calendar, standard buttons). Returns whether Qt's translation was found.

@@ -316,7 +316,7 @@ void TframCard::buildTabs(QWidget *parent)
                            {QString(), QString(), 18},
                            {u"Amt"_s, u"Сумма"_s, 100},
                            {u"Nts"_s, u"Примечания"_s, 240},
-                           {u"clcLnk"_s, u"Привязка"_s, 240}},
+                           {u"clcLnk"_s, u"Привязка"_s, 360}},
                           {u"clcLnk"_s});
     page(tsDtlsMny, dbgDtlsCsh,
          {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s}, {&btDelDtlsMny, u"btDelDtlsMny"_s}});

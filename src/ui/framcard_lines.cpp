@@ -349,9 +349,7 @@ void TframCard::connectMny()
         const Money amt = TDM::VarToCurr(DM().qrDvc_Csh.FieldByName(u"Amt"_s).Value());
         if (amt == Money())
             return;
-        const QIcon mark = themeIcon(amt < Money() ? themeicons::kMoneyOut : themeicons::kMoneyIn);
-        const int x = grid.layoutDirection() == Qt::RightToLeft ? rect.right() - 18 : rect.left() + 2;
-        mark.paint(&painter, QRect(x, rect.top() + 1, 14, std::min(14, rect.height() - 2)));
+        paintMoneyMark(painter, rect, grid.layoutDirection(), amt < Money());
     };
     tsDtlsMny->onHide = [this] { gui::atBoundary(this, [&] { tsDtlsMnyHide(); }); };
 }

@@ -11,6 +11,7 @@
 #include "platform/gui/shell.h"
 #include "ui/frmwebcam.h"
 #include "ui/picturefile.h"
+#include "ui/themeicons.h"
 #include "ui/thrimgout.h"
 
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,11 +65,11 @@ QString copyOver(const QString &source, const QString &target)
     return out.commit() ? QString() : out.errorString();
 }
 
-QToolButton *toolButton(QToolBar *bar, const QString &name, QStyle::StandardPixmap icon, const QString &hint)
+QToolButton *toolButton(QToolBar *bar, const QString &name, const TThemeIcon &icon, const QString &hint)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(name);
-    button->setIcon(bar->style()->standardIcon(icon));
+    button->setIcon(themeIcon(icon));
     button->setToolTip(hint);
     button->setAutoRaise(true);
     bar->addWidget(button);
@@ -86,16 +86,16 @@ TframDBFlsLst::TframDBFlsLst(QWidget *parent) : QWidget(parent), ImgLst(std::mak
     auto *ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(u"ToolBar1"_s);
     ToolBar1->setIconSize(QSize(16, 16));
-    btAdd = toolButton(ToolBar1, u"btAdd"_s, QStyle::SP_FileDialogNewFolder, u"Добавить файл..."_s);
-    btWebCam = toolButton(ToolBar1, u"btWebCam"_s, QStyle::SP_DesktopIcon, u"Получить изображение с Web-камеры"_s);
+    btAdd = toolButton(ToolBar1, u"btAdd"_s, themeicons::kAddFile, u"Добавить файл..."_s);
+    btWebCam = toolButton(ToolBar1, u"btWebCam"_s, themeicons::kCamera, u"Получить изображение с Web-камеры"_s);
     ToolBar1->addSeparator()->setObjectName(u"tbSpr1"_s);
-    btRen = toolButton(ToolBar1, u"btRen"_s, QStyle::SP_FileDialogDetailedView, u"Переименовывать..."_s);
-    btDel = toolButton(ToolBar1, u"btDel"_s, QStyle::SP_TrashIcon, u"Удалить..."_s);
+    btRen = toolButton(ToolBar1, u"btRen"_s, themeicons::kRename, u"Переименовывать..."_s);
+    btDel = toolButton(ToolBar1, u"btDel"_s, themeicons::kDelete, u"Удалить..."_s);
     ToolBar1->addSeparator()->setObjectName(u"tbSpr2"_s);
-    btSaveImg = toolButton(ToolBar1, u"btSaveImg"_s, QStyle::SP_DialogSaveButton, u"Сохранить в файл..."_s);
+    btSaveImg = toolButton(ToolBar1, u"btSaveImg"_s, themeicons::kSaveAs, u"Сохранить в файл..."_s);
     ToolBar1->addSeparator()->setObjectName(u"tbSpr3"_s);
-    btRefresh = toolButton(ToolBar1, u"btRefresh"_s, QStyle::SP_BrowserReload, u"Обновить"_s);
-    btOpenFolder = toolButton(ToolBar1, u"btOpenFolder"_s, QStyle::SP_DirOpenIcon, QString());
+    btRefresh = toolButton(ToolBar1, u"btRefresh"_s, themeicons::kRefresh, u"Обновить"_s);
+    btOpenFolder = toolButton(ToolBar1, u"btOpenFolder"_s, themeicons::kOpenFolder, QString());
     // A tool bar hides its widgets through their actions.
     m_openFolderAction = ToolBar1->actions().constLast();
     m_openFolderAction->setVisible(false);

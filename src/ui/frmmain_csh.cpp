@@ -11,7 +11,6 @@
 #include "ui/themeicons.h"
 
 #include <QPainter>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,9 +49,7 @@ void TfrmMain::buildCshPage()
         const dataset::TField *amt = grid.DataSet()->FindField(u"Amt"_s);
         if (!amt || amt->IsNull() || amt->AsFloat() == 0)
             return;
-        const QIcon icon = themeIcon(amt->AsFloat() < 0 ? themeicons::kMoneyOut : themeicons::kMoneyIn);
-        const int left = layoutDirection() == Qt::RightToLeft ? rect.right() - 18 : rect.left() + 2;
-        icon.paint(&painter, QRect(left, rect.top() + 1, 14, qMin(14, rect.height() - 2)));
+        paintMoneyMark(painter, rect, grid.layoutDirection(), amt->AsFloat() < 0);
     };
 
     auto *page = new QVBoxLayout(tsCsh);

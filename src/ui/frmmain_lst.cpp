@@ -188,7 +188,7 @@ void TfrmMain::buildListPage()
         {u"ClntNm"_s, u"Клиент"_s},      {u"ClntTel"_s, u"Тел."_s},
         {u"luSts"_s, u"Статус"_s},       {u"UIN"_s, u"УИН/ИНП"_s},
     };
-    const int widths[] = {165, 80, 80, 75, 80, 175, 170, 130, 200, 120, 90, 130};
+    const int widths[] = {165, 80, 80, 75, 80, 220, 170, 165, 240, 120, 90, 130};
     for (size_t i = 0; i < std::size(columns); ++i)
         dbgLst->AddColumn(columns[i].first, columns[i].second, widths[i]);
     dbgLst->ColumnsChanged();

@@ -7,6 +7,7 @@
 #include "platform/dataset/field.h"
 #include "platform/gui/boundary.h"
 #include "ui/echostyle.h"
+#include "ui/themeicons.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -108,11 +108,11 @@ TfrmUsrs::TfrmUsrs(QWidget *parent)
     tlbUsrs->setIconSize(QSize(16, 16));
     btAddUsr = new QToolButton(tlbUsrs);
     btAddUsr->setObjectName(u"btAddUsr"_s);
-    btAddUsr->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    btAddUsr->setIcon(themeIcon(themeicons::kNew));
     btAddUsr->setToolTip(u"Добавить пользователя"_s);
     btDelUsr = new QToolButton(tlbUsrs);
     btDelUsr->setObjectName(u"btDelUsr"_s);
-    btDelUsr->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    btDelUsr->setIcon(themeIcon(themeicons::kDelete));
     btDelUsr->setToolTip(u"Удалить пользователя"_s);
     tlbUsrs->addWidget(btAddUsr);
     tlbUsrs->addWidget(btDelUsr);

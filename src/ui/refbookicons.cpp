@@ -1,6 +1,7 @@
 #include "ui/refbookicons.h"
 
 #include "platform/gui/imagelist.h"
+#include "ui/themeicons.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -224,7 +225,7 @@ QIcon SaveIcon()
 
 QIcon ExportIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    return themeIcon(themeicons::kSaveAs);
 }
 
 QToolButton *ToolButton(QWidget *parent, const QString &name, const QIcon &icon, const QString &hint)

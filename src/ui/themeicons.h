@@ -22,9 +22,18 @@ inline constexpr TThemeIcon kPrint{"document-print", QStyle::SP_FileDialogDetail
 inline constexpr TThemeIcon kSettings{"preferences-system", QStyle::SP_FileDialogListView};
 inline constexpr TThemeIcon kAbout{"help-about", QStyle::SP_MessageBoxInformation};
 inline constexpr TThemeIcon kUpdateAvailable{"software-update-available", QStyle::SP_BrowserReload};
-/// The direction of a money line: received (up) or paid out (down).
-inline constexpr TThemeIcon kMoneyIn{"go-up", QStyle::SP_ArrowUp};
-inline constexpr TThemeIcon kMoneyOut{"go-down", QStyle::SP_ArrowDown};
+inline constexpr TThemeIcon kAddFile{"list-add", QStyle::SP_FileIcon};
+inline constexpr TThemeIcon kCamera{"camera-photo", QStyle::SP_ComputerIcon};
+inline constexpr TThemeIcon kRename{"insert-text", QStyle::SP_FileLinkIcon};
+inline constexpr TThemeIcon kSaveAs{"document-save-as", QStyle::SP_DialogSaveButton};
+inline constexpr TThemeIcon kOpenFolder{"folder-open", QStyle::SP_DirOpenIcon};
 } // namespace themeicons
 
 QIcon themeIcon(const TThemeIcon &icon);
+
+class QPainter;
+class QRect;
+
+/// The direction mark of a money line in a grid cell: an arrow up for money received, down for money paid
+/// out, drawn in the program's own colours (the themes' arrows are too pale for a cell).
+void paintMoneyMark(QPainter &painter, const QRect &cell, Qt::LayoutDirection direction, bool paidOut);

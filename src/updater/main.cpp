@@ -11,6 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 // The update program: one wizard; the exit code is 0 after a completed update (or none started).
 int main(int argc, char **argv)
 {
+    PreferRussianLocale();
     QApplication app(argc, argv);
     // As in gmr: the folders, and the per-user settings that hold the database password setting.
     InitSharedHelpers();

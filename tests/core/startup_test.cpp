@@ -45,3 +45,39 @@ TEST(StartUp, SharedHelpersAndDriversAreSetUpExplicitly)
     else
         qputenv("XDG_CONFIG_HOME", savedConfig);
 }
+
+// A process started without a locale, or with the C one, gets the Russian one before Qt reads it; a chosen
+// one stays.
+TEST(StartUp, RussianLocaleStandsInForNoneOrTheCOne)
+{
+    struct Case
+    {
+        const char *lcAll, *lang; ///< nullptr: not set
+        const char *wantLcAll, *wantLang;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "ru_RU.UTF-8"},       {nullptr, "C", nullptr, "ru_RU.UTF-8"},
+        {nullptr, "C.UTF-8", nullptr, "ru_RU.UTF-8"},     {nullptr, "POSIX", nullptr, "ru_RU.UTF-8"},
+        {nullptr, "de_DE.UTF-8", nullptr, "de_DE.UTF-8"}, {"C", "de_DE.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8"},
+        {"en_GB.UTF-8", nullptr, "en_GB.UTF-8", nullptr},
+    };
+    const QByteArray savedAll = qgetenv("LC_ALL");
+    const QByteArray savedLang = qgetenv("LANG");
+    const auto set = [](const char *name, const char *value) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    };
+    const auto get = [](const char *name) { return qEnvironmentVariableIsSet(name) ? qgetenv(name) : "<unset>"; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " / " + (c.lang ? c.lang : "-"));
+        set("LC_ALL", c.lcAll);
+        set("LANG", c.lang);
+        PreferRussianLocale();
+        EXPECT_EQ(get("LC_ALL"), c.wantLcAll ? QByteArray(c.wantLcAll) : "<unset>");
+        EXPECT_EQ(get("LANG"), c.wantLang ? QByteArray(c.wantLang) : "<unset>");
+    }
+    set("LC_ALL", savedAll.isEmpty() ? nullptr : savedAll.constData());
+    set("LANG", savedLang.isEmpty() ? nullptr : savedLang.constData());
+}

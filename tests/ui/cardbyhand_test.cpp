@@ -9,8 +9,10 @@
 #include "platform/base/oledate.h"
 #include "scenariofixture.h"
 
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -201,4 +203,61 @@ TEST_F(CardByHand, ServiceShowsOnTheFirstReceiptOpenedAfterStartUp)
     ASSERT_GT(serv, 0);
     EXPECT_EQ(card->lcbServ->currentData().toInt(), serv);
     EXPECT_FALSE(card->lcbServ->currentText().isEmpty());
+}
+
+// A text column holds 255 characters: the name, a client edit and a grid's editor stop taking keys there.
+TEST_F(CardByHand, TextTypedPastItsColumnStopsAtTheColumnsLength)
+{
+    const QString n = u"25-0039"_s;
+    const int id = idOf(n);
+    const QString typed = QString(300, u'щ');
+    const QString kept = typed.left(255);
+    openCard(n);
+
+    click(card->dbeDvcNm);
+    card->dbeDvcNm->selectAll();
+    test::typeText(card->dbeDvcNm, typed);
+    EXPECT_EQ(card->dbeDvcNm->text().size(), 255);
+
+    click(card->dbleClntNm->Edit());
+    card->dbleClntNm->Edit()->selectAll();
+    test::typeText(card->dbleClntNm->Edit(), typed);
+    EXPECT_EQ(card->dbleClntNm->Text().size(), 255);
+
+    clickTab(card->tsDtlsADt);
+    click(card->btAddADt);
+    auto *name = qobject_cast<QComboBox *>(card->dbgDtlsADt->InplaceEditor());
+    ASSERT_TRUE(name);
+    test::pickFromCombo(name, u"Проба"_s);
+    clickCell(card->dbgDtlsADt, card->dbgDtlsADt->currentIndex().row(), u"Vle"_s);
+    typeCell(card->dbgDtlsADt, typed + u"\n"_s);
+
+    click(card->btDtlsOK);
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+    EXPECT_EQ(item(n, u"DvcNm"_s).toString(), kept);
+    EXPECT_EQ(item(n, u"ClntNm"_s).toString(), kept);
+    EXPECT_EQ(stored(u"SELECT Vle FROM DocADt WHERE DocID = :pID"_s, {{u"pID"_s, id}}).toString(), kept);
+}
+
+// The demo workshop's makers, services, client names and money links read whole in their columns.
+TEST_F(CardByHand, TextsOfTheDemoDataShowWholeInTheirColumns)
+{
+    const auto expectWhole = [](controls::DBGrid *grid, const QString &field) {
+        SCOPED_TRACE((grid->objectName() + u"."_s + field).toStdString());
+        const int column = columnOf(grid, field);
+        ASSERT_GE(column, 0);
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const QFontMetrics metrics(grid->font());
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QString text = grid->model()->index(row, column).data().toString();
+            EXPECT_LE(metrics.horizontalAdvance(text) + 2 * margin, grid->columnWidth(column)) << text.toStdString();
+        }
+    };
+    for (const QString &field : {u"luBrnd"_s, u"luServTp"_s, u"ClntNm"_s})
+        expectWhole(frm->dbgLst, field);
+    openCard(u"25-0039"_s);
+    clickTab(card->tsDtlsMny);
+    ASSERT_GT(card->dbgDtlsCsh->model()->rowCount(), 0);
+    expectWhole(card->dbgDtlsCsh, u"clcLnk"_s);
 }

@@ -11,6 +11,7 @@
 #include "appfixture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -99,6 +100,46 @@ TEST_F(FrmMainDocsTest, TheCashDeskListsEveryMoneyLineWhileItIsShown)
     EXPECT_TRUE(dm.qrCshAll.FieldByName(u"clcLnk"_s).AsString().startsWith(u"Квитанция № 25-0007 от "_s));
     frm->pcMain->setActivePage(frm->tsLst);
     EXPECT_FALSE(dm.qrCshAll.Active());
+}
+
+// The mark column of the cash desk tells money received (a green arrow up) from money paid out (a red
+// arrow down) at a glance.
+TEST_F(FrmMainDocsTest, TheCashDesksMarkShowsTheMoneysDirection)
+{
+    db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(150)}});
+    db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 5)}, {u"Amt"_s, Money::fromUnits(-20)}});
+    auto frm = open();
+    frm->pcMain->setActivePage(frm->tsCsh);
+    controls::DBGrid *grid = frm->dbgCshAll;
+    struct Mark
+    {
+        int green = 0, red = 0, top = 0, bottom = 0;
+    };
+    const auto markOf = [&](int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        const QImage image = grid->viewport()->grab(cell).toImage();
+        Mark m;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool green = c.green() > c.red() + 60 && c.green() > c.blue() + 30;
+                const bool red = c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+                m.green += green;
+                m.red += red;
+                if (green || red)
+                    (y < image.height() / 2 ? m.top : m.bottom) += 1;
+            }
+        }
+        return m;
+    };
+    const Mark out = markOf(0); // the newest line first: -20
+    const Mark in = markOf(1);
+    EXPECT_GT(in.green, 20);
+    EXPECT_EQ(in.red, 0);
+    EXPECT_GT(in.top, in.bottom) << "money received points up";
+    EXPECT_GT(out.red, 20);
+    EXPECT_EQ(out.green, 0);
+    EXPECT_GT(out.bottom, out.top) << "money paid out points down";
 }
 
 // «Новая строка», then the amount typed on the keyboard: it lands in the new line; the other lines keep

@@ -254,7 +254,8 @@ void TSqlDataSet::InternalOpen()
         TFieldDef d;
         d.Name = c.ColumnLabel.isEmpty() ? c.ColumnName : c.ColumnLabel;
         d.Type = fieldTypeOf(c.ColumnType);
-        d.Size = d.Type == TFieldType::ftString ? (c.Precision > 0 ? c.Precision : 255) : 0;
+        if (d.Type == TFieldType::ftString) // in characters: a text's precision may count bytes
+            d.Size = c.ColumnDisplaySize > 0 ? c.ColumnDisplaySize : c.Precision > 0 ? c.Precision : 255;
         d.AutoIncrement = c.AutoIncrement;
         defs.push_back(std::move(d));
     }

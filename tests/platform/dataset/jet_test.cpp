@@ -19,7 +19,7 @@ const QStringList kSchema = {
     u"CREATE TABLE Item (ItemID COUNTER, N TEXT(255), Nm TEXT(255), Nts MEMO, Kind LONG, Sts LONG NOT NULL, "
     u"Tp LONG, Dt DATETIME, CONSTRAINT PrimaryKey PRIMARY KEY (ItemID))"_s,
     u"CREATE TABLE Kind (KindID COUNTER, KindNm TEXT(255))"_s,
-    u"CREATE TABLE Extra (ExtraID COUNTER, ItemID LONG, Vle TEXT(255))"_s,
+    u"CREATE TABLE Extra (ExtraID COUNTER, ItemID LONG, Vle TEXT(40))"_s,
 };
 
 class JetDataSets : public ::testing::Test
@@ -112,6 +112,26 @@ TEST_F(JetDataSets, DetailFollowsTheMaster)
     EXPECT_EQ(qrExtra.RecordCount(), 1); // item 2 comes first
     qrLst.Next();
     EXPECT_EQ(qrExtra.RecordCount(), 2);
+}
+
+// A text field's size is the characters its column holds (the provider's size counts bytes); a longer text
+// set into it keeps that many.
+TEST_F(JetDataSets, TextFieldsAreSizedInCharacters)
+{
+    dataset::TQuery qrExtra(u"qrExtra"_s);
+    qrExtra.SetConnection(&DB);
+    qrExtra.SQL = QStringList{u"SELECT * FROM Extra;"_s};
+    qrExtra.Open();
+    qrLst.Open();
+    tbKind.Open();
+    EXPECT_EQ(qrLst.FieldByName(u"Nm"_s).Size(), 255);
+    EXPECT_EQ(qrExtra.FieldByName(u"Vle"_s).Size(), 40);
+    EXPECT_EQ(tbKind.FieldByName(u"KindNm"_s).Size(), 255);
+
+    qrLst.Edit();
+    qrLst.FieldByName(u"Nm"_s).SetAsString(QString(300, u'щ'));
+    ASSERT_TRUE(qrLst.Post());
+    EXPECT_EQ(m_db.scalar(u"SELECT Nm FROM Item WHERE ItemID = 2"_s).toString(), QString(255, u'щ'));
 }
 
 // A cleared text is stored as Null, not as an empty text; blanks are a value.
