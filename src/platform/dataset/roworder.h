@@ -27,13 +27,13 @@ public:
     static std::vector<Key> Parse(const QString &sortedFields);
 
     /// Sorts `rows` stably by the keys, `descending[k]` telling key k's direction and `valueOf(row, k)` its
-    /// value (texts compare without letter case). Each row's keys are read and prepared once; rows already
-    /// in order stay.
+    /// value (texts compare without letter case). Rows already in order cost one pass and stay; other rows
+    /// have their keys read and prepared once each, then sorted.
     template<class Row, class ValueOf>
     static void Sort(std::vector<Row> &rows, const std::vector<bool> &descending, ValueOf valueOf)
     {
         const size_t keys = descending.size();
-        if (keys == 0 || rows.size() < 2)
+        if (keys == 0 || rows.size() < 2 || inOrder(rows, descending, valueOf))
             return;
         std::vector<SortValue> values;
         values.reserve(rows.size() * keys);
@@ -41,23 +41,12 @@ public:
             for (size_t k = 0; k < keys; ++k)
                 values.emplace_back(valueOf(row, k));
         }
-        const auto before = [&](size_t a, size_t b) {
-            for (size_t k = 0; k < keys; ++k) {
-                const int c = SortValue::compare(values[a * keys + k], values[b * keys + k]);
-                if (c != 0)
-                    return descending[k] ? c > 0 : c < 0;
-            }
-            return false;
-        };
-        size_t i = 1;
-        while (i < rows.size() && !before(i, i - 1))
-            ++i;
-        if (i == rows.size())
-            return;
         std::vector<size_t> order(rows.size());
         for (size_t j = 0; j < order.size(); ++j)
             order[j] = j;
-        std::stable_sort(order.begin(), order.end(), before);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return before(&values[a * keys], &values[b * keys], descending) < 0;
+        });
         values = {};
         std::vector<Row> sorted;
         sorted.reserve(rows.size());
@@ -86,6 +75,37 @@ private:
         QString m_text; // a text's weights or folded letters
         Kind m_kind = Kind::Other;
     };
+
+    /// Negative when keys `a` come before keys `b` in the order, positive when after, 0 when equal.
+    static int before(const SortValue *a, const SortValue *b, const std::vector<bool> &descending)
+    {
+        for (size_t k = 0; k < descending.size(); ++k) {
+            const int c = SortValue::compare(a[k], b[k]);
+            if (c != 0)
+                return descending[k] ? -c : c;
+        }
+        return 0;
+    }
+
+    // Reads each row's keys once, keeping only the previous row's.
+    template<class Row, class ValueOf>
+    static bool inOrder(const std::vector<Row> &rows, const std::vector<bool> &descending, ValueOf &valueOf)
+    {
+        const size_t keys = descending.size();
+        std::vector<SortValue> previous;
+        std::vector<SortValue> current;
+        previous.reserve(keys);
+        current.reserve(keys);
+        for (size_t row = 0; row < rows.size(); ++row) {
+            current.clear();
+            for (size_t k = 0; k < keys; ++k)
+                current.emplace_back(valueOf(rows[row], k));
+            if (row > 0 && before(current.data(), previous.data(), descending) < 0)
+                return false;
+            std::swap(previous, current);
+        }
+        return true;
+    }
 };
 
 } // namespace dataset
