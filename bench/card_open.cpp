@@ -139,17 +139,23 @@ int main(int argc, char **argv)
             throw std::runtime_error("the data module did not open");
         frm.resize(1366, 760);
         frm.show();
-        // Locating the item in the list, its own line: a key Locate over all items against one over 10,000.
-        std::vector<int> keys;
-        for (int i = 0; i < 1000; ++i)
-            keys.push_back(1 + int((qint64(i) * 7919) % std::min(kRows, kSmallList)));
+        // Locating the item in the list, its own line: a key Locate over all items against one over 10,000,
+        // each over keys spread through its whole list.
+        const auto spreadKeys = [](int rows) {
+            std::vector<int> keys;
+            for (int i = 0; i < 10000; ++i)
+                keys.push_back(1 + int((qint64(i) * 7919) % rows));
+            return keys;
+        };
+        const std::vector<int> bigKeys = spreadKeys(kRows);
+        const std::vector<int> smallKeys = spreadKeys(std::min(kRows, kSmallList));
         QElapsedTimer firstTimer;
         firstTimer.start();
         if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
             throw std::runtime_error("the item is not in the list");
         const double firstLocateMs = double(firstTimer.nsecsElapsed()) / 1e6; // builds the key index
         // Both lists bare (the data module's list also runs its scroll handlers on every move).
-        const auto bareLocateMs = [&](const QString &sql) {
+        const auto bareLocateMs = [&](const QString &sql, const std::vector<int> &keys) {
             dataset::TQuery list(u"qrLocate"_s);
             list.SetConnection(&dm.DB);
             list.SQL = QStringList{sql};
@@ -157,9 +163,9 @@ int main(int argc, char **argv)
             list.Open();
             return locateMs(list, keys);
         };
-        const double listMs = locateMs(dm.qrLst, keys);
-        const double bigMs = bareLocateMs(u"SELECT * FROM Dvc"_s);
-        const double smallMs = bareLocateMs(u"SELECT * FROM Dvc WHERE DvcID <= %1"_s.arg(kSmallList));
+        const double listMs = locateMs(dm.qrLst, std::vector<int>(bigKeys.begin(), bigKeys.begin() + 1000));
+        const double bigMs = bareLocateMs(u"SELECT * FROM Dvc"_s, bigKeys);
+        const double smallMs = bareLocateMs(u"SELECT * FROM Dvc WHERE DvcID <= %1"_s.arg(kSmallList), smallKeys);
 
         if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
             throw std::runtime_error("the item is not in the list");
@@ -179,7 +185,7 @@ int main(int argc, char **argv)
         std::printf("BENCH card_open: ratio %.2f (%.1f ms vs %.1f ms), the card alone, %d items, %d lines of each "
                     "kind\n",
                     oursMs / baseMs, oursMs, baseMs, kRows, kLines);
-        std::printf("BENCH locate_key: ratio %.2f (%.4f ms vs %.4f ms), a Locate by key in the list of %d items vs "
+        std::printf("BENCH locate_key: ratio %.2f (%.5f ms vs %.5f ms), a Locate by key in the list of %d items vs "
                     "in a list of %d; in the data module's list with its scroll handlers %.4f ms, its first "
                     "Locate, which builds the key index, %.1f ms\n",
                     bigMs / smallMs, bigMs, smallMs, kRows, std::min(kRows, kSmallList), listMs, firstLocateMs);

@@ -537,7 +537,6 @@ void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
     index.ByText.clear();
     index.ByTextOnly = m_rows.size() <= kTextKeyedRows;
     index.ByInteger = !index.ByTextOnly && index.KeyFields.size() == 1 && isIntegerType(index.KeyFields[0]->m_type);
-    index.Unique = false;
     index.Generation = m_generation;
     if (index.ByTextOnly) {
         for (const auto &r : m_rows) {
@@ -548,17 +547,13 @@ void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
     }
     if (index.ByInteger) {
         index.ByNumber.reserve(qsizetype(m_rows.size()));
-        index.Unique = true;
         for (const auto &r : m_rows) {
             const QVariant value = recordValue(*r, *index.KeyFields[0]);
             if (const auto n = integerKey(value)) {
                 const TRecord *&first = index.ByNumber[*n];
                 if (!first)
                     first = r.get();
-                else
-                    index.Unique = false;
             } else {
-                index.Unique = index.Unique && !value.isValid();
                 recordKey(*r, index.KeyFields, scratch);
                 index.ByText.try_emplace(scratch, r.get());
             }

@@ -5,6 +5,7 @@
 #include "platform/dataset/event.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldvalue.h"
+#include "platform/dataset/keypositions.h"
 #include "platform/dataset/record.h"
 #include "platform/dataset/rowfilter.h"
 
@@ -333,9 +334,10 @@ private:
     std::vector<TField *> fieldList(const QString &names) const;
     static QVariantList valueList(const QVariant &values, size_t count);
     int findRecord(const std::vector<TField *> &fields, const QVariantList &values, TLocateOptions options);
-    /// The view index of the row whose whole-number key field has `value` (-1: none in the view), found through
-    /// the key index; nullopt where that index cannot answer (small table, other type, repeated keys).
-    std::optional<int> findByUniqueKey(TField &field, const QVariant &value);
+    /// The view index of the first row whose whole-number key field has `value` (-1: none in the view), found
+    /// through the view's key positions; nullopt where they cannot answer (small table, other type, a key past
+    /// 32 bits, a row being inserted).
+    std::optional<int> findInViewByKey(TField &field, const QVariant &value);
     int viewIndexOf(const TRecord *record) const;
     void moveCursor(int target, bool fireEvents);
     template<typename Op> void runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op);
@@ -391,11 +393,10 @@ private:
         quint64 Generation = 0;
         quint64 Layout = 0; // of the fields in KeyFields
         std::vector<TField *> KeyFields;
-        bool ByTextOnly = false;                 // a small table: every row in ByText
-        bool ByInteger = false;                  // one whole-number field: rows in ByNumber
-        bool Unique = false;                     // ByInteger, no number twice and no value besides numbers and Null
-        QHash<qint64, const TRecord *> ByNumber; // by `integerKey`; other values in ByText
-        QHash<size_t, const TRecord *> ByHash;   // the first row whose key text has that hash
+        bool ByTextOnly = false;                             // a small table: every row in ByText
+        bool ByInteger = false;                              // one whole-number field: rows in ByNumber
+        QHash<qint64, const TRecord *> ByNumber;             // by `integerKey`; other values in ByText
+        QHash<size_t, const TRecord *> ByHash;               // the first row whose key text has that hash
         std::unordered_map<QString, const TRecord *> ByText; // by key text: a small table's rows, else clashes
     };
     static constexpr size_t kTextKeyedRows = 4096; // tables up to this size keep their key texts
@@ -411,6 +412,18 @@ private:
         std::vector<std::pair<qint64, int>> Rows; // (number, position in m_rows), sorted
     };
     std::vector<NumberGroups> m_numberGroups;
+    // The view's rows by one whole-number field, for Locate; valid while the view and the rows stay as built.
+    struct ViewKeys
+    {
+        const TField *Field = nullptr;
+        quint64 Layout = 0;
+        quint64 Generation = 0;
+        quint64 ViewStamp = 0;
+        bool Usable = false;
+        TKeyPositions Positions; // view index by key, the first row shown for a repeated key
+    };
+    ViewKeys m_viewKeys;
+    quint64 m_viewStamp = 1; // new whenever m_view changes
     // The lookup and calculated values of the rows computed last (a screen of a grid, a report's rows in
     // turn), so a big list keeps no such values per row.
     static constexpr size_t kCalcCachedRows = 1024;

@@ -38,6 +38,8 @@ void TDataSet::closeRows()
     m_editRecord.reset();
     m_editOrigin = nullptr;
     m_view.clear();
+    ++m_viewStamp;
+    m_viewKeys.Positions.Clear();
     ClearRows();
     m_cur = -1;
     m_bof = m_eof = true;
@@ -137,6 +139,7 @@ void TDataSet::insertRecord(bool append)
     const int pos = append || m_cur < 0 ? int(m_view.size()) : m_cur;
     m_insertFrom = m_cur;
     m_view.insert(m_view.begin() + pos, record);
+    ++m_viewStamp;
     m_cur = pos;
     m_editRecord = record;
     m_editOrigin = nullptr;
@@ -161,6 +164,7 @@ void TDataSet::discardEdit()
         const int at = viewIndexOf(m_editRecord.get());
         if (at >= 0)
             m_view.erase(m_view.begin() + at);
+        ++m_viewStamp;
         m_cur = m_view.empty() ? -1 : std::clamp(m_insertFrom, 0, int(m_view.size()) - 1);
     }
     m_editRecord.reset();
@@ -285,6 +289,7 @@ bool TDataSet::Delete()
     const int at = viewIndexOf(victim.get());
     if (at >= 0) {
         m_view.erase(m_view.begin() + at);
+        ++m_viewStamp;
         if (m_view.empty()) {
             m_cur = -1;
             m_bof = m_eof = true;

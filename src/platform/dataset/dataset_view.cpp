@@ -201,7 +201,7 @@ int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList
     if (fields.empty() || size_t(values.size()) != fields.size())
         throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(m_name));
     if (fields.size() == 1 && !options.testFlag(TLocateOption::loPartialKey)) {
-        if (const std::optional<int> at = findByUniqueKey(*fields.front(), values.front()))
+        if (const std::optional<int> at = findInViewByKey(*fields.front(), values.front()))
             return *at;
     }
     for (size_t i = 0; i < m_view.size(); ++i) {
@@ -215,25 +215,38 @@ int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList
     return -1;
 }
 
-std::optional<int> TDataSet::findByUniqueKey(TField &field, const QVariant &value)
+std::optional<int> TDataSet::findInViewByKey(TField &field, const QVariant &value)
 {
-    // A whole-number key whose rows all differ (a table's ID) is found through the key index; any other
-    // search reads the rows in turn, as does any search while a row is inserted (it is in the view only).
+    // A whole-number key in a big table is found through the view's key positions; any other search reads
+    // the rows in turn, as does any search while a row is inserted (it is in the view only).
     if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type) || m_rows.size() <= kTextKeyedRows
         || m_baseState == TDataSetState::dsInsert)
         return std::nullopt;
     const std::optional<qint64> wanted = integerKey(value);
     if (!wanted)
         return std::nullopt;
-    KeyIndex &index = keyIndex(field.FieldName());
-    if (index.Generation != m_generation) {
-        QString scratch;
-        buildKeyIndex(index, scratch);
+    ViewKeys &keys = m_viewKeys;
+    if (keys.Field != &field || keys.Layout != m_layout || keys.Generation != m_generation
+        || keys.ViewStamp != m_viewStamp) {
+        keys.Field = &field;
+        keys.Layout = m_layout;
+        keys.Generation = m_generation;
+        keys.ViewStamp = m_viewStamp;
+        keys.Usable = true;
+        keys.Positions.Reset(m_view.size());
+        for (size_t i = 0; i < m_view.size() && keys.Usable; ++i) {
+            const QVariant v = recordValue(*m_view[i], field);
+            if (const auto n = integerKey(v))
+                keys.Usable = keys.Positions.AddFirst(*n, int(i));
+            else
+                keys.Usable = !v.isValid(); // a Null row is never found by a number
+        }
+        if (!keys.Usable)
+            keys.Positions.Clear();
     }
-    if (!index.ByInteger || !index.Unique)
+    if (!keys.Usable)
         return std::nullopt;
-    const auto it = index.ByNumber.constFind(*wanted);
-    return it == index.ByNumber.cend() ? -1 : viewIndexOf(*it);
+    return keys.Positions.Find(*wanted);
 }
 
 bool TDataSet::Locate(const QString &fields, const QVariant &values, TLocateOptions options)
@@ -289,6 +302,7 @@ void TDataSet::rebuildView(const TRecord *keep)
         const TempRecord scope(*this, row.get(), TDataSetState::dsFilter);
         return m_filter.Accepts(valueOf, handler);
     };
+    ++m_viewStamp;
     std::vector<int> candidates;
     if (rowsPassingEquality(bool(handler), candidates)) {
         m_view.clear();
@@ -357,6 +371,7 @@ bool TDataSet::rowsPassingEquality(bool hasHandler, std::vector<int> &rows)
 
 void TDataSet::sortView()
 {
+    ++m_viewStamp;
     std::vector<bool> descending;
     for (const SortKey &k : m_sortKeys)
         descending.push_back(k.Descending);

@@ -31,29 +31,58 @@ std::vector<TRowOrder::Key> TRowOrder::Parse(const QString &sortedFields)
     return keys;
 }
 
+namespace {
+
+constexpr char16_t kYo = 0x0451;      // ё, sorted right after е
+constexpr char16_t kAfterYe = 0x0436; // the unit after е, which ё takes; the units from it up move one up
+
+} // namespace
+
 TRowOrder::SortValue::SortValue(QVariant value) : m_value(std::move(value))
 {
     if (m_value.typeId() != QMetaType::QString)
         return;
-    m_text = true;
-    m_folded = m_value.toString();
-    // Folds as `compareText` does, letter by letter; a text without capitals stays shared.
-    const qsizetype n = m_folded.size();
-    const QChar *in = m_folded.constData();
-    qsizetype i = 0;
-    while (i < n && in[i].toLower() == in[i])
-        ++i;
-    if (i == n)
-        return;
-    QChar *out = m_folded.data();
-    for (; i < n; ++i)
-        out[i] = out[i].toLower();
+    m_text = m_value.toString();
+    m_kind = Kind::Weights;
+    char16_t *out = reinterpret_cast<char16_t *>(m_text.data());
+    const qsizetype n = m_text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t u = out[i];
+        if (u < 0x80)
+            u = u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+        else if (u >= 0x0410 && u <= 0x042F) // А-Я
+            u = char16_t(u + 0x20);
+        else if (u < 0x0430 || u > 0x045F) // а-я and the small letters after them are folded already
+            u = QChar(u).toLower().unicode();
+        if (u == 0xFFFF) {
+            m_kind = Kind::Folded;
+            m_text = m_value.toString();
+            for (QChar &c : m_text)
+                c = c.toLower(); // as `compareText` folds: each unit alone
+            return;
+        }
+        out[i] = u == kYo ? kAfterYe : (u >= kAfterYe ? char16_t(u + 1) : u);
+    }
+}
+
+QString TRowOrder::SortValue::folded() const
+{
+    if (m_kind != Kind::Weights)
+        return m_text;
+    QString out = m_text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        c = QChar(u == kAfterYe ? kYo : (u > kAfterYe ? char16_t(u - 1) : u));
+    }
+    return out;
 }
 
 int TRowOrder::SortValue::compare(const SortValue &a, const SortValue &b)
 {
-    if (a.m_text && b.m_text)
-        return compareText(a.m_folded, b.m_folded, false);
+    if (a.m_kind == Kind::Weights && b.m_kind == Kind::Weights)
+        return QStringView(a.m_text).compare(QStringView(b.m_text), Qt::CaseSensitive);
+    if (a.m_kind != Kind::Other && b.m_kind != Kind::Other)
+        return compareText(a.folded(), b.folded(), false);
     return compareValues(a.m_value, b.m_value, true);
 }
 

@@ -27,13 +27,13 @@ public:
     static std::vector<Key> Parse(const QString &sortedFields);
 
     /// Sorts `rows` stably by the keys, `descending[k]` telling key k's direction and `valueOf(row, k)` its
-    /// value (texts compare without letter case). Rows already in that order cost one pass and stay; other
-    /// rows have their keys read and folded once each, then sorted.
+    /// value (texts compare without letter case). Rows already in order cost one pass and stay; other rows
+    /// have their keys read and prepared once each, then sorted.
     template<class Row, class ValueOf>
     static void Sort(std::vector<Row> &rows, const std::vector<bool> &descending, ValueOf valueOf)
     {
         const size_t keys = descending.size();
-        if (keys == 0 || inOrder(rows, descending, valueOf))
+        if (keys == 0 || rows.size() < 2 || inOrder(rows, descending, valueOf))
             return;
         std::vector<SortValue> values;
         values.reserve(rows.size() * keys);
@@ -42,26 +42,23 @@ public:
                 values.emplace_back(valueOf(row, k));
         }
         std::vector<size_t> order(rows.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
+        for (size_t j = 0; j < order.size(); ++j)
+            order[j] = j;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            for (size_t k = 0; k < keys; ++k) {
-                const int c = SortValue::compare(values[a * keys + k], values[b * keys + k]);
-                if (c != 0)
-                    return descending[k] ? c > 0 : c < 0;
-            }
-            return false;
+            return before(&values[a * keys], &values[b * keys], descending) < 0;
         });
         values = {};
         std::vector<Row> sorted;
         sorted.reserve(rows.size());
-        for (const size_t i : order)
-            sorted.push_back(std::move(rows[i]));
+        for (const size_t j : order)
+            sorted.push_back(std::move(rows[j]));
         rows = std::move(sorted);
     }
 
 private:
-    /// A key as the sort compares it: a text with its letter case folded once.
+    /// A key as the sort compares it. A text becomes one code unit per letter, letter case folded and ordered
+    /// so that comparing the code units orders as `compareText` does (Ё right after Е); a text holding
+    /// U+FFFF, which leaves no unit above it, keeps its folded letters and is compared by `compareText`.
     class SortValue
     {
     public:
@@ -70,29 +67,41 @@ private:
         static int compare(const SortValue &a, const SortValue &b);
 
     private:
+        enum class Kind : quint8 { Other, Weights, Folded };
+        /// The folded letters of a text kept as weights.
+        QString folded() const;
+
         QVariant m_value;
-        QString m_folded; // a text's letters in lower case (shares the text when it has no capitals)
-        bool m_text = false;
+        QString m_text; // a text's weights or folded letters
+        Kind m_kind = Kind::Other;
     };
 
-    // Reads each row's keys once.
+    /// Negative when keys `a` come before keys `b` in the order, positive when after, 0 when equal.
+    static int before(const SortValue *a, const SortValue *b, const std::vector<bool> &descending)
+    {
+        for (size_t k = 0; k < descending.size(); ++k) {
+            const int c = SortValue::compare(a[k], b[k]);
+            if (c != 0)
+                return descending[k] ? -c : c;
+        }
+        return 0;
+    }
+
+    // Reads each row's keys once, keeping only the previous row's.
     template<class Row, class ValueOf>
     static bool inOrder(const std::vector<Row> &rows, const std::vector<bool> &descending, ValueOf &valueOf)
     {
         const size_t keys = descending.size();
-        std::vector<QVariant> previous(keys);
-        std::vector<QVariant> current(keys);
+        std::vector<SortValue> previous;
+        std::vector<SortValue> current;
+        previous.reserve(keys);
+        current.reserve(keys);
         for (size_t row = 0; row < rows.size(); ++row) {
+            current.clear();
             for (size_t k = 0; k < keys; ++k)
-                current[k] = valueOf(rows[row], k);
-            for (size_t k = 0; row > 0 && k < keys; ++k) {
-                const int c = compareValues(previous[k], current[k], true);
-                if (c == 0)
-                    continue;
-                if (descending[k] ? c < 0 : c > 0)
-                    return false;
-                break;
-            }
+                current.emplace_back(valueOf(rows[row], k));
+            if (row > 0 && before(current.data(), previous.data(), descending) < 0)
+                return false;
             std::swap(previous, current);
         }
         return true;

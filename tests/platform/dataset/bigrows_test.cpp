@@ -141,6 +141,40 @@ TEST(BigRows, LocateFollowsDeletesEditsAndRepeatedKeys)
     ds.Cancel();
 }
 
+TEST(BigRows, LocateByKeyFollowsTheViewAsItsOrderAndFilterChange)
+{
+    std::vector<StoredRows::Row> rows = numbered(kRows);
+    rows.push_back({7, u"Я повтор"_s, 0});
+    StoredRows ds(std::move(rows));
+    ds.SetSortedFields(u"Nm DESC"_s);
+    ds.Open();
+    ASSERT_TRUE(ds.Locate(u"ID"_s, 7));
+    ds.reads = 0;
+    ASSERT_TRUE(ds.Locate(u"ID"_s, 8));
+    ASSERT_TRUE(ds.Locate(u"ID"_s, 7)); // a repeated key is answered by the index too
+    EXPECT_EQ(ds.reads, 0);
+    EXPECT_EQ(ds.RecNo(), 1);
+
+    ds.SetSortedFields(u"Nm"_s); // the repeated row now last
+    ASSERT_TRUE(ds.Locate(u"ID"_s, 7));
+    EXPECT_EQ(ds.RecNo(), 7);
+    EXPECT_EQ(ds.FieldByName(u"Nm"_s).AsString(), u"Изделие 00007"_s);
+
+    ds.SetFilter(u"Qnt <> 0"_s); // drops both rows of 7
+    ds.SetFiltered(true);
+    EXPECT_FALSE(ds.Locate(u"ID"_s, 7));
+    ASSERT_TRUE(ds.Locate(u"ID"_s, 8));
+    EXPECT_EQ(ds.RecNo(), 7);
+    ds.SetFiltered(false);
+    ASSERT_TRUE(ds.Locate(u"ID"_s, 8));
+    EXPECT_EQ(ds.RecNo(), 8);
+
+    ds.Append(); // cancelled: the view is as before
+    ds.Cancel();
+    ASSERT_TRUE(ds.Locate(u"ID"_s, kRows));
+    EXPECT_EQ(ds.RecNo(), kRows);
+}
+
 TEST(BigRows, CalculatedValuesAreKeptForRecentRowsOnlyAndStayRight)
 {
     StoredRows ds(numbered(kRows));

@@ -88,10 +88,12 @@ TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
 {
     // Names in several alphabets and cases (Ё right after Е), repeated, with Nulls, numbers and amounts
     // that decide between equal names; the order must be the one `compareValues` gives, stably.
-    const QVariant names[] = {u"ёлка"_s, u"Елена"_s, u"Жанна"_s, u"ЕЛЕНА"_s, u"Ёлка"_s,  u"ÄRGER"_s, u"ärger"_s,
-                              u"Zeta"_s, u"alpha"_s, u"ALPHA"_s, u"Ωmega"_s, u"ωMEGA"_s, u""_s,      QVariant()};
+    const QVariant names[] = {u"ёлка"_s,   u"Елена"_s,        u"Жанна"_s,      u"ЕЛЕНА"_s,  u"Ёлка"_s,    u"ÄRGER"_s,
+                              u"ärger"_s,  u"Zeta"_s,         u"alpha"_s,      u"ALPHA"_s,  u"Ωmega"_s,   u"ωMEGA"_s,
+                              u""_s,       QVariant(),        u"жук"_s,        u"ЯБЛОКО"_s, u"е\uFFFF"_s, u"Ё\uFFFE"_s,
+                              u"\uFFFF"_s, u"\uFFFE\uFFFE"_s, u"\U0001F600"_s, u"\uFF21"_s, u"ＡＢ"_s};
     std::vector<Row> rows;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 600; ++i)
         rows.push_back({i, names[(i * 7) % std::size(names)], (i * 13) % 5});
     std::vector<Row> expected = rows;
     std::stable_sort(expected.begin(), expected.end(), [](const Row &a, const Row &b) {
@@ -104,7 +106,7 @@ TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
         return valueOf(r, k);
     });
     EXPECT_EQ(ids(rows), ids(expected));
-    EXPECT_LE(reads, 2 * 2 * 400); // the check for order, then each key once
+    EXPECT_LE(reads, 2 * 2 * 600); // the check for order, then each key once
 }
 
 TEST(RowOrderSort, NoKeysLeaveTheRows)
