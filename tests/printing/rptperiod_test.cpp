@@ -171,6 +171,11 @@ TEST_F(RptPeriodTest, CashBookSortsMoneyIntoBucketsAndTellsWhatEachLineIsFor)
     EXPECT_EQ(itemTexts(u"mOpn"_s), QStringList{u"1\u00a0000,00"_s});
     EXPECT_EQ(itemTexts(u"mKndIn"_s), (QStringList{u"500,00"_s, u"0,00"_s, u"300,00"_s}));
     EXPECT_EQ(itemTexts(u"mServ"_s), QStringList{u"Только по услуге: Ремонт"_s});
+
+    // No line before the period: the opening balance is zero, not blank, and the closing one adds up.
+    rdm->ShowRpt(period(riRpt4, QDate(2025, 1, 1), QDate(2025, 3, 3)));
+    EXPECT_EQ(itemTexts(u"mOpn"_s), QStringList{u"0,00"_s});
+    EXPECT_EQ(itemTexts(u"mCls"_s), QStringList{u"1\u00a0687,00"_s});
 }
 
 TEST_F(RptPeriodTest, ReceiptsOfThePeriodByStatusWithProgress)
