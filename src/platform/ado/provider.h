@@ -3,7 +3,9 @@
 #include "platform/ado/adodefs.h"
 #include "platform/base/olevariant.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QUuid>
@@ -32,10 +34,12 @@ struct ColumnInfo
     std::vector<std::pair<QString, OleVariant>> properties;
 };
 
-/// A materialised result: column descriptions and the cells of its rows, row-major. Cells are kept
-/// compact (16 bytes each; texts and binary data in a byte arena) in blocks that never move and are
-/// recycled between rowsets, and are decoded into an OleVariant only when read: a big result costs
-/// neither a heap block per text, nor copies as it grows, nor fresh memory on every re-read.
+/// A materialised result: column descriptions and its rows. Each row is one compact record in a byte arena:
+/// the number of its layout, then a slot per column (nothing for a Null, 4 or 8 bytes for a number, the end
+/// of a text or binary value), then its texts (UTF-8 as the provider hands them out, or UTF-16) and binary
+/// values back to back. A layout (each column's type, form and slot width) is shared by every row of the same
+/// shape, so a row costs about what its values take. Records live in blocks that never move and are recycled
+/// between rowsets, and values are decoded into an OleVariant only when read.
 /// Builders set `columns` first, then append the cells of each row in column order.
 class Rowset final
 {
@@ -50,28 +54,32 @@ public:
     std::vector<ColumnInfo> columns;
 
     qsizetype columnCount() const { return qsizetype(columns.size()); }
-    qsizetype rowCount() const { return columns.empty() ? 0 : m_cellCount / qsizetype(columns.size()); }
+    /// Complete rows (a row being appended counts once its last cell is in).
+    qsizetype rowCount() const { return m_rowCount; }
 
-    void appendNull() { nextCell() = {vtNull, Tag::Null, 0, {}}; }
+    void appendNull() { append({vtNull, Tag::Null, 0, {}}); }
     /// An integer kind, vtBool (-1/0), vtCy (ten-thousandths) or vtError (the SCODE).
-    void appendInt(qint64 v, VarType type = vtI8) { nextCell() = {type, Tag::Int, 0, {.i = v}}; }
+    void appendInt(qint64 v, VarType type = vtI8) { append({type, Tag::Int, 0, {.i = v}}); }
     /// vtR8, vtR4, vtDecimal or vtDate.
-    void appendReal(double v, VarType type = vtR8) { nextCell() = {type, Tag::Real, 0, {.d = v}}; }
-    void appendText(QStringView text) { nextCell() = storeText(text); }
+    void appendReal(double v, VarType type = vtR8) { append({type, Tag::Real, 0, {.d = v}}); }
+    void appendText(QStringView text) { append(pendingText(m_pendingBytes, text)); }
     /// A text given as UTF-8 (as SQLite hands it out); decoded to UTF-16 when read.
     void appendUtf8(const char *data, qsizetype size)
     {
-        nextCell() = {vtBstr, Tag::Utf8, quint32(size), {.p = store(data, size)}};
+        append(pendingBytes(m_pendingBytes, vtBstr, Tag::Utf8, data, size));
     }
-    void appendBytes(QByteArrayView bytes) { nextCell() = storeBytes(bytes); }
-    void appendVariant(const OleVariant &v) { nextCell() = encode(v); }
+    void appendBytes(QByteArrayView bytes)
+    {
+        append(pendingBytes(m_pendingBytes, VarType(vtArray | vtUI1), Tag::Bytes, bytes.data(), bytes.size()));
+    }
+    void appendVariant(const OleVariant &v) { append(pending(m_pendingBytes, v)); }
     /// Appends row `row` of `other`, which has as many columns.
     void appendRow(const Rowset &other, qsizetype row);
 
     /// The decoded value of a cell.
-    OleVariant cell(qsizetype row, qsizetype column) const { return decode(at(row, column)); }
+    OleVariant cell(qsizetype row, qsizetype column) const;
     /// The type a cell decodes to, without decoding it.
-    VarType cellType(qsizetype row, qsizetype column) const { return at(row, column).type; }
+    VarType cellType(qsizetype row, qsizetype column) const { return slot(record(row), column).type; }
 
     /// A cell in its stored form, for readers that convert it themselves instead of decoding it.
     struct CellView
@@ -86,88 +94,172 @@ public:
     };
     CellView view(qsizetype row, qsizetype column) const
     {
-        const Cell &c = at(row, column);
-        CellView v;
-        v.type = c.type;
-        v.form = CellView::Form(c.tag);
-        if (c.tag == Tag::Int)
-            v.i = c.payload.i;
-        else if (c.tag == Tag::Real)
-            v.d = c.payload.d;
-        else if (c.tag == Tag::Utf8 || c.tag == Tag::Utf16 || c.tag == Tag::Bytes) {
-            v.data = c.payload.p;
-            v.size = qsizetype(c.size);
-        }
+        CellView v = read(record(row), column);
+        if (v.form == CellView::Form::Other)
+            v.i = 0; // the index into m_others is no value
         return v;
     }
-    /// Replaces a cell (a replaced text or binary value leaves its bytes in the arena).
-    void setCell(qsizetype row, qsizetype column, const OleVariant &v) { at(row, column) = encode(v); }
+    /// Replaces a cell. A value of the same slot width is written in place; otherwise the row is written
+    /// again at the arena's end (its old record, texts included, stays behind until the rowset goes).
+    void setCell(qsizetype row, qsizetype column, const OleVariant &v);
 
 private:
-    enum class Tag : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other }; // as CellView::Form
-    struct Cell
+    using Tag = CellView::Form;
+    /// A cell on its way into a record: a text or binary value sits in a byte buffer at `payload.at`.
+    struct Pending
     {
         VarType type;
         Tag tag;
-        quint32 size; // bytes of a text or binary value
+        quint64 size; // bytes of a text or binary value
         union {
             qint64 i; // integers, and the index into m_others of a value without compact form
             double d;
-            const char *p; // a text or binary value in the arena
+            qsizetype at;
         } payload;
     };
-    static_assert(sizeof(Cell) == 16);
-    static constexpr int kCellBlockShift = 16; // 64 K cells, 1 MiB a block
-    static constexpr qsizetype kCellsPerBlock = qsizetype(1) << kCellBlockShift;
+    /// Where one column's value sits in the records of one layout.
+    struct Slot
+    {
+        VarType type;
+        Tag tag;
+        quint8 width;     // bytes: 0 (Empty, Null), 4 or 8 (numbers); 2, 4 or 8 (the end of a variable value)
+        quint32 offset;   // of the slot from the record's start
+        quint32 previous; // variable values: the slot with the end of the one before, 0 = the first
+    };
+    static_assert(sizeof(Slot) == 12);
+    static constexpr qsizetype kHeaderBytes = sizeof(quint32); // the layout's number
+    static constexpr int kRowBlockShift = 17;                  // 128 K rows, 1 MiB a block
+    static constexpr qsizetype kRowsPerBlock = qsizetype(1) << kRowBlockShift;
     static constexpr qsizetype kArenaBlockBytes = qsizetype(1) << 20;
-    static constexpr qsizetype kMaxValueBytes = 0xFFFFFFFF;
-    alignas(char16_t) static constexpr char kNoBytes[sizeof(char16_t)] = {};
 
-    Cell &nextCell()
+    static bool isVariable(Tag tag) { return tag == Tag::Utf8 || tag == Tag::Utf16 || tag == Tag::Bytes; }
+    static Pending pendingBytes(std::vector<char> &buffer, VarType type, Tag tag, const char *data, qsizetype size)
     {
-        if (m_cellEnd == m_cellLimit)
-            addCellBlock();
-        ++m_cellCount;
-        return *m_cellEnd++;
+        const qsizetype at = qsizetype(buffer.size());
+        buffer.insert(buffer.end(), data, data + size);
+        return {type, tag, quint64(size), {.at = at}};
     }
-    const Cell &at(qsizetype row, qsizetype column) const
+    static Pending pendingText(std::vector<char> &buffer, QStringView text);
+    Pending pending(std::vector<char> &buffer, const OleVariant &v);
+    void append(const Pending &cell)
     {
-        Q_ASSERT(row >= 0 && row < rowCount() && column >= 0 && column < columnCount());
-        const qsizetype i = row * qsizetype(columns.size()) + column;
-        return m_cellBlocks[size_t(i >> kCellBlockShift)][i & (kCellsPerBlock - 1)];
+        Q_ASSERT(!columns.empty());
+        m_pending.push_back(cell);
+        if (qsizetype(m_pending.size()) == columnCount())
+            commitRow();
     }
-    Cell &at(qsizetype row, qsizetype column) { return const_cast<Cell &>(std::as_const(*this).at(row, column)); }
-    /// Copies `size` bytes into the arena (aligned for UTF-16 when asked); the bytes never move.
-    const char *store(const char *data, qsizetype size, bool align2 = false)
+    void commitRow();
+    /// Writes a record of `cells` (variable values in `bytes`) into the arena.
+    char *encode(const Pending *cells, const char *bytes);
+    quint32 layoutOf(const quint32 *key);
+    char *allocate(qsizetype size);
+    void stageRow(const char *rec, std::vector<Pending> &cells, std::vector<char> &bytes) const;
+    Pending stageCell(const char *rec, qsizetype column, std::vector<char> &bytes) const;
+
+    const char *record(qsizetype row) const
     {
-        Q_ASSERT(size >= 0 && size <= kMaxValueBytes);
-        if (size == 0)
-            return kNoBytes; // never null: an empty text must not read back as a null QString
-        if (align2 && (reinterpret_cast<quintptr>(m_arenaEnd) & 1))
-            ++m_arenaEnd;
-        if (m_arenaLimit - m_arenaEnd < size)
-            return storeOutOfBlock(data, size);
-        char *at = m_arenaEnd;
-        std::memcpy(at, data, size_t(size));
-        m_arenaEnd += size;
-        return at;
+        Q_ASSERT(row >= 0 && row < m_rowCount);
+        return m_rowBlocks[size_t(row >> kRowBlockShift)][row & (kRowsPerBlock - 1)];
     }
-    void addCellBlock();
-    const char *storeOutOfBlock(const char *data, qsizetype size);
-    Cell storeText(QStringView text);
-    Cell storeBytes(QByteArrayView bytes);
-    Cell encode(const OleVariant &v);
-    OleVariant decode(const Cell &c) const;
+    char *&recordRef(qsizetype row) { return m_rowBlocks[size_t(row >> kRowBlockShift)][row & (kRowsPerBlock - 1)]; }
+    static quint32 layoutIdOf(const char *rec)
+    {
+        quint32 id;
+        std::memcpy(&id, rec, sizeof id);
+        return id;
+    }
+    const Slot &slot(const char *rec, qsizetype column) const
+    {
+        Q_ASSERT(column >= 0 && column < m_stride);
+        return m_slots[size_t(layoutIdOf(rec)) * size_t(m_stride) + size_t(column)];
+    }
+    static quint32 keyWord(VarType type, Tag tag, int width)
+    {
+        return quint32(type) | quint32(tag) << 16 | quint32(width) << 24;
+    }
+    /// Slot width of a fixed-size value (0 for a text or binary value, whose width is the row's end width).
+    static int fixedWidth(const Pending &cell)
+    {
+        switch (cell.tag) {
+        case Tag::Int:
+        case Tag::Other: return cell.payload.i == qint32(cell.payload.i) ? 4 : 8;
+        case Tag::Real: return 8;
+        default: return 0;
+        }
+    }
+    static void writeFixed(char *at, const Pending &cell, int width);
+    static quint64 readUnsigned(const char *at, int width)
+    {
+        switch (width) {
+        case 2: {
+            quint16 v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+        case 4: {
+            quint32 v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+        default: {
+            quint64 v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+        }
+    }
+    CellView read(const char *rec, qsizetype column) const
+    {
+        const quint32 id = layoutIdOf(rec);
+        const Slot &s = m_slots[size_t(id) * size_t(m_stride) + size_t(column)];
+        CellView v;
+        v.type = s.type;
+        v.form = s.tag;
+        switch (s.tag) {
+        case Tag::Int:
+        case Tag::Other:
+            if (s.width == 4) {
+                qint32 i;
+                std::memcpy(&i, rec + s.offset, sizeof i);
+                v.i = i;
+            } else {
+                std::memcpy(&v.i, rec + s.offset, sizeof v.i);
+            }
+            break;
+        case Tag::Real: std::memcpy(&v.d, rec + s.offset, sizeof v.d); break;
+        case Tag::Utf8:
+        case Tag::Utf16:
+        case Tag::Bytes: {
+            quint64 start = s.previous ? readUnsigned(rec + s.previous, s.width) : m_varStart[id];
+            if (s.tag == Tag::Utf16)
+                start += start & 1; // UTF-16 starts on an even byte (records do too)
+            v.data = rec + start;
+            v.size = qsizetype(readUnsigned(rec + s.offset, s.width) - start);
+            break;
+        }
+        default: break;
+        }
+        return v;
+    }
+    OleVariant decode(const CellView &c) const;
     void release();
 
-    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
-    Cell *m_cellEnd = nullptr;
-    Cell *m_cellLimit = nullptr;
-    qsizetype m_cellCount = 0;
+    std::vector<std::unique_ptr<char *[]>> m_rowBlocks; // the record of each row
+    qsizetype m_rowCount = 0;
     std::vector<std::unique_ptr<char[]>> m_arenaBlocks;
-    std::vector<std::unique_ptr<char[]>> m_bigValues; // values too big to share an arena block
+    std::vector<std::unique_ptr<char[]>> m_bigRecords; // records too big to share an arena block
     char *m_arenaEnd = nullptr;
     char *m_arenaLimit = nullptr;
+    // Layouts: m_stride slots each; the key a layout was made from (a word per column and the end width).
+    qsizetype m_stride = 0;
+    std::vector<Slot> m_slots;
+    std::vector<quint32> m_varStart; // by layout: where its variable values begin
+    std::vector<quint32> m_keys;
+    std::vector<quint32> m_key;           // the key of the row being written
+    std::vector<quint32> m_recentLayouts; // most recent first, tried before the hash
+    QHash<QByteArray, quint32> m_layoutByKey;
+    std::vector<Pending> m_pending; // cells of the row being appended
+    std::vector<char> m_pendingBytes;
     std::vector<OleVariant> m_others; // arrays
 };
 
