@@ -57,22 +57,19 @@ public:
     /// Complete rows (a row being appended counts once its last cell is in).
     qsizetype rowCount() const { return m_rowCount; }
 
-    void appendNull() { append({vtNull, Tag::Null, 0, {}}); }
+    void appendNull() { put(m_row, vtNull, Tag::Null); }
     /// An integer kind, vtBool (-1/0), vtCy (ten-thousandths) or vtError (the SCODE).
-    void appendInt(qint64 v, VarType type = vtI8) { append({type, Tag::Int, 0, {.i = v}}); }
+    void appendInt(qint64 v, VarType type = vtI8) { putInt(m_row, type, Tag::Int, v); }
     /// vtR8, vtR4, vtDecimal or vtDate.
-    void appendReal(double v, VarType type = vtR8) { append({type, Tag::Real, 0, {.d = v}}); }
-    void appendText(QStringView text) { append(pendingText(m_pendingBytes, text)); }
+    void appendReal(double v, VarType type = vtR8) { putReal(m_row, type, v); }
+    void appendText(QStringView text) { putText(m_row, text); }
     /// A text given as UTF-8 (as SQLite hands it out); decoded to UTF-16 when read.
-    void appendUtf8(const char *data, qsizetype size)
-    {
-        append(pendingBytes(m_pendingBytes, vtBstr, Tag::Utf8, data, size));
-    }
+    void appendUtf8(const char *data, qsizetype size) { putBytes(m_row, vtBstr, Tag::Utf8, data, size); }
     void appendBytes(QByteArrayView bytes)
     {
-        append(pendingBytes(m_pendingBytes, VarType(vtArray | vtUI1), Tag::Bytes, bytes.data(), bytes.size()));
+        putBytes(m_row, VarType(vtArray | vtUI1), Tag::Bytes, bytes.data(), bytes.size());
     }
-    void appendVariant(const OleVariant &v) { append(pending(m_pendingBytes, v)); }
+    void appendVariant(const OleVariant &v) { putVariant(m_row, v); }
     /// Appends row `row` of `other`, which has as many columns.
     void appendRow(const Rowset &other, qsizetype row);
 
@@ -105,18 +102,6 @@ public:
 
 private:
     using Tag = CellView::Form;
-    /// A cell on its way into a record: a text or binary value sits in a byte buffer at `payload.at`.
-    struct Pending
-    {
-        VarType type;
-        Tag tag;
-        quint64 size; // bytes of a text or binary value
-        union {
-            qint64 i; // integers, and the index into m_others of a value without compact form
-            double d;
-            qsizetype at;
-        } payload;
-    };
     /// Where one column's value sits in the records of one layout.
     struct Slot
     {
@@ -125,36 +110,99 @@ private:
         quint8 width;     // bytes: 0 (Empty, Null), 4 or 8 (numbers); 2, 4 or 8 (the end of a variable value)
         quint32 offset;   // of the slot from the record's start
         quint32 previous; // variable values: the slot with the end of the one before, 0 = the first
+        quint32 varStart; // variable values: where they start in the record (their ends count from there)
     };
-    static_assert(sizeof(Slot) == 12);
+    static_assert(sizeof(Slot) == 16);
+    /// A record being made: its slots (header first) and variable values are filled cell by cell, in
+    /// place, as every slot's offset is known from the cells before it; the layout is found at the end.
+    struct RowBuilder
+    {
+        std::unique_ptr<char[]> fixed; // header and slots, at most 8 bytes a column
+        qsizetype fixedEnd = kHeaderBytes;
+        std::vector<quint32> key; // a word per column, then the end width
+        qsizetype column = 0;
+        qsizetype columns = 0;
+        std::vector<char> variable;
+        std::vector<quint64> ends; // of the variable values, in case they outgrow 2 bytes
+        bool wide = false;
+    };
     static constexpr qsizetype kHeaderBytes = sizeof(quint32); // the layout's number
     static constexpr int kRowBlockShift = 17;                  // 128 K rows, 1 MiB a block
     static constexpr qsizetype kRowsPerBlock = qsizetype(1) << kRowBlockShift;
     static constexpr qsizetype kArenaBlockBytes = qsizetype(1) << 20;
 
     static bool isVariable(Tag tag) { return tag == Tag::Utf8 || tag == Tag::Utf16 || tag == Tag::Bytes; }
-    static Pending pendingBytes(std::vector<char> &buffer, VarType type, Tag tag, const char *data, qsizetype size)
+    static quint32 keyWord(VarType type, Tag tag, int width)
     {
-        const qsizetype at = qsizetype(buffer.size());
-        buffer.insert(buffer.end(), data, data + size);
-        return {type, tag, quint64(size), {.at = at}};
+        return quint32(type) | quint32(tag) << 16 | quint32(width) << 24;
     }
-    static Pending pendingText(std::vector<char> &buffer, QStringView text);
-    Pending pending(std::vector<char> &buffer, const OleVariant &v);
-    void append(const Pending &cell)
+    static int intWidth(qint64 v) { return v == qint32(v) ? 4 : 8; }
+
+    /// Starts a cell of `b`; false when the rowset has no columns to take it.
+    bool ready(RowBuilder &b) { return b.columns != 0 || startRows(b); }
+    bool startRows(RowBuilder &b);
+    void next(RowBuilder &b, quint32 word)
     {
-        Q_ASSERT(!columns.empty());
-        m_pending.push_back(cell);
-        if (qsizetype(m_pending.size()) == columnCount())
+        b.key[size_t(b.column++)] = word;
+        if (b.column == b.columns && &b == &m_row)
             commitRow();
     }
+    void put(RowBuilder &b, VarType type, Tag tag)
+    {
+        if (ready(b))
+            next(b, keyWord(type, tag, 0));
+    }
+    void putInt(RowBuilder &b, VarType type, Tag tag, qint64 v)
+    {
+        if (!ready(b))
+            return;
+        const int width = intWidth(v);
+        if (width == 4) {
+            const qint32 i = qint32(v);
+            std::memcpy(b.fixed.get() + b.fixedEnd, &i, sizeof i);
+        } else {
+            std::memcpy(b.fixed.get() + b.fixedEnd, &v, sizeof v);
+        }
+        b.fixedEnd += width;
+        next(b, keyWord(type, tag, width));
+    }
+    void putReal(RowBuilder &b, VarType type, double v)
+    {
+        if (!ready(b))
+            return;
+        std::memcpy(b.fixed.get() + b.fixedEnd, &v, sizeof v);
+        b.fixedEnd += sizeof v;
+        next(b, keyWord(type, Tag::Real, sizeof v));
+    }
+    void putBytes(RowBuilder &b, VarType type, Tag tag, const char *data, qsizetype size)
+    {
+        if (!ready(b))
+            return;
+        if (tag == Tag::Utf16 && (b.variable.size() & 1))
+            b.variable.push_back(0); // UTF-16 starts on an even byte (records and their variable parts do too)
+        b.variable.insert(b.variable.end(), data, data + size);
+        const quint64 end = b.variable.size();
+        b.ends.push_back(end);
+        b.wide = b.wide || end > 0xFFFF;
+        const quint16 e = quint16(end);
+        std::memcpy(b.fixed.get() + b.fixedEnd, &e, sizeof e);
+        b.fixedEnd += sizeof e;
+        next(b, keyWord(type, tag, sizeof e));
+    }
+    void putText(RowBuilder &b, QStringView text)
+    {
+        // Kept as UTF-16, so any text (a lone surrogate included) reads back unchanged.
+        putBytes(b, vtBstr, Tag::Utf16, reinterpret_cast<const char *>(text.utf16()),
+                 text.size() * qsizetype(sizeof(char16_t)));
+    }
+    void putVariant(RowBuilder &b, const OleVariant &v);
+    void putCell(RowBuilder &b, const Rowset &from, const char *rec, qsizetype column);
     void commitRow();
-    /// Writes a record of `cells` (variable values in `bytes`) into the arena.
-    char *encode(const Pending *cells, const char *bytes);
+    /// The record `b` holds, written into the arena; `b` is ready for the next row.
+    char *finish(RowBuilder &b);
+    void widen(RowBuilder &b);
     quint32 layoutOf(const quint32 *key);
     char *allocate(qsizetype size);
-    void stageRow(const char *rec, std::vector<Pending> &cells, std::vector<char> &bytes) const;
-    Pending stageCell(const char *rec, qsizetype column, std::vector<char> &bytes) const;
 
     const char *record(qsizetype row) const
     {
@@ -173,45 +221,25 @@ private:
         Q_ASSERT(column >= 0 && column < m_stride);
         return m_slots[size_t(layoutIdOf(rec)) * size_t(m_stride) + size_t(column)];
     }
-    static quint32 keyWord(VarType type, Tag tag, int width)
+    static quint64 readEnd(const char *at, int width)
     {
-        return quint32(type) | quint32(tag) << 16 | quint32(width) << 24;
-    }
-    /// Slot width of a fixed-size value (0 for a text or binary value, whose width is the row's end width).
-    static int fixedWidth(const Pending &cell)
-    {
-        switch (cell.tag) {
-        case Tag::Int:
-        case Tag::Other: return cell.payload.i == qint32(cell.payload.i) ? 4 : 8;
-        case Tag::Real: return 8;
-        default: return 0;
-        }
-    }
-    static void writeFixed(char *at, const Pending &cell, int width);
-    static quint64 readUnsigned(const char *at, int width)
-    {
-        switch (width) {
-        case 2: {
+        if (width == 2) {
             quint16 v;
             std::memcpy(&v, at, sizeof v);
             return v;
         }
-        case 4: {
+        if (width == 4) {
             quint32 v;
             std::memcpy(&v, at, sizeof v);
             return v;
         }
-        default: {
-            quint64 v;
-            std::memcpy(&v, at, sizeof v);
-            return v;
-        }
-        }
+        quint64 v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
     }
     CellView read(const char *rec, qsizetype column) const
     {
-        const quint32 id = layoutIdOf(rec);
-        const Slot &s = m_slots[size_t(id) * size_t(m_stride) + size_t(column)];
+        const Slot &s = slot(rec, column);
         CellView v;
         v.type = s.type;
         v.form = s.tag;
@@ -230,11 +258,11 @@ private:
         case Tag::Utf8:
         case Tag::Utf16:
         case Tag::Bytes: {
-            quint64 start = s.previous ? readUnsigned(rec + s.previous, s.width) : m_varStart[id];
+            quint64 start = s.previous ? readEnd(rec + s.previous, s.width) : 0;
             if (s.tag == Tag::Utf16)
-                start += start & 1; // UTF-16 starts on an even byte (records do too)
-            v.data = rec + start;
-            v.size = qsizetype(readUnsigned(rec + s.offset, s.width) - start);
+                start += start & 1;
+            v.data = rec + s.varStart + start;
+            v.size = qsizetype(readEnd(rec + s.offset, s.width) - start);
             break;
         }
         default: break;
@@ -250,16 +278,16 @@ private:
     std::vector<std::unique_ptr<char[]>> m_bigRecords; // records too big to share an arena block
     char *m_arenaEnd = nullptr;
     char *m_arenaLimit = nullptr;
-    // Layouts: m_stride slots each; the key a layout was made from (a word per column and the end width).
+    // Layouts: m_stride slots each, and the key each was made from.
     qsizetype m_stride = 0;
     std::vector<Slot> m_slots;
-    std::vector<quint32> m_varStart; // by layout: where its variable values begin
     std::vector<quint32> m_keys;
-    std::vector<quint32> m_key;           // the key of the row being written
     std::vector<quint32> m_recentLayouts; // most recent first, tried before the hash
     QHash<QByteArray, quint32> m_layoutByKey;
-    std::vector<Pending> m_pending; // cells of the row being appended
-    std::vector<char> m_pendingBytes;
+    static constexpr quint32 kNoLayout = ~quint32(0);
+    std::vector<quint32> m_successor; // by layout: the layout of the row that last came after one of it
+    quint32 m_lastLayout = kNoLayout;
+    RowBuilder m_row;                 // the row being appended
     std::vector<OleVariant> m_others; // arrays
 };
 

@@ -93,13 +93,12 @@ Rowset &Rowset::operator=(Rowset &&other) noexcept
         m_arenaLimit = std::exchange(other.m_arenaLimit, nullptr);
         m_stride = std::exchange(other.m_stride, 0);
         m_slots = std::exchange(other.m_slots, {});
-        m_varStart = std::exchange(other.m_varStart, {});
         m_keys = std::exchange(other.m_keys, {});
-        m_key = std::exchange(other.m_key, {});
         m_recentLayouts = std::exchange(other.m_recentLayouts, {});
         m_layoutByKey = std::exchange(other.m_layoutByKey, {});
-        m_pending = std::exchange(other.m_pending, {});
-        m_pendingBytes = std::exchange(other.m_pendingBytes, {});
+        m_successor = std::exchange(other.m_successor, {});
+        m_lastLayout = std::exchange(other.m_lastLayout, kNoLayout);
+        m_row = std::exchange(other.m_row, {});
         m_others = std::exchange(other.m_others, {});
     }
     return *this;
@@ -121,153 +120,210 @@ void Rowset::release()
     m_arenaEnd = m_arenaLimit = nullptr;
     m_stride = 0;
     m_slots.clear();
-    m_varStart.clear();
     m_keys.clear();
-    m_key.clear();
     m_recentLayouts.clear();
     m_layoutByKey.clear();
-    m_pending.clear();
-    m_pendingBytes.clear();
+    m_successor.clear();
+    m_lastLayout = kNoLayout;
+    m_row = {};
     m_others.clear();
 }
 
 OleVariant Rowset::cell(qsizetype row, qsizetype column) const
 {
-    return decode(read(record(row), column));
+    // Straight from the slot: the common kinds without a CellView in between.
+    const char *rec = record(row);
+    const Slot &s = slot(rec, column);
+    switch (s.tag) {
+    case Tag::Null: return OleVariant::null();
+    case Tag::Int:
+        if (s.width == 4) {
+            qint32 i;
+            std::memcpy(&i, rec + s.offset, sizeof i);
+            if (s.type == vtI4)
+                return OleVariant::fromI4(i);
+        }
+        break;
+    case Tag::Real:
+        if (s.type == vtR8 || s.type == vtDate) {
+            double d;
+            std::memcpy(&d, rec + s.offset, sizeof d);
+            return s.type == vtR8 ? OleVariant::fromR8(d) : OleVariant::fromDate(d);
+        }
+        break;
+    case Tag::Utf8: {
+        const quint64 start = s.previous ? readEnd(rec + s.previous, s.width) : 0;
+        const quint64 end = readEnd(rec + s.offset, s.width);
+        return OleVariant::fromString(utf8Text(QByteArrayView(rec + s.varStart + start, qsizetype(end - start))));
+    }
+    default: break;
+    }
+    return decode(read(rec, column));
 }
 
 void Rowset::appendRow(const Rowset &other, qsizetype row)
 {
     Q_ASSERT(other.columnCount() == columnCount());
     const char *rec = other.record(row);
-    for (qsizetype c = 0; c < other.columnCount(); ++c) {
-        if (other.slot(rec, c).tag == Tag::Other)
-            appendVariant(other.decode(other.read(rec, c)));
-        else
-            append(other.stageCell(rec, c, m_pendingBytes));
+    for (qsizetype c = 0; c < other.columnCount(); ++c)
+        putCell(m_row, other, rec, c);
+}
+
+void Rowset::putCell(RowBuilder &b, const Rowset &from, const char *rec, qsizetype column)
+{
+    const CellView v = from.read(rec, column);
+    switch (v.form) {
+    case Tag::Int: return putInt(b, v.type, Tag::Int, v.i);
+    case Tag::Real: return putReal(b, v.type, v.d);
+    case Tag::Utf8:
+    case Tag::Utf16:
+    case Tag::Bytes: return putBytes(b, v.type, v.form, v.data, v.size);
+    case Tag::Other:
+        if (&from == this)
+            return putInt(b, v.type, Tag::Other, v.i);
+        return putVariant(b, from.m_others[size_t(v.i)]);
+    default: return put(b, v.type, v.form);
     }
+}
+
+void Rowset::putVariant(RowBuilder &b, const OleVariant &v)
+{
+    const VarType type = v.type();
+    switch (type) {
+    case vtEmpty: return put(b, type, Tag::Empty);
+    case vtNull: return put(b, type, Tag::Null);
+    case vtBool:
+    case vtCy:
+    case vtError: return putInt(b, type, Tag::Int, v.intValue());
+    case vtR4:
+    case vtR8:
+    case vtDecimal:
+    case vtDate: return putReal(b, type, v.realValue());
+    default: break;
+    }
+    if (v.isInteger())
+        return putInt(b, type, Tag::Int, v.intValue());
+    if (v.isText())
+        return putText(b, v.stringValue());
+    if (v.isBytes()) {
+        const QByteArray &bytes = v.bytesValue();
+        return putBytes(b, VarType(vtArray | vtUI1), Tag::Bytes, bytes.constData(), bytes.size());
+    }
+    m_others.push_back(v);
+    putInt(b, type, Tag::Other, qint64(m_others.size() - 1));
 }
 
 void Rowset::setCell(qsizetype row, qsizetype column, const OleVariant &v)
 {
     Q_ASSERT(row >= 0 && row < m_rowCount && column >= 0 && column < m_stride);
-    std::vector<char> bytes;
-    Pending cell = pending(bytes, v);
     char *&rec = recordRef(row);
+    RowBuilder b;
+    for (qsizetype c = 0; c < column; ++c)
+        putCell(b, *this, rec, c);
+    const qsizetype at = b.fixedEnd;
+    putVariant(b, v);
     const Slot &old = slot(rec, column);
-    if (!isVariable(old.tag) && !isVariable(cell.tag) && fixedWidth(cell) == old.width) {
+    const quint32 word = b.key[size_t(column)];
+    if (!isVariable(old.tag) && !isVariable(Tag((word >> 16) & 0xFF)) && int(word >> 24) == old.width) {
         // Same slot width: the value goes in place and the row takes the layout with the new type.
-        writeFixed(rec + old.offset, cell, old.width);
+        std::memcpy(rec + old.offset, b.fixed.get() + at, old.width);
         const size_t keyWords = size_t(m_stride) + 1;
         const quint32 *key = &m_keys[size_t(layoutIdOf(rec)) * keyWords];
-        m_key.assign(key, key + keyWords);
-        m_key[size_t(column)] = keyWord(cell.type, cell.tag, old.width);
-        const quint32 id = layoutOf(m_key.data());
+        std::vector<quint32> changed(key, key + keyWords);
+        changed[size_t(column)] = word;
+        const quint32 id = layoutOf(changed.data());
         std::memcpy(rec, &id, sizeof id);
         return;
     }
-    std::vector<Pending> cells;
-    std::vector<char> rowBytes;
-    for (qsizetype c = 0; c < m_stride; ++c)
-        cells.push_back(stageCell(rec, c, rowBytes));
-    if (isVariable(cell.tag)) {
-        cell.payload.at += qsizetype(rowBytes.size());
-        rowBytes.insert(rowBytes.end(), bytes.begin(), bytes.end());
-    }
-    cells[size_t(column)] = cell;
-    rec = encode(cells.data(), rowBytes.data());
+    for (qsizetype c = column + 1; c < m_stride; ++c)
+        putCell(b, *this, rec, c);
+    rec = finish(b);
+}
+
+bool Rowset::startRows(RowBuilder &b)
+{
+    Q_ASSERT(!columns.empty());
+    if (m_slots.empty())
+        m_stride = columnCount();
+    Q_ASSERT(m_stride == columnCount());
+    if (m_stride == 0)
+        return false;
+    b.columns = m_stride;
+    b.fixed = std::make_unique_for_overwrite<char[]>(size_t(kHeaderBytes + 8 * m_stride));
+    b.key.resize(size_t(m_stride) + 1);
+    return true;
 }
 
 void Rowset::commitRow()
 {
-    if (m_slots.empty())
-        m_stride = columnCount();
-    Q_ASSERT(m_stride == columnCount());
-    char *rec = encode(m_pending.data(), m_pendingBytes.data());
+    char *rec = finish(m_row);
     if (size_t(m_rowCount >> kRowBlockShift) == m_rowBlocks.size())
         m_rowBlocks.push_back(poolOf<char *>().take(size_t(kRowsPerBlock)));
     recordRef(m_rowCount++) = rec;
-    m_pending.clear();
-    m_pendingBytes.clear();
 }
 
-void Rowset::writeFixed(char *at, const Pending &cell, int width)
+char *Rowset::finish(RowBuilder &b)
 {
-    if (cell.tag == Tag::Real) {
-        std::memcpy(at, &cell.payload.d, sizeof cell.payload.d);
-    } else if (width == 4) {
-        const qint32 i = qint32(cell.payload.i);
-        std::memcpy(at, &i, sizeof i);
-    } else if (width == 8) {
-        std::memcpy(at, &cell.payload.i, sizeof cell.payload.i);
-    }
-}
-
-char *Rowset::encode(const Pending *cells, const char *bytes)
-{
-    const qsizetype n = m_stride;
-    qsizetype fixedBytes = kHeaderBytes;
-    quint64 variableBytes = 0; // from an even start, so UTF-16 padding is known before the layout is
-    qsizetype variables = 0;
-    for (qsizetype c = 0; c < n; ++c) {
-        const Pending &cell = cells[c];
-        if (isVariable(cell.tag)) {
-            ++variables;
-            if (cell.tag == Tag::Utf16)
-                variableBytes += variableBytes & 1;
-            variableBytes += cell.size;
-        } else {
-            fixedBytes += fixedWidth(cell);
-        }
-    }
-    // The narrowest end offsets that reach the record's end.
-    int endWidth = 2;
-    quint64 total = 0;
-    for (;; endWidth *= 2) {
-        const quint64 start = quint64(fixedBytes + variables * endWidth + 1) & ~quint64(1);
-        total = start + variableBytes;
-        if (endWidth == 8 || total < (quint64(1) << (8 * endWidth)))
-            break;
-    }
-    m_key.resize(size_t(n) + 1);
-    for (qsizetype c = 0; c < n; ++c) {
-        const Pending &cell = cells[c];
-        m_key[size_t(c)] = keyWord(cell.type, cell.tag, isVariable(cell.tag) ? endWidth : fixedWidth(cell));
-    }
-    m_key[size_t(n)] = quint32(endWidth);
-    const quint32 id = layoutOf(m_key.data());
-    char *rec = allocate(qsizetype(total));
-    std::memcpy(rec, &id, sizeof id);
-    const Slot *layout = &m_slots[size_t(id) * size_t(n)];
-    quint64 end = m_varStart[id];
-    for (qsizetype c = 0; c < n; ++c) {
-        const Pending &cell = cells[c];
-        const Slot &s = layout[c];
-        if (!isVariable(cell.tag)) {
-            writeFixed(rec + s.offset, cell, s.width);
-            continue;
-        }
-        if (cell.tag == Tag::Utf16)
-            end += end & 1;
-        if (cell.size)
-            std::memcpy(rec + end, bytes + cell.payload.at, size_t(cell.size));
-        end += cell.size;
-        switch (endWidth) {
-        case 2: {
-            const quint16 e = quint16(end);
-            std::memcpy(rec + s.offset, &e, sizeof e);
-            break;
-        }
-        case 4: {
-            const quint32 e = quint32(end);
-            std::memcpy(rec + s.offset, &e, sizeof e);
-            break;
-        }
-        default: std::memcpy(rec + s.offset, &end, sizeof end); break;
-        }
-    }
-    Q_ASSERT(end == total || (variables == 0 && end <= total));
+    Q_ASSERT(b.column == b.columns);
+    if (b.wide)
+        widen(b);
+    quint32 *key = b.key.data();
+    const qsizetype n = b.columns;
+    key[n] = quint32(b.wide ? (b.variable.size() > 0xFFFFFFFF ? 8 : 4) : 2);
+    const size_t keyBytes = (size_t(n) + 1) * sizeof(quint32);
+    // Rows of a result often come in a repeating order of shapes: the one that followed the last row's
+    // shape last time is tried first.
+    const quint32 guess = m_lastLayout < m_successor.size() ? m_successor[m_lastLayout] : kNoLayout;
+    const quint32 id = guess != kNoLayout && std::memcmp(&m_keys[size_t(guess) * (size_t(n) + 1)], key, keyBytes) == 0
+                           ? guess
+                           : layoutOf(key);
+    if (m_lastLayout < m_successor.size())
+        m_successor[m_lastLayout] = id;
+    m_lastLayout = id;
+    const qsizetype varStart = (b.fixedEnd + 1) & ~qsizetype(1);
+    const auto variableBytes = qsizetype(b.variable.size());
+    char *rec = allocate(varStart + variableBytes);
+    std::memcpy(b.fixed.get(), &id, sizeof id);
+    std::memcpy(rec, b.fixed.get(), size_t(b.fixedEnd));
+    if (variableBytes)
+        std::memcpy(rec + varStart, b.variable.data(), size_t(variableBytes));
+    b.fixedEnd = kHeaderBytes;
+    b.column = 0;
+    b.variable.clear();
+    b.ends.clear();
+    b.wide = false;
     return rec;
+}
+
+void Rowset::widen(RowBuilder &b)
+{
+    // Some variable value ends past 64 KiB: the slots are laid out again with wider ends.
+    const int endWidth = b.variable.size() > 0xFFFFFFFF ? 8 : 4;
+    auto fixed = std::make_unique_for_overwrite<char[]>(size_t(kHeaderBytes + 8 * b.columns));
+    qsizetype from = kHeaderBytes;
+    qsizetype to = kHeaderBytes;
+    size_t variable = 0;
+    for (qsizetype c = 0; c < b.columns; ++c) {
+        quint32 &word = b.key[size_t(c)];
+        const int width = int(word >> 24);
+        if (isVariable(Tag((word >> 16) & 0xFF))) {
+            const quint64 end = b.ends[variable++];
+            if (endWidth == 4) {
+                const quint32 e = quint32(end);
+                std::memcpy(fixed.get() + to, &e, sizeof e);
+            } else {
+                std::memcpy(fixed.get() + to, &end, sizeof end);
+            }
+            word = (word & 0x00FFFFFF) | quint32(endWidth) << 24;
+            to += endWidth;
+        } else {
+            std::memcpy(fixed.get() + to, b.fixed.get() + from, size_t(width));
+            to += width;
+        }
+        from += width;
+    }
+    b.fixed = std::move(fixed);
+    b.fixedEnd = to;
 }
 
 quint32 Rowset::layoutOf(const quint32 *key)
@@ -294,9 +350,9 @@ quint32 Rowset::layoutOf(const quint32 *key)
     if (const auto found = m_layoutByKey.constFind(raw); found != m_layoutByKey.cend())
         return touch(m_recentLayouts.size(), *found);
 
-    const auto id = quint32(m_varStart.size());
+    const auto id = quint32(m_keys.size() / keyWords);
     m_keys.insert(m_keys.end(), key, key + keyWords);
-    const int endWidth = int(key[keyWords - 1]);
+    const size_t base = m_slots.size();
     quint32 offset = kHeaderBytes;
     quint32 previous = 0;
     for (size_t c = 0; c + 1 < keyWords; ++c) {
@@ -306,16 +362,19 @@ quint32 Rowset::layoutOf(const quint32 *key)
         s.width = quint8(key[c] >> 24);
         s.offset = offset;
         s.previous = 0;
+        s.varStart = 0;
         if (isVariable(s.tag)) {
-            Q_ASSERT(s.width == endWidth);
             s.previous = previous;
             previous = offset;
         }
         offset += s.width;
         m_slots.push_back(s);
     }
-    m_varStart.push_back((offset + 1) & ~quint32(1));
+    const quint32 varStart = (offset + 1) & ~quint32(1);
+    for (size_t c = base; c < m_slots.size(); ++c)
+        m_slots[c].varStart = varStart;
     m_layoutByKey.insert(QByteArray(raw.constData(), raw.size()), id);
+    m_successor.push_back(kNoLayout);
     return touch(m_recentLayouts.size(), id);
 }
 
@@ -337,60 +396,6 @@ char *Rowset::allocate(qsizetype size)
     m_arenaLimit = at + kArenaBlockBytes;
     m_arenaEnd = at + size;
     return at;
-}
-
-Rowset::Pending Rowset::stageCell(const char *rec, qsizetype column, std::vector<char> &bytes) const
-{
-    const CellView v = read(rec, column);
-    switch (v.form) {
-    case Tag::Int:
-    case Tag::Other: return {v.type, v.form, 0, {.i = v.i}};
-    case Tag::Real: return {v.type, v.form, 0, {.d = v.d}};
-    case Tag::Utf8:
-    case Tag::Utf16:
-    case Tag::Bytes: return pendingBytes(bytes, v.type, v.form, v.data, v.size);
-    default: return {v.type, v.form, 0, {}};
-    }
-}
-
-Rowset::Pending Rowset::pendingText(std::vector<char> &buffer, QStringView text)
-{
-    // Kept as UTF-16, so any text (a lone surrogate included) reads back unchanged.
-    return pendingBytes(buffer, vtBstr, Tag::Utf16, reinterpret_cast<const char *>(text.utf16()),
-                        text.size() * qsizetype(sizeof(char16_t)));
-}
-
-Rowset::Pending Rowset::pending(std::vector<char> &buffer, const OleVariant &v)
-{
-    const VarType type = v.type();
-    switch (type) {
-    case vtEmpty: return {type, Tag::Empty, 0, {}};
-    case vtNull: return {type, Tag::Null, 0, {}};
-    case vtI1:
-    case vtUI1:
-    case vtI2:
-    case vtUI2:
-    case vtI4:
-    case vtUI4:
-    case vtI8:
-    case vtUI8:
-    case vtBool:
-    case vtCy:
-    case vtError: return {type, Tag::Int, 0, {.i = v.intValue()}};
-    case vtR4:
-    case vtR8:
-    case vtDecimal:
-    case vtDate: return {type, Tag::Real, 0, {.d = v.realValue()}};
-    default: break;
-    }
-    if (v.isText())
-        return pendingText(buffer, v.stringValue());
-    if (v.isBytes()) {
-        const QByteArray &b = v.bytesValue();
-        return pendingBytes(buffer, VarType(vtArray | vtUI1), Tag::Bytes, b.constData(), b.size());
-    }
-    m_others.push_back(v);
-    return {type, Tag::Other, 0, {.i = qint64(m_others.size() - 1)}};
 }
 
 OleVariant Rowset::decode(const CellView &c) const
