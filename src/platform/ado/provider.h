@@ -3,7 +3,9 @@
 #include "platform/ado/adodefs.h"
 #include "platform/base/olevariant.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QUuid>
@@ -32,10 +34,12 @@ struct ColumnInfo
     std::vector<std::pair<QString, OleVariant>> properties;
 };
 
-/// A materialised result: column descriptions and the cells of its rows, row-major. Cells are kept
-/// compact (16 bytes each; texts and binary data in a byte arena) in blocks that never move and are
-/// recycled between rowsets, and are decoded into an OleVariant only when read: a big result costs
-/// neither a heap block per text, nor copies as it grows, nor fresh memory on every re-read.
+/// A materialised result: column descriptions and its rows. Each row is one compact record in a byte arena:
+/// the number of its layout, then a slot per column (nothing for a Null, 4 or 8 bytes for a number, the end
+/// of a text or binary value), then its texts (UTF-8 as the provider hands them out, or UTF-16) and binary
+/// values back to back. A layout (each column's type, form and slot width) is shared by every row of the same
+/// shape, so a row costs about what its values take. Records live in blocks that never move and are recycled
+/// between rowsets, and values are decoded into an OleVariant only when read.
 /// Builders set `columns` first, then append the cells of each row in column order.
 class Rowset final
 {
@@ -50,28 +54,29 @@ public:
     std::vector<ColumnInfo> columns;
 
     qsizetype columnCount() const { return qsizetype(columns.size()); }
-    qsizetype rowCount() const { return columns.empty() ? 0 : m_cellCount / qsizetype(columns.size()); }
+    /// Complete rows (a row being appended counts once its last cell is in).
+    qsizetype rowCount() const { return m_rowCount; }
 
-    void appendNull() { nextCell() = {vtNull, Tag::Null, 0, {}}; }
+    void appendNull() { put(m_row, vtNull, Tag::Null); }
     /// An integer kind, vtBool (-1/0), vtCy (ten-thousandths) or vtError (the SCODE).
-    void appendInt(qint64 v, VarType type = vtI8) { nextCell() = {type, Tag::Int, 0, {.i = v}}; }
+    void appendInt(qint64 v, VarType type = vtI8) { putInt(m_row, type, Tag::Int, v); }
     /// vtR8, vtR4, vtDecimal or vtDate.
-    void appendReal(double v, VarType type = vtR8) { nextCell() = {type, Tag::Real, 0, {.d = v}}; }
-    void appendText(QStringView text) { nextCell() = storeText(text); }
+    void appendReal(double v, VarType type = vtR8) { putReal(m_row, type, v); }
+    void appendText(QStringView text) { putText(m_row, text); }
     /// A text given as UTF-8 (as SQLite hands it out); decoded to UTF-16 when read.
-    void appendUtf8(const char *data, qsizetype size)
+    void appendUtf8(const char *data, qsizetype size) { putBytes(m_row, vtBstr, Tag::Utf8, data, size); }
+    void appendBytes(QByteArrayView bytes)
     {
-        nextCell() = {vtBstr, Tag::Utf8, quint32(size), {.p = store(data, size)}};
+        putBytes(m_row, VarType(vtArray | vtUI1), Tag::Bytes, bytes.data(), bytes.size());
     }
-    void appendBytes(QByteArrayView bytes) { nextCell() = storeBytes(bytes); }
-    void appendVariant(const OleVariant &v) { nextCell() = encode(v); }
+    void appendVariant(const OleVariant &v) { putVariant(m_row, v); }
     /// Appends row `row` of `other`, which has as many columns.
     void appendRow(const Rowset &other, qsizetype row);
 
     /// The decoded value of a cell.
-    OleVariant cell(qsizetype row, qsizetype column) const { return decode(at(row, column)); }
+    OleVariant cell(qsizetype row, qsizetype column) const;
     /// The type a cell decodes to, without decoding it.
-    VarType cellType(qsizetype row, qsizetype column) const { return at(row, column).type; }
+    VarType cellType(qsizetype row, qsizetype column) const { return slot(record(row), column).type; }
 
     /// A cell in its stored form, for readers that convert it themselves instead of decoding it.
     struct CellView
@@ -86,88 +91,203 @@ public:
     };
     CellView view(qsizetype row, qsizetype column) const
     {
-        const Cell &c = at(row, column);
-        CellView v;
-        v.type = c.type;
-        v.form = CellView::Form(c.tag);
-        if (c.tag == Tag::Int)
-            v.i = c.payload.i;
-        else if (c.tag == Tag::Real)
-            v.d = c.payload.d;
-        else if (c.tag == Tag::Utf8 || c.tag == Tag::Utf16 || c.tag == Tag::Bytes) {
-            v.data = c.payload.p;
-            v.size = qsizetype(c.size);
-        }
+        CellView v = read(record(row), column);
+        if (v.form == CellView::Form::Other)
+            v.i = 0; // the index into m_others is no value
         return v;
     }
-    /// Replaces a cell (a replaced text or binary value leaves its bytes in the arena).
-    void setCell(qsizetype row, qsizetype column, const OleVariant &v) { at(row, column) = encode(v); }
+    /// Replaces a cell. A value of the same slot width is written in place; otherwise the row is written
+    /// again at the arena's end (its old record, texts included, stays behind until the rowset goes).
+    void setCell(qsizetype row, qsizetype column, const OleVariant &v);
 
 private:
-    enum class Tag : quint8 { Empty, Null, Int, Real, Utf8, Utf16, Bytes, Other }; // as CellView::Form
-    struct Cell
+    using Tag = CellView::Form;
+    /// Where one column's value sits in the records of one layout.
+    struct Slot
     {
         VarType type;
         Tag tag;
-        quint32 size; // bytes of a text or binary value
-        union {
-            qint64 i; // integers, and the index into m_others of a value without compact form
-            double d;
-            const char *p; // a text or binary value in the arena
-        } payload;
+        quint8 width;     // bytes: 0 (Empty, Null), 4 or 8 (numbers); 2, 4 or 8 (the end of a variable value)
+        quint32 offset;   // of the slot from the record's start
+        quint32 previous; // variable values: the slot with the end of the one before, 0 = the first
+        quint32 varStart; // variable values: where they start in the record (their ends count from there)
     };
-    static_assert(sizeof(Cell) == 16);
-    static constexpr int kCellBlockShift = 16; // 64 K cells, 1 MiB a block
-    static constexpr qsizetype kCellsPerBlock = qsizetype(1) << kCellBlockShift;
+    static_assert(sizeof(Slot) == 16);
+    /// A record being made: its slots (header first) and variable values are filled cell by cell, in
+    /// place, as every slot's offset is known from the cells before it; the layout is found at the end.
+    struct RowBuilder
+    {
+        std::unique_ptr<char[]> fixed; // header and slots, at most 8 bytes a column
+        qsizetype fixedEnd = kHeaderBytes;
+        std::vector<quint32> key; // a word per column, then the end width
+        qsizetype column = 0;
+        qsizetype columns = 0;
+        std::vector<char> variable;
+        std::vector<quint64> ends; // of the variable values, in case they outgrow 2 bytes
+        bool wide = false;
+    };
+    static constexpr qsizetype kHeaderBytes = sizeof(quint32); // the layout's number
+    static constexpr int kRowBlockShift = 17;                  // 128 K rows, 1 MiB a block
+    static constexpr qsizetype kRowsPerBlock = qsizetype(1) << kRowBlockShift;
     static constexpr qsizetype kArenaBlockBytes = qsizetype(1) << 20;
-    static constexpr qsizetype kMaxValueBytes = 0xFFFFFFFF;
-    alignas(char16_t) static constexpr char kNoBytes[sizeof(char16_t)] = {};
 
-    Cell &nextCell()
+    static bool isVariable(Tag tag) { return tag == Tag::Utf8 || tag == Tag::Utf16 || tag == Tag::Bytes; }
+    static quint32 keyWord(VarType type, Tag tag, int width)
     {
-        if (m_cellEnd == m_cellLimit)
-            addCellBlock();
-        ++m_cellCount;
-        return *m_cellEnd++;
+        return quint32(type) | quint32(tag) << 16 | quint32(width) << 24;
     }
-    const Cell &at(qsizetype row, qsizetype column) const
+    static int intWidth(qint64 v) { return v == qint32(v) ? 4 : 8; }
+
+    /// Starts a cell of `b`; false when the rowset has no columns to take it.
+    bool ready(RowBuilder &b) { return b.columns != 0 || startRows(b); }
+    bool startRows(RowBuilder &b);
+    void next(RowBuilder &b, quint32 word)
     {
-        Q_ASSERT(row >= 0 && row < rowCount() && column >= 0 && column < columnCount());
-        const qsizetype i = row * qsizetype(columns.size()) + column;
-        return m_cellBlocks[size_t(i >> kCellBlockShift)][i & (kCellsPerBlock - 1)];
+        b.key[size_t(b.column++)] = word;
+        if (b.column == b.columns && &b == &m_row)
+            commitRow();
     }
-    Cell &at(qsizetype row, qsizetype column) { return const_cast<Cell &>(std::as_const(*this).at(row, column)); }
-    /// Copies `size` bytes into the arena (aligned for UTF-16 when asked); the bytes never move.
-    const char *store(const char *data, qsizetype size, bool align2 = false)
+    void put(RowBuilder &b, VarType type, Tag tag)
     {
-        Q_ASSERT(size >= 0 && size <= kMaxValueBytes);
-        if (size == 0)
-            return kNoBytes; // never null: an empty text must not read back as a null QString
-        if (align2 && (reinterpret_cast<quintptr>(m_arenaEnd) & 1))
-            ++m_arenaEnd;
-        if (m_arenaLimit - m_arenaEnd < size)
-            return storeOutOfBlock(data, size);
-        char *at = m_arenaEnd;
-        std::memcpy(at, data, size_t(size));
-        m_arenaEnd += size;
-        return at;
+        if (ready(b))
+            next(b, keyWord(type, tag, 0));
     }
-    void addCellBlock();
-    const char *storeOutOfBlock(const char *data, qsizetype size);
-    Cell storeText(QStringView text);
-    Cell storeBytes(QByteArrayView bytes);
-    Cell encode(const OleVariant &v);
-    OleVariant decode(const Cell &c) const;
+    void putInt(RowBuilder &b, VarType type, Tag tag, qint64 v)
+    {
+        if (!ready(b))
+            return;
+        const int width = intWidth(v);
+        if (width == 4) {
+            const qint32 i = qint32(v);
+            std::memcpy(b.fixed.get() + b.fixedEnd, &i, sizeof i);
+        } else {
+            std::memcpy(b.fixed.get() + b.fixedEnd, &v, sizeof v);
+        }
+        b.fixedEnd += width;
+        next(b, keyWord(type, tag, width));
+    }
+    void putReal(RowBuilder &b, VarType type, double v)
+    {
+        if (!ready(b))
+            return;
+        std::memcpy(b.fixed.get() + b.fixedEnd, &v, sizeof v);
+        b.fixedEnd += sizeof v;
+        next(b, keyWord(type, Tag::Real, sizeof v));
+    }
+    void putBytes(RowBuilder &b, VarType type, Tag tag, const char *data, qsizetype size)
+    {
+        if (!ready(b))
+            return;
+        if (tag == Tag::Utf16 && (b.variable.size() & 1))
+            b.variable.push_back(0); // UTF-16 starts on an even byte (records and their variable parts do too)
+        b.variable.insert(b.variable.end(), data, data + size);
+        const quint64 end = b.variable.size();
+        b.ends.push_back(end);
+        b.wide = b.wide || end > 0xFFFF;
+        const quint16 e = quint16(end);
+        std::memcpy(b.fixed.get() + b.fixedEnd, &e, sizeof e);
+        b.fixedEnd += sizeof e;
+        next(b, keyWord(type, tag, sizeof e));
+    }
+    void putText(RowBuilder &b, QStringView text)
+    {
+        // Kept as UTF-16, so any text (a lone surrogate included) reads back unchanged.
+        putBytes(b, vtBstr, Tag::Utf16, reinterpret_cast<const char *>(text.utf16()),
+                 text.size() * qsizetype(sizeof(char16_t)));
+    }
+    void putVariant(RowBuilder &b, const OleVariant &v);
+    void putCell(RowBuilder &b, const Rowset &from, const char *rec, qsizetype column);
+    void commitRow();
+    /// The record `b` holds, written into the arena; `b` is ready for the next row.
+    char *finish(RowBuilder &b);
+    void widen(RowBuilder &b);
+    quint32 layoutOf(const quint32 *key);
+    char *allocate(qsizetype size);
+
+    const char *record(qsizetype row) const
+    {
+        Q_ASSERT(row >= 0 && row < m_rowCount);
+        return m_rowBlocks[size_t(row >> kRowBlockShift)][row & (kRowsPerBlock - 1)];
+    }
+    char *&recordRef(qsizetype row) { return m_rowBlocks[size_t(row >> kRowBlockShift)][row & (kRowsPerBlock - 1)]; }
+    static quint32 layoutIdOf(const char *rec)
+    {
+        quint32 id;
+        std::memcpy(&id, rec, sizeof id);
+        return id;
+    }
+    const Slot &slot(const char *rec, qsizetype column) const
+    {
+        Q_ASSERT(column >= 0 && column < m_stride);
+        return m_slots[size_t(layoutIdOf(rec)) * size_t(m_stride) + size_t(column)];
+    }
+    static quint64 readEnd(const char *at, int width)
+    {
+        if (width == 2) {
+            quint16 v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+        if (width == 4) {
+            quint32 v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+        quint64 v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+    CellView read(const char *rec, qsizetype column) const
+    {
+        const Slot &s = slot(rec, column);
+        CellView v;
+        v.type = s.type;
+        v.form = s.tag;
+        switch (s.tag) {
+        case Tag::Int:
+        case Tag::Other:
+            if (s.width == 4) {
+                qint32 i;
+                std::memcpy(&i, rec + s.offset, sizeof i);
+                v.i = i;
+            } else {
+                std::memcpy(&v.i, rec + s.offset, sizeof v.i);
+            }
+            break;
+        case Tag::Real: std::memcpy(&v.d, rec + s.offset, sizeof v.d); break;
+        case Tag::Utf8:
+        case Tag::Utf16:
+        case Tag::Bytes: {
+            quint64 start = s.previous ? readEnd(rec + s.previous, s.width) : 0;
+            if (s.tag == Tag::Utf16)
+                start += start & 1;
+            v.data = rec + s.varStart + start;
+            v.size = qsizetype(readEnd(rec + s.offset, s.width) - start);
+            break;
+        }
+        default: break;
+        }
+        return v;
+    }
+    OleVariant decode(const CellView &c) const;
     void release();
 
-    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
-    Cell *m_cellEnd = nullptr;
-    Cell *m_cellLimit = nullptr;
-    qsizetype m_cellCount = 0;
+    std::vector<std::unique_ptr<char *[]>> m_rowBlocks; // the record of each row
+    qsizetype m_rowCount = 0;
     std::vector<std::unique_ptr<char[]>> m_arenaBlocks;
-    std::vector<std::unique_ptr<char[]>> m_bigValues; // values too big to share an arena block
+    std::vector<std::unique_ptr<char[]>> m_bigRecords; // records too big to share an arena block
     char *m_arenaEnd = nullptr;
     char *m_arenaLimit = nullptr;
+    // Layouts: m_stride slots each, and the key each was made from.
+    qsizetype m_stride = 0;
+    std::vector<Slot> m_slots;
+    std::vector<quint32> m_keys;
+    std::vector<quint32> m_recentLayouts; // most recent first, tried before the hash
+    QHash<QByteArray, quint32> m_layoutByKey;
+    static constexpr quint32 kNoLayout = ~quint32(0);
+    std::vector<quint32> m_successor; // by layout: the layout of the row that last came after one of it
+    quint32 m_lastLayout = kNoLayout;
+    RowBuilder m_row;                 // the row being appended
     std::vector<OleVariant> m_others; // arrays
 };
 

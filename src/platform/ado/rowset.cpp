@@ -2,6 +2,7 @@
 
 #include "platform/base/utf8text.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace ado {
@@ -75,38 +76,30 @@ Rowset &Rowset::operator=(const Rowset &other)
 }
 
 Rowset::Rowset(Rowset &&other) noexcept
-    : columns(std::move(other.columns)), m_cellBlocks(std::move(other.m_cellBlocks)),
-      m_cellEnd(std::exchange(other.m_cellEnd, nullptr)), m_cellLimit(std::exchange(other.m_cellLimit, nullptr)),
-      m_cellCount(std::exchange(other.m_cellCount, 0)), m_arenaBlocks(std::move(other.m_arenaBlocks)),
-      m_bigValues(std::move(other.m_bigValues)), m_arenaEnd(std::exchange(other.m_arenaEnd, nullptr)),
-      m_arenaLimit(std::exchange(other.m_arenaLimit, nullptr)), m_others(std::move(other.m_others))
 {
-    other.columns.clear();
-    other.m_cellBlocks.clear();
-    other.m_arenaBlocks.clear();
-    other.m_bigValues.clear();
-    other.m_others.clear();
+    *this = std::move(other);
 }
 
 Rowset &Rowset::operator=(Rowset &&other) noexcept
 {
     if (this != &other) {
         release();
-        columns = std::move(other.columns);
-        m_cellBlocks = std::move(other.m_cellBlocks);
-        m_cellEnd = std::exchange(other.m_cellEnd, nullptr);
-        m_cellLimit = std::exchange(other.m_cellLimit, nullptr);
-        m_cellCount = std::exchange(other.m_cellCount, 0);
-        m_arenaBlocks = std::move(other.m_arenaBlocks);
-        m_bigValues = std::move(other.m_bigValues);
+        columns = std::exchange(other.columns, {});
+        m_rowBlocks = std::exchange(other.m_rowBlocks, {});
+        m_rowCount = std::exchange(other.m_rowCount, 0);
+        m_arenaBlocks = std::exchange(other.m_arenaBlocks, {});
+        m_bigRecords = std::exchange(other.m_bigRecords, {});
         m_arenaEnd = std::exchange(other.m_arenaEnd, nullptr);
         m_arenaLimit = std::exchange(other.m_arenaLimit, nullptr);
-        m_others = std::move(other.m_others);
-        other.columns.clear();
-        other.m_cellBlocks.clear();
-        other.m_arenaBlocks.clear();
-        other.m_bigValues.clear();
-        other.m_others.clear();
+        m_stride = std::exchange(other.m_stride, 0);
+        m_slots = std::exchange(other.m_slots, {});
+        m_keys = std::exchange(other.m_keys, {});
+        m_recentLayouts = std::exchange(other.m_recentLayouts, {});
+        m_layoutByKey = std::exchange(other.m_layoutByKey, {});
+        m_successor = std::exchange(other.m_successor, {});
+        m_lastLayout = std::exchange(other.m_lastLayout, kNoLayout);
+        m_row = std::exchange(other.m_row, {});
+        m_others = std::exchange(other.m_others, {});
     }
     return *this;
 }
@@ -118,99 +111,300 @@ Rowset::~Rowset()
 
 void Rowset::release()
 {
-    poolOf<Cell>().giveBack(m_cellBlocks);
+    poolOf<char *>().giveBack(m_rowBlocks);
     poolOf<char>().giveBack(m_arenaBlocks);
-    m_cellBlocks.clear();
+    m_rowBlocks.clear();
+    m_rowCount = 0;
     m_arenaBlocks.clear();
-    m_bigValues.clear();
-    m_others.clear();
-    m_cellEnd = m_cellLimit = nullptr;
+    m_bigRecords.clear();
     m_arenaEnd = m_arenaLimit = nullptr;
-    m_cellCount = 0;
+    m_stride = 0;
+    m_slots.clear();
+    m_keys.clear();
+    m_recentLayouts.clear();
+    m_layoutByKey.clear();
+    m_successor.clear();
+    m_lastLayout = kNoLayout;
+    m_row = {};
+    m_others.clear();
+}
+
+OleVariant Rowset::cell(qsizetype row, qsizetype column) const
+{
+    // Straight from the slot: the common kinds without a CellView in between.
+    const char *rec = record(row);
+    const Slot &s = slot(rec, column);
+    switch (s.tag) {
+    case Tag::Null: return OleVariant::null();
+    case Tag::Int:
+        if (s.width == 4) {
+            qint32 i;
+            std::memcpy(&i, rec + s.offset, sizeof i);
+            if (s.type == vtI4)
+                return OleVariant::fromI4(i);
+        }
+        break;
+    case Tag::Real:
+        if (s.type == vtR8 || s.type == vtDate) {
+            double d;
+            std::memcpy(&d, rec + s.offset, sizeof d);
+            return s.type == vtR8 ? OleVariant::fromR8(d) : OleVariant::fromDate(d);
+        }
+        break;
+    case Tag::Utf8: {
+        const quint64 start = s.previous ? readEnd(rec + s.previous, s.width) : 0;
+        const quint64 end = readEnd(rec + s.offset, s.width);
+        return OleVariant::fromString(utf8Text(QByteArrayView(rec + s.varStart + start, qsizetype(end - start))));
+    }
+    default: break;
+    }
+    return decode(read(rec, column));
 }
 
 void Rowset::appendRow(const Rowset &other, qsizetype row)
 {
     Q_ASSERT(other.columnCount() == columnCount());
+    const char *rec = other.record(row);
     for (qsizetype c = 0; c < other.columnCount(); ++c)
-        appendVariant(other.cell(row, c));
+        putCell(m_row, other, rec, c);
 }
 
-void Rowset::addCellBlock()
+void Rowset::putCell(RowBuilder &b, const Rowset &from, const char *rec, qsizetype column)
 {
-    m_cellBlocks.push_back(poolOf<Cell>().take(size_t(kCellsPerBlock)));
-    m_cellEnd = m_cellBlocks.back().get();
-    m_cellLimit = m_cellEnd + kCellsPerBlock;
-}
-
-const char *Rowset::storeOutOfBlock(const char *data, qsizetype size)
-{
-    char *at = nullptr;
-    if (size > kArenaBlockBytes / 4) {
-        // A big value gets a block of its own, so the current block stays in use for small ones.
-        m_bigValues.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
-        at = m_bigValues.back().get();
-    } else {
-        m_arenaBlocks.push_back(poolOf<char>().take(size_t(kArenaBlockBytes)));
-        at = m_arenaBlocks.back().get();
-        m_arenaLimit = at + kArenaBlockBytes;
-        m_arenaEnd = at + size;
+    const CellView v = from.read(rec, column);
+    switch (v.form) {
+    case Tag::Int: return putInt(b, v.type, Tag::Int, v.i);
+    case Tag::Real: return putReal(b, v.type, v.d);
+    case Tag::Utf8:
+    case Tag::Utf16:
+    case Tag::Bytes: return putBytes(b, v.type, v.form, v.data, v.size);
+    case Tag::Other:
+        if (&from == this)
+            return putInt(b, v.type, Tag::Other, v.i);
+        return putVariant(b, from.m_others[size_t(v.i)]);
+    default: return put(b, v.type, v.form);
     }
-    std::memcpy(at, data, size_t(size));
-    return at;
 }
 
-Rowset::Cell Rowset::storeText(QStringView text)
-{
-    // Kept as UTF-16, so any text (a lone surrogate included) reads back unchanged.
-    const qsizetype bytes = text.size() * qsizetype(sizeof(char16_t));
-    return {
-        vtBstr, Tag::Utf16, quint32(bytes), {.p = store(reinterpret_cast<const char *>(text.utf16()), bytes, true)}};
-}
-
-Rowset::Cell Rowset::storeBytes(QByteArrayView bytes)
-{
-    return {VarType(vtArray | vtUI1), Tag::Bytes, quint32(bytes.size()), {.p = store(bytes.data(), bytes.size())}};
-}
-
-Rowset::Cell Rowset::encode(const OleVariant &v)
+void Rowset::putVariant(RowBuilder &b, const OleVariant &v)
 {
     const VarType type = v.type();
     switch (type) {
-    case vtEmpty: return {type, Tag::Empty, 0, {}};
-    case vtNull: return {type, Tag::Null, 0, {}};
-    case vtI1:
-    case vtUI1:
-    case vtI2:
-    case vtUI2:
-    case vtI4:
-    case vtUI4:
-    case vtI8:
-    case vtUI8:
+    case vtEmpty: return put(b, type, Tag::Empty);
+    case vtNull: return put(b, type, Tag::Null);
     case vtBool:
     case vtCy:
-    case vtError: return {type, Tag::Int, 0, {.i = v.intValue()}};
+    case vtError: return putInt(b, type, Tag::Int, v.intValue());
     case vtR4:
     case vtR8:
     case vtDecimal:
-    case vtDate: return {type, Tag::Real, 0, {.d = v.realValue()}};
+    case vtDate: return putReal(b, type, v.realValue());
     default: break;
     }
+    if (v.isInteger())
+        return putInt(b, type, Tag::Int, v.intValue());
     if (v.isText())
-        return storeText(v.stringValue());
-    if (v.isBytes())
-        return storeBytes(v.bytesValue());
+        return putText(b, v.stringValue());
+    if (v.isBytes()) {
+        const QByteArray &bytes = v.bytesValue();
+        return putBytes(b, VarType(vtArray | vtUI1), Tag::Bytes, bytes.constData(), bytes.size());
+    }
     m_others.push_back(v);
-    return {type, Tag::Other, 0, {.i = qint64(m_others.size() - 1)}};
+    putInt(b, type, Tag::Other, qint64(m_others.size() - 1));
 }
 
-OleVariant Rowset::decode(const Cell &c) const
+void Rowset::setCell(qsizetype row, qsizetype column, const OleVariant &v)
 {
-    switch (c.tag) {
+    Q_ASSERT(row >= 0 && row < m_rowCount && column >= 0 && column < m_stride);
+    char *&rec = recordRef(row);
+    RowBuilder b;
+    for (qsizetype c = 0; c < column; ++c)
+        putCell(b, *this, rec, c);
+    const qsizetype at = b.fixedEnd;
+    putVariant(b, v);
+    const Slot &old = slot(rec, column);
+    const quint32 word = b.key[size_t(column)];
+    if (!isVariable(old.tag) && !isVariable(Tag((word >> 16) & 0xFF)) && int(word >> 24) == old.width) {
+        // Same slot width: the value goes in place and the row takes the layout with the new type.
+        std::memcpy(rec + old.offset, b.fixed.get() + at, old.width);
+        const size_t keyWords = size_t(m_stride) + 1;
+        const quint32 *key = &m_keys[size_t(layoutIdOf(rec)) * keyWords];
+        std::vector<quint32> changed(key, key + keyWords);
+        changed[size_t(column)] = word;
+        const quint32 id = layoutOf(changed.data());
+        std::memcpy(rec, &id, sizeof id);
+        return;
+    }
+    for (qsizetype c = column + 1; c < m_stride; ++c)
+        putCell(b, *this, rec, c);
+    rec = finish(b);
+}
+
+bool Rowset::startRows(RowBuilder &b)
+{
+    Q_ASSERT(!columns.empty());
+    if (m_slots.empty())
+        m_stride = columnCount();
+    Q_ASSERT(m_stride == columnCount());
+    if (m_stride == 0)
+        return false;
+    b.columns = m_stride;
+    b.fixed = std::make_unique_for_overwrite<char[]>(size_t(kHeaderBytes + 8 * m_stride));
+    b.key.resize(size_t(m_stride) + 1);
+    return true;
+}
+
+void Rowset::commitRow()
+{
+    char *rec = finish(m_row);
+    if (size_t(m_rowCount >> kRowBlockShift) == m_rowBlocks.size())
+        m_rowBlocks.push_back(poolOf<char *>().take(size_t(kRowsPerBlock)));
+    recordRef(m_rowCount++) = rec;
+}
+
+char *Rowset::finish(RowBuilder &b)
+{
+    Q_ASSERT(b.column == b.columns);
+    if (b.wide)
+        widen(b);
+    quint32 *key = b.key.data();
+    const qsizetype n = b.columns;
+    key[n] = quint32(b.wide ? (b.variable.size() > 0xFFFFFFFF ? 8 : 4) : 2);
+    const size_t keyBytes = (size_t(n) + 1) * sizeof(quint32);
+    // Rows of a result often come in a repeating order of shapes: the one that followed the last row's
+    // shape last time is tried first.
+    const quint32 guess = m_lastLayout < m_successor.size() ? m_successor[m_lastLayout] : kNoLayout;
+    const quint32 id = guess != kNoLayout && std::memcmp(&m_keys[size_t(guess) * (size_t(n) + 1)], key, keyBytes) == 0
+                           ? guess
+                           : layoutOf(key);
+    if (m_lastLayout < m_successor.size())
+        m_successor[m_lastLayout] = id;
+    m_lastLayout = id;
+    const qsizetype varStart = (b.fixedEnd + 1) & ~qsizetype(1);
+    const auto variableBytes = qsizetype(b.variable.size());
+    char *rec = allocate(varStart + variableBytes);
+    std::memcpy(b.fixed.get(), &id, sizeof id);
+    std::memcpy(rec, b.fixed.get(), size_t(b.fixedEnd));
+    if (variableBytes)
+        std::memcpy(rec + varStart, b.variable.data(), size_t(variableBytes));
+    b.fixedEnd = kHeaderBytes;
+    b.column = 0;
+    b.variable.clear();
+    b.ends.clear();
+    b.wide = false;
+    return rec;
+}
+
+void Rowset::widen(RowBuilder &b)
+{
+    // Some variable value ends past 64 KiB: the slots are laid out again with wider ends.
+    const int endWidth = b.variable.size() > 0xFFFFFFFF ? 8 : 4;
+    auto fixed = std::make_unique_for_overwrite<char[]>(size_t(kHeaderBytes + 8 * b.columns));
+    qsizetype from = kHeaderBytes;
+    qsizetype to = kHeaderBytes;
+    size_t variable = 0;
+    for (qsizetype c = 0; c < b.columns; ++c) {
+        quint32 &word = b.key[size_t(c)];
+        const int width = int(word >> 24);
+        if (isVariable(Tag((word >> 16) & 0xFF))) {
+            const quint64 end = b.ends[variable++];
+            if (endWidth == 4) {
+                const quint32 e = quint32(end);
+                std::memcpy(fixed.get() + to, &e, sizeof e);
+            } else {
+                std::memcpy(fixed.get() + to, &end, sizeof end);
+            }
+            word = (word & 0x00FFFFFF) | quint32(endWidth) << 24;
+            to += endWidth;
+        } else {
+            std::memcpy(fixed.get() + to, b.fixed.get() + from, size_t(width));
+            to += width;
+        }
+        from += width;
+    }
+    b.fixed = std::move(fixed);
+    b.fixedEnd = to;
+}
+
+quint32 Rowset::layoutOf(const quint32 *key)
+{
+    const size_t keyWords = size_t(m_stride) + 1;
+    const size_t keyBytes = keyWords * sizeof(quint32);
+    auto touch = [this](size_t at, quint32 id) {
+        // Rows mostly repeat one of a few shapes (Nulls here and there): those are found without hashing.
+        constexpr size_t kRecent = 8;
+        if (at == m_recentLayouts.size() && at < kRecent)
+            m_recentLayouts.push_back(id);
+        at = std::min(at, m_recentLayouts.size() - 1);
+        std::copy_backward(m_recentLayouts.begin(), m_recentLayouts.begin() + qsizetype(at),
+                           m_recentLayouts.begin() + qsizetype(at) + 1);
+        m_recentLayouts.front() = id;
+        return id;
+    };
+    for (size_t i = 0; i < m_recentLayouts.size(); ++i) {
+        const quint32 id = m_recentLayouts[i];
+        if (std::memcmp(&m_keys[size_t(id) * keyWords], key, keyBytes) == 0)
+            return i == 0 ? id : touch(i, id);
+    }
+    const auto raw = QByteArray::fromRawData(reinterpret_cast<const char *>(key), qsizetype(keyBytes));
+    if (const auto found = m_layoutByKey.constFind(raw); found != m_layoutByKey.cend())
+        return touch(m_recentLayouts.size(), *found);
+
+    const auto id = quint32(m_keys.size() / keyWords);
+    m_keys.insert(m_keys.end(), key, key + keyWords);
+    const size_t base = m_slots.size();
+    quint32 offset = kHeaderBytes;
+    quint32 previous = 0;
+    for (size_t c = 0; c + 1 < keyWords; ++c) {
+        Slot s;
+        s.type = VarType(key[c] & 0xFFFF);
+        s.tag = Tag((key[c] >> 16) & 0xFF);
+        s.width = quint8(key[c] >> 24);
+        s.offset = offset;
+        s.previous = 0;
+        s.varStart = 0;
+        if (isVariable(s.tag)) {
+            s.previous = previous;
+            previous = offset;
+        }
+        offset += s.width;
+        m_slots.push_back(s);
+    }
+    const quint32 varStart = (offset + 1) & ~quint32(1);
+    for (size_t c = base; c < m_slots.size(); ++c)
+        m_slots[c].varStart = varStart;
+    m_layoutByKey.insert(QByteArray(raw.constData(), raw.size()), id);
+    m_successor.push_back(kNoLayout);
+    return touch(m_recentLayouts.size(), id);
+}
+
+char *Rowset::allocate(qsizetype size)
+{
+    m_arenaEnd += reinterpret_cast<quintptr>(m_arenaEnd) & 1; // records start on an even byte
+    if (m_arenaLimit - m_arenaEnd >= size) {
+        char *at = m_arenaEnd;
+        m_arenaEnd += size;
+        return at;
+    }
+    if (size > kArenaBlockBytes / 4) {
+        // A big record gets a block of its own, so the current block stays in use for small ones.
+        m_bigRecords.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
+        return m_bigRecords.back().get();
+    }
+    m_arenaBlocks.push_back(poolOf<char>().take(size_t(kArenaBlockBytes)));
+    char *at = m_arenaBlocks.back().get();
+    m_arenaLimit = at + kArenaBlockBytes;
+    m_arenaEnd = at + size;
+    return at;
+}
+
+OleVariant Rowset::decode(const CellView &c) const
+{
+    switch (c.form) {
     case Tag::Empty: return {};
     case Tag::Null: return OleVariant::null();
     case Tag::Int: {
-        const qint64 v = c.payload.i;
+        const qint64 v = c.i;
         switch (c.type) {
         case vtI1: return OleVariant::fromI1(qint8(v));
         case vtUI1: return OleVariant::fromUI1(quint8(v));
@@ -226,7 +420,7 @@ OleVariant Rowset::decode(const Cell &c) const
         }
     }
     case Tag::Real: {
-        const double d = c.payload.d;
+        const double d = c.d;
         switch (c.type) {
         case vtR4: return OleVariant::fromR4(float(d));
         case vtDecimal: return OleVariant::fromDecimal(d);
@@ -234,12 +428,12 @@ OleVariant Rowset::decode(const Cell &c) const
         default: return OleVariant::fromR8(d);
         }
     }
-    case Tag::Utf8: return OleVariant::fromString(utf8Text(QByteArrayView(c.payload.p, qsizetype(c.size))));
+    case Tag::Utf8: return OleVariant::fromString(utf8Text(QByteArrayView(c.data, c.size)));
     case Tag::Utf16:
         return OleVariant::fromString(
-            QString(reinterpret_cast<const QChar *>(c.payload.p), qsizetype(c.size / sizeof(char16_t))));
-    case Tag::Bytes: return OleVariant::fromBytes(QByteArray(c.payload.p, qsizetype(c.size)));
-    case Tag::Other: return m_others[size_t(c.payload.i)];
+            QString(reinterpret_cast<const QChar *>(c.data), c.size / qsizetype(sizeof(char16_t))));
+    case Tag::Bytes: return OleVariant::fromBytes(QByteArray(c.data, c.size));
+    case Tag::Other: return m_others[size_t(c.i)];
     }
     return {};
 }

@@ -318,6 +318,54 @@ TEST_F(JetProviderTest, EveryJetTypeRoundTrips)
     }
 }
 
+// Rows of every Jet type with Nulls in a different place from row to row, empty texts and memos longer
+// than 64 KiB, and computed columns whose values are settled to one type after they were read.
+TEST_F(JetProviderTest, RowsOfEveryShapeReadBackAsStored)
+{
+    constexpr int kRows = 48;
+    const auto valueOf = [](int i, int column) -> OleVariant {
+        if ((i * 37) % 256 & (1 << column))
+            return OleVariant::null();
+        switch (column) {
+        case 0: return OleVariant::fromI4(i % 2 ? -i : i);
+        case 1: return OleVariant::fromR8(i + 0.25);
+        case 2: return OleVariant::fromCurrency(Money::fromRaw(qint64(i) * 123457));
+        case 3: return OleVariant::fromDate(44000.5 + i);
+        case 4: return OleVariant::fromBool(i % 3 == 0);
+        case 5: return OleVariant::fromString(i % 5 == 0 ? u""_s : u"т"_s + QString::number(i));
+        case 6: return OleVariant::fromString(i % 7 == 0 ? QString(40'000, QChar(u'ё' + i % 3)) : u"м"_s);
+        default: return OleVariant::fromBytes(QByteArray(i % 4, char(i)));
+        }
+    };
+    const QString names[] = {u"L"_s, u"D"_s, u"C"_s, u"Dt"_s, u"B"_s, u"S"_s, u"M"_s, u"Bin"_s};
+    for (int i = 0; i < kRows; ++i) {
+        std::vector<ParamValue> params;
+        for (int c = 0; c < 8; ++c)
+            params.push_back(param(u":"_s + names[c], valueOf(i, c)));
+        ASSERT_EQ(run(*session,
+                      u"INSERT INTO T (L, D, C, Dt, B, S, M, Bin) VALUES (:L, :D, :C, :Dt, :B, :S, :M, :Bin)"_s,
+                      std::move(params)),
+                  1);
+    }
+    const auto rs = query(*session, u"SELECT L, D, C, Dt, B, S, M, Bin, IIf(L > 20, L * 1.5, L) AS W, "
+                                    u"IIf(L > 20, 'т' & L, L) AS Tx, L + 0 AS P FROM T ORDER BY ID"_s);
+    ASSERT_EQ(rs->rowCount(), kRows);
+    EXPECT_EQ(rs->columns[8].type, adDouble);
+    EXPECT_EQ(rs->columns[9].type, adVarWChar);
+    EXPECT_EQ(rs->columns[10].type, adInteger);
+    for (int i = 0; i < kRows; ++i) {
+        SCOPED_TRACE(i);
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(rs->cell(i, c), valueOf(i, c)) << names[c].toStdString();
+        const OleVariant l = valueOf(i, 0);
+        const qint32 v = l.isNull() ? 0 : qint32(l.intValue());
+        EXPECT_EQ(rs->cell(i, 8), l.isNull() ? l : OleVariant::fromR8(v > 20 ? v * 1.5 : v));
+        EXPECT_EQ(rs->cell(i, 9),
+                  l.isNull() ? l : OleVariant::fromString((v > 20 ? u"т"_s : u""_s) + QString::number(v)));
+        EXPECT_EQ(rs->cell(i, 10), l.isNull() ? l : OleVariant::fromI4(v));
+    }
+}
+
 TEST_F(JetProviderTest, StoredFormsFollowJet)
 {
     run(*session, u"INSERT INTO T (B, C) VALUES (:B, :C)"_s,

@@ -177,6 +177,177 @@ TEST(RowsetStore, SetCellReplacesAValueOfAnotherKind)
     EXPECT_EQ(rs.cell(0, 1), OleVariant::fromString(u"пять"_s));
 }
 
+// --- The compact row form: rows of different shapes, long values, edits ----------------------------------
+
+/// Every cell of `rs` against `want` (row by row), its type and, for texts and bytes, its stored view.
+void expectCells(const Rowset &rs, const std::vector<std::vector<OleVariant>> &want)
+{
+    ASSERT_EQ(rs.rowCount(), qsizetype(want.size()));
+    for (qsizetype r = 0; r < rs.rowCount(); ++r) {
+        for (qsizetype c = 0; c < rs.columnCount(); ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", column " << c);
+            const OleVariant &w = want[size_t(r)][size_t(c)];
+            EXPECT_EQ(rs.cell(r, c), w);
+            EXPECT_EQ(rs.cell(r, c).type(), w.type());
+            EXPECT_EQ(rs.cellType(r, c), w.type());
+            const Rowset::CellView v = rs.view(r, c);
+            if (w.isText()) {
+                EXPECT_FALSE(rs.cell(r, c).stringValue().isNull());
+                EXPECT_NE(v.data, nullptr);
+            }
+            if (v.form == Rowset::CellView::Form::Utf16) {
+                EXPECT_EQ(reinterpret_cast<quintptr>(v.data) % alignof(char16_t), 0u);
+            }
+        }
+    }
+}
+
+Rowset rowsetOf(const std::vector<std::vector<OleVariant>> &rows)
+{
+    Rowset rs;
+    rs.columns.resize(rows.front().size());
+    for (const auto &row : rows)
+        for (const OleVariant &v : row)
+            rs.appendVariant(v);
+    return rs;
+}
+
+TEST(RowsetStore, RowsOfEveryNullPatternReadBackUnchanged)
+{
+    // Each column Null or not by the bits of the row's number: 128 shapes, in an order that changes the
+    // shape from one row to the next. UTF-8 texts of odd lengths sit before UTF-16 ones and bytes.
+    const QByteArray oddUtf8 = u"Кольцо!"_s.toUtf8();
+    const std::vector<std::function<void(Rowset &, int)>> appends = {
+        [](Rowset &rs, int i) { rs.appendInt(i, vtI4); },
+        [](Rowset &rs, int i) { rs.appendInt(qint64(1) << 40 | i, vtI8); },
+        [&](Rowset &rs, int) { rs.appendUtf8(oddUtf8.constData(), oddUtf8.size()); },
+        [](Rowset &rs, int i) { rs.appendText(u"№"_s + QString::number(i)); },
+        [](Rowset &rs, int) { rs.appendUtf8("", 0); },
+        [](Rowset &rs, int i) { rs.appendBytes(QByteArray(i % 5, '\0')); },
+        [](Rowset &rs, int i) { rs.appendReal(44197.5 + i, vtDate); },
+    };
+    const std::vector<std::function<OleVariant(int)>> values = {
+        [](int i) { return OleVariant::fromI4(i); },
+        [](int i) { return OleVariant::fromI8(qint64(1) << 40 | i); },
+        [](int) { return OleVariant::fromString(u"Кольцо!"_s); },
+        [](int i) { return OleVariant::fromString(u"№"_s + QString::number(i)); },
+        [](int) { return OleVariant::fromString(u""_s); },
+        [](int i) { return OleVariant::fromBytes(QByteArray(i % 5, '\0')); },
+        [](int i) { return OleVariant::fromDate(44197.5 + i); },
+    };
+    const int shapes = 1 << appends.size();
+    Rowset rs;
+    rs.columns.resize(appends.size());
+    std::vector<std::vector<OleVariant>> want;
+    for (int i = 0; i < 3 * shapes; ++i) {
+        const int nulls = (i * 37) % shapes;
+        want.emplace_back();
+        for (size_t c = 0; c < appends.size(); ++c) {
+            if (nulls & (1 << c)) {
+                rs.appendNull();
+                want.back().push_back(OleVariant::null());
+            } else {
+                appends[c](rs, i);
+                want.back().push_back(values[c](i));
+            }
+        }
+    }
+    expectCells(rs, want);
+    expectCells(Rowset(rs), want);
+}
+
+TEST(RowsetStore, LongValuesLeaveTheirNeighboursAlone)
+{
+    const OleVariant memo = OleVariant::fromString(QString(40'000, u'ж')); // past 64 KiB of UTF-16
+    const OleVariant blob = OleVariant::fromBytes(QByteArray(2 << 20, '\x5A'));
+    const OleVariant tail = OleVariant::fromString(u"после"_s);
+    const OleVariant small = OleVariant::fromI4(1);
+    const OleVariant empty = OleVariant::fromString(u""_s);
+    const std::vector<std::vector<OleVariant>> rows = {
+        {small, tail, empty, OleVariant::null()},
+        {small, memo, empty, tail},
+        {OleVariant::fromI4(2), blob, tail, memo},
+        {small, tail, empty, OleVariant::null()},
+    };
+    expectCells(rowsetOf(rows), rows);
+}
+
+TEST(RowsetStore, RowsPastOneBlockOfRowsStayAddressable)
+{
+    constexpr int kRows = 140'000;
+    Rowset rs;
+    rs.columns.resize(1);
+    for (int i = 0; i < kRows; ++i)
+        rs.appendInt(i, vtI4);
+    ASSERT_EQ(rs.rowCount(), kRows);
+    for (int i : {0, 131'071, 131'072, kRows - 1})
+        EXPECT_EQ(rs.cell(i, 0), OleVariant::fromI4(i)) << i;
+}
+
+TEST(RowsetStore, SetCellChangesOneRowWhateverTheWidthOrKindOfItsValues)
+{
+    const OleVariant text = OleVariant::fromString(u"Серьги"_s);
+    const OleVariant array = OleVariant::fromArray({OleVariant::fromI4(1), OleVariant::null()});
+    struct EditCase
+    {
+        const char *name;
+        OleVariant before;
+        OleVariant after;
+        bool beforeAsUtf8 = false; // a text as the Jet provider hands it out
+    };
+    const EditCase cases[] = {
+        {"I4 past 32 bits", OleVariant::fromI4(7), OleVariant::fromI8(qint64(1) << 33)},
+        {"I8 narrowed to I4 (same width)", OleVariant::fromI8(12), OleVariant::fromI4(12)},
+        {"integer to double", OleVariant::fromI4(3), OleVariant::fromR8(3.5)},
+        {"double to small integer", OleVariant::fromR8(2.5), OleVariant::fromI4(2)},
+        {"double to big integer (same width)", OleVariant::fromR8(2.5), OleVariant::fromI8(qint64(1) << 40)},
+        {"Null to text", OleVariant::null(), text},
+        {"text to Null", text, OleVariant::null()},
+        {"text to a longer one", text, OleVariant::fromString(QString(70'000, u'ё'))},
+        {"text to an empty one", text, OleVariant::fromString(u""_s)},
+        {"UTF-8 text to UTF-16", OleVariant::fromString(u"x"_s), text, true},
+        {"bytes to Empty", OleVariant::fromBytes("\x01\x02\x03"), OleVariant()},
+        {"integer to an array", OleVariant::fromI4(5), array},
+        {"array to bytes", array, OleVariant::fromBytes(QByteArray("\0", 1))},
+    };
+    const QByteArray oddUtf8("abc");
+    for (const EditCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three rows of one shape, the edited value between an odd UTF-8 text and a UTF-16 one.
+        Rowset rs;
+        rs.columns.resize(4);
+        for (int r = 0; r < 3; ++r) {
+            rs.appendUtf8(oddUtf8.constData(), oddUtf8.size());
+            if (c.beforeAsUtf8) {
+                const QByteArray utf8 = c.before.stringValue().toUtf8();
+                rs.appendUtf8(utf8.constData(), utf8.size());
+            } else {
+                rs.appendVariant(c.before);
+            }
+            rs.appendText(u"Брошь"_s);
+            rs.appendInt(r, vtI4);
+        }
+        const Rowset::CellView kept = rs.view(1, 2);
+        rs.setCell(1, 1, c.after);
+        const OleVariant utf8 = OleVariant::fromString(u"abc"_s);
+        const OleVariant utf16 = OleVariant::fromString(u"Брошь"_s);
+        std::vector<std::vector<OleVariant>> want = {
+            {utf8, c.before, utf16, OleVariant::fromI4(0)},
+            {utf8, c.after, utf16, OleVariant::fromI4(1)},
+            {utf8, c.before, utf16, OleVariant::fromI4(2)},
+        };
+        expectCells(rs, want);
+        // A view taken before the edit still shows its bytes.
+        EXPECT_EQ(QStringView(reinterpret_cast<const char16_t *>(kept.data), kept.size / 2), u"Брошь");
+
+        // Editing the edited row again, and back.
+        rs.setCell(1, 3, OleVariant::fromI8(qint64(1) << 50));
+        rs.setCell(1, 1, c.before);
+        want[1] = {utf8, c.before, utf16, OleVariant::fromI8(qint64(1) << 50)};
+        expectCells(rs, want);
+    }
+}
+
 // --- Decoding on read through the Recordset --------------------------------------------------------------
 
 class RecordsetDecode : public ::testing::Test
