@@ -206,10 +206,10 @@ void TSqlDataSet::masterChanged()
     Open();
 }
 
-std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::read(bool &narrowed)
+std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::read(bool narrow, bool &narrowed)
 {
     narrowed = false;
-    if (const auto filter = StoreFilter()) {
+    if (const auto filter = narrow ? StoreFilter() : std::nullopt) {
         const bool plainName = !filter->Name.isEmpty() && std::ranges::all_of(filter->Name, [](QChar c) {
             return c.isLetterOrNumber() || c == u'_';
         });
@@ -286,7 +286,7 @@ std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::execute(const QStrin
 
 void TSqlDataSet::InternalOpen()
 {
-    m_resultSet = read(m_narrowed);
+    m_resultSet = read(true, m_narrowed); // a filter set before opening may narrow the rows
     std::vector<TFieldDef> defs;
     for (const dbc::TColumnInfo &c : m_resultSet->GetColumnsInfo()) {
         TFieldDef d;
@@ -394,8 +394,18 @@ void TSqlDataSet::InternalClose()
 
 void TSqlDataSet::InternalRefresh()
 {
+    reread(m_narrowed);
+}
+
+void TSqlDataSet::InternalWiden()
+{
+    reread(false);
+}
+
+void TSqlDataSet::reread(bool narrow)
+{
     bool narrowed = false;
-    auto fresh = read(narrowed);
+    auto fresh = read(narrow, narrowed);
     // Checked before the swap: the rows shown until now still read the result they came from.
     if (size_t(fresh->GetColumnCount()) != DataFields().size()) {
         fresh->Close();

@@ -53,6 +53,7 @@ protected:
         return {};
     }
     bool RowsNarrowedByFilter() const override { return m_narrowed; }
+    void InternalWiden() override;
 
     void InternalOpen() override;
     void InternalClose() override;
@@ -76,9 +77,11 @@ private:
     void masterChanged();
     void fetchRows();
     std::shared_ptr<dbc::TAbstractCachedResultSet> execute(const QString &text);
-    /// Runs the text narrowed to the rows `StoreFilter` passes when that reads exactly those rows
-    /// (`narrowed` says so), else the text as it is.
-    std::shared_ptr<dbc::TAbstractCachedResultSet> read(bool &narrowed);
+    /// Runs the text narrowed to the rows `StoreFilter` passes when `narrow` and that reads exactly those
+    /// rows (`narrowed` says so), else the text as it is.
+    std::shared_ptr<dbc::TAbstractCachedResultSet> read(bool narrow, bool &narrowed);
+    /// Reads the rows again through a fresh result of the same columns (narrowed when `narrow` allows).
+    void reread(bool narrow);
     /// Whether the rows of `rs` holding `filter`'s number are exactly those the filter passes: the column
     /// and the field (one defined in code, or the one the column will get) are both whole numbers.
     bool narrowingExact(const TFilterExpression::FieldEquality &filter, dbc::TAbstractCachedResultSet &rs) const;

@@ -467,3 +467,40 @@ TEST_F(JetDataSets, ATableReadNarrowedByItsFilterReadsAgainWhenTheFilterChanges)
     EXPECT_EQ(shownIds(tb), (QList<int>{1}));
     EXPECT_EQ(tb.RowsRead(), 4u);
 }
+
+TEST_F(JetDataSets, AKeyLookupIntoANarrowedTableFindsTheRowsItsFilterLeavesOut)
+{
+    addItem(3, u"25-0003"_s, u"Сидоров"_s, 1);
+    CountingTable tb(u"tb"_s);
+    tb.SetConnection(&DB);
+    tb.SetTableName(u"Item"_s);
+    tb.SetFilter(u"Kind = 1"_s);
+    tb.SetFiltered(true);
+    tb.Open();
+    ASSERT_EQ(tb.RowsRead(), 2u);
+    tb.Last();
+    const int current = tb.FieldByName(u"ItemID"_s).AsInteger();
+
+    // Rules read a reference table by key whatever its filter: item 1 has Kind 2.
+    {
+        const dataset::TDataSet::TRecordScope item(tb, u"ItemID"_s, 1);
+        ASSERT_TRUE(item.Found());
+        EXPECT_EQ(tb.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
+    }
+    EXPECT_EQ(tb.RowsRead(), 3u);
+    EXPECT_EQ(tb.FieldByName(u"ItemID"_s).AsInteger(), current); // still on its row
+    EXPECT_EQ(shownIds(tb), (QList<int>{2, 3}));
+    tb.Refresh(); // read in full from now on
+    EXPECT_EQ(tb.RowsRead(), 3u);
+
+    // A filter set while open is never sent to the database, a refresh included.
+    CountingTable other(u"other"_s);
+    other.SetConnection(&DB);
+    other.SetTableName(u"Item"_s);
+    other.Open();
+    other.SetFilter(u"Kind = 1"_s);
+    other.SetFiltered(true);
+    other.Refresh();
+    EXPECT_EQ(other.RowsRead(), 3u);
+    EXPECT_EQ(shownIds(other), (QList<int>{2, 3}));
+}
