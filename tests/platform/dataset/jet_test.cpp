@@ -355,11 +355,19 @@ TEST_F(JetDataSets, ATextStartingWithZeroWidthNoBreakSpaceReadsBackWhole)
 
 namespace {
 
-// A table that tells how many rows it read from the provider.
+// The items table, filtered by `filter` unless it is blank, telling how many rows it read from the provider.
 class CountingTable final : public dataset::TTable
 {
 public:
-    using TTable::TTable;
+    explicit CountingTable(dataset::TConnection &db, const QString &filter = {}) : TTable(u"tb"_s)
+    {
+        SetConnection(&db);
+        SetTableName(u"Item"_s);
+        if (!filter.isEmpty()) {
+            SetFilter(filter);
+            SetFiltered(true);
+        }
+    }
     size_t RowsRead() { return Rows().size(); }
 };
 
@@ -398,11 +406,7 @@ TEST_F(JetDataSets, ATableFilterOnAWholeNumberFieldReadsOnlyItsRowsAndShowsWhatT
     for (const auto &c : cases) {
         const QString filter = QString::fromUtf16(c.filter);
         SCOPED_TRACE(filter.toStdString() + (c.withHandler ? " (with OnFilterRecord)" : ""));
-        CountingTable tb(u"tb"_s);
-        tb.SetConnection(&DB);
-        tb.SetTableName(u"Item"_s);
-        tb.SetFilter(filter);
-        tb.SetFiltered(true);
+        CountingTable tb(DB, filter);
         all.SetFilter(filter);
         all.SetFiltered(true);
         if (c.withHandler) {
@@ -421,11 +425,7 @@ TEST_F(JetDataSets, ATableFilterOnAWholeNumberFieldReadsOnlyItsRowsAndShowsWhatT
 TEST_F(JetDataSets, ATableReadNarrowedByItsFilterReadsAgainWhenTheFilterChanges)
 {
     addItem(3, u"25-0003"_s, u"Сидоров"_s, 1);
-    CountingTable tb(u"tb"_s);
-    tb.SetConnection(&DB);
-    tb.SetTableName(u"Item"_s);
-    tb.SetFilter(u"Kind = 1"_s);
-    tb.SetFiltered(true);
+    CountingTable tb(DB, u"Kind = 1"_s);
     tb.Open();
     ASSERT_EQ(tb.RowsRead(), 2u);
     EXPECT_EQ(shownIds(tb), (QList<int>{2, 3}));
@@ -471,11 +471,7 @@ TEST_F(JetDataSets, ATableReadNarrowedByItsFilterReadsAgainWhenTheFilterChanges)
 TEST_F(JetDataSets, AKeyLookupIntoANarrowedTableFindsTheRowsItsFilterLeavesOut)
 {
     addItem(3, u"25-0003"_s, u"Сидоров"_s, 1);
-    CountingTable tb(u"tb"_s);
-    tb.SetConnection(&DB);
-    tb.SetTableName(u"Item"_s);
-    tb.SetFilter(u"Kind = 1"_s);
-    tb.SetFiltered(true);
+    CountingTable tb(DB, u"Kind = 1"_s);
     tb.Open();
     ASSERT_EQ(tb.RowsRead(), 2u);
     tb.Last();
@@ -494,9 +490,7 @@ TEST_F(JetDataSets, AKeyLookupIntoANarrowedTableFindsTheRowsItsFilterLeavesOut)
     EXPECT_EQ(tb.RowsRead(), 3u);
 
     // A filter set while open is never sent to the database, a refresh included.
-    CountingTable other(u"other"_s);
-    other.SetConnection(&DB);
-    other.SetTableName(u"Item"_s);
+    CountingTable other(DB);
     other.Open();
     other.SetFilter(u"Kind = 1"_s);
     other.SetFiltered(true);
