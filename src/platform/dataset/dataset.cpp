@@ -475,6 +475,9 @@ void TDataSet::recordKey(TRecord &record, const std::vector<TField *> &fields, Q
 
 TDataSet::KeyIndex &TDataSet::keyIndex(const QString &keyFields)
 {
+    // Only in browse state: an edit stays bound to the rows read, and a calculated or filtered row to its row.
+    if (RowsNarrowedByFilter() && m_state == TDataSetState::dsBrowse)
+        widenRows();
     KeyIndex *index = nullptr;
     for (auto &k : m_keyIndexes) {
         if (k.Fields.compare(keyFields, Qt::CaseInsensitive) == 0)

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -261,6 +262,15 @@ protected:
     std::vector<TField *> DataFields() const;
     /// Notifies the data sources (held back while controls are disabled).
     void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
+    /// The filter "field = whole number" while it alone judges the rows (filtering on, no OnFilterRecord):
+    /// a store may then hand over only the rows holding that number (see `RowsNarrowedByFilter`).
+    std::optional<TFilterExpression::FieldEquality> StoreFilter() const;
+    /// True while the rows read are only those a store gave for `StoreFilter`: a change of the filter then
+    /// reads the rows again (`InternalRefresh`), and a look-up by key, which reads the stored rows whatever the
+    /// filter, first reads every row (`InternalWiden`).
+    virtual bool RowsNarrowedByFilter() const { return false; }
+    /// Reads every row again, none left out by the filter, and keeps them so until closed.
+    virtual void InternalWiden() {}
 
 private:
     friend class TField;
@@ -322,6 +332,12 @@ private:
     void discardEdit();
     void closeRows();
     void rebuildView(const TRecord *keep);
+    /// After the filter changed while open: the rows read anew when the store narrowed them, then the view.
+    void refilterFromStart();
+    /// Reads the rows through `read` and stays on the same row (by its auto-increment key, else its number).
+    void rereadStaying(const std::function<void()> &read);
+    /// Every stored row read, for a look-up by key (see `RowsNarrowedByFilter`).
+    void widenRows();
     void sortView();
     /// The positions in `m_rows` (ascending) of the only rows that can pass a filter "whole-number field =
     /// number", looked up in the field's kept index; false when the filter is another or the index cannot

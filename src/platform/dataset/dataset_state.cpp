@@ -327,6 +327,17 @@ void TDataSet::Refresh()
     CheckActive();
     CheckBrowseMode();
     BeforeRefresh(*this);
+    rereadStaying([this] { InternalRefresh(); });
+    AfterRefresh(*this);
+}
+
+void TDataSet::widenRows()
+{
+    rereadStaying([this] { InternalWiden(); });
+}
+
+void TDataSet::rereadStaying(const std::function<void()> &read)
+{
     TField *key = nullptr;
     for (const auto &f : m_fields) {
         if (f->m_kind == TFieldKind::fkData && f->m_autoInc) {
@@ -336,7 +347,7 @@ void TDataSet::Refresh()
     }
     const QVariant keyValue = key ? fieldValue(*key) : QVariant();
     const int oldCur = m_cur;
-    InternalRefresh();
+    read();
     ++m_generation;
     ++m_calcEpoch;
     rebuildView(nullptr);
@@ -352,7 +363,6 @@ void TDataSet::Refresh()
     m_cur = target;
     m_bof = m_eof = m_view.empty();
     DataEvent(TDataEvent::deDataSetChange);
-    AfterRefresh(*this);
 }
 
 void TDataSet::CheckBrowseMode()

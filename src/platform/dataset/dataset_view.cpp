@@ -324,9 +324,9 @@ bool TDataSet::rowsPassingEquality(bool hasHandler, std::vector<int> &rows)
     if (!m_filter.Judges(hasHandler))
         return false;
     const auto equality = m_filter.FieldEqualsNumber();
-    if (!equality || equality->first < 0 || size_t(equality->first) >= m_fields.size())
+    if (!equality || equality->Slot < 0 || size_t(equality->Slot) >= m_fields.size())
         return false;
-    const TField &field = *m_fields[size_t(equality->first)];
+    const TField &field = *m_fields[size_t(equality->Slot)];
     if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type))
         return false;
     std::erase_if(m_numberGroups, [this](const NumberGroups &g) { return g.Layout != m_layout; });
@@ -361,7 +361,7 @@ bool TDataSet::rowsPassingEquality(bool hasHandler, std::vector<int> &rows)
     }
     if (!groups->Usable)
         return false;
-    const qint64 number = equality->second;
+    const qint64 number = equality->Number;
     auto at = std::lower_bound(groups->Rows.begin(), groups->Rows.end(), std::pair{number, -1});
     rows.clear();
     for (; at != groups->Rows.end() && at->first == number; ++at)
@@ -406,15 +406,35 @@ void TDataSet::SetSortedFields(const QString &fields)
     DataEvent(TDataEvent::deDataSetChange);
 }
 
+std::optional<TFilterExpression::FieldEquality> TDataSet::StoreFilter() const
+{
+    if (!m_filter.Enabled() || OnFilterRecord)
+        return std::nullopt;
+    return m_filter.FieldEqualsNumber();
+}
+
+void TDataSet::refilterFromStart()
+{
+    if (RowsNarrowedByFilter()) {
+        InternalRefresh();
+        ++m_generation;
+        ++m_calcEpoch;
+    }
+    rebuildView(nullptr);
+    m_bof = true;
+    m_eof = m_view.empty();
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
 void TDataSet::SetFilter(const QString &text)
 {
+    const QString old = m_filter.Text();
     m_filter.SetText(text, Active() ? filterFields() : TRowFilter::FieldIndex());
     if (Active() && Filtered()) {
+        OnFailure undo([&] { m_filter.SetText(old, filterFields()); });
         CheckBrowseMode();
-        rebuildView(nullptr);
-        m_bof = true;
-        m_eof = m_view.empty();
-        DataEvent(TDataEvent::deDataSetChange);
+        refilterFromStart();
+        undo.dismiss();
     }
 }
 
@@ -427,10 +447,9 @@ void TDataSet::SetFiltered(bool value)
     m_filter.SetEnabled(value);
     if (!Active())
         return;
-    rebuildView(nullptr);
-    m_bof = true;
-    m_eof = m_view.empty();
-    DataEvent(TDataEvent::deDataSetChange);
+    OnFailure undo([&] { m_filter.SetEnabled(!value); });
+    refilterFromStart();
+    undo.dismiss();
 }
 
 void TDataSet::SetFilterCaseInsensitive(bool value)

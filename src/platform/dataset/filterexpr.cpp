@@ -331,7 +331,7 @@ bool TFilterExpression::Evaluate(const std::function<QVariant(int)> &value, bool
     return v.isValid() && v.toBool();
 }
 
-std::optional<std::pair<int, qint64>> TFilterExpression::FieldEqualsNumber() const
+std::optional<TFilterExpression::FieldEquality> TFilterExpression::FieldEqualsNumber() const
 {
     const Node &n = *m_root;
     if (n.kind != Node::Kind::Compare || n.op != Node::Op::Eq)
@@ -339,7 +339,7 @@ std::optional<std::pair<int, qint64>> TFilterExpression::FieldEqualsNumber() con
     const bool fieldLeft = n.left->kind == Node::Kind::Field;
     const Node &field = fieldLeft ? *n.left : *n.right;
     const Node &constant = fieldLeft ? *n.right : *n.left;
-    if (field.kind != Node::Kind::Field || field.slot < 0 || constant.kind != Node::Kind::Constant)
+    if (field.kind != Node::Kind::Field || constant.kind != Node::Kind::Constant)
         return std::nullopt;
     const QMetaType::Type type = QMetaType::Type(constant.constant.typeId());
     if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::Double)
@@ -347,7 +347,7 @@ std::optional<std::pair<int, qint64>> TFilterExpression::FieldEqualsNumber() con
     const std::optional<qint64> number = integerKey(constant.constant);
     if (!number)
         return std::nullopt;
-    return std::pair{field.slot, *number};
+    return FieldEquality{field.name, field.slot, *number};
 }
 
 } // namespace dataset

@@ -27,9 +27,15 @@ public:
     void Bind(const std::function<int(const QString &)> &fieldIndex);
     /// True when the record whose field values `value(slot)` gives passes.
     bool Evaluate(const std::function<QVariant(int)> &value, bool caseInsensitive) const;
-    /// For a text that is only "field = whole number" (either way round), bound: the field's slot and the
-    /// number. A row passes exactly when that field holds that number.
-    std::optional<std::pair<int, qint64>> FieldEqualsNumber() const;
+    /// A text that is only "field = whole number" (either way round): a row passes exactly when that field
+    /// holds that number.
+    struct FieldEquality
+    {
+        QString Name;  // as written in the text
+        int Slot = -1; // negative until bound
+        qint64 Number = 0;
+    };
+    std::optional<FieldEquality> FieldEqualsNumber() const;
 
     struct Node;
 

@@ -36,7 +36,7 @@ bool TRowFilter::Accepts(const ValueOf &valueOf, const Handler &handler) const
     return accept;
 }
 
-std::optional<std::pair<int, qint64>> TRowFilter::FieldEqualsNumber() const
+std::optional<TFilterExpression::FieldEquality> TRowFilter::FieldEqualsNumber() const
 {
     return m_expr ? m_expr->FieldEqualsNumber() : std::nullopt;
 }

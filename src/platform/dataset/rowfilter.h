@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dataset/filterexpr.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace dataset {
-
-class TFilterExpression;
 
 /// The filter of a dataset's rows, apart from the dataset: the filter text and its parsed expression,
 /// whether filtering is on, letter case, how a row is judged and which stored rows stay reachable. The
@@ -50,9 +50,10 @@ public:
     /// not), then `handler`, when there is one, has the last word.
     bool Accepts(const ValueOf &valueOf, const Handler &handler) const;
 
-    /// For a filter text "field = whole number": the field's index and the number (only the rows with
-    /// that number in that field can pass, so a dataset may look them up instead of judging every row).
-    std::optional<std::pair<int, qint64>> FieldEqualsNumber() const;
+    /// For a filter text "field = whole number": the field (its index once bound) and the number (only the
+    /// rows with that number in that field can pass, so a dataset may look them up instead of judging every
+    /// row).
+    std::optional<TFilterExpression::FieldEquality> FieldEqualsNumber() const;
 
     /// The reachable rows: those of `rows` that pass, in their order, into `view`; all of them when nothing
     /// judges. `judge(row)` tells whether a row passes (the dataset makes it the judged row and asks

@@ -63,6 +63,10 @@ TRowOrder::SortValue::SortValue(QVariant value) : m_value(std::move(value))
         }
         out[i] = u == kYo ? kAfterYe : (u >= kAfterYe ? char16_t(u + 1) : u);
     }
+    // Texts whose heads differ compare as their heads do; padding with 0, the lowest unit, keeps that true
+    // for texts shorter than four units.
+    for (qsizetype i = 0; i < 4; ++i)
+        m_head = (m_head << 16) | (i < n ? quint64(out[i]) : 0);
 }
 
 QString TRowOrder::SortValue::folded() const

@@ -44,9 +44,15 @@ public:
         std::vector<size_t> order(rows.size());
         for (size_t j = 0; j < order.size(); ++j)
             order[j] = j;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return before(&values[a * keys], &values[b * keys], descending) < 0;
-        });
+        if (keys == 1) {
+            const int sign = descending[0] ? -1 : 1;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return sign * SortValue::compare(values[a], values[b]) < 0; });
+        } else {
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return before(&values[a * keys], &values[b * keys], descending) < 0;
+            });
+        }
         values = {};
         std::vector<Row> sorted;
         sorted.reserve(rows.size());
@@ -72,7 +78,8 @@ private:
         QString folded() const;
 
         QVariant m_value;
-        QString m_text; // a text's weights or folded letters
+        QString m_text;     // a text's weights or folded letters
+        quint64 m_head = 0; // the first four weights, the first highest, 0 past the end
         Kind m_kind = Kind::Other;
     };
 

@@ -206,7 +206,45 @@ void TSqlDataSet::masterChanged()
     Open();
 }
 
-std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::execute()
+std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::read(bool narrow, bool &narrowed)
+{
+    narrowed = false;
+    if (const auto filter = narrow ? StoreFilter() : std::nullopt) {
+        const bool plainName = !filter->Name.isEmpty() && std::ranges::all_of(filter->Name, [](QChar c) {
+            return c.isLetterOrNumber() || c == u'_';
+        });
+        const QString text = plainName ? SqlTextWhereEquals(filter->Name, filter->Number) : QString();
+        if (!text.isEmpty()) {
+            auto rs = execute(text);
+            if (narrowingExact(*filter, *rs)) {
+                narrowed = true;
+                return rs;
+            }
+            rs->Close();
+        }
+    }
+    return execute(SqlText());
+}
+
+bool TSqlDataSet::narrowingExact(const TFilterExpression::FieldEquality &filter,
+                                 dbc::TAbstractCachedResultSet &rs) const
+{
+    if (const TField *f = FindField(filter.Name);
+        f && (f->FieldKind() != TFieldKind::fkData || !isIntegerType(f->DataType())))
+        return false;
+    int matches = 0;
+    bool whole = false;
+    for (const dbc::TColumnInfo &c : rs.GetColumnsInfo()) {
+        const QString &name = c.ColumnLabel.isEmpty() ? c.ColumnName : c.ColumnLabel;
+        if (name.compare(filter.Name, Qt::CaseInsensitive) == 0) {
+            ++matches;
+            whole = isIntegerType(fieldTypeOf(c.ColumnType));
+        }
+    }
+    return matches == 1 && whole;
+}
+
+std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::execute(const QString &text)
 {
     if (!m_connection)
         throw dbc::DbError(u"%1: Database connection is not set"_s.arg(Name()));
@@ -215,7 +253,7 @@ std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::execute()
     syncParams();
     takeMasterParams();
     dbc::TSQLStrings sql(conn->GetTokenizer());
-    sql.SetText(SqlText());
+    sql.SetText(text);
     if (sql.IsEmpty())
         throw dbc::DbError(u"%1: SQL text is empty"_s.arg(Name()));
     const dbc::TSQLStatement &st = sql.GetStatement(0);
@@ -248,7 +286,7 @@ std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::execute()
 
 void TSqlDataSet::InternalOpen()
 {
-    m_resultSet = execute();
+    m_resultSet = read(true, m_narrowed); // a filter set before opening may narrow the rows
     std::vector<TFieldDef> defs;
     for (const dbc::TColumnInfo &c : m_resultSet->GetColumnsInfo()) {
         TFieldDef d;
@@ -348,6 +386,7 @@ QVariant TSqlDataSet::ReadStoredSortValue(int source, int slot, TFieldType type)
 
 void TSqlDataSet::InternalClose()
 {
+    m_narrowed = false;
     if (m_resultSet)
         m_resultSet->Close();
     m_resultSet.reset();
@@ -355,7 +394,18 @@ void TSqlDataSet::InternalClose()
 
 void TSqlDataSet::InternalRefresh()
 {
-    auto fresh = execute();
+    reread(m_narrowed);
+}
+
+void TSqlDataSet::InternalWiden()
+{
+    reread(false);
+}
+
+void TSqlDataSet::reread(bool narrow)
+{
+    bool narrowed = false;
+    auto fresh = read(narrow, narrowed);
     // Checked before the swap: the rows shown until now still read the result they came from.
     if (size_t(fresh->GetColumnCount()) != DataFields().size()) {
         fresh->Close();
@@ -364,6 +414,7 @@ void TSqlDataSet::InternalRefresh()
     if (m_resultSet)
         m_resultSet->Close();
     m_resultSet = std::move(fresh);
+    m_narrowed = narrowed;
     fetchRows();
 }
 

@@ -44,6 +44,16 @@ public:
 protected:
     /// The statement text the dataset runs.
     virtual QString SqlText() const = 0;
+    /// The text reading only the rows whose column `column` holds `number`; empty when the kind cannot say
+    /// it (then the filter judges every row read).
+    virtual QString SqlTextWhereEquals(const QString &column, qint64 number) const
+    {
+        (void)column;
+        (void)number;
+        return {};
+    }
+    bool RowsNarrowedByFilter() const override { return m_narrowed; }
+    void InternalWiden() override;
 
     void InternalOpen() override;
     void InternalClose() override;
@@ -66,7 +76,15 @@ private:
     void takeMasterParams();
     void masterChanged();
     void fetchRows();
-    std::shared_ptr<dbc::TAbstractCachedResultSet> execute();
+    std::shared_ptr<dbc::TAbstractCachedResultSet> execute(const QString &text);
+    /// Runs the text narrowed to the rows `StoreFilter` passes when `narrow` and that reads exactly those
+    /// rows (`narrowed` says so), else the text as it is.
+    std::shared_ptr<dbc::TAbstractCachedResultSet> read(bool narrow, bool &narrowed);
+    /// Reads the rows again through a fresh result of the same columns (narrowed when `narrow` allows).
+    void reread(bool narrow);
+    /// Whether the rows of `rs` holding `filter`'s number are exactly those the filter passes: the column
+    /// and the field (one defined in code, or the one the column will get) are both whole numbers.
+    bool narrowingExact(const TFilterExpression::FieldEquality &filter, dbc::TAbstractCachedResultSet &rs) const;
 
     TConnection *m_connection = nullptr;
     TParams m_params;
@@ -76,6 +94,7 @@ private:
     std::shared_ptr<dbc::TAbstractCachedResultSet> m_resultSet;
     std::unique_ptr<DateTimeCache> m_dates;
     bool m_reopening = false;
+    bool m_narrowed = false; // the rows read are only those of the filter "field = number"
 };
 
 } // namespace dataset

@@ -19,4 +19,9 @@ QString TTable::SqlText() const
     return u"SELECT * FROM ["_s + m_tableName + u']';
 }
 
+QString TTable::SqlTextWhereEquals(const QString &column, qint64 number) const
+{
+    return SqlText() + u" WHERE ["_s + column + u"] = "_s + QString::number(number);
+}
+
 } // namespace dataset

@@ -4,7 +4,8 @@
 
 namespace dataset {
 
-/// A whole table: "SELECT * FROM [TableName]".
+/// A whole table: "SELECT * FROM [TableName]". A filter "whole-number field = number" set before opening
+/// goes into the statement as its WHERE.
 class TTable : public TSqlDataSet
 {
 public:
@@ -16,6 +17,7 @@ public:
 
 protected:
     QString SqlText() const override;
+    QString SqlTextWhereEquals(const QString &column, qint64 number) const override;
 
 private:
     QString m_tableName;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSetState;
 using dataset::TFieldType;
@@ -349,4 +351,150 @@ TEST_F(JetDataSets, ATextStartingWithZeroWidthNoBreakSpaceReadsBackWhole)
     qrLst.Open();
     ASSERT_TRUE(qrLst.Locate(u"ItemID"_s, 1, {}));
     EXPECT_EQ(qrLst.FieldByName(u"Nm"_s).AsString(), u"\uFEFFИванов"_s);
+}
+
+namespace {
+
+// The items table, filtered by `filter` unless it is blank, telling how many rows it read from the provider.
+class CountingTable final : public dataset::TTable
+{
+public:
+    explicit CountingTable(dataset::TConnection &db, const QString &filter = {}) : TTable(u"tb"_s)
+    {
+        SetConnection(&db);
+        SetTableName(u"Item"_s);
+        if (!filter.isEmpty()) {
+            SetFilter(filter);
+            SetFiltered(true);
+        }
+    }
+    size_t RowsRead() { return Rows().size(); }
+};
+
+QList<int> shownIds(dataset::TDataSet &ds)
+{
+    QList<int> ids;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ids << ds.FieldByName(u"ItemID"_s).AsInteger();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+TEST_F(JetDataSets, ATableFilterOnAWholeNumberFieldReadsOnlyItsRowsAndShowsWhatTheFilterWould)
+{
+    addItem(3, u"25-0003"_s, u"1"_s, 1);
+    addItem(4, u"25-0004"_s, u"Сидоров"_s, 2);
+    m_db.insert(u"Item"_s, {{u"ItemID"_s, 5}, {u"N"_s, u"25-0005"_s}, {u"Sts"_s, 1}}); // Kind Null
+    // Kind 1: items 2 and 3; the whole table has 5 rows. The rows shown must be those a client-side filter
+    // of the whole table shows; only an exact "whole-number column = whole number" is read narrowed.
+    const struct
+    {
+        const char16_t *filter;
+        bool withHandler;
+        size_t rowsRead;
+    } cases[] = {
+        {u"Kind = 1", false, 2},  {u"1 = [Kind]", false, 2}, {u"kind=1.0", false, 2},
+        {u"Kind = 7", false, 0},  {u"Kind = 1.5", false, 5}, {u"Kind = 1 AND Sts = 1", false, 5},
+        {u"Nm = 1", false, 5},    {u"Dt = 1", false, 5},     {u"Kind = 1", true, 5},
+        {u"Kind <> 1", false, 5},
+    };
+    dataset::TQuery all(u"all"_s);
+    all.SetConnection(&DB);
+    all.SQL = QStringList{u"SELECT * FROM Item"_s};
+    for (const auto &c : cases) {
+        const QString filter = QString::fromUtf16(c.filter);
+        SCOPED_TRACE(filter.toStdString() + (c.withHandler ? " (with OnFilterRecord)" : ""));
+        CountingTable tb(DB, filter);
+        all.SetFilter(filter);
+        all.SetFiltered(true);
+        if (c.withHandler) {
+            tb.OnFilterRecord = [](dataset::TDataSet &, bool &) {};
+            all.OnFilterRecord = [](dataset::TDataSet &, bool &) {};
+        }
+        all.Open();
+        tb.Open();
+        EXPECT_EQ(tb.RowsRead(), c.rowsRead);
+        EXPECT_EQ(shownIds(tb), shownIds(all));
+        all.Close();
+        all.OnFilterRecord = {};
+    }
+}
+
+TEST_F(JetDataSets, ATableReadNarrowedByItsFilterReadsAgainWhenTheFilterChanges)
+{
+    addItem(3, u"25-0003"_s, u"Сидоров"_s, 1);
+    CountingTable tb(DB, u"Kind = 1"_s);
+    tb.Open();
+    ASSERT_EQ(tb.RowsRead(), 2u);
+    EXPECT_EQ(shownIds(tb), (QList<int>{2, 3}));
+
+    tb.SetFilter(u"Kind = 2"_s);
+    EXPECT_EQ(tb.RowsRead(), 1u);
+    EXPECT_EQ(shownIds(tb), (QList<int>{1}));
+
+    // A row that does not pass is written and stays where it was put until the rows are filtered again, as
+    // under a client-side filter.
+    tb.Append();
+    tb.FieldByName(u"N"_s).SetAsString(u"25-0004"_s);
+    tb.FieldByName(u"Kind"_s).SetAsInteger(1);
+    tb.FieldByName(u"Sts"_s).SetAsInteger(1);
+    EXPECT_TRUE(tb.Post());
+    EXPECT_EQ(m_db.scalar(u"SELECT Count(*) FROM Item WHERE Kind = 1"_s).toInt64(), 3);
+    EXPECT_EQ(shownIds(tb), (QList<int>{1, 4}));
+    tb.Refilter();
+    EXPECT_EQ(shownIds(tb), (QList<int>{1}));
+    // Edits and a refresh work on the narrowed rows.
+    tb.First();
+    tb.Edit();
+    tb.FieldByName(u"Nm"_s).SetAsString(u"Кузнецов"_s);
+    EXPECT_TRUE(tb.Post());
+    EXPECT_EQ(m_db.scalar(u"SELECT Nm FROM Item WHERE ItemID = 1"_s), OleVariant::fromString(u"Кузнецов"_s));
+    m_db.exec(u"UPDATE Item SET Kind = 2 WHERE ItemID = 2"_s);
+    tb.Refresh();
+    EXPECT_EQ(shownIds(tb), (QList<int>{1, 2}));
+
+    // Off: every row is read again; on again: filtered in memory.
+    tb.SetFiltered(false);
+    EXPECT_EQ(tb.RowsRead(), 4u);
+    EXPECT_EQ(tb.RecordCount(), 4);
+    tb.SetFiltered(true);
+    EXPECT_EQ(shownIds(tb), (QList<int>{1, 2}));
+    tb.SetFilter(u"Kind = 1"_s);
+    EXPECT_EQ(shownIds(tb).size(), 2);
+    tb.SetFilter(u"Nm = 'Кузнецов'"_s);
+    EXPECT_EQ(shownIds(tb), (QList<int>{1}));
+    EXPECT_EQ(tb.RowsRead(), 4u);
+}
+
+TEST_F(JetDataSets, AKeyLookupIntoANarrowedTableFindsTheRowsItsFilterLeavesOut)
+{
+    addItem(3, u"25-0003"_s, u"Сидоров"_s, 1);
+    CountingTable tb(DB, u"Kind = 1"_s);
+    tb.Open();
+    ASSERT_EQ(tb.RowsRead(), 2u);
+    tb.Last();
+    const int current = tb.FieldByName(u"ItemID"_s).AsInteger();
+
+    // Rules read a reference table by key whatever its filter: item 1 has Kind 2.
+    {
+        const dataset::TDataSet::TRecordScope item(tb, u"ItemID"_s, 1);
+        ASSERT_TRUE(item.Found());
+        EXPECT_EQ(tb.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
+    }
+    EXPECT_EQ(tb.RowsRead(), 3u);
+    EXPECT_EQ(tb.FieldByName(u"ItemID"_s).AsInteger(), current); // still on its row
+    EXPECT_EQ(shownIds(tb), (QList<int>{2, 3}));
+    tb.Refresh(); // read in full from now on
+    EXPECT_EQ(tb.RowsRead(), 3u);
+
+    // A filter set while open is never sent to the database, a refresh included.
+    CountingTable other(DB);
+    other.Open();
+    other.SetFilter(u"Kind = 1"_s);
+    other.SetFiltered(true);
+    other.Refresh();
+    EXPECT_EQ(other.RowsRead(), 3u);
+    EXPECT_EQ(shownIds(other), (QList<int>{2, 3}));
 }

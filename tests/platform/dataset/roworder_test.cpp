@@ -87,26 +87,36 @@ TEST(RowOrderSort, RowsAlreadyInOrderStayAsTheyAre)
 TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
 {
     // Names in several alphabets and cases (Ё right after Е), repeated, with Nulls, numbers and amounts
-    // that decide between equal names; the order must be the one `compareValues` gives, stably.
+    // that decide between equal names, and short names or names alike in their first letters; the order must
+    // be the one `compareValues` gives, stably, by the name alone (either way) and by the name then the amount.
     const QVariant names[] = {u"ёлка"_s,   u"Елена"_s,        u"Жанна"_s,      u"ЕЛЕНА"_s,  u"Ёлка"_s,    u"ÄRGER"_s,
                               u"ärger"_s,  u"Zeta"_s,         u"alpha"_s,      u"ALPHA"_s,  u"Ωmega"_s,   u"ωMEGA"_s,
                               u""_s,       QVariant(),        u"жук"_s,        u"ЯБЛОКО"_s, u"е\uFFFF"_s, u"Ё\uFFFE"_s,
-                              u"\uFFFF"_s, u"\uFFFE\uFFFE"_s, u"\U0001F600"_s, u"\uFF21"_s, u"ＡＢ"_s};
+                              u"\uFFFF"_s, u"\uFFFE\uFFFE"_s, u"\U0001F600"_s, u"\uFF21"_s, u"ＡＢ"_s,    u"ab"_s,
+                              u"ab\0"_s,   u"ab\u0001"_s,     u"Ab\0c"_s,      u"abcd"_s,   u"ABCDe"_s,   u"abcc"_s,
+                              u"ж"_s,      u"Жан"_s};
     std::vector<Row> rows;
     for (int i = 0; i < 600; ++i)
         rows.push_back({i, names[(i * 7) % std::size(names)], (i * 13) % 5});
-    std::vector<Row> expected = rows;
-    std::stable_sort(expected.begin(), expected.end(), [](const Row &a, const Row &b) {
-        const int c = dataset::compareValues(a.name, b.name, true);
-        return c != 0 ? c < 0 : dataset::compareValues(a.amount, b.amount, true) > 0;
-    });
-    int reads = 0;
-    TRowOrder::Sort(rows, {false, true}, [&reads](const Row &r, size_t k) {
-        ++reads;
-        return valueOf(r, k);
-    });
-    EXPECT_EQ(ids(rows), ids(expected));
-    EXPECT_LE(reads, 2 * 2 * 600); // the check for order, then each key once
+    const std::vector<bool> keySets[] = {{false, true}, {false}, {true}};
+    for (const std::vector<bool> &descending : keySets) {
+        SCOPED_TRACE(descending.size() == 2 ? "name, amount descending" : descending[0] ? "name descending" : "name");
+        std::vector<Row> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const Row &a, const Row &b) {
+            const int c = dataset::compareValues(a.name, b.name, true);
+            if (c != 0 || descending.size() == 1)
+                return descending[0] ? c > 0 : c < 0;
+            return dataset::compareValues(a.amount, b.amount, true) > 0;
+        });
+        std::vector<Row> sorted = rows;
+        int reads = 0;
+        TRowOrder::Sort(sorted, descending, [&reads](const Row &r, size_t k) {
+            ++reads;
+            return valueOf(r, k);
+        });
+        EXPECT_EQ(ids(sorted), ids(expected));
+        EXPECT_LE(reads, int(2 * descending.size() * 600)); // the check for order, then each key once
+    }
 }
 
 TEST(RowOrderSort, NoKeysLeaveTheRows)
