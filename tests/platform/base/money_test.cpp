@@ -22,6 +22,24 @@ constexpr RoundCase kRound[] = {
     {"negative below half", -14999, 0, -10000},
 };
 
+namespace {
+
+/// Every case's call raises Jet's "Overflow".
+template<class Cases> void expectEachOverflows(const Cases &cases)
+{
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const dbc::DbError &e) {
+            EXPECT_EQ(e.message(), u"Overflow"_s);
+        }
+    }
+}
+
+} // namespace
+
 TEST(MoneyRound, HalfEvenOnDecimalDigits)
 {
     for (const auto &c : kRound) {
@@ -114,15 +132,7 @@ TEST(MoneyArithmetic, OverflowRaises)
              return m;
          }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.call();
-            ADD_FAILURE() << "no error";
-        } catch (const dbc::DbError &e) {
-            EXPECT_EQ(e.message(), u"Overflow"_s);
-        }
-    }
+    expectEachOverflows(cases);
     // Right at the edges the results are values.
     EXPECT_EQ((top - tick + tick).raw(), top.raw());
     EXPECT_EQ((bottom + tick - tick).raw(), bottom.raw());
@@ -176,15 +186,7 @@ TEST(ValueRange, OutOfRangeRaisesOverflow)
         {"date after 9999", [] { oledate::toDateTime(oledate::kMaxDate); }},
         {"date before 100", [] { oledate::toDateTime(oledate::kMinDate - 1); }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.call();
-            ADD_FAILURE() << "no error";
-        } catch (const dbc::DbError &e) {
-            EXPECT_EQ(e.message(), u"Overflow"_s);
-        }
-    }
+    expectEachOverflows(cases);
     // The edges themselves are values.
     EXPECT_EQ(Money::fromUnits(Money::kMaxUnits).raw(), Money::kMaxUnits * Money::kScale);
     EXPECT_EQ(Money::fromDouble(-9e14).raw(), -9'000'000'000'000'000'000);
