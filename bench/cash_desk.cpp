@@ -1,6 +1,7 @@
 // The cash desk: every money line with the receipt it is linked to, against a bare SQLite loop doing the same
-// (every item read into a map, every money line joined to it by key, each item's text built once); the
-// texts of both sides are compared.
+// (every item read into a map, the money lines read by the same statement as the program's, their links to
+// items, work lines and material lines resolved by key, each item's texts built once); the texts of both sides
+// are compared.
 #include "benchdm.h"
 
 #include "core/settings.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -24,19 +26,46 @@ using namespace bench;
 const int kItems = bench::itemCount();
 const int kMoneyLines = 3 * kItems;
 
-/// A third of the lines linked to nothing, the rest to items spread over the register.
+const int kLinkedLines = std::max(1, kItems / 10); // work lines, and material lines, of the first items
+
+/// Work and material lines of the first items, each item with one of each.
+void fillItemLines(const RawDb &db)
+{
+    db.exec("BEGIN");
+    const Statement work(db.handle(), "INSERT INTO DvcWrk (Dvc, Wrk, Qnt) VALUES (?1, 1, 1)");
+    const Statement doc(db.handle(), "INSERT INTO TMCDoc (Dvc, N) VALUES (?1, ?1)");
+    const Statement line(db.handle(), "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) VALUES (?1, 1, 1)");
+    for (int i = 1; i <= kLinkedLines; ++i) {
+        for (sqlite3_stmt *s : {work.get(), doc.get(), line.get()}) {
+            sqlite3_reset(s);
+            sqlite3_bind_int(s, 1, i);
+            if (sqlite3_step(s) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(db.handle()));
+        }
+    }
+    db.exec("COMMIT");
+}
+
+/// A third of the lines linked to nothing, a third to items spread over the register, a sixth each to work
+/// lines and material lines.
 void fillMoneyLines(const RawDb &db)
 {
     db.exec("BEGIN");
-    const Statement insert(db.handle(), "INSERT INTO Csh (Dvc, Dt, Amt, Nts) VALUES (?1, ?2, ?3, ?4)");
+    const Statement insert(db.handle(),
+                           "INSERT INTO Csh (Dvc, Dt, Amt, Nts, DvcWrk, TMCMv) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     sqlite3_stmt *s = insert.get();
     const double firstDay = oledate::fromDate(QDate(2024, 1, 1));
     for (int i = 0; i < kMoneyLines; ++i) {
         sqlite3_reset(s);
-        if (i % 3 == 0)
-            sqlite3_bind_null(s, 1);
-        else
-            sqlite3_bind_int(s, 1, 1 + (i * 7) % kItems);
+        sqlite3_clear_bindings(s);
+        const int linked = 1 + (i * 7) % kItems;
+        switch (i % 6) {
+        case 1:
+        case 4: sqlite3_bind_int(s, 1, linked); break;
+        case 2: sqlite3_bind_int(s, 5, 1 + linked % kLinkedLines); break;
+        case 5: sqlite3_bind_int(s, 6, 1 + linked % kLinkedLines); break;
+        default: break;
+        }
         sqlite3_bind_double(s, 2, firstDay + i / 20.0);
         sqlite3_bind_double(s, 3, 100.0 + i % 500);
         bindText(s, 4, "Оплата");
@@ -88,8 +117,9 @@ double showPage(TDM &dm, TfrmMain &frm, Tally &seen)
     return best;
 }
 
-/// Each item's receipt text is made once, when a line first names the item (the program keeps them the
-/// same way), its date from the stored day number without a time zone.
+/// Each item's receipt texts are made once, when a line first names the item (the program keeps them the
+/// same way), its date from the stored day number without a time zone. The money lines come from the
+/// program's own statement with its three joins, only the link columns read.
 Tally readBare(const RawDb &db)
 {
     Tally t;
@@ -97,7 +127,7 @@ Tally readBare(const RawDb &db)
     {
         QString n;
         double day;
-        QString text; // made when first asked for
+        QString texts[3]; // of a link to the item, to its work line, to its material line; made when first asked for
     };
     QHash<int, Item> items;
     items.reserve(kItems);
@@ -110,17 +140,33 @@ Tally readBare(const RawDb &db)
         }
     }
     const QString none = u"-"_s;
-    const Statement select(db.handle(), "SELECT * FROM Csh ORDER BY Dt DESC");
+    const QString many = u"??"_s;
+    const QString suffixes[3] = {QString(), u", работы"_s, u", материалы"_s};
+    const Statement select(db.handle(),
+                           "SELECT Csh.*, DvcWrk.Dvc AS WrkDvc, TMCDoc.Dvc AS TMCDvc FROM Csh "
+                           "LEFT JOIN DvcWrk ON DvcWrk.DvcWrkID = Csh.DvcWrk LEFT JOIN TMCMv ON TMCMv.TMCMvID = "
+                           "Csh.TMCMv LEFT JOIN TMCDoc ON TMCDoc.TMCDocID = TMCMv.TMCDoc ORDER BY Csh.Dt DESC");
     sqlite3_stmt *s = select.get();
+    const int columns = sqlite3_column_count(s);
+    const int linkColumns[3] = {1, columns - 2, columns - 1}; // Dvc, WrkDvc, TMCDvc
     while (sqlite3_step(s) == SQLITE_ROW) {
         ++t.rows;
         const QString *text = &none;
-        if (sqlite3_column_type(s, 1) != SQLITE_NULL) {
-            const auto it = items.find(sqlite3_column_int(s, 1));
+        int kind = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (sqlite3_column_type(s, linkColumns[k]) != SQLITE_NULL)
+                kind = kind < 0 ? k : 3;
+        }
+        if (kind == 3) {
+            text = &many;
+        } else if (kind >= 0) {
+            const auto it = items.find(sqlite3_column_int(s, linkColumns[kind]));
             if (it != items.end()) {
-                if (it->text.isEmpty())
-                    it->text = u"Квитанция № %1 от %2"_s.arg(it->n, oledate::toDate(it->day).toString(u"dd.MM.yyyy"_s));
-                text = &it->text;
+                QString &made = it->texts[kind];
+                if (made.isEmpty())
+                    made = u"Квитанция № %1 от %2"_s.arg(it->n, oledate::toDate(it->day).toString(u"dd.MM.yyyy"_s))
+                           + suffixes[kind];
+                text = &made;
                 ++t.numbers;
             }
         }
@@ -140,6 +186,7 @@ int main(int argc, char **argv)
         DmBench bench("cash_desk", kItems);
         const RawDb &raw = *bench.raw;
         TDM &dm = *bench.dm;
+        fillItemLines(raw);
         fillMoneyLines(raw);
         if (!dm.OpenDB())
             throw std::runtime_error("the data module did not open");
