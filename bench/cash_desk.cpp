@@ -99,7 +99,7 @@ Tally readOurs(TDM &dm)
 
 /// The cash desk page of the main window shown from the list page (its list opened under the busy window)
 /// and every link text read; the page is left again outside the measured time.
-double showPage(TDM &dm, TfrmMain &frm, Tally &seen)
+[[gnu::noinline]] double showPage(TDM &dm, TfrmMain &frm, Tally &seen)
 {
     double best = std::numeric_limits<double>::max();
     for (int run = 0; run < 3; ++run) {

@@ -332,6 +332,11 @@ void TDM::setupFields()
     readOnly(qrCshAll, u"WrkDvc"_s, TFieldType::ftInteger);
     readOnly(qrCshAll, u"TMCDvc"_s, TFieldType::ftInteger);
     qrCshAll.AddCalcField(u"clcLnk"_s, TFieldType::ftString, kTextSize);
+    // The cash desk's link texts read an item's number and date by its key, nothing else of it.
+    qrCshAll_Dvc.AddField(u"DvcID"_s, TFieldType::ftInteger);
+    qrCshAll_Dvc.AddField(u"Dt"_s, TFieldType::ftDateTime);
+    qrCshAll_Dvc.AddField(u"N"_s, TFieldType::ftString, kTextSize);
+    qrCshAll_Dvc.SetOnlyDefinedFields(true);
 
     lookup(qrDvc_ADt, u"luADtNm"_s, u"ADtID"_s, tbADt, u"ADtID"_s, u"ADtNm"_s);
     lookup(qrFindPrt, u"luRecTp"_s, u"RecTp"_s, tbRecTp, u"RecTpID"_s, u"RecTpNm"_s);

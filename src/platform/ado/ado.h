@@ -220,7 +220,7 @@ private:
     friend class Parameters;
     friend class Recordset;
     /// Runs the text with the Parameters collection and writes the output values back.
-    std::vector<StatementResult> run(const OleVariant &parameters, qint64 maxRecords);
+    std::vector<StatementResult> run(const OleVariant &parameters, const ReadOptions &read);
 
     std::shared_ptr<Connection> m_connection;
     QString m_text;
@@ -247,6 +247,10 @@ public:
     qint64 maxRecords() const { return m_maxRecords; }
     /// Only while closed; throws kAdErrObjectOpen otherwise.
     void setMaxRecords(qint64 n);
+    const QStringList &readColumns() const { return m_readColumns; }
+    /// The only columns whose cells the next open reads (the others read as Null); empty: every column. Only
+    /// while closed; throws kAdErrObjectOpen otherwise.
+    void setReadColumns(QStringList columns);
     const std::shared_ptr<Connection> &activeConnection() const { return m_connection; }
     void setActiveConnection(std::shared_ptr<Connection> connection) { m_connection = std::move(connection); }
     int cursorType() const { return m_cursorType; }
@@ -316,6 +320,7 @@ private:
     Fields m_fields;
     qint64 m_pos = 0; // 0-based; -1 = BOF, rowCount = EOF
     qint64 m_maxRecords = 0;
+    QStringList m_readColumns;
     int m_cursorType = adOpenForwardOnly;
     int m_lockType = adLockReadOnly;
     QString m_sort;

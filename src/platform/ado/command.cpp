@@ -122,7 +122,7 @@ std::shared_ptr<Parameter> Command::createParameter(const QString &name, DataTyp
 std::shared_ptr<Recordset> Command::execute(qint64 *rowsAffected, const OleVariant &parameters, int options,
                                             qint64 maxRecords)
 {
-    std::vector<StatementResult> results = run(parameters, maxRecords);
+    std::vector<StatementResult> results = run(parameters, {maxRecords, {}});
     if (rowsAffected)
         *rowsAffected = results.empty() ? -1 : results.front().rowsAffected;
     if (options != adOptionUnspecified && (options & adExecuteNoRecords))
@@ -143,7 +143,7 @@ std::vector<ParamInfo> Command::providerParameterInfo() const
     return m_connection->session().describeParameters(m_text, m_commandType);
 }
 
-std::vector<StatementResult> Command::run(const OleVariant &parameters, qint64 maxRecords)
+std::vector<StatementResult> Command::run(const OleVariant &parameters, const ReadOptions &read)
 {
     if (!m_connection || m_connection->state() != adStateOpen)
         detail::raise(kAdErrInvalidConnection, kCommandSource);
@@ -171,8 +171,8 @@ std::vector<StatementResult> Command::run(const OleVariant &parameters, qint64 m
 
     Session &session = m_connection->session();
     std::vector<StatementResult> results = m_commandType == adCmdStoredProc
-                                               ? session.callProcedure(m_text, values, maxRecords)
-                                               : session.execute(m_text, values, maxRecords);
+                                               ? session.callProcedure(m_text, values, read)
+                                               : session.execute(m_text, values, read);
     for (size_t i = 0; i < items.size() && i < values.size(); ++i) {
         if (returnsValue(items[i]->direction()))
             items[i]->setValue(std::move(values[i].value));

@@ -114,7 +114,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString &text, qint64 *rows
 {
     Session &s = session();
     std::vector<ParamValue> noParams;
-    std::vector<StatementResult> results = s.execute(text, noParams, 0);
+    std::vector<StatementResult> results = s.execute(text, noParams, {});
     if (rowsAffected)
         *rowsAffected = results.empty() ? -1 : results.front().rowsAffected;
     if (noRecords(options))

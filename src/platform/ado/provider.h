@@ -310,6 +310,15 @@ struct ParamValue
     OleVariant value;
 };
 
+/// What an execution reads of its rows: `maxRecords` > 0 caps the rows of each rowset; a non-empty `columns`
+/// names (letter case aside) the only columns the caller reads, so the provider may leave the cells of the
+/// others unread (they read as Null).
+struct ReadOptions
+{
+    qint64 maxRecords = 0;
+    QStringList columns;
+};
+
 /// A parameter of a command text as the provider derives it (`ICommandWithParameters`).
 struct ParamInfo
 {
@@ -338,12 +347,12 @@ public:
     virtual QString dbmsVersion() const = 0;
 
     /// Runs one command text with its parameters; a text that holds several statements gives one
-    /// result per statement, in order. `maxRecords` > 0 caps the rows of each rowset.
+    /// result per statement, in order, each rowset read as `read` says.
     virtual std::vector<StatementResult> execute(const QString &text, std::vector<ParamValue> &params,
-                                                 qint64 maxRecords) = 0;
+                                                 const ReadOptions &read) = 0;
     /// Runs a stored procedure by name (`adCmdStoredProc`). Providers without procedures throw.
     virtual std::vector<StatementResult> callProcedure(const QString &name, std::vector<ParamValue> &params,
-                                                       qint64 maxRecords) = 0;
+                                                       const ReadOptions &read) = 0;
     /// The parameters of a command text, in order of first appearance; one entry per distinct name.
     virtual std::vector<ParamInfo> describeParameters(const QString &text, int commandType) = 0;
 

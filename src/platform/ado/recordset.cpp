@@ -228,13 +228,20 @@ void Recordset::setMaxRecords(qint64 n)
     m_maxRecords = n;
 }
 
+void Recordset::setReadColumns(QStringList columns)
+{
+    if (m_rowset)
+        detail::raise(kAdErrObjectOpen, kSource);
+    m_readColumns = std::move(columns);
+}
+
 void Recordset::open(const std::shared_ptr<Command> &source, int /*cursorType*/, int lockType, int /*options*/)
 {
     if (m_rowset)
         detail::raise(kAdErrObjectOpen, kSource);
     if (!source)
         detail::raise(kAdErrInvalidArgument, kSource);
-    std::vector<StatementResult> results = source->run(OleVariant(), m_maxRecords);
+    std::vector<StatementResult> results = source->run(OleVariant(), {m_maxRecords, m_readColumns});
     m_lockType = lockType;
     attach(std::move(results), source->activeConnection());
 }
@@ -248,7 +255,7 @@ void Recordset::open(const QString &source, const std::shared_ptr<Connection> &c
     if (!target || target->state() != adStateOpen)
         detail::raise(kAdErrInvalidConnection, kSource);
     std::vector<ParamValue> noParams;
-    std::vector<StatementResult> results = target->session().execute(source, noParams, m_maxRecords);
+    std::vector<StatementResult> results = target->session().execute(source, noParams, {m_maxRecords, m_readColumns});
     m_lockType = lockType;
     attach(std::move(results), std::move(target));
 }
@@ -432,6 +439,7 @@ std::shared_ptr<Recordset> Recordset::nextRecordset(qint64 *rowsAffected)
         *rowsAffected = rest.front().rowsAffected;
     std::shared_ptr<Recordset> next = create();
     next->m_maxRecords = m_maxRecords;
+    next->m_readColumns = m_readColumns;
     next->m_cursorType = m_cursorType;
     next->m_lockType = m_lockType;
     next->attach(std::move(rest), m_connection);

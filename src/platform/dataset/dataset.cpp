@@ -6,6 +6,7 @@
 #include "platform/dataset/fieldvalue.h"
 
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -132,6 +133,13 @@ TField &TDataSet::FieldByName(const QString &name) const
     return *f;
 }
 
+void TDataSet::SetOnlyDefinedFields(bool only)
+{
+    if (Active())
+        throw dbc::DbError(u"%1: Cannot perform this operation on an open dataset"_s.arg(m_name));
+    m_onlyDefinedFields = only;
+}
+
 std::vector<TField *> TDataSet::fieldList(const QString &names) const
 {
     std::vector<TField *> out;
@@ -166,6 +174,8 @@ void TDataSet::DefineDataFields(const std::vector<TFieldDef> &defs)
             kept.push_back(std::move(f));
             continue;
         }
+        if (f->m_autoCreated && m_onlyDefinedFields)
+            continue;
         const int i = defIndex(f->m_name);
         if (i < 0) {
             if (f->m_autoCreated)
@@ -182,7 +192,7 @@ void TDataSet::DefineDataFields(const std::vector<TFieldDef> &defs)
         kept.push_back(std::move(f));
     }
     for (size_t i = 0; i < defs.size(); ++i) {
-        if (used[i])
+        if (used[i] || m_onlyDefinedFields)
             continue;
         auto f = std::make_unique<TField>(*this, defs[i].Name, defs[i].Type, TFieldKind::fkData, defs[i].Size);
         f->m_slot = int(i);
@@ -204,6 +214,18 @@ void TDataSet::DefineDataFields(const std::vector<TFieldDef> &defs)
     layoutChanged();
     if (m_state == TDataSetState::dsInactive)
         DataEvent(TDataEvent::deLayoutChange);
+}
+
+QStringList TDataSet::ColumnsToRead() const
+{
+    QStringList columns;
+    if (!m_onlyDefinedFields || CanModify()) // a written row carries every column
+        return columns;
+    for (const auto &f : m_fields) {
+        if (f->m_kind == TFieldKind::fkData && !f->m_autoCreated)
+            columns.push_back(f->m_name);
+    }
+    return columns;
 }
 
 TRecordPtr TDataSet::NewRecord() const
@@ -678,7 +700,8 @@ void TDataSet::DataEvent(TDataEvent event, TField *field, int info)
         m_pendingChange = true;
         return;
     }
-    const auto sources = m_dataSources;
+    // A handler may attach or detach sources: the ones present now are told, unless detached on the way.
+    const QVarLengthArray<TDataSource *, 8> sources(m_dataSources.begin(), m_dataSources.end());
     for (TDataSource *s : sources) {
         if (std::find(m_dataSources.begin(), m_dataSources.end(), s) != m_dataSources.end())
             s->dataEvent(event, field, info);

@@ -74,6 +74,10 @@ public:
     TField &AddCalcField(const QString &name, TFieldType type, int size = 0);
     TField &AddLookupField(const QString &name, TFieldType type, const QString &keyFields, TDataSet *lookupDataSet,
                            const QString &lookupKeyFields, const QString &lookupResultField, int size = 0);
+    /// With only defined fields, opening creates no fields for the other columns (they are unknown fields), and
+    /// a dataset that cannot be modified leaves their cells unread. Needs an inactive dataset.
+    void SetOnlyDefinedFields(bool only);
+    bool OnlyDefinedFields() const { return m_onlyDefinedFields; }
     int FieldCount() const { return int(m_fields.size()); }
     TField &Fields(int index) const { return *m_fields.at(size_t(index)); }
     /// Letter case ignored; null when there is none.
@@ -245,6 +249,8 @@ protected:
     /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
     /// whose column is missing.
     void DefineDataFields(const std::vector<TFieldDef> &defs);
+    /// The only columns opening has to read (see SetOnlyDefinedFields); empty: every column.
+    QStringList ColumnsToRead() const;
     /// A new row with every value Null.
     TRecordPtr NewRecord() const;
     /// A row whose values stay in the store (row `source`, from 1) until they are read or edited.
@@ -391,6 +397,7 @@ private:
     bool m_eof = true;
     bool m_modified = false;
     bool m_readOnly = false;
+    bool m_onlyDefinedFields = false;
     bool m_lastPostFailed = false;
     bool m_lastDeleteFailed = false;
     quint64 m_generation = 1;

@@ -22,8 +22,10 @@ void TMemTable::AppendRecord(const QVariantList &values)
 {
     Append();
     const auto fields = DataFields();
-    for (size_t i = 0; i < fields.size() && qsizetype(i) < values.size(); ++i)
-        fields[i]->SetValue(values.at(qsizetype(i)));
+    for (size_t i = 0; i < fields.size() && qsizetype(i) < values.size(); ++i) {
+        if (fields[i])
+            fields[i]->SetValue(values.at(qsizetype(i)));
+    }
     Post();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <bit>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace dataset {
@@ -40,8 +42,19 @@ constexpr char16_t kAfterYe = 0x0436; // the unit after е, which ё takes; the 
 
 TRowOrder::SortValue::SortValue(QVariant value) : m_value(std::move(value))
 {
-    if (m_value.typeId() != QMetaType::QString)
+    switch (m_value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        m_kind = Kind::Integer;
+        m_head = quint64(m_value.toLongLong());
         return;
+    case QMetaType::Double:
+        m_kind = Kind::Real;
+        m_head = std::bit_cast<quint64>(m_value.toDouble());
+        return;
+    case QMetaType::QString: break;
+    default: return;
+    }
     m_text = m_value.toString();
     m_kind = Kind::Weights;
     char16_t *out = reinterpret_cast<char16_t *>(m_text.data());
@@ -83,9 +96,19 @@ QString TRowOrder::SortValue::folded() const
 
 int TRowOrder::SortValue::compare(const SortValue &a, const SortValue &b)
 {
+    // Numbers order as `compareValues` orders them: whole numbers exactly, else as reals.
+    const auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    const auto real = [](const SortValue &v) {
+        return v.m_kind == Kind::Integer ? double(qint64(v.m_head)) : std::bit_cast<double>(v.m_head);
+    };
+    if (a.m_kind == Kind::Integer && b.m_kind == Kind::Integer)
+        return order(qint64(a.m_head), qint64(b.m_head));
+    if ((a.m_kind == Kind::Integer || a.m_kind == Kind::Real) && (b.m_kind == Kind::Integer || b.m_kind == Kind::Real))
+        return order(real(a), real(b));
     if (a.m_kind == Kind::Weights && b.m_kind == Kind::Weights)
         return QStringView(a.m_text).compare(QStringView(b.m_text), Qt::CaseSensitive);
-    if (a.m_kind != Kind::Other && b.m_kind != Kind::Other)
+    const auto isText = [](const SortValue &v) { return v.m_kind == Kind::Weights || v.m_kind == Kind::Folded; };
+    if (isText(a) && isText(b))
         return compareText(a.folded(), b.folded(), false);
     return compareValues(a.m_value, b.m_value, true);
 }

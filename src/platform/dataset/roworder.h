@@ -73,13 +73,13 @@ private:
         static int compare(const SortValue &a, const SortValue &b);
 
     private:
-        enum class Kind : quint8 { Other, Weights, Folded };
+        enum class Kind : quint8 { Other, Weights, Folded, Integer, Real };
         /// The folded letters of a text kept as weights.
         QString folded() const;
 
         QVariant m_value;
         QString m_text;     // a text's weights or folded letters
-        quint64 m_head = 0; // the first four weights, the first highest, 0 past the end
+        quint64 m_head = 0; // the first four weights, the first highest, 0 past the end; a number's bits
         Kind m_kind = Kind::Other;
     };
 

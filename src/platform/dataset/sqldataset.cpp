@@ -269,6 +269,7 @@ std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::execute(const QStrin
     }
     const TConnection::TBusy busy(*m_connection);
     auto stmt = conn->PrepareStatementWithParams(st.SQL, {}, st.ParamsInfo);
+    stmt->SetReadColumns(ColumnsToRead());
     for (qsizetype i = 0; i < st.MarkerNames.size(); ++i) {
         const TParam *p = m_params.FindParam(st.MarkerNames.at(i));
         stmt->SetValue(int(i) + 1, p ? toDbc(p->Value) : dbc::Variant());
@@ -301,6 +302,18 @@ void TSqlDataSet::InternalOpen()
     fetchRows();
 }
 
+std::vector<TFieldType> TSqlDataSet::slotTypes() const
+{
+    // A column with no field (see SetOnlyDefinedFields) keeps its own type.
+    const auto fields = DataFields();
+    const auto &columns = m_resultSet->GetColumnsInfo();
+    std::vector<TFieldType> types;
+    types.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        types.push_back(fields[i] ? fields[i]->DataType() : fieldTypeOf(columns[i].ColumnType));
+    return types;
+}
+
 void TSqlDataSet::fetchRows()
 {
     ClearRows();
@@ -314,11 +327,8 @@ void TSqlDataSet::fetchRows()
             rows.push_back(NewStoredRecord(i));
         return;
     }
-    const auto fields = DataFields();
     const dbc::TVariantManager &vm = *rs.GetVariantManager();
-    std::vector<TFieldType> types;
-    for (TField *f : fields)
-        types.push_back(f->DataType());
+    const std::vector<TFieldType> types = slotTypes();
     while (rs.Next()) {
         TRecordPtr r = NewRecord();
         for (size_t i = 0; i < types.size(); ++i) {
@@ -421,14 +431,14 @@ void TSqlDataSet::reread(bool narrow)
 void TSqlDataSet::WriteRecord(const TRecord *stored, TRecord &buffer)
 {
     auto &rs = *m_resultSet;
-    const auto fields = DataFields();
+    const std::vector<TFieldType> types = slotTypes();
     const TConnection::TBusy busy(*m_connection);
     if (stored) {
         const int index = RowIndexOf(stored);
         if (index < 0 || !rs.MoveAbsolute(index + 1))
             throw dbc::DbError(u"%1: Record not found"_s.arg(Name()));
         ResultSetUndo undo(rs);
-        for (size_t i = 0; i < fields.size(); ++i) {
+        for (size_t i = 0; i < types.size(); ++i) {
             if (!sameValue(DataValue(*stored, int(i)), buffer.Data[i]))
                 rs.UpdateValue(int(i) + 1, toDbc(buffer.Data[i]));
         }
@@ -437,7 +447,7 @@ void TSqlDataSet::WriteRecord(const TRecord *stored, TRecord &buffer)
     } else {
         rs.MoveToInsertRow();
         ResultSetUndo undo(rs);
-        for (size_t i = 0; i < fields.size(); ++i) {
+        for (size_t i = 0; i < types.size(); ++i) {
             if (buffer.Data[i].isValid())
                 rs.UpdateValue(int(i) + 1, toDbc(buffer.Data[i]));
         }
@@ -446,8 +456,8 @@ void TSqlDataSet::WriteRecord(const TRecord *stored, TRecord &buffer)
     }
     // Generated keys and values the update object read back.
     const dbc::TVariantManager &vm = *rs.GetVariantManager();
-    for (size_t i = 0; i < fields.size(); ++i)
-        buffer.Data[i] = fromDbc(rs.GetValue(int(i) + 1), fields[i]->DataType(), vm);
+    for (size_t i = 0; i < types.size(); ++i)
+        buffer.Data[i] = fromDbc(rs.GetValue(int(i) + 1), types[i], vm);
 }
 
 void TSqlDataSet::RemoveRecord(int index)

@@ -76,6 +76,8 @@ private:
     void takeMasterParams();
     void masterChanged();
     void fetchRows();
+    /// The type of each data column's values: its field's, else the column's own.
+    std::vector<TFieldType> slotTypes() const;
     std::shared_ptr<dbc::TAbstractCachedResultSet> execute(const QString &text);
     /// Runs the text narrowed to the rows `StoreFilter` passes when `narrow` and that reads exactly those
     /// rows (`narrowed` says so), else the text as it is.

@@ -53,6 +53,10 @@ public:
 
     int GetMaxRows() const { return m_maxRows; }
     void SetMaxRows(int value) { m_maxRows = value; }
+    /// The only columns of a result the caller reads (a driver may leave the others unread, as Null); empty:
+    /// every column.
+    const QStringList &GetReadColumns() const { return m_readColumns; }
+    void SetReadColumns(QStringList columns) { m_readColumns = std::move(columns); }
     TResultSetConcurrency GetResultSetConcurrency() const { return m_concurrency; }
     TResultSetType GetResultSetType() const { return m_type; }
 
@@ -94,6 +98,7 @@ private:
     std::shared_ptr<TAbstractResultSet> m_openResultSet;
     QStringList m_warnings;
     int m_maxRows = 0;
+    QStringList m_readColumns;
     int m_lastUpdateCount = -1;
     TResultSetConcurrency m_concurrency = TResultSetConcurrency::rcReadOnly;
     TResultSetType m_type = TResultSetType::rtForwardOnly;

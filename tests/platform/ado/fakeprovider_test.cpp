@@ -111,8 +111,8 @@ TEST(FakeProvider, SessionCapsRowsAtMaxRecords)
     fake->on(u"S"_s).rows(RowsetBuilder().column(u"N"_s, adInteger).row({1}).row({2}).row({3}).build());
     auto conn = openOn(kName);
     std::vector<ParamValue> none;
-    EXPECT_EQ(conn->session().execute(u"S"_s, none, 2).front().rowset->rowCount(), 2);
-    EXPECT_EQ(conn->session().execute(u"S"_s, none, 0).front().rowset->rowCount(), 3);
+    EXPECT_EQ(conn->session().execute(u"S"_s, none, {2, {}}).front().rowset->rowCount(), 2);
+    EXPECT_EQ(conn->session().execute(u"S"_s, none, {}).front().rowset->rowCount(), 3);
 }
 
 TEST(FakeProvider, RowsetBuilderDerivesSizesAndFlags)

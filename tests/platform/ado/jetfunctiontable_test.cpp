@@ -36,7 +36,7 @@ protected:
     void run(const QString &sql)
     {
         std::vector<ParamValue> none;
-        session->execute(sql, none, 0);
+        session->execute(sql, none, {});
     }
 
     /// The value of the one row of `sql` as text ("Null", a date as "yyyy-MM-dd hh:mm:ss"), or "!" and
@@ -45,7 +45,7 @@ protected:
     {
         try {
             std::vector<ParamValue> none;
-            const auto results = session->execute(sql, none, 0);
+            const auto results = session->execute(sql, none, {});
             const auto &rs = results.front().rowset;
             if (!rs || rs->rowCount() != 1)
                 return u"(rows)"_s;

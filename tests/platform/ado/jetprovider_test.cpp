@@ -81,7 +81,7 @@ ParamValue param(const QString &name, OleVariant value)
 std::shared_ptr<const Rowset> query(Session &s, const QString &sql, std::vector<ParamValue> params = {},
                                     qint64 maxRecords = 0)
 {
-    auto results = s.execute(sql, params, maxRecords);
+    auto results = s.execute(sql, params, {maxRecords, {}});
     EXPECT_EQ(results.size(), 1u);
     EXPECT_TRUE(results.front().rowset) << sql.toStdString();
     return results.front().rowset;
@@ -89,7 +89,7 @@ std::shared_ptr<const Rowset> query(Session &s, const QString &sql, std::vector<
 
 qint64 run(Session &s, const QString &sql, std::vector<ParamValue> params = {})
 {
-    auto results = s.execute(sql, params, 0);
+    auto results = s.execute(sql, params, {});
     return results.empty() ? -2 : results.front().rowsAffected;
 }
 
@@ -347,8 +347,9 @@ TEST_F(JetProviderTest, RowsOfEveryShapeReadBackAsStored)
                       std::move(params)),
                   1);
     }
-    const auto rs = query(*session, u"SELECT L, D, C, Dt, B, S, M, Bin, IIf(L > 20, L * 1.5, L) AS W, "
-                                    u"IIf(L > 20, 'т' & L, L) AS Tx, L + 0 AS P FROM T ORDER BY ID"_s);
+    const QString sql = u"SELECT L, D, C, Dt, B, S, M, Bin, IIf(L > 20, L * 1.5, L) AS W, "
+                        u"IIf(L > 20, 'т' & L, L) AS Tx, L + 0 AS P FROM T ORDER BY ID"_s;
+    const auto rs = query(*session, sql);
     ASSERT_EQ(rs->rowCount(), kRows);
     EXPECT_EQ(rs->columns[8].type, adDouble);
     EXPECT_EQ(rs->columns[9].type, adVarWChar);
@@ -363,6 +364,23 @@ TEST_F(JetProviderTest, RowsOfEveryShapeReadBackAsStored)
         EXPECT_EQ(rs->cell(i, 9),
                   l.isNull() ? l : OleVariant::fromString((v > 20 ? u"т"_s : u""_s) + QString::number(v)));
         EXPECT_EQ(rs->cell(i, 10), l.isNull() ? l : OleVariant::fromI4(v));
+    }
+
+    // Read again naming only some columns: the same columns, those cells and the computed ones as before,
+    // every other cell Null.
+    std::vector<ParamValue> none;
+    const auto some = session->execute(sql, none, {0, {u"d"_s, u"M"_s, u"TX"_s}});
+    ASSERT_EQ(some.size(), 1u);
+    const Rowset &part = *some.front().rowset;
+    ASSERT_EQ(part.rowCount(), kRows);
+    ASSERT_EQ(part.columnCount(), rs->columnCount());
+    for (int c = 0; c < 11; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(part.columns[size_t(c)].name, rs->columns[size_t(c)].name);
+        EXPECT_EQ(part.columns[size_t(c)].type, rs->columns[size_t(c)].type);
+        const bool read = c == 1 || c == 6 || c >= 8;
+        for (int i = 0; i < kRows; ++i)
+            EXPECT_EQ(part.cell(i, c), read ? rs->cell(i, c) : OleVariant::null()) << i;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/dataset/connection.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"
+#include "platform/dataset/readonlyquery.h"
 #include "platform/dataset/table.h"
 #include "support/fixturedb.h"
 
@@ -497,4 +498,35 @@ TEST_F(JetDataSets, AKeyLookupIntoANarrowedTableFindsTheRowsItsFilterLeavesOut)
     other.Refresh();
     EXPECT_EQ(other.RowsRead(), 3u);
     EXPECT_EQ(shownIds(other), (QList<int>{2, 3}));
+}
+
+// A dataset with only its defined fields has no field for the other columns; one that cannot be modified
+// reads only their columns, one that can still writes back a row whose other columns stay as stored.
+TEST_F(JetDataSets, OnlyDefinedFieldsAreMadeAndAWrittenRowKeepsTheOtherColumns)
+{
+    dataset::TReadOnlyQuery qrItems(u"qrItems"_s);
+    dataset::TQuery qrEdit(u"qrEdit"_s);
+    for (dataset::TQuery *q : {static_cast<dataset::TQuery *>(&qrItems), &qrEdit}) {
+        q->SetConnection(&DB);
+        q->SQL = QStringList{u"SELECT * FROM Item;"_s};
+        q->AddField(u"ItemID"_s, TFieldType::ftInteger);
+        q->AddField(u"N"_s, TFieldType::ftString, 255);
+        q->SetOnlyDefinedFields(true);
+    }
+    qrItems.Open();
+    EXPECT_THROW(qrItems.SetOnlyDefinedFields(false), dbc::DbError) << "needs an inactive dataset";
+    EXPECT_EQ(qrItems.FieldCount(), 2);
+    EXPECT_EQ(qrItems.FindField(u"Nm"_s), nullptr);
+    EXPECT_THROW(qrItems.FieldByName(u"Kind"_s), dbc::DbError);
+    ASSERT_TRUE(qrItems.Locate(u"ItemID"_s, 2, {}));
+    EXPECT_EQ(qrItems.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
+    qrItems.Close();
+
+    qrEdit.Open();
+    ASSERT_TRUE(qrEdit.Locate(u"ItemID"_s, 1, {}));
+    qrEdit.Edit();
+    qrEdit.FieldByName(u"N"_s).SetAsString(u"25-0100"_s);
+    ASSERT_TRUE(qrEdit.Post());
+    EXPECT_EQ(m_db.scalar(u"SELECT N & '|' & Nm & '|' & Kind & '|' & Sts FROM Item WHERE ItemID = 1"_s).toString(),
+              u"25-0100|Иванов|2|1"_s);
 }

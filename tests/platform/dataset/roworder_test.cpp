@@ -1,5 +1,8 @@
 #include "platform/dataset/roworder.h"
 
+#include "platform/base/money.h"
+#include "platform/dataset/fieldvalue.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -116,6 +119,42 @@ TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
         });
         EXPECT_EQ(ids(sorted), ids(expected));
         EXPECT_LE(reads, int(2 * descending.size() * 600)); // the check for order, then each key once
+    }
+}
+
+TEST(RowOrderSort, NumbersOrderAsComparingTheValuesWould)
+{
+    // Whole numbers past a double's precision stay apart; whole and real numbers, money, number texts and Null
+    // mixed in one column.
+    const qlonglong big = qlonglong(1) << 62;
+    const QVariant amounts[] = {3,
+                                QVariant(big + 1),
+                                QVariant(big),
+                                2.5,
+                                -1e300,
+                                -7,
+                                QVariant(),
+                                3.0,
+                                QVariant(big),
+                                u"10"_s,
+                                0.0,
+                                -0.0,
+                                1e300,
+                                QVariant::fromValue(Money::fromDouble(2.75)),
+                                qlonglong(-8),
+                                2};
+    std::vector<Row> rows;
+    for (int i = 0; i < 170; ++i)
+        rows.push_back({i, QVariant(), amounts[(i * 7) % std::size(amounts)]});
+    for (const bool descending : {false, true}) {
+        std::vector<Row> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const Row &a, const Row &b) {
+            const int c = dataset::compareValues(a.amount, b.amount, true);
+            return descending ? c > 0 : c < 0;
+        });
+        std::vector<Row> sorted = rows;
+        TRowOrder::Sort(sorted, {descending}, [](const Row &r, size_t) { return r.amount; });
+        EXPECT_EQ(ids(sorted), ids(expected)) << (descending ? "descending" : "ascending");
     }
 }
 

@@ -200,21 +200,21 @@ public:
     QString dbmsVersion() const override { return m_script->m_dbmsVersion; }
 
     std::vector<StatementResult> execute(const QString &text, std::vector<ParamValue> &params,
-                                         qint64 maxRecords) override
+                                         const ReadOptions &read) override
     {
         Script &s = *m_script;
         s.m_log << u"execute "_s + text + formatParams(params);
         s.checkFailure(Call::Execute, m_name);
-        return run(s.findAnswer(text), params, maxRecords);
+        return run(s.findAnswer(text), params, read.maxRecords);
     }
 
     std::vector<StatementResult> callProcedure(const QString &name, std::vector<ParamValue> &params,
-                                               qint64 maxRecords) override
+                                               const ReadOptions &read) override
     {
         Script &s = *m_script;
         s.m_log << u"proc "_s + name + formatParams(params);
         s.checkFailure(Call::Procedure, m_name);
-        return run(s.findProcedure(name), params, maxRecords);
+        return run(s.findProcedure(name), params, read.maxRecords);
     }
 
     std::vector<ParamInfo> describeParameters(const QString &text, int /*commandType*/) override

@@ -103,7 +103,7 @@ void appendLong(Rowset &rs, qint64 v)
 /// tool) converts when it can, else reads as Null.
 void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
 {
-    const int storage = sqlite3_column_type(s, c);
+    const int storage = kind == CellKind::Skip ? SQLITE_NULL : sqlite3_column_type(s, c);
     if (storage == SQLITE_NULL) {
         rs.appendNull();
         return;
@@ -152,6 +152,7 @@ void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
                 return rs.appendInt(*b ? -1 : 0, vtBool);
         break;
     case CellKind::Blob: return appendBlobCell(rs, s, c, storage);
+    case CellKind::Skip: break;
     case CellKind::Raw:
         switch (storage) {
         case SQLITE_INTEGER: return rs.appendInt(sqlite3_column_int64(s, c), vtI8);

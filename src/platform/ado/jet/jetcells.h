@@ -12,7 +12,8 @@ struct sqlite3_value;
 namespace ado::jet::cells {
 
 /// How cells of a column are read: one decision per column, none per cell.
-enum class CellKind { Long, Double, Currency, Date, Bool, Text, Blob, Raw };
+/// How a column's cells are read; `Skip`: not read at all, every cell Null.
+enum class CellKind { Long, Double, Currency, Date, Bool, Text, Blob, Raw, Skip };
 
 CellKind cellKindOf(JetType type);
 

@@ -465,7 +465,7 @@ void JetSession::buildColumnPlan(Prepared &entry)
     entry.planned = true;
 }
 
-std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRecords)
+std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, const ReadOptions &read)
 {
     // A column typed by a parameter follows the type of the value bound this time.
     if (!entry.planned || (!entry.planParamDates.empty() && entry.planParamDates != entry.paramDates))
@@ -474,7 +474,19 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, qint64 maxRe
     auto rowset = std::make_shared<Rowset>();
     rowset->columns = entry.columns;
     const int n = int(entry.kinds.size());
-    const CellKind *kinds = entry.kinds.data();
+    // Cells of columns the caller does not read are skipped; a computed column is read all the same, as its
+    // values settle its type.
+    std::vector<CellKind> wanted;
+    if (!read.columns.isEmpty()) {
+        wanted = entry.kinds;
+        for (int c = 0; c < n; ++c) {
+            if (wanted[size_t(c)] != CellKind::Raw
+                && !read.columns.contains(entry.columns[size_t(c)].name, Qt::CaseInsensitive))
+                wanted[size_t(c)] = CellKind::Skip;
+        }
+    }
+    const CellKind *kinds = wanted.empty() ? entry.kinds.data() : wanted.data();
+    const qint64 maxRecords = read.maxRecords;
     qint64 rows = 0;
     int rc = SQLITE_ROW;
     while ((maxRecords <= 0 || rows < maxRecords) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -644,7 +656,7 @@ void JetSession::afterDdl(const Prepared &entry)
 }
 
 std::vector<StatementResult> JetSession::execute(const QString &text, std::vector<ParamValue> &params,
-                                                 qint64 maxRecords)
+                                                 const ReadOptions &read)
 {
     Prepared &entry = prepared(text);
     if (entry.translation.identity) {
@@ -663,7 +675,7 @@ std::vector<StatementResult> JetSession::execute(const QString &text, std::vecto
         const ResetGuard reset(entry.stmt.get());
         bindParameters(entry, params);
         if (entry.translation.returnsRows || sqlite3_column_count(entry.stmt.get()) > 0) {
-            result.rowset = readRows(entry, maxRecords);
+            result.rowset = readRows(entry, read);
         } else if (kind == StatementKind::Insert || kind == StatementKind::Update) {
             result.rowsAffected = runWrite(entry);
         } else {
@@ -684,7 +696,8 @@ std::vector<StatementResult> JetSession::execute(const QString &text, std::vecto
     return {std::move(result)};
 }
 
-std::vector<StatementResult> JetSession::callProcedure(const QString &name, std::vector<ParamValue> &, qint64)
+std::vector<StatementResult> JetSession::callProcedure(const QString &name, std::vector<ParamValue> &,
+                                                       const ReadOptions &)
 {
     throw mapSqliteError(SQLITE_ERROR, u"no such table: "_s + name);
 }

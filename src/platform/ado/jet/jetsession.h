@@ -32,9 +32,9 @@ public:
     QString providerName() const override;
     QString dbmsVersion() const override;
     std::vector<StatementResult> execute(const QString &text, std::vector<ParamValue> &params,
-                                         qint64 maxRecords) override;
+                                         const ReadOptions &read) override;
     std::vector<StatementResult> callProcedure(const QString &name, std::vector<ParamValue> &params,
-                                               qint64 maxRecords) override;
+                                               const ReadOptions &read) override;
     std::vector<ParamInfo> describeParameters(const QString &text, int commandType) override;
     void beginTransaction(int isolationLevel) override;
     void commit() override;
@@ -55,7 +55,7 @@ private:
     void checkTables(const Translation &translation);
     bool isOwnTable(const QString &name, bool reread);
     void bindParameters(Prepared &entry, const std::vector<ParamValue> &params);
-    std::shared_ptr<const Rowset> readRows(Prepared &entry, qint64 maxRecords);
+    std::shared_ptr<const Rowset> readRows(Prepared &entry, const ReadOptions &read);
     qint64 runWrite(Prepared &entry);
     void buildColumnPlan(Prepared &entry);
     const std::vector<TableColumn> &columnsOf(const QString &table);
