@@ -384,6 +384,38 @@ TEST_F(JetProviderTest, RowsOfEveryShapeReadBackAsStored)
     }
 }
 
+// A whole-table read naming some columns gives the rows in the same order with the other cells Null, also over
+// names holding quotes and with an index that would hold every column read.
+TEST_F(JetProviderTest, AWholeTableReadOfSomeColumnsKeepsItsRowsAndOrder)
+{
+    rawExec(path, uR"(CREATE TABLE "Q""t" (ID INTEGER PRIMARY KEY, "a""b" INTEGER, Nm VARCHAR(20), Z INTEGER))"_s);
+    rawExec(path, uR"(CREATE INDEX QtZ ON "Q""t" (Z, "a""b"))"_s);
+    QString rows;
+    for (int i = 1; i <= 30; ++i)
+        rows += uR"(INSERT INTO "Q""t" VALUES (%1, %2, 'n%1', %3);)"_s.arg(i).arg(i * 10).arg((i * 7) % 11);
+    rawExec(path, rows);
+    session = openDb(path);
+    const QString sql = uR"(SELECT * FROM [Q"t];)"_s;
+    const auto all = query(*session, sql);
+    std::vector<ParamValue> none;
+    const auto some = session->execute(sql, none, {0, {u"Z"_s, u"A\"B"_s}});
+    ASSERT_EQ(some.size(), 1u);
+    const Rowset &part = *some.front().rowset;
+    ASSERT_EQ(part.rowCount(), 30);
+    ASSERT_EQ(part.columnCount(), 4);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(all->cell(i, 0), OleVariant::fromI4(i + 1));
+        EXPECT_EQ(part.cell(i, 0), OleVariant::null());
+        EXPECT_EQ(part.cell(i, 1), all->cell(i, 1));
+        EXPECT_EQ(part.cell(i, 2), OleVariant::null());
+        EXPECT_EQ(part.cell(i, 3), all->cell(i, 3));
+    }
+    // Every column again, after the narrowed read.
+    const auto again = query(*session, sql);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(again->cell(i, 2), OleVariant::fromString(u"n%1"_s.arg(i + 1)));
+}
+
 TEST_F(JetProviderTest, StoredFormsFollowJet)
 {
     run(*session, u"INSERT INTO T (B, C) VALUES (:B, :C)"_s,

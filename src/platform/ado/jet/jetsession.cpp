@@ -199,6 +199,9 @@ struct JetSession::Prepared
     std::vector<char> planParamDates; // the same when the plan was built, if a column depends on it
     std::vector<CellKind> kinds;
     std::vector<ColumnInfo> columns;
+    // A whole-table read stepped without the columns its caller skips (see `narrowedRead`).
+    std::vector<CellKind> narrowKinds;
+    StmtPtr narrowStmt;
 };
 
 JetSession::JetSession(sqlite3 *db) : m_db(db)
@@ -465,12 +468,34 @@ void JetSession::buildColumnPlan(Prepared &entry)
     entry.planned = true;
 }
 
+// A plain read of a whole table whose caller skips some columns steps a statement that leaves them out, Null
+// in their place, scanning the table as a whole as the plain read does (so the rows come in the same order).
+sqlite3_stmt *JetSession::narrowedRead(Prepared &entry, const std::vector<CellKind> &kinds)
+{
+    static const QRegularExpression wholeTable(u"^SELECT \\* FROM (\"(?:[^\"]|\"\")+\")$"_s);
+    if (entry.narrowStmt && entry.narrowKinds == kinds)
+        return entry.narrowStmt.get();
+    const QRegularExpressionMatch m = wholeTable.match(entry.translation.sql);
+    if (!m.hasMatch() || !entry.translation.params.empty() || kinds.size() != entry.columns.size())
+        return nullptr;
+    QString list;
+    for (size_t c = 0; c < kinds.size(); ++c) {
+        if (c > 0)
+            list += u", "_s;
+        QString name = entry.columns[c].name;
+        list += kinds[c] == CellKind::Skip ? u"NULL"_s : u'"' + name.replace(u'"', u"\"\""_s) + u'"';
+    }
+    entry.narrowStmt = prepareStatement(
+        m_db, (u"SELECT "_s + list + u" FROM "_s + m.captured(1) + u" NOT INDEXED"_s).toUtf8().constData());
+    entry.narrowKinds = kinds;
+    return entry.narrowStmt.get();
+}
+
 std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, const ReadOptions &read)
 {
     // A column typed by a parameter follows the type of the value bound this time.
     if (!entry.planned || (!entry.planParamDates.empty() && entry.planParamDates != entry.paramDates))
         buildColumnPlan(entry);
-    sqlite3_stmt *stmt = entry.stmt.get();
     auto rowset = std::make_shared<Rowset>();
     rowset->columns = entry.columns;
     const int n = int(entry.kinds.size());
@@ -486,6 +511,9 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, const ReadOp
         }
     }
     const CellKind *kinds = wanted.empty() ? entry.kinds.data() : wanted.data();
+    sqlite3_stmt *narrowed = wanted.empty() ? nullptr : narrowedRead(entry, wanted);
+    const ResetGuard resetNarrowed(narrowed);
+    sqlite3_stmt *stmt = narrowed ? narrowed : entry.stmt.get();
     const qint64 maxRecords = read.maxRecords;
     qint64 rows = 0;
     int rc = SQLITE_ROW;

@@ -17,6 +17,9 @@ struct sqlite3;
 namespace ado::jet {
 
 struct Translation;
+namespace cells {
+enum class CellKind;
+}
 
 /// An open Jet data source over one SQLite connection. Jet SQL is translated, prepared once and kept
 /// in a small LRU of statements; values follow Jet's conventions (see jettypes.h).
@@ -56,6 +59,7 @@ private:
     bool isOwnTable(const QString &name, bool reread);
     void bindParameters(Prepared &entry, const std::vector<ParamValue> &params);
     std::shared_ptr<const Rowset> readRows(Prepared &entry, const ReadOptions &read);
+    sqlite3_stmt *narrowedRead(Prepared &entry, const std::vector<cells::CellKind> &kinds);
     qint64 runWrite(Prepared &entry);
     void buildColumnPlan(Prepared &entry);
     const std::vector<TableColumn> &columnsOf(const QString &table);
