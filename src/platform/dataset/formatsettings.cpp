@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -193,19 +194,26 @@ QString formatMoney(const QString &pattern, Money value)
                         [&](int decimals) { return (negative ? -value : value).toString(std::min(decimals, 4)); });
 }
 
-QString formatDateTime(const QString &pattern, const QDateTime &value)
+namespace {
+
+/// A date/time pattern read once into its parts: numbers with their width, separators, literal text.
+struct DatePart
 {
-    const TFormatSettings &fs = settingsRecord();
-    if (!value.isValid())
-        return {};
-    if (pattern.isEmpty()) {
-        const bool midnight = value.time() == QTime(0, 0);
-        return formatDateTime(midnight ? fs.ShortDateFormat : fs.ShortDateFormat + u' ' + fs.LongTimeFormat, value);
-    }
-    const QDate d = value.date();
-    const QTime t = value.time();
-    QString out;
-    out.reserve(pattern.size() + 8);
+    enum class Kind : quint8 { Text, Year, Month, Day, Hour, Minute, Second, Msec, DateSeparator, TimeSeparator };
+    Kind kind = Kind::Text;
+    int letters = 0; // of a number: how many pattern letters asked for it
+    QString text;
+};
+
+std::vector<DatePart> parseDatePattern(const QString &pattern)
+{
+    using Kind = DatePart::Kind;
+    std::vector<DatePart> parts;
+    const auto text = [&](QStringView t) {
+        if (parts.empty() || parts.back().kind != Kind::Text)
+            parts.push_back({Kind::Text, 0, {}});
+        parts.back().text += t;
+    };
     bool lastWasHour = false;
     qsizetype i = 0;
     const auto run = [&](QChar c) {
@@ -219,47 +227,81 @@ QString formatDateTime(const QString &pattern, const QDateTime &value)
         const QChar lc = c.toLower();
         if (c == u'\'' || c == u'"') {
             const qsizetype end = pattern.indexOf(c, i + 1);
-            out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
+            text(QStringView(pattern).mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1));
             i = end < 0 ? pattern.size() : end + 1;
             continue;
         }
         qsizetype n = 1;
-        if (lc == u'y') {
-            n = run(u'y');
-            appendNumber(out, n <= 2 ? d.year() % 100 : d.year(), n <= 2 ? 2 : 0);
-        } else if (lc == u'm') {
-            n = run(u'm');
-            if (lastWasHour)
-                appendNumber(out, t.minute(), n >= 2 ? 2 : 0);
-            else
-                appendNumber(out, d.month(), n >= 2 ? 2 : 0);
-        } else if (lc == u'd') {
-            n = run(u'd');
-            appendNumber(out, d.day(), n >= 2 ? 2 : 0);
-        } else if (lc == u'h') {
-            n = run(u'h');
-            appendNumber(out, t.hour(), n >= 2 ? 2 : 0);
-        } else if (lc == u'n') {
-            n = run(u'n');
-            appendNumber(out, t.minute(), n >= 2 ? 2 : 0);
-        } else if (lc == u's') {
-            n = run(u's');
-            appendNumber(out, t.second(), n >= 2 ? 2 : 0);
-        } else if (lc == u'z') {
-            n = run(u'z');
-            appendNumber(out, t.msec(), 3);
-        } else if (c == u'/') {
-            out += fs.DateSeparator;
-        } else if (c == u':') {
-            out += fs.TimeSeparator;
-        } else {
-            out += c;
-        }
+        const auto number = [&](Kind kind) {
+            n = run(lc);
+            parts.push_back({kind, int(n), {}});
+        };
+        if (lc == u'y')
+            number(Kind::Year);
+        else if (lc == u'm')
+            number(lastWasHour ? Kind::Minute : Kind::Month);
+        else if (lc == u'd')
+            number(Kind::Day);
+        else if (lc == u'h')
+            number(Kind::Hour);
+        else if (lc == u'n')
+            number(Kind::Minute);
+        else if (lc == u's')
+            number(Kind::Second);
+        else if (lc == u'z')
+            number(Kind::Msec);
+        else if (c == u'/')
+            parts.push_back({Kind::DateSeparator, 0, {}});
+        else if (c == u':')
+            parts.push_back({Kind::TimeSeparator, 0, {}});
+        else
+            text(QStringView(&c, 1));
         if (lc == u'h')
             lastWasHour = true;
         else if (lc.isLetter())
             lastWasHour = false;
         i += n;
+    }
+    return parts;
+}
+
+} // namespace
+
+QString formatDateTime(const QString &pattern, const QDateTime &value)
+{
+    const TFormatSettings &fs = settingsRecord();
+    if (!value.isValid())
+        return {};
+    if (pattern.isEmpty()) {
+        const bool midnight = value.time() == QTime(0, 0);
+        return formatDateTime(midnight ? fs.ShortDateFormat : fs.ShortDateFormat + u' ' + fs.LongTimeFormat, value);
+    }
+    // A list shows one pattern for all its rows: the last one read is kept.
+    thread_local QString lastPattern;
+    thread_local std::vector<DatePart> lastParts;
+    if (lastPattern != pattern) {
+        lastParts = parseDatePattern(pattern);
+        lastPattern = pattern;
+    }
+    const QDate d = value.date();
+    const QTime t = value.time();
+    QString out;
+    out.reserve(pattern.size() + 8);
+    using Kind = DatePart::Kind;
+    for (const DatePart &p : lastParts) {
+        const int width = p.letters >= 2 ? 2 : 0;
+        switch (p.kind) {
+        case Kind::Text: out += p.text; break;
+        case Kind::Year: appendNumber(out, p.letters <= 2 ? d.year() % 100 : d.year(), p.letters <= 2 ? 2 : 0); break;
+        case Kind::Month: appendNumber(out, d.month(), width); break;
+        case Kind::Day: appendNumber(out, d.day(), width); break;
+        case Kind::Hour: appendNumber(out, t.hour(), width); break;
+        case Kind::Minute: appendNumber(out, t.minute(), width); break;
+        case Kind::Second: appendNumber(out, t.second(), width); break;
+        case Kind::Msec: appendNumber(out, t.msec(), 3); break;
+        case Kind::DateSeparator: out += fs.DateSeparator; break;
+        case Kind::TimeSeparator: out += fs.TimeSeparator; break;
+        }
     }
     return out;
 }

@@ -252,6 +252,10 @@ TEST(FieldText, DisplayAndEditFormats)
          u"05.03.2024 14:07"_s, u"05.03.2024 14:07:00"_s},
         {"date default", TFieldType::ftDateTime, QString(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)), u"05.03.2024"_s,
          u"05.03.2024"_s},
+        {"short parts, minutes after hours, quoted text", TFieldType::ftDateTime, u"d/m/yy h:m:s.zzz 'в' \"ч\" hh:mm"_s,
+         QDateTime(QDate(2024, 3, 5), QTime(9, 7, 4, 6)), u"5.3.24 9:7:4.006 в ч 09:07"_s, u"05.03.2024 09:07:04"_s},
+        {"unclosed quote, month after a date letter", TFieldType::ftDateTime, u"YYYY-MM-DD 'rest"_s,
+         QDateTime(QDate(2024, 11, 25), QTime(0, 0)), u"2024-11-25 rest"_s, u"25.11.2024"_s},
         {"Boolean", TFieldType::ftBoolean, QString(), true, u"True"_s, u"True"_s},
         {"Null", TFieldType::ftFloat, u",#0.00"_s, QVariant(), QString(), QString()},
     };
