@@ -237,11 +237,13 @@ std::optional<int> TDataSet::findInViewByKey(TField &field, const QVariant &valu
         for (size_t i = 0; i < m_view.size() && keys.Usable; ++i) {
             const QVariant v = recordValue(*m_view[i], field);
             if (const auto n = integerKey(v))
-                keys.Usable = keys.Positions.AddFirst(*n, int(i));
+                keys.Usable = keys.Positions.Add(*n, int(i));
             else
                 keys.Usable = !v.isValid(); // a Null row is never found by a number
         }
-        if (!keys.Usable)
+        if (keys.Usable)
+            keys.Positions.Build();
+        else
             keys.Positions.Clear();
     }
     if (!keys.Usable)

@@ -2,48 +2,76 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <vector>
 
 namespace dataset {
 
-/// Positions by 32-bit whole-number key: an open-addressing table (linear probing) whose slots hold the key
-/// and the position side by side, so a search reads one or two adjacent slots and nothing else.
+/// Positions by 32-bit whole-number key. Keys that fill their range closely (a table's counter IDs) go to a
+/// direct array indexed by key − smallest key, 4 bytes a key; other keys to an open-addressing table (linear
+/// probing) whose slots hold the key and the position side by side. A search reads one array element, or
+/// one or two adjacent slots, and nothing else.
 class TKeyPositions
 {
 public:
-    /// Empties the table and sizes it for `count` keys (at most half the slots filled).
+    /// Empties the index and makes room for `count` keys to be added.
     void Reset(size_t count)
     {
-        const size_t capacity = std::bit_ceil(std::max<size_t>(16, count * 2));
-        m_slots.assign(capacity, Slot{});
-        m_shift = 64 - std::countr_zero(capacity);
+        Clear();
+        m_added.reserve(count);
     }
 
-    /// Stores `pos` under `key` unless the key is there already (the first position wins); false when the
-    /// key is out of range, and the table cannot be used.
-    bool AddFirst(qint64 key, int pos)
+    /// Adds `pos` under `key`; false when the key is out of range, and the index cannot be used.
+    bool Add(qint64 key, int pos)
     {
-        if (key < std::numeric_limits<qint32>::min() || key > std::numeric_limits<qint32>::max())
+        Q_ASSERT(pos >= 0);
+        if (!inRange(key))
             return false;
-        for (size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
-            Slot &s = m_slots[i];
-            if (s.Pos < 0) {
-                s = Slot{qint32(key), pos};
-                return true;
+        m_added.push_back(Slot{qint32(key), pos});
+        return true;
+    }
+
+    /// Builds the index of the keys added; a repeated key keeps the position added first.
+    void Build()
+    {
+        if (m_added.empty())
+            return;
+        const auto [lo, hi] = std::minmax_element(m_added.begin(), m_added.end(),
+                                                  [](const Slot &a, const Slot &b) { return a.Key < b.Key; });
+        const size_t range = size_t(qint64(hi->Key) - qint64(lo->Key) + 1);
+        const size_t capacity = std::bit_ceil(std::max<size_t>(16, m_added.size() * 2));
+        // The direct array when it takes no more room than the table would.
+        if (range * sizeof(qint32) <= capacity * sizeof(Slot)) {
+            m_min = lo->Key;
+            m_direct.assign(range, -1);
+            for (const Slot &s : m_added) {
+                qint32 &at = m_direct[size_t(qint64(s.Key) - m_min)];
+                if (at < 0)
+                    at = s.Pos;
             }
-            if (s.Key == key)
-                return true;
+        } else {
+            m_slots.assign(capacity, Slot{});
+            m_shift = 64 - std::countr_zero(capacity);
+            for (const Slot &s : m_added)
+                addFirst(s);
         }
+        m_added.clear();
+        m_added.shrink_to_fit();
     }
 
     /// The position stored under `key`, -1 when none.
     int Find(qint64 key) const
     {
-        if (m_slots.empty() || key < std::numeric_limits<qint32>::min() || key > std::numeric_limits<qint32>::max())
+        if (!inRange(key))
+            return -1;
+        if (!m_direct.empty()) {
+            const quint64 at = quint64(key - m_min);
+            return at < m_direct.size() ? m_direct[size_t(at)] : -1;
+        }
+        if (m_slots.empty())
             return -1;
         for (size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
             const Slot &s = m_slots[i];
@@ -54,8 +82,9 @@ public:
 
     void Clear()
     {
-        m_slots.clear();
-        m_slots.shrink_to_fit();
+        m_added = {};
+        m_direct = {};
+        m_slots = {};
     }
 
 private:
@@ -65,12 +94,33 @@ private:
         qint32 Pos = -1; // -1: empty
     };
 
+    static bool inRange(qint64 key)
+    {
+        return key >= std::numeric_limits<qint32>::min() && key <= std::numeric_limits<qint32>::max();
+    }
+
+    void addFirst(const Slot &added)
+    {
+        for (size_t i = slotOf(added.Key);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot &s = m_slots[i];
+            if (s.Pos < 0) {
+                s = added;
+                return;
+            }
+            if (s.Key == added.Key)
+                return;
+        }
+    }
+
     size_t slotOf(qint64 key) const
     {
-        // Fibonacci hashing: consecutive keys (a table's IDs) land far apart.
+        // Fibonacci hashing: consecutive keys land far apart.
         return size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
 
+    std::vector<Slot> m_added;    // keys added since Reset, in the order added
+    std::vector<qint32> m_direct; // position by key − m_min, -1: none
+    qint64 m_min = 0;
     std::vector<Slot> m_slots;
     int m_shift = 64;
 };

@@ -175,6 +175,68 @@ TEST(BigRows, LocateByKeyFollowsTheViewAsItsOrderAndFilterChange)
     EXPECT_EQ(ds.RecNo(), kRows);
 }
 
+TEST(BigRows, LocateByKeyOverDenseSparseAndNegativeKeys)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<int(int i)> idOf; // of the i-th stored row, from 1
+        std::vector<int> missing;
+    };
+    const Case cases[] = {
+        {"counter IDs", [](int i) { return i; }, {0, -1, kRows + 1}},
+        {"negative keys", [](int i) { return i - kRows / 2; }, {-kRows / 2, kRows / 2 + 1}},
+        {"sparse keys", [](int i) { return i * 1000 - 7; }, {-7, 1000 - 6, kRows * 1000}},
+        {"counter IDs and a far key", [](int i) { return i == kRows ? 2'000'000'000 : i; }, {kRows, 1'999'999'999}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<StoredRows::Row> rows = numbered(kRows);
+        for (StoredRows::Row &r : rows)
+            r.Id = c.idOf(r.Id);
+        StoredRows ds(std::move(rows));
+        ds.SetSortedFields(u"Nm DESC"_s);
+        ds.Open();
+        ASSERT_TRUE(ds.Locate(u"ID"_s, c.idOf(1)));
+        ds.reads = 0;
+        for (int i = 1; i <= kRows; i += 13) {
+            ASSERT_TRUE(ds.Locate(u"ID"_s, c.idOf(i))) << i;
+            ASSERT_EQ(ds.RecNo(), kRows - i + 1) << i;
+        }
+        for (const int id : c.missing) {
+            ASSERT_TRUE(ds.Locate(u"ID"_s, c.idOf(3)));
+            EXPECT_FALSE(ds.Locate(u"ID"_s, id)) << id;
+            EXPECT_EQ(ds.RecNo(), kRows - 2) << id; // a miss stays
+        }
+        EXPECT_EQ(ds.reads, 0);
+    }
+}
+
+TEST(BigRows, LocateFindsRowsAddedOutsideTheKeyRange)
+{
+    StoredRows ds(numbered(kRows));
+    ds.Open();
+    ASSERT_TRUE(ds.Locate(u"ID"_s, 1));
+    for (const int id : {-5, 0, kRows + 1, 900'000'000}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(ds.Locate(u"ID"_s, id));
+        ds.Append();
+        ds.FieldByName(u"ID"_s).SetAsInteger(id);
+        ds.FieldByName(u"Nm"_s).SetAsString(u"Новое %1"_s.arg(id));
+        ds.Post();
+        ASSERT_TRUE(ds.Locate(u"ID"_s, 2));
+        ASSERT_TRUE(ds.Locate(u"ID"_s, id));
+        EXPECT_EQ(ds.FieldByName(u"Nm"_s).AsString(), u"Новое %1"_s.arg(id));
+        ASSERT_TRUE(ds.Locate(u"ID"_s, kRows));
+        EXPECT_EQ(ds.RecNo(), kRows);
+    }
+    ASSERT_TRUE(ds.Locate(u"ID"_s, 900'000'000));
+    ds.Delete();
+    EXPECT_FALSE(ds.Locate(u"ID"_s, 900'000'000));
+    ASSERT_TRUE(ds.Locate(u"ID"_s, -5));
+    EXPECT_EQ(ds.RecNo(), kRows + 1);
+}
+
 TEST(BigRows, CalculatedValuesAreKeptForRecentRowsOnlyAndStayRight)
 {
     StoredRows ds(numbered(kRows));
