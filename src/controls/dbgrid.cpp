@@ -9,6 +9,7 @@
 #include "platform/gui/messageboxes.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -99,11 +100,33 @@ public:
         if (caption.isEmpty() || isHidden())
             return 0;
         const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-        return fontMetrics().horizontalAdvance(caption) + 2 * margin + 4 + m_grid.TitleReserve(section);
+        return captionAdvance(caption) + 2 * margin + 4 + m_grid.TitleReserve(section);
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_advances.clear();
+        QHeaderView::changeEvent(event);
     }
 
 private:
     int bandHeight() const { return fontMetrics().height() + 2; }
+
+    /// The grid asks for the titles' widths on every change of its columns; shaping a caption each time
+    /// is the costly part, so the advances are kept until the font or the style changes.
+    int captionAdvance(const QString &caption) const
+    {
+        constexpr qsizetype kMostKept = 256;
+        auto it = m_advances.constFind(caption);
+        if (it == m_advances.cend()) {
+            if (m_advances.size() >= kMostKept)
+                m_advances.clear();
+            it = m_advances.insert(caption, fontMetrics().horizontalAdvance(caption));
+        }
+        return *it;
+    }
 
     /// A plain title whose caption keeps clear of the grid's drawing at the title's right end.
     void paintClearOfReserve(QPainter *painter, const QRect &rect, int section) const
@@ -185,7 +208,8 @@ private:
     }
 
     DBGrid &m_grid;
-    mutable int m_mostLevels = -1; // the most levels of a title; -1: count again
+    mutable int m_mostLevels = -1;          // the most levels of a title; -1: count again
+    mutable QHash<QString, int> m_advances; // caption → its advance in the header's font
 };
 
 // ---- grid ----

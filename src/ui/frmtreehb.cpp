@@ -739,7 +739,7 @@ void TfrmTreeHB::recolourColumns(const QString &sorted)
 void TfrmTreeHB::colBoxClick(QCheckBox *box)
 {
     const int column = box->property("tag").toInt();
-    if (column <= 0 || column >= dbg->ColumnCount())
+    if (column <= 0 || column >= dbg->ColumnCount() || dbg->Column(column).Visible == box->isChecked())
         return;
     int shown = 0;
     for (int c = 0; c < dbg->ColumnCount(); ++c)

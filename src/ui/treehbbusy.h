@@ -8,7 +8,8 @@
 #include <utility>
 
 /// The tree window's busy section, nested: on the outermost level the hourglass shows, the dataset's
-/// controls and the window are disabled; leaving the outermost level undoes all three.
+/// controls and the shown window are disabled; leaving the outermost level undoes all three. A window not
+/// shown yet (the opening) takes no input, so it is left enabled: disabling reaches every child twice.
 class TreeHBBusy final
 {
 public:
@@ -18,7 +19,9 @@ public:
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_ds.DisableControls();
-        m_window.setEnabled(false);
+        m_disabled = m_window.isVisible();
+        if (m_disabled)
+            m_window.setEnabled(false);
     }
     ~TreeHBBusy()
     {
@@ -26,7 +29,8 @@ public:
             return;
         QApplication::restoreOverrideCursor();
         m_ds.EnableControls();
-        m_window.setEnabled(true);
+        if (m_disabled)
+            m_window.setEnabled(true);
     }
     TreeHBBusy(const TreeHBBusy &) = delete;
     TreeHBBusy &operator=(const TreeHBBusy &) = delete;
@@ -35,6 +39,7 @@ private:
     QWidget &m_window;
     dataset::TDataSet &m_ds;
     int &m_depth;
+    bool m_disabled = false;
 };
 
 /// Lets the window's own dataset operation pass the rules of its dataset hooks for a scope.

@@ -272,6 +272,23 @@ TEST_F(Grid, TitleClickAndDrawHooks)
     EXPECT_EQ(tbItm.RecNo(), 1);
 }
 
+// A column too narrow for its caption grows to show it whole in the header's font of the moment.
+TEST_F(Grid, AColumnGrowsToItsCaptionInTheHeadersCurrentFont)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    const QString caption = u"Наименование"_s;
+    grid->Column(0).Width = 10;
+    grid->ColumnsChanged();
+    const int before = grid->columnWidth(0);
+    EXPECT_GT(before, h->fontMetrics().horizontalAdvance(caption));
+    QFont big = h->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    h->setFont(big);
+    grid->ColumnsChanged();
+    EXPECT_GT(grid->columnWidth(0), h->fontMetrics().horizontalAdvance(caption));
+    EXPECT_GT(grid->columnWidth(0), before);
+}
+
 // "Выдано|В изделии" and "Выдано|Остатками" share one upper cell: no divider between them in the upper
 // band, while their own captions below keep theirs.
 TEST_F(Grid, StackedTitlesShareTheirLeadingLevel)

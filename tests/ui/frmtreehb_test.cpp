@@ -220,12 +220,13 @@ private:
 
 } // namespace
 
-TEST_F(TreeHB, OneBusySectionPerOpeningAndPerFolderClick)
+TEST_F(TreeHB, BusySectionsDisableTheShownWindowOnceEach)
 {
     EnabledChanges toggles(frm);
     int &count = toggles.count;
     show(materials(au750), [&] {
-        EXPECT_EQ(count, 2); // loading the tree and selecting the first folder: one section
+        EXPECT_EQ(count, 0); // the opening's section runs before the window shows: nothing to disable
+        EXPECT_TRUE(frm.isEnabled());
         EXPECT_EQ(frm.focusWidget(), frm.dbg);
         count = 0;
         clickNode(frm.tv, node(frm.tv, u"ДК"_s));
