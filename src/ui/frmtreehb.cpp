@@ -105,7 +105,7 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     setWindowTitle(u"Справочник"_s);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    resize(1100, 487);
+    resize(1300, 487);
 
     auto *spltrFoto = new QSplitter(Qt::Horizontal, this);
     spltrFoto->setObjectName(u"spltrFoto"_s);

@@ -74,5 +74,6 @@ TQuickFindPanel MakeQuickFindPanel(QWidget *parent, const QString &boxName, QObj
     row->addWidget(p.lbFind);
     row->addWidget(p.lbFind1);
     row->addWidget(p.box, 1);
+    row->addStretch(); // the room a box at its widest leaves stays after it, not between the labels
     return p;
 }

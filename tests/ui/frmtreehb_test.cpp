@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -485,4 +486,20 @@ TEST_F(TreeHB, ARowAppendedWithDownAndLeftBlankIsNotStored)
     });
     EXPECT_EQ(elements(), before + 1);
     EXPECT_EQ(upOf(keyNamed(u"Опилки"_s)), scrap);
+}
+
+// At its opening size the materials window shows every column and every column box without scrolling, and
+// the quick-find caption keeps its colon beside it.
+TEST_F(TreeHB, TheMaterialsWindowShowsEveryColumnAtItsOpeningSize)
+{
+    show(materials(au585), [&] {
+        QApplication::processEvents();
+        EXPECT_FALSE(frm.dbg->horizontalScrollBar()->isVisible());
+        const int right = frm.pnldbg->mapTo(&frm, QPoint(frm.pnldbg->width(), 0)).x();
+        const auto boxes = frm.tbColsSel->findChildren<QCheckBox *>();
+        EXPECT_EQ(boxes.size(), 7);
+        for (const QCheckBox *box : boxes)
+            EXPECT_LE(box->mapTo(&frm, QPoint(box->width(), 0)).x(), right) << box->text().toStdString();
+        EXPECT_LE(frm.lbFind1->x() - (frm.lbFind->x() + frm.lbFind->width()), 2);
+    });
 }
