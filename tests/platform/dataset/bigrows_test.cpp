@@ -1,6 +1,7 @@
 // A dataset too big to keep values per row: locating by a whole-number key and the lookup and calculated
 // values of its rows, over a store that counts what is read from it.
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/memtable.h"
 
 #include <gtest/gtest.h>
 
@@ -328,4 +329,32 @@ TEST(BigRows, AFilterFieldEqualsNumberJudgesOnlyTheRowsWithThatNumber)
     ds.SetFiltered(true);
     ASSERT_TRUE(ds.Locate(u"ID"_s, 1));
     EXPECT_EQ(ds.RecNo(), 1);
+}
+
+// A keyed read of a big table by a whole-number key finds the first row of a key, keys of 32 bits or larger.
+TEST(BigRows, KeyedReadsFindTheFirstRowOfAKeyWhateverItsSize)
+{
+    const qint64 far = qint64(1) << 40;
+    for (const bool withFarKey : {false, true}) {
+        SCOPED_TRACE(withFarKey ? "a key past 32 bits" : "keys of 32 bits");
+        dataset::TMemTable t(u"t"_s);
+        t.AddField(u"ID"_s, TFieldType::ftLargeint);
+        t.AddField(u"Nm"_s, TFieldType::ftString, 20);
+        t.CreateDataSet();
+        for (int i = 1; i <= kRows; ++i)
+            t.AppendRecord({i, u"n%1"_s.arg(i)});
+        t.AppendRecord({7, u"повтор"_s});
+        if (withFarKey)
+            t.AppendRecord({far, u"далеко"_s});
+        const auto nameOf = [&](const QVariant &key) {
+            const TDataSet::TRecordScope scope(t, u"ID"_s, key);
+            return scope.Found() ? t.FieldByName(u"Nm"_s).AsString() : u"-"_s;
+        };
+        EXPECT_EQ(nameOf(7), u"n7"_s);
+        EXPECT_EQ(nameOf(1), u"n1"_s);
+        EXPECT_EQ(nameOf(kRows), u"n%1"_s.arg(kRows));
+        for (const qint64 missing : {qint64(0), qint64(-1), qint64(kRows + 1), far + 1})
+            EXPECT_EQ(nameOf(missing), u"-"_s) << missing;
+        EXPECT_EQ(nameOf(far), withFarKey ? u"далеко"_s : u"-"_s);
+    }
 }
