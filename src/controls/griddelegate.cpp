@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <QtMath>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,6 +42,63 @@ public:
     QLineEdit *edit;
     QToolButton *button;
 };
+
+/// A cell whose text the delegate draws itself: the text alone in the cell, on one line, not wrapped, not
+/// centred, not being edited in place.
+bool drawsOneLine(const QStyleOptionViewItem &opt)
+{
+    const auto others = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator
+                        | QStyleOptionViewItem::HasDecoration;
+    if (opt.text.isEmpty() || (opt.features & others) || (opt.state & QStyle::State_Editing)
+        || (opt.displayAlignment & Qt::AlignHCenter)) // the style rounds a centred line its own way
+        return false;
+    return std::none_of(opt.text.cbegin(), opt.text.cend(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\t';
+    });
+}
+
+/// Draws the cell's one-line text where the style places its laid-out line: the line's height aligned in the
+/// text rectangle, the text aligned along the line and elided when it is wider, in the style's colour.
+void drawOneLine(QPainter &painter, const QStyle &style, const QStyleOptionViewItem &opt)
+{
+    // With nothing else in the cell, the text has the cell's rectangle less the focus frame's margins.
+    const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QFontMetricsF metrics(opt.font);
+    const qreal width = metrics.horizontalAdvance(opt.text);
+    const QString shown = width > textRect.width() ? metrics.elidedText(opt.text, opt.textElideMode, textRect.width())
+                                                   : opt.text;
+    const qreal shownWidth = shown.size() == opt.text.size() ? width : metrics.horizontalAdvance(shown);
+    const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+    const QRect line = QStyle::alignedRect(opt.direction, align & Qt::AlignVertical_Mask,
+                                           QSize(textRect.width(), qCeil(metrics.ascent() + metrics.descent())),
+                                           textRect);
+    qreal x = textRect.x();
+    if (align & Qt::AlignRight)
+        x += textRect.width() - shownWidth;
+    painter.save();
+    painter.setFont(opt.font);
+    painter.setPen(
+        opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.drawText(QPointF(x, line.top() + metrics.ascent()), shown);
+    painter.restore();
+}
+
+/// The focus frame the style draws over a focused cell.
+void drawFocusFrame(QPainter &painter, const QStyle &style, const QStyleOptionViewItem &opt)
+{
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(opt);
+    frame.rect = style.subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, opt.widget);
+    frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    frame.backgroundColor = opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight
+                                                                                        : QPalette::Window);
+    style.drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, opt.widget);
+}
 
 } // namespace
 
@@ -74,6 +135,24 @@ void setEditorText(QWidget *editor, const QString &text)
             c->setCurrentText(text); // a pick list also takes values it does not offer
     } else if (auto *b = dynamic_cast<ButtonEdit *>(editor))
         b->edit->setText(text);
+}
+
+void paintViewItem(QPainter &painter, const QStyleOptionViewItem &opt)
+{
+    const QWidget *w = opt.widget;
+    const QStyle &style = w ? *w->style() : *QApplication::style();
+    if (!drawsOneLine(opt)) {
+        style.drawControl(QStyle::CE_ItemViewItem, &opt, &painter, w);
+        return;
+    }
+    // What the style draws of such a cell: its background, the text, the focus frame.
+    painter.save();
+    painter.setClipRect(opt.rect);
+    style.drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, &painter, w);
+    drawOneLine(painter, style, opt);
+    if (opt.state & QStyle::State_HasFocus)
+        drawFocusFrame(painter, style, opt);
+    painter.restore();
 }
 
 } // namespace griddetail
@@ -171,9 +250,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         const auto role = (opt.features & QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase : QPalette::Base;
         painter->fillRect(opt.rect, opt.palette.brush(role));
     }
-    const QWidget *w = opt.widget;
-    QStyle *style = w ? w->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    griddetail::paintViewItem(*painter, opt);
     m_grid.DrawColumnCell(*painter, opt, index);
 }
 

@@ -21,6 +21,10 @@ bool isEditingState(const dataset::TDataSet *ds);
 QString editorText(const QWidget *editor);
 void setEditorText(QWidget *editor, const QString &text);
 
+/// Draws an item view cell as the style's `CE_ItemViewItem` does; a one-line text is drawn without the
+/// style's text layout (its costliest part), the same pixels at a fraction of the work.
+void paintViewItem(QPainter &painter, const QStyleOptionViewItem &opt);
+
 } // namespace griddetail
 
 /// The grid's cell editors: a combo box for lookup fields and pick lists, a line edit with an ellipsis

@@ -1,11 +1,14 @@
 #include "controls/ctlfixture.h"
 #include "controls/dbgrid.h"
+#include "controls/griddelegate.h"
 #include "support/guifakes.h"
 #include "support/widgettest.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
+#include <QTableView>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -463,4 +466,65 @@ TEST_F(Grid, MakingAndFillingAGridWarnsOfNothing)
     }
     qInstallMessageHandler(previous);
     EXPECT_EQ(warnings, QStringList());
+}
+
+// A cell drawn by the grid's own text drawing gives the pixels the style's drawing gives: texts aligned every
+// way, elided, empty, on two lines, beside a check box, selected, focused and disabled.
+TEST(GridCells, OneLineTextsAreDrawnAsTheStyleDrawsThem)
+{
+    struct Cell
+    {
+        const char *name;
+        QString text;
+        Qt::Alignment align;
+        QStyle::State state;
+        Qt::TextElideMode elide = Qt::ElideRight;
+    };
+    const QStyle::State shown = QStyle::State_Enabled | QStyle::State_Active;
+    const Cell cells[] = {
+        {"left", u"Золото 585"_s, Qt::AlignLeft | Qt::AlignVCenter, shown},
+        {"right", u"1 234,50"_s, Qt::AlignRight | Qt::AlignVCenter, shown},
+        {"centre, top", u"г"_s, Qt::AlignHCenter | Qt::AlignTop, shown},
+        {"left, bottom", u"г"_s, Qt::AlignLeft | Qt::AlignBottom, shown},
+        {"elided at the right", u"Квитанция № 25-0039 от 20.04.2025, материалы"_s, Qt::AlignLeft | Qt::AlignVCenter,
+         shown},
+        {"elided in the middle", u"Квитанция № 25-0039 от 20.04.2025, материалы"_s, Qt::AlignLeft | Qt::AlignVCenter,
+         shown, Qt::ElideMiddle},
+        {"selected and focused", u"25-0022"_s, Qt::AlignLeft | Qt::AlignVCenter,
+         shown | QStyle::State_Selected | QStyle::State_HasFocus},
+        {"selected, window inactive", u"25-0022"_s, Qt::AlignLeft | Qt::AlignVCenter,
+         QStyle::State_Enabled | QStyle::State_Selected},
+        {"disabled", u"Серебро"_s, Qt::AlignLeft | Qt::AlignVCenter, QStyle::State_None},
+        {"two lines", u"первая\nвторая"_s, Qt::AlignLeft | Qt::AlignVCenter, shown},
+        {"empty", QString(), Qt::AlignLeft | Qt::AlignVCenter, shown | QStyle::State_HasFocus},
+        {"beside a check box", u"Фото"_s, Qt::AlignLeft | Qt::AlignVCenter, shown | QStyle::State_On},
+    };
+    QTableView host; // the style places a cell's text by the view it is in
+    for (const Cell &c : cells) {
+        SCOPED_TRACE(c.name);
+        QStyleOptionViewItem opt;
+        opt.initFrom(&host);
+        opt.widget = &host;
+        opt.rect = QRect(0, 0, 160, 18);
+        opt.state = c.state;
+        opt.text = c.text;
+        opt.features = c.text.isEmpty() ? QStyleOptionViewItem::None : QStyleOptionViewItem::HasDisplay;
+        if (c.state & QStyle::State_On)
+            opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        opt.displayAlignment = c.align;
+        opt.textElideMode = c.elide;
+        QImage styles(opt.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage grids(opt.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        styles.fill(Qt::white);
+        grids.fill(Qt::white);
+        {
+            QPainter p(&styles);
+            host.style()->drawControl(QStyle::CE_ItemViewItem, &opt, &p, &host);
+        }
+        {
+            QPainter p(&grids);
+            controls::griddetail::paintViewItem(p, opt);
+        }
+        EXPECT_EQ(grids, styles);
+    }
 }
