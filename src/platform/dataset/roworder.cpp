@@ -81,10 +81,8 @@ QString TRowOrder::SortValue::folded() const
     return out;
 }
 
-int TRowOrder::SortValue::compare(const SortValue &a, const SortValue &b)
+int TRowOrder::SortValue::compareOther(const SortValue &a, const SortValue &b)
 {
-    if (a.m_kind == Kind::Weights && b.m_kind == Kind::Weights)
-        return QStringView(a.m_text).compare(QStringView(b.m_text), Qt::CaseSensitive);
     if (a.m_kind != Kind::Other && b.m_kind != Kind::Other)
         return compareText(a.folded(), b.folded(), false);
     return compareValues(a.m_value, b.m_value, true);

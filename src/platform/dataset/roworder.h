@@ -6,7 +6,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace dataset {
@@ -70,12 +72,46 @@ private:
     public:
         explicit SortValue(QVariant value);
         /// As `compareValues` orders the values, without letter case.
-        static int compare(const SortValue &a, const SortValue &b);
+        static int compare(const SortValue &a, const SortValue &b)
+        {
+            if (a.m_kind == Kind::Weights && b.m_kind == Kind::Weights) {
+                if (a.m_head != b.m_head)
+                    return a.m_head < b.m_head ? -1 : 1;
+                return compareWeightsAfterHead(a.m_text, b.m_text);
+            }
+            return compareOther(a, b);
+        }
 
     private:
         enum class Kind : quint8 { Other, Weights, Folded };
         /// The folded letters of a text kept as weights.
         QString folded() const;
+        static int compareOther(const SortValue &a, const SortValue &b);
+        /// Compares weights whose first four units (or all, when shorter) are equal: four units at a time,
+        /// then by length.
+        static int compareWeightsAfterHead(QStringView a, QStringView b)
+        {
+            const char16_t *p = a.utf16();
+            const char16_t *q = b.utf16();
+            const qsizetype n = std::min(a.size(), b.size());
+            qsizetype i = std::min<qsizetype>(4, n);
+            for (; i + 4 <= n; i += 4) {
+                quint64 x;
+                quint64 y;
+                std::memcpy(&x, p + i, sizeof x);
+                std::memcpy(&y, q + i, sizeof y);
+                if (x == y)
+                    continue;
+                if constexpr (std::endian::native == std::endian::little)
+                    i += std::countr_zero(x ^ y) / 16; // the first unit that differs
+                break;
+            }
+            for (; i < n; ++i) {
+                if (p[i] != q[i])
+                    return p[i] < q[i] ? -1 : 1;
+            }
+            return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+        }
 
         QVariant m_value;
         QString m_text;     // a text's weights or folded letters

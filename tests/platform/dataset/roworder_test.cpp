@@ -87,17 +87,24 @@ TEST(RowOrderSort, RowsAlreadyInOrderStayAsTheyAre)
 TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
 {
     // Names in several alphabets and cases (Ё right after Е), repeated, with Nulls, numbers and amounts
-    // that decide between equal names, and short names or names alike in their first letters; the order must
-    // be the one `compareValues` gives, stably, by the name alone (either way) and by the name then the amount.
+    // that decide between equal names, short names, names alike in their first letters, and long names that
+    // first differ further on (in a letter's high byte only, too); the order must be the one `compareValues`
+    // gives, stably, by the name alone (either way) and by the name then the amount.
     const QVariant names[] = {u"ёлка"_s,   u"Елена"_s,        u"Жанна"_s,      u"ЕЛЕНА"_s,  u"Ёлка"_s,    u"ÄRGER"_s,
                               u"ärger"_s,  u"Zeta"_s,         u"alpha"_s,      u"ALPHA"_s,  u"Ωmega"_s,   u"ωMEGA"_s,
                               u""_s,       QVariant(),        u"жук"_s,        u"ЯБЛОКО"_s, u"е\uFFFF"_s, u"Ё\uFFFE"_s,
                               u"\uFFFF"_s, u"\uFFFE\uFFFE"_s, u"\U0001F600"_s, u"\uFF21"_s, u"ＡＢ"_s,    u"ab"_s,
                               u"ab\0"_s,   u"ab\u0001"_s,     u"Ab\0c"_s,      u"abcd"_s,   u"ABCDe"_s,   u"abcc"_s,
                               u"ж"_s,      u"Жан"_s};
+    const QVariant longNames[] = {
+        u"Иванов Пётр 12"_s, u"иванов ПЕТР 120"_s,  u"ИВАНОВ петр 12"_s,  u"Иванова Анна"_s, u"abcdefgh"_s,
+        u"abcdefgH"_s,       u"abcdefgi"_s,         u"abcdefg\u0161"_s,   u"abcdefga"_s,     u"abcd\u0101fgh"_s,
+        u"abcd\u0001fgh"_s,  u"abcdefghijklmnoq"_s, u"ABCDEFGHIJKLMNOP"_s};
+    std::vector<QVariant> allNames(std::begin(names), std::end(names));
+    allNames.insert(allNames.end(), std::begin(longNames), std::end(longNames));
     std::vector<Row> rows;
     for (int i = 0; i < 600; ++i)
-        rows.push_back({i, names[(i * 7) % std::size(names)], (i * 13) % 5});
+        rows.push_back({i, allNames[(i * 7) % allNames.size()], (i * 13) % 5});
     const std::vector<bool> keySets[] = {{false, true}, {false}, {true}};
     for (const std::vector<bool> &descending : keySets) {
         SCOPED_TRACE(descending.size() == 2 ? "name, amount descending" : descending[0] ? "name descending" : "name");
