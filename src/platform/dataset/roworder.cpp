@@ -1,5 +1,7 @@
 #include "platform/dataset/roworder.h"
 
+#include "platform/base/utf8text.h"
+
 #include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,56 +38,159 @@ namespace {
 constexpr char16_t kYo = 0x0451;      // ё, sorted right after е
 constexpr char16_t kAfterYe = 0x0436; // the unit after е, which ё takes; the units from it up move one up
 
+/// A unit with its letter case folded as `compareText` folds it (each unit alone).
+inline char16_t foldUnit(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+    if (u >= 0x0410 && u <= 0x042F) // А-Я
+        return char16_t(u + 0x20);
+    if (u < 0x0430 || u > 0x045F) // а-я and the small letters after them are folded already
+        return QChar(u).toLower().unicode();
+    return u;
+}
+
+/// The weight of a folded unit other than U+FFFF.
+inline char16_t weightOf(char16_t folded)
+{
+    return folded == kYo ? kAfterYe : (folded >= kAfterYe ? char16_t(folded + 1) : folded);
+}
+
 } // namespace
 
-TRowOrder::SortValue::SortValue(QVariant value) : m_value(std::move(value))
+TRowOrder::SortValue::SortValue(Input input, std::vector<char16_t> &weights) : m_input(std::move(input))
 {
-    if (m_value.typeId() != QMetaType::QString)
-        return;
-    m_text = m_value.toString();
-    m_kind = Kind::Weights;
-    char16_t *out = reinterpret_cast<char16_t *>(m_text.data());
-    const qsizetype n = m_text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t u = out[i];
-        if (u < 0x80)
-            u = u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
-        else if (u >= 0x0410 && u <= 0x042F) // А-Я
-            u = char16_t(u + 0x20);
-        else if (u < 0x0430 || u > 0x045F) // а-я and the small letters after them are folded already
-            u = QChar(u).toLower().unicode();
+    if (m_input.IsStored) {
+        const QByteArrayView bytes = m_input.Stored;
+        if (m_input.Utf16)
+            prepare(QStringView(reinterpret_cast<const char16_t *>(bytes.data()), bytes.size() / 2), weights);
+        else if (!prepareUtf8(bytes, weights))
+            prepare(utf8Text(bytes), weights);
+    } else if (m_input.Value.typeId() == QMetaType::QString) {
+        prepare(m_input.Value.toString(), weights);
+    }
+}
+
+void TRowOrder::SortValue::prepare(QStringView text, std::vector<char16_t> &weights)
+{
+    m_start = weights.size();
+    m_size = text.size();
+    weights.resize(m_start + size_t(m_size));
+    char16_t *out = weights.data() + m_start;
+    const char16_t *in = text.utf16();
+    for (qsizetype i = 0; i < m_size; ++i) {
+        const char16_t u = foldUnit(in[i]);
         if (u == 0xFFFF) {
             m_kind = Kind::Folded;
-            m_text = m_value.toString();
-            for (QChar &c : m_text)
-                c = c.toLower(); // as `compareText` folds: each unit alone
+            for (qsizetype j = 0; j < m_size; ++j)
+                out[j] = QChar(in[j]).toLower().unicode(); // as `compareText` folds: each unit alone
             return;
         }
-        out[i] = u == kYo ? kAfterYe : (u >= kAfterYe ? char16_t(u + 1) : u);
+        out[i] = weightOf(u);
     }
+    m_kind = Kind::Weights;
+    setHead(out);
+}
+
+bool TRowOrder::SortValue::prepareUtf8(QByteArrayView bytes, std::vector<char16_t> &weights)
+{
+    // Valid UTF-8 decodes one way only, so these units are the ones `utf8Text` gives.
+    const size_t start = weights.size();
+    weights.resize(start + size_t(bytes.size())); // no more units than bytes
+    char16_t *const first = weights.data() + start;
+    char16_t *out = first;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *const end = p + bytes.size();
+    const auto continuation = [&](qsizetype n) {
+        if (end - p <= n)
+            return false;
+        for (qsizetype i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        return true;
+    };
+    bool valid = true;
+    while (p < end && valid) {
+        const uint c = *p;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            *out++ = weightOf(foldUnit(char16_t(c)));
+            ++p;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && continuation(1)) {
+            cp = (c & 0x1F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && continuation(2)) {
+            cp = (c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            p += 3;
+            valid = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+        } else if (c >= 0xF0 && c <= 0xF4 && continuation(3)) {
+            cp = (c & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            p += 4;
+            valid = cp >= 0x10000 && cp <= 0x10FFFF;
+        } else {
+            valid = false;
+        }
+        valid = valid && (cp & 0xFFFE) != 0xFFFE && !(cp >= 0xFDD0 && cp <= 0xFDEF); // noncharacters
+        if (!valid)
+            break;
+        if (cp < 0x10000) {
+            *out++ = weightOf(foldUnit(char16_t(cp)));
+        } else {
+            *out++ = weightOf(foldUnit(QChar::highSurrogate(cp)));
+            *out++ = weightOf(foldUnit(QChar::lowSurrogate(cp)));
+        }
+    }
+    if (!valid) {
+        weights.resize(start);
+        return false;
+    }
+    m_start = start;
+    m_size = out - first;
+    weights.resize(start + size_t(m_size));
+    m_kind = Kind::Weights;
+    setHead(weights.data() + start);
+    return true;
+}
+
+void TRowOrder::SortValue::setHead(const char16_t *w)
+{
     // Texts whose heads differ compare as their heads do; padding with 0, the lowest unit, keeps that true
     // for texts shorter than four units.
     for (qsizetype i = 0; i < 4; ++i)
-        m_head = (m_head << 16) | (i < n ? quint64(out[i]) : 0);
+        m_head = (m_head << 16) | (i < m_size ? quint64(w[i]) : 0);
 }
 
-QString TRowOrder::SortValue::folded() const
+QString TRowOrder::SortValue::folded(const char16_t *weights) const
 {
-    if (m_kind != Kind::Weights)
-        return m_text;
-    QString out = m_text;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        c = QChar(u == kAfterYe ? kYo : (u > kAfterYe ? char16_t(u - 1) : u));
+    QString out(m_size, Qt::Uninitialized);
+    const char16_t *w = weights + m_start;
+    for (qsizetype i = 0; i < m_size; ++i) {
+        const char16_t u = w[i];
+        out[i] = QChar(m_kind == Kind::Folded ? u : (u == kAfterYe ? kYo : (u > kAfterYe ? char16_t(u - 1) : u)));
     }
     return out;
 }
 
-int TRowOrder::SortValue::compareOther(const SortValue &a, const SortValue &b)
+QVariant TRowOrder::SortValue::value() const
+{
+    if (!m_input.IsStored)
+        return m_input.Value;
+    const QByteArrayView bytes = m_input.Stored;
+    if (m_input.Utf16)
+        return QString(reinterpret_cast<const QChar *>(bytes.data()), bytes.size() / 2);
+    return utf8Text(bytes);
+}
+
+int TRowOrder::SortValue::compareOther(const SortValue &a, const SortValue &b, const char16_t *wa, const char16_t *wb)
 {
     if (a.m_kind != Kind::Other && b.m_kind != Kind::Other)
-        return compareText(a.folded(), b.folded(), false);
-    return compareValues(a.m_value, b.m_value, true);
+        return compareText(a.folded(wa), b.folded(wb), false);
+    if (a.isNull() || b.isNull()) // Null first, as `compareValues` has it
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    return compareValues(a.value(), b.value(), true);
 }
 
 } // namespace dataset

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/fieldvalue.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -24,35 +25,59 @@ public:
         bool Descending = false;
     };
 
+    /// A key's value as a reader hands it to the sort: a value, or a text as the bytes its store keeps
+    /// (UTF-8, or UTF-16), which must stay valid until the sort returns. Such a text sorts as the value
+    /// read from the store would (`utf8Text` of the bytes).
+    struct Input
+    {
+        Input(QVariant value = {}) : Value(std::move(value)) {} // implicit: a value is an input as it is
+        static Input storedText(QByteArrayView bytes, bool utf16)
+        {
+            Input in;
+            in.Stored = bytes;
+            in.IsStored = true;
+            in.Utf16 = utf16;
+            return in;
+        }
+
+        QVariant Value;
+        QByteArrayView Stored;
+        bool IsStored = false;
+        bool Utf16 = false;
+    };
+
     /// Reads "Nm; [Dt] DESC, N ASC": keys split at ';' or ',', an ASC or DESC last word is the direction
     /// (case does not matter), anything else is part of the name.
     static std::vector<Key> Parse(const QString &sortedFields);
 
     /// Sorts `rows` stably by the keys, `descending[k]` telling key k's direction and `valueOf(row, k)` its
-    /// value (texts compare without letter case). Rows already in order cost one pass and stay; other rows
-    /// have their keys read and prepared once each, then sorted.
+    /// value (an `Input`; texts compare without letter case). Rows already in order cost one pass and stay;
+    /// other rows have their keys read and prepared once each, then sorted.
     template<class Row, class ValueOf>
     static void Sort(std::vector<Row> &rows, const std::vector<bool> &descending, ValueOf valueOf)
     {
         const size_t keys = descending.size();
         if (keys == 0 || rows.size() < 2 || inOrder(rows, descending, valueOf))
             return;
+        std::vector<char16_t> weights;
         std::vector<SortValue> values;
         values.reserve(rows.size() * keys);
         for (const Row &row : rows) {
             for (size_t k = 0; k < keys; ++k)
-                values.emplace_back(valueOf(row, k));
+                values.emplace_back(valueOf(row, k), weights);
         }
+        const char16_t *w = weights.data();
         std::vector<size_t> order(rows.size());
         for (size_t j = 0; j < order.size(); ++j)
             order[j] = j;
         if (keys == 1) {
             const int sign = descending[0] ? -1 : 1;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](size_t a, size_t b) { return sign * SortValue::compare(values[a], values[b]) < 0; });
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return sign * SortValue::compare(values[a], values[b], w) < 0;
+            });
         } else {
             std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                return before(&values[a * keys], &values[b * keys], descending) < 0;
+                return before(&values[a * keys], &values[b * keys], w, w, descending) < 0;
             });
         }
         values = {};
@@ -64,36 +89,49 @@ public:
     }
 
 private:
-    /// A key as the sort compares it. A text becomes one code unit per letter, letter case folded and ordered
-    /// so that comparing the code units orders as `compareText` does (Ё right after Е); a text holding
-    /// U+FFFF, which leaves no unit above it, keeps its folded letters and is compared by `compareText`.
+    /// A key as the sort compares it. A text's weights go to a buffer the sort keeps for all keys: one code
+    /// unit per letter, letter case folded and ordered so that comparing the code units orders as
+    /// `compareText` does (Ё right after Е); a text holding U+FFFF, which leaves no unit above it, keeps its
+    /// folded letters there instead and is compared by `compareText`.
     class SortValue
     {
     public:
-        explicit SortValue(QVariant value);
-        /// As `compareValues` orders the values, without letter case.
-        static int compare(const SortValue &a, const SortValue &b)
+        SortValue(Input input, std::vector<char16_t> &weights);
+        /// As `compareValues` orders the values, without letter case; `wa` and `wb` are the buffers holding
+        /// the weights of `a` and `b`.
+        static int compare(const SortValue &a, const SortValue &b, const char16_t *wa, const char16_t *wb)
         {
             if (a.m_kind == Kind::Weights && b.m_kind == Kind::Weights) {
                 if (a.m_head != b.m_head)
                     return a.m_head < b.m_head ? -1 : 1;
-                return compareWeightsAfterHead(a.m_text, b.m_text);
+                return compareWeightsAfterHead(wa + a.m_start, a.m_size, wb + b.m_start, b.m_size);
             }
-            return compareOther(a, b);
+            return compareOther(a, b, wa, wb);
+        }
+        static int compare(const SortValue &a, const SortValue &b, const char16_t *weights)
+        {
+            return compare(a, b, weights, weights);
         }
 
     private:
         enum class Kind : quint8 { Other, Weights, Folded };
-        /// The folded letters of a text kept as weights.
-        QString folded() const;
-        static int compareOther(const SortValue &a, const SortValue &b);
+        /// Weights of `text`, or its folded letters when it holds U+FFFF.
+        void prepare(QStringView text, std::vector<char16_t> &weights);
+        /// Weights of valid UTF-8 straight from its bytes; false (nothing kept) for bytes that are not, or
+        /// that hold U+FFFF or another noncharacter, which are left to `utf8Text`.
+        bool prepareUtf8(QByteArrayView bytes, std::vector<char16_t> &weights);
+        void setHead(const char16_t *w);
+        /// The folded letters of a text.
+        QString folded(const char16_t *weights) const;
+        /// The value as the reader would have read it.
+        QVariant value() const;
+        bool isNull() const { return m_kind == Kind::Other && !m_input.IsStored && !m_input.Value.isValid(); }
+        static int compareOther(const SortValue &a, const SortValue &b, const char16_t *wa, const char16_t *wb);
         /// Compares weights whose first four units (or all, when shorter) are equal: four units at a time,
         /// then by length.
-        static int compareWeightsAfterHead(QStringView a, QStringView b)
+        static int compareWeightsAfterHead(const char16_t *p, qsizetype na, const char16_t *q, qsizetype nb)
         {
-            const char16_t *p = a.utf16();
-            const char16_t *q = b.utf16();
-            const qsizetype n = std::min(a.size(), b.size());
+            const qsizetype n = std::min(na, nb);
             qsizetype i = std::min<qsizetype>(4, n);
             for (; i + 4 <= n; i += 4) {
                 quint64 x;
@@ -110,20 +148,22 @@ private:
                 if (p[i] != q[i])
                     return p[i] < q[i] ? -1 : 1;
             }
-            return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+            return na == nb ? 0 : (na < nb ? -1 : 1);
         }
 
-        QVariant m_value;
-        QString m_text;     // a text's weights or folded letters
-        quint64 m_head = 0; // the first four weights, the first highest, 0 past the end
+        Input m_input;
+        quint64 m_head = 0;   // the first four weights, the first highest, 0 past the end
+        size_t m_start = 0;   // a text's weights or folded letters in the buffer
+        qsizetype m_size = 0; // their units
         Kind m_kind = Kind::Other;
     };
 
     /// Negative when keys `a` come before keys `b` in the order, positive when after, 0 when equal.
-    static int before(const SortValue *a, const SortValue *b, const std::vector<bool> &descending)
+    static int before(const SortValue *a, const SortValue *b, const char16_t *wa, const char16_t *wb,
+                      const std::vector<bool> &descending)
     {
         for (size_t k = 0; k < descending.size(); ++k) {
-            const int c = SortValue::compare(a[k], b[k]);
+            const int c = SortValue::compare(a[k], b[k], wa, wb);
             if (c != 0)
                 return descending[k] ? -c : c;
         }
@@ -137,15 +177,21 @@ private:
         const size_t keys = descending.size();
         std::vector<SortValue> previous;
         std::vector<SortValue> current;
+        std::vector<char16_t> previousWeights;
+        std::vector<char16_t> currentWeights;
         previous.reserve(keys);
         current.reserve(keys);
         for (size_t row = 0; row < rows.size(); ++row) {
             current.clear();
+            currentWeights.clear();
             for (size_t k = 0; k < keys; ++k)
-                current.emplace_back(valueOf(rows[row], k));
-            if (row > 0 && before(current.data(), previous.data(), descending) < 0)
+                current.emplace_back(valueOf(rows[row], k), currentWeights);
+            if (row > 0
+                && before(current.data(), previous.data(), currentWeights.data(), previousWeights.data(), descending)
+                       < 0)
                 return false;
             std::swap(previous, current);
+            std::swap(previousWeights, currentWeights);
         }
         return true;
     }

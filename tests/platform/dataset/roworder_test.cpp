@@ -1,5 +1,7 @@
 #include "platform/dataset/roworder.h"
 
+#include "platform/base/utf8text.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -123,6 +125,89 @@ TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
         });
         EXPECT_EQ(ids(sorted), ids(expected));
         EXPECT_LE(reads, int(2 * descending.size() * 600)); // the check for order, then each key once
+    }
+}
+
+// Texts handed over as the bytes a store keeps sort as their decoded values do: valid UTF-8 of several
+// alphabets and cases, a leading U+FEFF, four-byte letters, and bytes that are no valid UTF-8 or hold
+// noncharacters (decoded with replacement characters, as a read does); UTF-16 bytes too, with Nulls and a
+// number among them. The decoded values, handed over as values, must sort the same way.
+TEST(RowOrderSort, StoredTextsSortAsTheirDecodedValues)
+{
+    const QByteArray utf8[] = {
+        "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB8\xD0\xBD 2",  // Ёлкин 2
+        "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB8\xD0\xBD 10", // ёлкин 10
+        "\xD0\x95\xD0\xBB\xD0\xBA\xD0\xB8\xD0\xBD",    // Елкин
+        "\xD0\xB5\xD0\xBB\xD0\xBA\xD0\xB0",            // елка
+        "Smith 7",
+        "smith 7",
+        "SMITH 70",
+        "\xC5\xA0imek",
+        "\xC5\xA1IMEK 1",
+        "12",
+        "2",
+        "",
+        "\xEF\xBB\xBF"
+        "Anna",
+        "anna",
+        "\xF0\x9F\x98\x80 x",
+        "\xF0\x9F\x98\x81",
+        "\xEF\xBF\xBF",
+        "\xEF\xBF\xBE",
+        "\xEF\xB7\x90",
+        QByteArray("a\0b", 3),
+        "\xD0",
+        "\xC0\x80",
+        "\xE0\x80\x80",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "A\xFF"
+        "B",
+        "a\x80",
+        "\xF0\x9F\x98",
+        "Abcdefgh\xD0",
+        "abcdefgh",
+    };
+    const QString utf16[] = {u"Ёлкин 3"_s, u"ёлкин 3"_s, QString(QChar(0xD83D)), u"a\uFFFF"_s, u"z"_s};
+    struct Case
+    {
+        QVariant value;
+        QByteArray bytes; // a text's, kept alive for its stored input
+        bool isUtf16 = false;
+    };
+    std::vector<Case> cases;
+    for (const QByteArray &b : utf8)
+        cases.push_back({utf8Text(b), b});
+    for (const QString &t : utf16)
+        cases.push_back({t, QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2), true});
+    cases.push_back({QVariant()});
+    cases.push_back({12});
+    const auto storedOf = [](const Case &c) {
+        return c.value.typeId() == QMetaType::QString ? TRowOrder::Input::storedText(c.bytes, c.isUtf16)
+                                                      : TRowOrder::Input(c.value);
+    };
+    std::vector<std::pair<int, size_t>> rows; // id, case
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({i, size_t(i) * 11 % cases.size()});
+    const auto ids = [](const std::vector<std::pair<int, size_t>> &r) {
+        std::vector<int> out;
+        for (const auto &[id, c] : r)
+            out.push_back(id);
+        return out;
+    };
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        auto expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto &a, const auto &b) {
+            const int c = dataset::compareValues(cases[a.second].value, cases[b.second].value, true);
+            return descending ? c > 0 : c < 0;
+        });
+        auto stored = rows;
+        TRowOrder::Sort(stored, {descending}, [&](const auto &r, size_t) { return storedOf(cases[r.second]); });
+        EXPECT_EQ(ids(stored), ids(expected));
+        auto values = rows;
+        TRowOrder::Sort(values, {descending}, [&](const auto &r, size_t) { return cases[r.second].value; });
+        EXPECT_EQ(ids(values), ids(expected));
     }
 }
 
