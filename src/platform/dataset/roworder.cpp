@@ -58,7 +58,7 @@ inline char16_t weightOf(char16_t folded)
 
 } // namespace
 
-TRowOrder::SortValue::SortValue(Input input, std::vector<char16_t> &weights) : m_input(std::move(input))
+TRowOrder::SortValue::SortValue(Input input, Weights &weights) : m_input(std::move(input))
 {
     if (m_input.IsStored) {
         const QByteArrayView bytes = m_input.Stored;
@@ -71,12 +71,11 @@ TRowOrder::SortValue::SortValue(Input input, std::vector<char16_t> &weights) : m
     }
 }
 
-void TRowOrder::SortValue::prepare(QStringView text, std::vector<char16_t> &weights)
+void TRowOrder::SortValue::prepare(QStringView text, Weights &weights)
 {
-    m_start = weights.size();
     m_size = text.size();
-    weights.resize(m_start + size_t(m_size));
-    char16_t *out = weights.data() + m_start;
+    char16_t *out = weights.room(size_t(m_size));
+    m_start = weights.take(size_t(m_size));
     const char16_t *in = text.utf16();
     for (qsizetype i = 0; i < m_size; ++i) {
         const char16_t u = foldUnit(in[i]);
@@ -92,12 +91,10 @@ void TRowOrder::SortValue::prepare(QStringView text, std::vector<char16_t> &weig
     setHead(out);
 }
 
-bool TRowOrder::SortValue::prepareUtf8(QByteArrayView bytes, std::vector<char16_t> &weights)
+bool TRowOrder::SortValue::prepareUtf8(QByteArrayView bytes, Weights &weights)
 {
     // Valid UTF-8 decodes one way only, so these units are the ones `utf8Text` gives.
-    const size_t start = weights.size();
-    weights.resize(start + size_t(bytes.size())); // no more units than bytes
-    char16_t *const first = weights.data() + start;
+    char16_t *const first = weights.room(size_t(bytes.size())); // no more units than bytes
     char16_t *out = first;
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const uchar *const end = p + bytes.size();
@@ -110,15 +107,15 @@ bool TRowOrder::SortValue::prepareUtf8(QByteArrayView bytes, std::vector<char16_
         }
         return true;
     };
-    bool valid = true;
-    while (p < end && valid) {
+    while (p < end) {
         const uint c = *p;
-        char32_t cp = 0;
         if (c < 0x80) {
             *out++ = weightOf(foldUnit(char16_t(c)));
             ++p;
             continue;
         }
+        char32_t cp = 0;
+        bool valid = true;
         if (c >= 0xC2 && c <= 0xDF && continuation(1)) {
             cp = (c & 0x1F) << 6 | (p[1] & 0x3F);
             p += 2;
@@ -133,9 +130,8 @@ bool TRowOrder::SortValue::prepareUtf8(QByteArrayView bytes, std::vector<char16_
         } else {
             valid = false;
         }
-        valid = valid && (cp & 0xFFFE) != 0xFFFE && !(cp >= 0xFDD0 && cp <= 0xFDEF); // noncharacters
-        if (!valid)
-            break;
+        if (!valid || (cp & 0xFFFE) == 0xFFFE || (cp >= 0xFDD0 && cp <= 0xFDEF)) // noncharacters too
+            return false;
         if (cp < 0x10000) {
             *out++ = weightOf(foldUnit(char16_t(cp)));
         } else {
@@ -143,15 +139,10 @@ bool TRowOrder::SortValue::prepareUtf8(QByteArrayView bytes, std::vector<char16_
             *out++ = weightOf(foldUnit(QChar::lowSurrogate(cp)));
         }
     }
-    if (!valid) {
-        weights.resize(start);
-        return false;
-    }
-    m_start = start;
     m_size = out - first;
-    weights.resize(start + size_t(m_size));
+    m_start = weights.take(size_t(m_size));
     m_kind = Kind::Weights;
-    setHead(weights.data() + start);
+    setHead(first);
     return true;
 }
 
@@ -159,6 +150,10 @@ void TRowOrder::SortValue::setHead(const char16_t *w)
 {
     // Texts whose heads differ compare as their heads do; padding with 0, the lowest unit, keeps that true
     // for texts shorter than four units.
+    if (m_size >= 4) {
+        m_head = quint64(w[0]) << 48 | quint64(w[1]) << 32 | quint64(w[2]) << 16 | w[3];
+        return;
+    }
     for (qsizetype i = 0; i < 4; ++i)
         m_head = (m_head << 16) | (i < m_size ? quint64(w[i]) : 0);
 }

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace dataset {
@@ -59,7 +60,7 @@ public:
         const size_t keys = descending.size();
         if (keys == 0 || rows.size() < 2 || inOrder(rows, descending, valueOf))
             return;
-        std::vector<char16_t> weights;
+        Weights weights;
         std::vector<SortValue> values;
         values.reserve(rows.size() * keys);
         for (const Row &row : rows) {
@@ -89,6 +90,27 @@ public:
     }
 
 private:
+    /// The weights of a sort's text keys, back to back.
+    class Weights
+    {
+    public:
+        /// Room for `n` more units after those taken.
+        char16_t *room(size_t n)
+        {
+            if (m_units.size() < m_used + n)
+                m_units.resize(std::max(m_units.size() * 2, m_used + n));
+            return m_units.data() + m_used;
+        }
+        /// Takes `n` units of the room; returns where they start.
+        size_t take(size_t n) { return std::exchange(m_used, m_used + n); }
+        void clear() { m_used = 0; }
+        const char16_t *data() const { return m_units.data(); }
+
+    private:
+        std::vector<char16_t> m_units; // as many as there is room for
+        size_t m_used = 0;
+    };
+
     /// A key as the sort compares it. A text's weights go to a buffer the sort keeps for all keys: one code
     /// unit per letter, letter case folded and ordered so that comparing the code units orders as
     /// `compareText` does (Ё right after Е); a text holding U+FFFF, which leaves no unit above it, keeps its
@@ -96,7 +118,7 @@ private:
     class SortValue
     {
     public:
-        SortValue(Input input, std::vector<char16_t> &weights);
+        SortValue(Input input, Weights &weights);
         /// As `compareValues` orders the values, without letter case; `wa` and `wb` are the buffers holding
         /// the weights of `a` and `b`.
         static int compare(const SortValue &a, const SortValue &b, const char16_t *wa, const char16_t *wb)
@@ -116,10 +138,10 @@ private:
     private:
         enum class Kind : quint8 { Other, Weights, Folded };
         /// Weights of `text`, or its folded letters when it holds U+FFFF.
-        void prepare(QStringView text, std::vector<char16_t> &weights);
+        void prepare(QStringView text, Weights &weights);
         /// Weights of valid UTF-8 straight from its bytes; false (nothing kept) for bytes that are not, or
         /// that hold U+FFFF or another noncharacter, which are left to `utf8Text`.
-        bool prepareUtf8(QByteArrayView bytes, std::vector<char16_t> &weights);
+        bool prepareUtf8(QByteArrayView bytes, Weights &weights);
         void setHead(const char16_t *w);
         /// The folded letters of a text.
         QString folded(const char16_t *weights) const;
@@ -177,8 +199,8 @@ private:
         const size_t keys = descending.size();
         std::vector<SortValue> previous;
         std::vector<SortValue> current;
-        std::vector<char16_t> previousWeights;
-        std::vector<char16_t> currentWeights;
+        Weights previousWeights;
+        Weights currentWeights;
         previous.reserve(keys);
         current.reserve(keys);
         for (size_t row = 0; row < rows.size(); ++row) {
