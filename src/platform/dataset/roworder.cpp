@@ -58,36 +58,36 @@ inline char16_t weightOf(char16_t folded)
 
 } // namespace
 
-TRowOrder::SortValue::SortValue(Input input, Weights &weights) : m_input(std::move(input))
+TRowOrder::SortValue::SortValue(const Input &input, Weights &weights)
 {
-    if (m_input.IsStored) {
-        const QByteArrayView bytes = m_input.Stored;
-        if (m_input.Utf16)
+    if (input.IsStored) {
+        const QByteArrayView bytes = input.Stored;
+        if (input.Utf16)
             prepare(QStringView(reinterpret_cast<const char16_t *>(bytes.data()), bytes.size() / 2), weights);
         else if (!prepareUtf8(bytes, weights))
             prepare(utf8Text(bytes), weights);
-    } else if (m_input.Value.typeId() == QMetaType::QString) {
-        prepare(m_input.Value.toString(), weights);
+    } else if (input.Value.typeId() == QMetaType::QString) {
+        prepare(input.Value.toString(), weights);
     }
 }
 
 void TRowOrder::SortValue::prepare(QStringView text, Weights &weights)
 {
-    m_size = text.size();
-    char16_t *out = weights.room(size_t(m_size));
-    m_start = weights.take(size_t(m_size));
+    Size = text.size();
+    char16_t *out = weights.room(size_t(Size));
+    Start = weights.take(size_t(Size));
     const char16_t *in = text.utf16();
-    for (qsizetype i = 0; i < m_size; ++i) {
+    for (qsizetype i = 0; i < Size; ++i) {
         const char16_t u = foldUnit(in[i]);
         if (u == 0xFFFF) {
-            m_kind = Kind::Folded;
-            for (qsizetype j = 0; j < m_size; ++j)
+            Kind = KeyKind::Folded;
+            for (qsizetype j = 0; j < Size; ++j)
                 out[j] = QChar(in[j]).toLower().unicode(); // as `compareText` folds: each unit alone
             return;
         }
         out[i] = weightOf(u);
     }
-    m_kind = Kind::Weights;
+    Kind = KeyKind::Weights;
     setHead(out);
 }
 
@@ -139,9 +139,9 @@ bool TRowOrder::SortValue::prepareUtf8(QByteArrayView bytes, Weights &weights)
             *out++ = weightOf(foldUnit(QChar::lowSurrogate(cp)));
         }
     }
-    m_size = out - first;
-    m_start = weights.take(size_t(m_size));
-    m_kind = Kind::Weights;
+    Size = out - first;
+    Start = weights.take(size_t(Size));
+    Kind = KeyKind::Weights;
     setHead(first);
     return true;
 }
@@ -150,42 +150,46 @@ void TRowOrder::SortValue::setHead(const char16_t *w)
 {
     // Texts whose heads differ compare as their heads do; padding with 0, the lowest unit, keeps that true
     // for texts shorter than four units.
-    if (m_size >= 4) {
-        m_head = quint64(w[0]) << 48 | quint64(w[1]) << 32 | quint64(w[2]) << 16 | w[3];
+    if (Size >= 4) {
+        Head = quint64(w[0]) << 48 | quint64(w[1]) << 32 | quint64(w[2]) << 16 | w[3];
         return;
     }
     for (qsizetype i = 0; i < 4; ++i)
-        m_head = (m_head << 16) | (i < m_size ? quint64(w[i]) : 0);
+        Head = (Head << 16) | (i < Size ? quint64(w[i]) : 0);
 }
 
 QString TRowOrder::SortValue::folded(const char16_t *weights) const
 {
-    QString out(m_size, Qt::Uninitialized);
-    const char16_t *w = weights + m_start;
-    for (qsizetype i = 0; i < m_size; ++i) {
+    QString out(Size, Qt::Uninitialized);
+    const char16_t *w = weights + Start;
+    for (qsizetype i = 0; i < Size; ++i) {
         const char16_t u = w[i];
-        out[i] = QChar(m_kind == Kind::Folded ? u : (u == kAfterYe ? kYo : (u > kAfterYe ? char16_t(u - 1) : u)));
+        out[i] = QChar(Kind == KeyKind::Folded ? u : (u == kAfterYe ? kYo : (u > kAfterYe ? char16_t(u - 1) : u)));
     }
     return out;
 }
 
-QVariant TRowOrder::SortValue::value() const
+QVariant TRowOrder::SortValue::value(const Input &input)
 {
-    if (!m_input.IsStored)
-        return m_input.Value;
-    const QByteArrayView bytes = m_input.Stored;
-    if (m_input.Utf16)
+    if (!input.IsStored)
+        return input.Value;
+    const QByteArrayView bytes = input.Stored;
+    if (input.Utf16)
         return QString(reinterpret_cast<const QChar *>(bytes.data()), bytes.size() / 2);
     return utf8Text(bytes);
 }
 
-int TRowOrder::SortValue::compareOther(const SortValue &a, const SortValue &b, const char16_t *wa, const char16_t *wb)
+int TRowOrder::Keys::compareOther(const Keys &a, size_t i, const Keys &b, size_t j)
 {
-    if (a.m_kind != Kind::Other && b.m_kind != Kind::Other)
-        return compareText(a.folded(wa), b.folded(wb), false);
-    if (a.isNull() || b.isNull()) // Null first, as `compareValues` has it
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    return compareValues(a.value(), b.value(), true);
+    const SortValue &x = a.m_values[i];
+    const SortValue &y = b.m_values[j];
+    if (x.Kind != SortValue::KeyKind::Other && y.Kind != SortValue::KeyKind::Other)
+        return compareText(x.folded(a.m_weights.data()), y.folded(b.m_weights.data()), false);
+    const Input &u = a.m_inputs[i];
+    const Input &v = b.m_inputs[j];
+    if (SortValue::isNull(u) || SortValue::isNull(v)) // Null first, as `compareValues` has it
+        return SortValue::isNull(u) == SortValue::isNull(v) ? 0 : (SortValue::isNull(u) ? -1 : 1);
+    return compareValues(SortValue::value(u), SortValue::value(v), true);
 }
 
 } // namespace dataset

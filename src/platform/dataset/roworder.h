@@ -60,28 +60,25 @@ public:
         const size_t keys = descending.size();
         if (keys == 0 || rows.size() < 2 || inOrder(rows, descending, valueOf))
             return;
-        Weights weights;
-        std::vector<SortValue> values;
-        values.reserve(rows.size() * keys);
+        Keys prepared;
+        prepared.reserve(rows.size() * keys);
         for (const Row &row : rows) {
             for (size_t k = 0; k < keys; ++k)
-                values.emplace_back(valueOf(row, k), weights);
+                prepared.add(valueOf(row, k));
         }
-        const char16_t *w = weights.data();
         std::vector<size_t> order(rows.size());
         for (size_t j = 0; j < order.size(); ++j)
             order[j] = j;
         if (keys == 1) {
             const int sign = descending[0] ? -1 : 1;
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                return sign * SortValue::compare(values[a], values[b], w) < 0;
-            });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return sign * Keys::compare(prepared, a, prepared, b) < 0; });
         } else {
             std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                return before(&values[a * keys], &values[b * keys], w, w, descending) < 0;
+                return before(prepared, a * keys, prepared, b * keys, descending) < 0;
             });
         }
-        values = {};
+        prepared = {};
         std::vector<Row> sorted;
         sorted.reserve(rows.size());
         for (const size_t j : order)
@@ -111,44 +108,72 @@ private:
         size_t m_used = 0;
     };
 
-    /// A key as the sort compares it. A text's weights go to a buffer the sort keeps for all keys: one code
-    /// unit per letter, letter case folded and ordered so that comparing the code units orders as
-    /// `compareText` does (Ё right after Е); a text holding U+FFFF, which leaves no unit above it, keeps its
-    /// folded letters there instead and is compared by `compareText`.
+    /// A key as the sort compares it. A text's weights go to a buffer kept for all keys: one code unit per
+    /// letter, letter case folded and ordered so that comparing the code units orders as `compareText` does
+    /// (Ё right after Е); a text holding U+FFFF, which leaves no unit above it, keeps its folded letters there
+    /// instead and is compared by `compareText`.
     class SortValue
     {
     public:
-        SortValue(Input input, Weights &weights);
-        /// As `compareValues` orders the values, without letter case; `wa` and `wb` are the buffers holding
-        /// the weights of `a` and `b`.
-        static int compare(const SortValue &a, const SortValue &b, const char16_t *wa, const char16_t *wb)
-        {
-            if (a.m_kind == Kind::Weights && b.m_kind == Kind::Weights) {
-                if (a.m_head != b.m_head)
-                    return a.m_head < b.m_head ? -1 : 1;
-                return compareWeightsAfterHead(wa + a.m_start, a.m_size, wb + b.m_start, b.m_size);
-            }
-            return compareOther(a, b, wa, wb);
-        }
-        static int compare(const SortValue &a, const SortValue &b, const char16_t *weights)
-        {
-            return compare(a, b, weights, weights);
-        }
+        enum class KeyKind : quint8 { Other, Weights, Folded };
+
+        SortValue(const Input &input, Weights &weights);
+        /// The folded letters of a text.
+        QString folded(const char16_t *weights) const;
+        static bool isNull(const Input &input) { return !input.IsStored && !input.Value.isValid(); }
+        /// The value as the reader would have read it.
+        static QVariant value(const Input &input);
+
+        quint64 Head = 0;   // the first four weights, the first highest, 0 past the end
+        size_t Start = 0;   // a text's weights or folded letters in the buffer
+        qsizetype Size = 0; // their units
+        KeyKind Kind = KeyKind::Other;
 
     private:
-        enum class Kind : quint8 { Other, Weights, Folded };
         /// Weights of `text`, or its folded letters when it holds U+FFFF.
         void prepare(QStringView text, Weights &weights);
         /// Weights of valid UTF-8 straight from its bytes; false (nothing kept) for bytes that are not, or
         /// that hold U+FFFF or another noncharacter, which are left to `utf8Text`.
         bool prepareUtf8(QByteArrayView bytes, Weights &weights);
         void setHead(const char16_t *w);
-        /// The folded letters of a text.
-        QString folded(const char16_t *weights) const;
-        /// The value as the reader would have read it.
-        QVariant value() const;
-        bool isNull() const { return m_kind == Kind::Other && !m_input.IsStored && !m_input.Value.isValid(); }
-        static int compareOther(const SortValue &a, const SortValue &b, const char16_t *wa, const char16_t *wb);
+    };
+
+    /// The keys of rows, prepared: what comparisons read side by side, the inputs apart.
+    class Keys
+    {
+    public:
+        void reserve(size_t n)
+        {
+            m_values.reserve(n);
+            m_inputs.reserve(n);
+        }
+        void add(Input input)
+        {
+            m_values.emplace_back(input, m_weights);
+            m_inputs.push_back(std::move(input));
+        }
+        void clear()
+        {
+            m_values.clear();
+            m_inputs.clear();
+            m_weights.clear();
+        }
+        /// As `compareValues` orders key `i` of `a` and key `j` of `b`, without letter case.
+        static int compare(const Keys &a, size_t i, const Keys &b, size_t j)
+        {
+            const SortValue &x = a.m_values[i];
+            const SortValue &y = b.m_values[j];
+            if (x.Kind == SortValue::KeyKind::Weights && y.Kind == SortValue::KeyKind::Weights) {
+                if (x.Head != y.Head)
+                    return x.Head < y.Head ? -1 : 1;
+                return compareWeightsAfterHead(a.m_weights.data() + x.Start, x.Size, b.m_weights.data() + y.Start,
+                                               y.Size);
+            }
+            return compareOther(a, i, b, j);
+        }
+
+    private:
+        static int compareOther(const Keys &a, size_t i, const Keys &b, size_t j);
         /// Compares weights whose first four units (or all, when shorter) are equal: four units at a time,
         /// then by length.
         static int compareWeightsAfterHead(const char16_t *p, qsizetype na, const char16_t *q, qsizetype nb)
@@ -173,19 +198,17 @@ private:
             return na == nb ? 0 : (na < nb ? -1 : 1);
         }
 
-        Input m_input;
-        quint64 m_head = 0;   // the first four weights, the first highest, 0 past the end
-        size_t m_start = 0;   // a text's weights or folded letters in the buffer
-        qsizetype m_size = 0; // their units
-        Kind m_kind = Kind::Other;
+        std::vector<SortValue> m_values;
+        std::vector<Input> m_inputs;
+        Weights m_weights;
     };
 
-    /// Negative when keys `a` come before keys `b` in the order, positive when after, 0 when equal.
-    static int before(const SortValue *a, const SortValue *b, const char16_t *wa, const char16_t *wb,
-                      const std::vector<bool> &descending)
+    /// Negative when the keys of `a` from `i` come before those of `b` from `j` in the order, positive when
+    /// after, 0 when equal.
+    static int before(const Keys &a, size_t i, const Keys &b, size_t j, const std::vector<bool> &descending)
     {
         for (size_t k = 0; k < descending.size(); ++k) {
-            const int c = SortValue::compare(a[k], b[k], wa, wb);
+            const int c = Keys::compare(a, i + k, b, j + k);
             if (c != 0)
                 return descending[k] ? -c : c;
         }
@@ -197,23 +220,17 @@ private:
     static bool inOrder(const std::vector<Row> &rows, const std::vector<bool> &descending, ValueOf &valueOf)
     {
         const size_t keys = descending.size();
-        std::vector<SortValue> previous;
-        std::vector<SortValue> current;
-        Weights previousWeights;
-        Weights currentWeights;
+        Keys previous;
+        Keys current;
         previous.reserve(keys);
         current.reserve(keys);
         for (size_t row = 0; row < rows.size(); ++row) {
             current.clear();
-            currentWeights.clear();
             for (size_t k = 0; k < keys; ++k)
-                current.emplace_back(valueOf(rows[row], k), currentWeights);
-            if (row > 0
-                && before(current.data(), previous.data(), currentWeights.data(), previousWeights.data(), descending)
-                       < 0)
+                current.add(valueOf(rows[row], k));
+            if (row > 0 && before(current, 0, previous, 0, descending) < 0)
                 return false;
             std::swap(previous, current);
-            std::swap(previousWeights, currentWeights);
         }
         return true;
     }
