@@ -150,12 +150,15 @@ void TRowOrder::SortValue::setHead(const char16_t *w)
 {
     // Texts whose heads differ compare as their heads do; padding with 0, the lowest unit, keeps that true
     // for texts shorter than four units.
-    if (Size >= 4) {
+    if (Size >= 8) {
         Head = quint64(w[0]) << 48 | quint64(w[1]) << 32 | quint64(w[2]) << 16 | w[3];
+        Next = quint64(w[4]) << 48 | quint64(w[5]) << 32 | quint64(w[6]) << 16 | w[7];
         return;
     }
     for (qsizetype i = 0; i < 4; ++i)
         Head = (Head << 16) | (i < Size ? quint64(w[i]) : 0);
+    for (qsizetype i = 4; i < 8; ++i)
+        Next = (Next << 16) | (i < Size ? quint64(w[i]) : 0);
 }
 
 QString TRowOrder::SortValue::folded(const char16_t *weights) const

@@ -125,6 +125,7 @@ private:
         static QVariant value(const Input &input);
 
         quint64 Head = 0;   // the first four weights, the first highest, 0 past the end
+        quint64 Next = 0;   // the four after them, the same way
         size_t Start = 0;   // a text's weights or folded letters in the buffer
         qsizetype Size = 0; // their units
         KeyKind Kind = KeyKind::Other;
@@ -166,6 +167,8 @@ private:
             if (x.Kind == SortValue::KeyKind::Weights && y.Kind == SortValue::KeyKind::Weights) {
                 if (x.Head != y.Head)
                     return x.Head < y.Head ? -1 : 1;
+                if (x.Next != y.Next)
+                    return x.Next < y.Next ? -1 : 1;
                 return compareWeightsAfterHead(a.m_weights.data() + x.Start, x.Size, b.m_weights.data() + y.Start,
                                                y.Size);
             }
@@ -174,12 +177,12 @@ private:
 
     private:
         static int compareOther(const Keys &a, size_t i, const Keys &b, size_t j);
-        /// Compares weights whose first four units (or all, when shorter) are equal: four units at a time,
+        /// Compares weights whose first eight units (or all, when shorter) are equal: four units at a time,
         /// then by length.
         static int compareWeightsAfterHead(const char16_t *p, qsizetype na, const char16_t *q, qsizetype nb)
         {
             const qsizetype n = std::min(na, nb);
-            qsizetype i = std::min<qsizetype>(4, n);
+            qsizetype i = std::min<qsizetype>(8, n);
             for (; i + 4 <= n; i += 4) {
                 quint64 x;
                 quint64 y;

@@ -99,9 +99,10 @@ TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
                               u"ab\0"_s,   u"ab\u0001"_s,     u"Ab\0c"_s,      u"abcd"_s,   u"ABCDe"_s,   u"abcc"_s,
                               u"ж"_s,      u"Жан"_s};
     const QVariant longNames[] = {
-        u"Иванов Пётр 12"_s, u"иванов ПЕТР 120"_s,  u"ИВАНОВ петр 12"_s,  u"Иванова Анна"_s, u"abcdefgh"_s,
-        u"abcdefgH"_s,       u"abcdefgi"_s,         u"abcdefg\u0161"_s,   u"abcdefga"_s,     u"abcd\u0101fgh"_s,
-        u"abcd\u0001fgh"_s,  u"abcdefghijklmnoq"_s, u"ABCDEFGHIJKLMNOP"_s};
+        u"Иванов Пётр 12"_s,   u"иванов ПЕТР 120"_s, u"ИВАНОВ петр 12"_s, u"Иванова Анна"_s,
+        u"abcdefgh"_s,         u"abcdefgH"_s,        u"abcdefgi"_s,       u"abcdefg\u0161"_s,
+        u"abcdefga"_s,         u"abcd\u0101fgh"_s,   u"abcd\u0001fgh"_s,  u"abcdefghijklmnoq"_s,
+        u"ABCDEFGHIJKLMNOP"_s, u"abcdef"_s,          u"abcdef\0"_s,       u"ABCDEF\0\1"_s};
     std::vector<QVariant> allNames(std::begin(names), std::end(names));
     allNames.insert(allNames.end(), std::begin(longNames), std::end(longNames));
     std::vector<Row> rows;
