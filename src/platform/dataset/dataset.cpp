@@ -331,7 +331,7 @@ TRowOrder::Input TDataSet::sortValue(TRecord &record, const TField &field)
     if (field.m_kind == TFieldKind::fkData && field.m_slot >= 0 && size_t(field.m_slot) >= record.Data.size()
         && record.Source > 0 && field.m_slot < m_dataCount)
         return ReadStoredSortValue(record.Source, field.m_slot, field.m_type);
-    return dateSortValue(recordValue(record, field));
+    return isDateTimeType(field.m_type) ? dateSortValue(recordValue(record, field)) : recordValue(record, field);
 }
 
 quint64 TDataSet::calcStamp() const

@@ -236,12 +236,13 @@ protected:
         (void)type;
         return {};
     }
-    /// What the client sort compares for that stored cell (`dateSortValue` of its value); a kind that
-    /// stores dates as numbers hands the number over without making a date-time of it, and one that keeps
-    /// texts as bytes may hand those over.
+    /// What the client sort compares for that stored cell: its value (`dateSortValue` of it for a date
+    /// field); a kind that stores dates as numbers hands the number over without making a date-time of it,
+    /// and one that keeps texts as bytes may hand those over.
     virtual TRowOrder::Input ReadStoredSortValue(int source, int slot, TFieldType type)
     {
-        return dateSortValue(ReadStoredValue(source, slot, type));
+        QVariant value = ReadStoredValue(source, slot, type);
+        return isDateTimeType(type) ? dateSortValue(value) : value;
     }
 
     /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
