@@ -488,7 +488,7 @@ int TAdoResultSet::GetStoredRowCount() const
     return m_recordset && m_recordset->state() != ado::adStateClosed ? int(m_recordset->recordCount()) : -1;
 }
 
-dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
+dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column, dbc::TTextForm form) const
 {
     // The same conversions as GetValue on that row, from the cell the provider keeps.
     using ST = dbc::TSQLType;
@@ -514,6 +514,12 @@ dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column) const
             && (type == ST::stString || type == ST::stUnicodeString || type == ST::stAsciiStream
                 || type == ST::stUnicodeStream)) {
             out.kind = SK::Text;
+            if (form == dbc::TTextForm::Stored) {
+                out.stored = QByteArrayView(view.data, view.size);
+                out.isStored = true;
+                out.storedUtf16 = view.form == Form::Utf16;
+                return out;
+            }
             out.text = view.form == Form::Utf8 ? utf8Text(QByteArrayView(view.data, view.size))
                                                : QString(reinterpret_cast<const QChar *>(view.data),
                                                          view.size / qsizetype(sizeof(char16_t)));

@@ -65,8 +65,9 @@ public:
     /// The recordset's rows, which it keeps until it closes.
     int GetStoredRowCount() const override;
     /// Plain kinds for the column types of a Jet result (numbers, money, dates, Booleans, texts and
-    /// memos), with the conversions of `GetValue`; `Other` for the rest and while closed.
-    dbc::TStoredCell GetStoredCell(int row, int column) const override;
+    /// memos), with the conversions of `GetValue`; `Other` for the rest and while closed. Texts the provider
+    /// keeps as they are read are handed out as its bytes when asked for `Stored`.
+    dbc::TStoredCell GetStoredCell(int row, int column, dbc::TTextForm form = dbc::TTextForm::Decoded) const override;
 
     const std::shared_ptr<ado::Recordset> &GetRecordset() const { return m_recordset; }
 

@@ -348,14 +348,12 @@ QVariant TDataSet::recordValue(TRecord &record, const TField &field)
     return entry && size_t(field.m_slot) < entry->Values.size() ? entry->Values[size_t(field.m_slot)] : QVariant();
 }
 
-QVariant TDataSet::sortValue(TRecord &record, const TField &field)
+TRowOrder::Input TDataSet::sortValue(TRecord &record, const TField &field)
 {
-    if (!isDateTimeType(field.m_type))
-        return recordValue(record, field);
     if (field.m_kind == TFieldKind::fkData && field.m_slot >= 0 && size_t(field.m_slot) >= record.Data.size()
         && record.Source > 0 && field.m_slot < m_dataCount)
         return ReadStoredSortValue(record.Source, field.m_slot, field.m_type);
-    return dateSortValue(recordValue(record, field));
+    return isDateTimeType(field.m_type) ? dateSortValue(recordValue(record, field)) : recordValue(record, field);
 }
 
 quint64 TDataSet::calcStamp() const

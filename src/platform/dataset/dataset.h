@@ -7,6 +7,7 @@
 #include "platform/dataset/fieldvalue.h"
 #include "platform/dataset/keypositions.h"
 #include "platform/dataset/record.h"
+#include "platform/dataset/roworder.h"
 #include "platform/dataset/rowfilter.h"
 
 #include <QHash>
@@ -239,11 +240,13 @@ protected:
         (void)type;
         return {};
     }
-    /// What the client sort compares for that stored cell (`dateSortValue` of its value); a kind that
-    /// stores dates as numbers hands the number over without making a date-time of it.
-    virtual QVariant ReadStoredSortValue(int source, int slot, TFieldType type)
+    /// What the client sort compares for that stored cell: its value (`dateSortValue` of it for a date
+    /// field); a kind that stores dates as numbers hands the number over without making a date-time of it,
+    /// and one that keeps texts as bytes may hand those over.
+    virtual TRowOrder::Input ReadStoredSortValue(int source, int slot, TFieldType type)
     {
-        return dateSortValue(ReadStoredValue(source, slot, type));
+        QVariant value = ReadStoredValue(source, slot, type);
+        return isDateTimeType(type) ? dateSortValue(value) : value;
     }
 
     /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
@@ -295,7 +298,7 @@ private:
     TRecordPtr currentPtr() const;
     QVariant fieldValue(const TField &field) const;
     QVariant recordValue(TRecord &record, const TField &field);
-    QVariant sortValue(TRecord &record, const TField &field);
+    TRowOrder::Input sortValue(TRecord &record, const TField &field);
     /// Gives a row read from the store values of its own (before it is edited).
     void ownValues(TRecord &record);
     void setFieldValue(TField &field, QVariant value);

@@ -382,14 +382,23 @@ QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
                                                : fromDbc(v, type, *rs.GetVariantManager());
 }
 
-QVariant TSqlDataSet::ReadStoredSortValue(int source, int slot, TFieldType type)
+TRowOrder::Input TSqlDataSet::ReadStoredSortValue(int source, int slot, TFieldType type)
 {
+    using Kind = dbc::TStoredCell::Kind;
     if (isDateTimeType(type)) {
         const dbc::TStoredCell c = m_resultSet->GetSourceCell(source, slot + 1);
-        if (c.kind == dbc::TStoredCell::Kind::Null)
+        if (c.kind == Kind::Null)
             return {};
-        if (c.kind == dbc::TStoredCell::Kind::DateTime)
-            return oledate::timeline(c.real);
+        if (c.kind == Kind::DateTime)
+            return QVariant(oledate::timeline(c.real));
+    } else if (isTextType(type)) {
+        // The sort decodes the kept bytes itself; they stay valid while the result set does.
+        dbc::TStoredCell c = m_resultSet->GetSourceCell(source, slot + 1, dbc::TTextForm::Stored);
+        if (c.kind == Kind::Null)
+            return {};
+        if (c.kind == Kind::Text)
+            return c.isStored ? TRowOrder::Input::storedText(c.stored, c.storedUtf16)
+                              : TRowOrder::Input(std::move(c.text));
     }
     return TDataSet::ReadStoredSortValue(source, slot, type);
 }

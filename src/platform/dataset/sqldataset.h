@@ -62,7 +62,7 @@ protected:
     void RemoveRecord(int index) override;
     /// Converts the cell the driver keeps straight to the field's value.
     QVariant ReadStoredValue(int source, int slot, TFieldType type) override;
-    QVariant ReadStoredSortValue(int source, int slot, TFieldType type) override;
+    TRowOrder::Input ReadStoredSortValue(int source, int slot, TFieldType type) override;
 
     /// Runs the text as a statement without a result; the number of rows it touched.
     int ExecuteText();

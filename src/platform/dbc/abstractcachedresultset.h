@@ -97,10 +97,11 @@ public:
     virtual bool ReadsRowsOnDemand() const { return false; }
     /// Column `column` of fetched row `index` (`TRowBuffer::Index`) as the source keeps it; for rows the
     /// cache has not changed. `Other` when only `GetSourceValue` can tell.
-    virtual TStoredCell GetSourceCell(int index, int column) const
+    virtual TStoredCell GetSourceCell(int index, int column, TTextForm form = TTextForm::Decoded) const
     {
         (void)index;
         (void)column;
+        (void)form;
         return {};
     }
     /// The same as the source's `GetValue` gives it on that row. Throws EZSQLException when the source

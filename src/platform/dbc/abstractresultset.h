@@ -7,6 +7,7 @@
 #include "platform/dbc/variantmanager.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -29,7 +30,16 @@ struct TStoredCell
     double real = 0;    ///< Float, DateTime (an OLE date)
     Money money;        ///< Currency
     QString text;       ///< Text
+    /// Text asked for in `TTextForm::Stored` that the source keeps as it gives it: the UTF-8 bytes (UTF-16
+    /// when `storedUtf16`), valid while the source keeps the row, with `text` left empty.
+    QByteArrayView stored;
+    bool isStored = false;
+    bool storedUtf16 = false;
 };
+
+/// How a stored text cell is handed out: decoded into `TStoredCell::text`, or as the bytes the source keeps
+/// where it can (`TStoredCell::stored`), for a reader that decodes them itself.
+enum class TTextForm : quint8 { Decoded, Stored };
 
 /// Base of every result set. Columns are numbered from 1; the cursor stands before the first row (0)
 /// after opening. A result set refers to its statement without owning it and keeps its connection alive.
@@ -104,10 +114,11 @@ public:
     virtual int GetStoredRowCount() const { return -1; }
     /// Column `column` of kept row `row` (both 1-based) without moving the cursor; `Other` when the
     /// caller must move there and use `GetValue`.
-    virtual TStoredCell GetStoredCell(int row, int column) const
+    virtual TStoredCell GetStoredCell(int row, int column, TTextForm form = TTextForm::Decoded) const
     {
         (void)row;
         (void)column;
+        (void)form;
         return {};
     }
     bool WasNull() const { return m_lastWasNull; }

@@ -64,9 +64,9 @@ void TCachedResultSet::LoadPendingRow(TRowBuffer &row)
         row.Columns.push_back(m_resultSet->GetValue(i));
 }
 
-TStoredCell TCachedResultSet::GetSourceCell(int index, int column) const
+TStoredCell TCachedResultSet::GetSourceCell(int index, int column, TTextForm form) const
 {
-    return m_storedRows >= 0 ? m_resultSet->GetStoredCell(index, column) : TStoredCell();
+    return m_storedRows >= 0 ? m_resultSet->GetStoredCell(index, column, form) : TStoredCell();
 }
 
 Variant TCachedResultSet::GetSourceValue(int index, int column)

@@ -20,7 +20,7 @@ public:
     void Close() override;
 
     bool ReadsRowsOnDemand() const override { return m_storedRows >= 0; }
-    TStoredCell GetSourceCell(int index, int column) const override;
+    TStoredCell GetSourceCell(int index, int column, TTextForm form = TTextForm::Decoded) const override;
     Variant GetSourceValue(int index, int column) override;
 
 protected:

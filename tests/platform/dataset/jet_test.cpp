@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSetState;
@@ -344,6 +346,70 @@ TEST_F(JetDataSets, DatesSortByTimeWhateverTheirStoredForm)
     qrLst.FieldByName(u"Dt"_s).SetAsDateTime(at(1899, 12, 29, 12));
     ASSERT_TRUE(qrLst.Post());
     EXPECT_EQ(order(), u"CADBE"_s);
+}
+
+// Names and notes as the store keeps them sort as comparing their values does (without letter case, Ё right
+// after Е, Null first, equal names in the order read), either way, and so do rows edited since.
+TEST_F(JetDataSets, StoredTextsSortAsTheirValuesCompare)
+{
+    m_db.exec(u"DELETE FROM Item"_s);
+    const QString names[] = {u"Ёлкин 2"_s,    u"ёлкин 10"_s,    u"Елкин"_s,       u"елка"_s,        u"Smith 7"_s,
+                             u"smith 7"_s,    u"Šimek"_s,       u"šIMEK 1"_s,     u"12"_s,          u""_s,
+                             QString(),       u"Иванов Пётр"_s, u"иванов петр"_s, u"ИВАНОВ ПЁТР"_s, u"\uFEFFАнна"_s,
+                             u"\U0001F600"_s, u"a\uFFFF"_s};
+    const int count = int(std::size(names));
+    for (int i = 0; i < 3 * count; ++i) {
+        const QString &nm = names[i * 5 % count];
+        m_db.insert(u"Item"_s,
+                    {{u"ItemID"_s, i + 1},
+                     {u"N"_s, QString::number(i)},
+                     {u"Nm"_s, nm.isNull() ? SqlArg(nullptr) : SqlArg(nm)},
+                     {u"Nts"_s, names[i * 7 % count].isNull() ? SqlArg(nullptr) : SqlArg(names[i * 7 % count])},
+                     {u"Sts"_s, 1}});
+    }
+    qrLst.SQL = QStringList{u"SELECT * FROM Item;"_s};
+    qrLst.Open();
+    qrLst.Last();
+    qrLst.Edit();
+    qrLst.FieldByName(u"Nm"_s).SetAsString(u"ЕЛКИН"_s);
+    ASSERT_TRUE(qrLst.Post());
+    // (id, name, notes) in the order read
+    std::vector<std::tuple<int, QVariant, QVariant>> read;
+    for (qrLst.First(); !qrLst.Eof(); qrLst.Next())
+        read.emplace_back(qrLst.FieldByName(u"ItemID"_s).AsInteger(), qrLst.FieldByName(u"Nm"_s).Value(),
+                          qrLst.FieldByName(u"Nts"_s).Value());
+    using Row = std::tuple<int, QVariant, QVariant>;
+    const auto byNm = [](const Row &a, const Row &b) {
+        return dataset::compareValues(std::get<1>(a), std::get<1>(b), true);
+    };
+    const auto byNts = [](const Row &a, const Row &b) {
+        return dataset::compareValues(std::get<2>(a), std::get<2>(b), true);
+    };
+    const struct
+    {
+        const char *key;
+        std::function<bool(const Row &, const Row &)> less;
+    } sorts[] = {
+        {"Nm", [&](const Row &a, const Row &b) { return byNm(a, b) < 0; }},
+        {"Nm DESC", [&](const Row &a, const Row &b) { return byNm(a, b) > 0; }},
+        {"Nts", [&](const Row &a, const Row &b) { return byNts(a, b) < 0; }},
+        {"Nts DESC, Nm",
+         [&](const Row &a, const Row &b) { return byNts(a, b) != 0 ? byNts(a, b) > 0 : byNm(a, b) < 0; }},
+    };
+    for (const auto &[key, less] : sorts) {
+        SCOPED_TRACE(key);
+        auto expected = read;
+        std::stable_sort(expected.begin(), expected.end(), less);
+        qrLst.SetSortedFields(QString::fromLatin1(key));
+        std::vector<int> shown;
+        for (qrLst.First(); !qrLst.Eof(); qrLst.Next())
+            shown.push_back(qrLst.FieldByName(u"ItemID"_s).AsInteger());
+        std::vector<int> want;
+        for (const auto &row : expected)
+            want.push_back(std::get<0>(row));
+        EXPECT_EQ(shown, want);
+        qrLst.SetSortedFields({});
+    }
 }
 
 TEST_F(JetDataSets, ATextStartingWithZeroWidthNoBreakSpaceReadsBackWhole)

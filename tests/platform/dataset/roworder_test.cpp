@@ -1,6 +1,7 @@
 #include "platform/dataset/roworder.h"
 
 #include "platform/base/money.h"
+#include "platform/base/utf8text.h"
 #include "platform/dataset/fieldvalue.h"
 
 #include <gtest/gtest.h>
@@ -90,17 +91,25 @@ TEST(RowOrderSort, RowsAlreadyInOrderStayAsTheyAre)
 TEST(RowOrderSort, OrdersAsComparingTheValuesWouldAndReadsEachKeyOnce)
 {
     // Names in several alphabets and cases (Ё right after Е), repeated, with Nulls, numbers and amounts
-    // that decide between equal names, and short names or names alike in their first letters; the order must
-    // be the one `compareValues` gives, stably, by the name alone (either way) and by the name then the amount.
+    // that decide between equal names, short names, names alike in their first letters, and long names that
+    // first differ further on (in a letter's high byte only, too); the order must be the one `compareValues`
+    // gives, stably, by the name alone (either way) and by the name then the amount.
     const QVariant names[] = {u"ёлка"_s,   u"Елена"_s,        u"Жанна"_s,      u"ЕЛЕНА"_s,  u"Ёлка"_s,    u"ÄRGER"_s,
                               u"ärger"_s,  u"Zeta"_s,         u"alpha"_s,      u"ALPHA"_s,  u"Ωmega"_s,   u"ωMEGA"_s,
                               u""_s,       QVariant(),        u"жук"_s,        u"ЯБЛОКО"_s, u"е\uFFFF"_s, u"Ё\uFFFE"_s,
                               u"\uFFFF"_s, u"\uFFFE\uFFFE"_s, u"\U0001F600"_s, u"\uFF21"_s, u"ＡＢ"_s,    u"ab"_s,
                               u"ab\0"_s,   u"ab\u0001"_s,     u"Ab\0c"_s,      u"abcd"_s,   u"ABCDe"_s,   u"abcc"_s,
                               u"ж"_s,      u"Жан"_s};
+    const QVariant longNames[] = {
+        u"Иванов Пётр 12"_s,   u"иванов ПЕТР 120"_s, u"ИВАНОВ петр 12"_s, u"Иванова Анна"_s,
+        u"abcdefgh"_s,         u"abcdefgH"_s,        u"abcdefgi"_s,       u"abcdefg\u0161"_s,
+        u"abcdefga"_s,         u"abcd\u0101fgh"_s,   u"abcd\u0001fgh"_s,  u"abcdefghijklmnoq"_s,
+        u"ABCDEFGHIJKLMNOP"_s, u"abcdef"_s,          u"abcdef\0"_s,       u"ABCDEF\0\1"_s};
+    std::vector<QVariant> allNames(std::begin(names), std::end(names));
+    allNames.insert(allNames.end(), std::begin(longNames), std::end(longNames));
     std::vector<Row> rows;
     for (int i = 0; i < 600; ++i)
-        rows.push_back({i, names[(i * 7) % std::size(names)], (i * 13) % 5});
+        rows.push_back({i, allNames[(i * 7) % allNames.size()], (i * 13) % 5});
     const std::vector<bool> keySets[] = {{false, true}, {false}, {true}};
     for (const std::vector<bool> &descending : keySets) {
         SCOPED_TRACE(descending.size() == 2 ? "name, amount descending" : descending[0] ? "name descending" : "name");
@@ -155,6 +164,89 @@ TEST(RowOrderSort, NumbersOrderAsComparingTheValuesWould)
         std::vector<Row> sorted = rows;
         TRowOrder::Sort(sorted, {descending}, [](const Row &r, size_t) { return r.amount; });
         EXPECT_EQ(ids(sorted), ids(expected)) << (descending ? "descending" : "ascending");
+    }
+}
+
+// Texts handed over as the bytes a store keeps sort as their decoded values do: valid UTF-8 of several
+// alphabets and cases, a leading U+FEFF, four-byte letters, and bytes that are no valid UTF-8 or hold
+// noncharacters (decoded with replacement characters, as a read does); UTF-16 bytes too, with Nulls and a
+// number among them. The decoded values, handed over as values, must sort the same way.
+TEST(RowOrderSort, StoredTextsSortAsTheirDecodedValues)
+{
+    const QByteArray utf8[] = {
+        "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB8\xD0\xBD 2",  // Ёлкин 2
+        "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB8\xD0\xBD 10", // ёлкин 10
+        "\xD0\x95\xD0\xBB\xD0\xBA\xD0\xB8\xD0\xBD",    // Елкин
+        "\xD0\xB5\xD0\xBB\xD0\xBA\xD0\xB0",            // елка
+        "Smith 7",
+        "smith 7",
+        "SMITH 70",
+        "\xC5\xA0imek",
+        "\xC5\xA1IMEK 1",
+        "12",
+        "2",
+        "",
+        "\xEF\xBB\xBF"
+        "Anna",
+        "anna",
+        "\xF0\x9F\x98\x80 x",
+        "\xF0\x9F\x98\x81",
+        "\xEF\xBF\xBF",
+        "\xEF\xBF\xBE",
+        "\xEF\xB7\x90",
+        QByteArray("a\0b", 3),
+        "\xD0",
+        "\xC0\x80",
+        "\xE0\x80\x80",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "A\xFF"
+        "B",
+        "a\x80",
+        "\xF0\x9F\x98",
+        "Abcdefgh\xD0",
+        "abcdefgh",
+    };
+    const QString utf16[] = {u"Ёлкин 3"_s, u"ёлкин 3"_s, QString(QChar(0xD83D)), u"a\uFFFF"_s, u"z"_s};
+    struct Case
+    {
+        QVariant value;
+        QByteArray bytes; // a text's, kept alive for its stored input
+        bool isUtf16 = false;
+    };
+    std::vector<Case> cases;
+    for (const QByteArray &b : utf8)
+        cases.push_back({utf8Text(b), b});
+    for (const QString &t : utf16)
+        cases.push_back({t, QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2), true});
+    cases.push_back({QVariant()});
+    cases.push_back({12});
+    const auto storedOf = [](const Case &c) {
+        return c.value.typeId() == QMetaType::QString ? TRowOrder::Input::storedText(c.bytes, c.isUtf16)
+                                                      : TRowOrder::Input(c.value);
+    };
+    std::vector<std::pair<int, size_t>> rows; // id, case
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({i, size_t(i) * 11 % cases.size()});
+    const auto ids = [](const std::vector<std::pair<int, size_t>> &r) {
+        std::vector<int> out;
+        for (const auto &[id, c] : r)
+            out.push_back(id);
+        return out;
+    };
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        auto expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto &a, const auto &b) {
+            const int c = dataset::compareValues(cases[a.second].value, cases[b.second].value, true);
+            return descending ? c > 0 : c < 0;
+        });
+        auto stored = rows;
+        TRowOrder::Sort(stored, {descending}, [&](const auto &r, size_t) { return storedOf(cases[r.second]); });
+        EXPECT_EQ(ids(stored), ids(expected));
+        auto values = rows;
+        TRowOrder::Sort(values, {descending}, [&](const auto &r, size_t) { return cases[r.second].value; });
+        EXPECT_EQ(ids(values), ids(expected));
     }
 }
 

@@ -19,23 +19,22 @@ namespace {
 constexpr qint64 kExpressionTextSize = 255; // Jet's size of a computed text column
 constexpr qint64 kMaxCurrencyUnits = std::numeric_limits<qint64>::max() / Money::kScale;
 
-QString textCell(sqlite3_stmt *s, int c)
+QString textCell(sqlite3_value *v)
 {
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-    return utf8Text(QByteArrayView(p, sqlite3_column_bytes(s, c)));
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return utf8Text(QByteArrayView(p, sqlite3_value_bytes(v)));
 }
 
-void appendUtf8Cell(Rowset &rs, sqlite3_stmt *s, int c)
+void appendUtf8Cell(Rowset &rs, sqlite3_value *v)
 {
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-    rs.appendUtf8(p, sqlite3_column_bytes(s, c));
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    rs.appendUtf8(p, sqlite3_value_bytes(v));
 }
 
-void appendBlobCell(Rowset &rs, sqlite3_stmt *s, int c, int storage)
+void appendBlobCell(Rowset &rs, sqlite3_value *v, int storage)
 {
-    const auto *p = static_cast<const char *>(storage == SQLITE_BLOB ? sqlite3_column_blob(s, c)
-                                                                     : sqlite3_column_text(s, c));
-    rs.appendBytes(QByteArrayView(p, sqlite3_column_bytes(s, c)));
+    const auto *p = static_cast<const char *>(storage == SQLITE_BLOB ? sqlite3_value_blob(v) : sqlite3_value_text(v));
+    rs.appendBytes(QByteArrayView(p, sqlite3_value_bytes(v)));
 }
 
 /// A stored day Jet cannot show (beyond its date range, NaN, an infinity) is an error, not a value.
@@ -103,68 +102,75 @@ void appendLong(Rowset &rs, qint64 v)
 /// tool) converts when it can, else reads as Null.
 void readCell(Rowset &rs, sqlite3_stmt *s, int c, CellKind kind)
 {
-    const int storage = kind == CellKind::Skip ? SQLITE_NULL : sqlite3_column_type(s, c);
+    if (kind == CellKind::Skip) {
+        rs.appendNull();
+        return;
+    }
+    // The cell's value taken once; reading it through the value accessors skips the statement checks each
+    // column accessor repeats. The connection is used by one thread at a time, as the unprotected value needs.
+    sqlite3_value *v = sqlite3_column_value(s, c);
+    const int storage = sqlite3_value_type(v);
     if (storage == SQLITE_NULL) {
         rs.appendNull();
         return;
     }
     switch (kind) {
-    case CellKind::Text: return appendUtf8Cell(rs, s, c);
+    case CellKind::Text: return appendUtf8Cell(rs, v);
     case CellKind::Long:
         if (storage == SQLITE_INTEGER)
-            return appendLong(rs, sqlite3_column_int64(s, c));
+            return appendLong(rs, sqlite3_value_int64(v));
         if (storage == SQLITE_FLOAT)
-            return appendLong(rs, wholeOf(sqlite3_column_double(s, c)));
+            return appendLong(rs, wholeOf(sqlite3_value_double(v)));
         if (storage == SQLITE_TEXT)
-            if (const auto n = parseNumber(textCell(s, c)))
+            if (const auto n = parseNumber(textCell(v)))
                 return appendLong(rs, wholeOf(*n));
         break;
     case CellKind::Double:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return rs.appendReal(sqlite3_column_double(s, c), vtR8);
+            return rs.appendReal(sqlite3_value_double(v), vtR8);
         if (storage == SQLITE_TEXT)
-            if (const auto n = parseNumber(textCell(s, c)))
+            if (const auto n = parseNumber(textCell(v)))
                 return rs.appendReal(*n, vtR8);
         break;
     case CellKind::Currency:
-        if (storage == SQLITE_INTEGER && std::llabs(sqlite3_column_int64(s, c)) <= kMaxCurrencyUnits)
-            return rs.appendInt(Money::fromUnits(sqlite3_column_int64(s, c)).raw(), vtCy);
+        if (storage == SQLITE_INTEGER && std::llabs(sqlite3_value_int64(v)) <= kMaxCurrencyUnits)
+            return rs.appendInt(Money::fromUnits(sqlite3_value_int64(v)).raw(), vtCy);
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
-            return rs.appendInt(Money::fromDouble(sqlite3_column_double(s, c)).raw(), vtCy);
+            return rs.appendInt(Money::fromDouble(sqlite3_value_double(v)).raw(), vtCy);
         if (storage == SQLITE_TEXT)
-            if (const auto m = Money::parse(textCell(s, c)))
+            if (const auto m = Money::parse(textCell(v)))
                 return rs.appendInt(m->raw(), vtCy);
         break;
     case CellKind::Date:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return rs.appendReal(checkedDate(sqlite3_column_double(s, c)), vtDate);
+            return rs.appendReal(checkedDate(sqlite3_value_double(v)), vtDate);
         if (storage == SQLITE_TEXT)
-            if (const auto d = parseDate(textCell(s, c)))
+            if (const auto d = parseDate(textCell(v)))
                 return rs.appendReal(checkedDate(*d), vtDate);
         break;
     case CellKind::Bool:
         if (storage == SQLITE_INTEGER)
-            return rs.appendInt(sqlite3_column_int64(s, c) != 0 ? -1 : 0, vtBool);
+            return rs.appendInt(sqlite3_value_int64(v) != 0 ? -1 : 0, vtBool);
         if (storage == SQLITE_FLOAT)
-            return rs.appendInt(sqlite3_column_double(s, c) != 0 ? -1 : 0, vtBool);
+            return rs.appendInt(sqlite3_value_double(v) != 0 ? -1 : 0, vtBool);
         if (storage == SQLITE_TEXT)
-            if (const auto b = parseBool(textCell(s, c)))
+            if (const auto b = parseBool(textCell(v)))
                 return rs.appendInt(*b ? -1 : 0, vtBool);
         break;
-    case CellKind::Blob: return appendBlobCell(rs, s, c, storage);
+    case CellKind::Blob: return appendBlobCell(rs, v, storage);
     case CellKind::Skip: break;
     case CellKind::Raw:
         switch (storage) {
-        case SQLITE_INTEGER: return rs.appendInt(sqlite3_column_int64(s, c), vtI8);
+        case SQLITE_INTEGER: return rs.appendInt(sqlite3_value_int64(v), vtI8);
         case SQLITE_FLOAT: {
             // An expression that overflowed a double is Jet's overflow, not a value.
-            const double d = sqlite3_column_double(s, c);
+            const double d = sqlite3_value_double(v);
             if (!std::isfinite(d))
                 Money::throwOverflow();
             return rs.appendReal(d, vtR8);
         }
-        case SQLITE_TEXT: return appendUtf8Cell(rs, s, c);
-        default: return appendBlobCell(rs, s, c, storage);
+        case SQLITE_TEXT: return appendUtf8Cell(rs, v);
+        default: return appendBlobCell(rs, v, storage);
         }
     }
     rs.appendNull();
