@@ -303,6 +303,69 @@ TEST_F(JetFunctions, NocaseCollationFoldsEveryAlphabet)
     EXPECT_EQ(query(u"SELECT count(*) FROM t WHERE nm = 'Дом'"_s), u"1"_s);
 }
 
+// Every pair of texts compares as their code points folded one by one would, whatever bytes they share in
+// front (a shared lead byte, a shared word); malformed bytes compare the same way from either side.
+TEST_F(JetFunctions, NocaseComparesPairsAsTheirFoldedCodePoints)
+{
+    const QByteArray valid[] = {"",        "a",           "A",
+                                "ab",      "Ёлка",        "ёлка",
+                                "ЁЛКА",    "елка",        "Ель",
+                                "Яблоко",  "яблоки",      "Äpfel",
+                                "äpfelx",  "Иванов Пётр", "иванов пётр",
+                                "Иванова", "Ѐ",           "ѐ",
+                                "Ω",       "ω",           "\xF0\x9D\x94\xB8",
+                                "Колье",   "Кольцо",      "кольЦО",
+                                "Колю",    "z",           "Z",
+                                "日本"};
+    const auto folded = [](const QByteArray &utf8) {
+        QList<uint> out;
+        for (const uint c : QString::fromUtf8(utf8).toUcs4())
+            out.push_back(QChar::toCaseFolded(c));
+        return out;
+    };
+    const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    sqlite3_stmt *cmp = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(m_db, "SELECT (?1 > ?2 COLLATE NOCASE) - (?1 < ?2 COLLATE NOCASE)", -1, &cmp, nullptr),
+              SQLITE_OK);
+    const auto compare = [&](const QByteArray &a, const QByteArray &b) {
+        sqlite3_bind_text(cmp, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(cmp, 2, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        sqlite3_step(cmp);
+        const int c = sqlite3_column_int(cmp, 0);
+        sqlite3_reset(cmp);
+        return c;
+    };
+    for (const QByteArray &prefix : {QByteArray(), QByteArray("Кол"), QByteArray("a ")}) {
+        for (const QByteArray &a : valid) {
+            for (const QByteArray &b : valid) {
+                const QList<uint> fa = folded(a);
+                const QList<uint> fb = folded(b);
+                const int want = sign(
+                    std::lexicographical_compare(fa.begin(), fa.end(), fb.begin(), fb.end()) ? -1 : (fa == fb ? 0 : 1));
+                EXPECT_EQ(compare(prefix + a, prefix + b), want)
+                    << (prefix + a).constData() << " | " << (prefix + b).constData();
+            }
+        }
+    }
+    const QByteArray malformed[] = {"\xD0",
+                                    "\xD0"
+                                    "A",
+                                    "\xB0\xB0",
+                                    "Ё\xD0",
+                                    "Ё\xD1",
+                                    "\xD1\x8C\xFF",
+                                    "\xFF",
+                                    "a\xC0"};
+    for (const QByteArray &a : malformed) {
+        EXPECT_EQ(compare(a, a), 0) << a.toHex().constData();
+        for (const QByteArray &b : valid) {
+            EXPECT_EQ(compare(a, b), -compare(b, a)) << a.toHex().constData() << " | " << b.constData();
+            EXPECT_EQ(compare("Кол" + a, "Кол" + b), compare(a, b)) << a.toHex().constData() << " | " << b.constData();
+        }
+    }
+    sqlite3_finalize(cmp);
+}
+
 TEST_F(JetFunctions, NocaseSortsALargeTableInFoldedOrder)
 {
     exec("CREATE TABLE t (nm TEXT COLLATE NOCASE)");

@@ -1,6 +1,7 @@
 // Like/ALike, SQL LIKE and the NOCASE collation, folding letter case in every alphabet.
 #include "platform/ado/jet/jetfunctions_common.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -53,6 +54,13 @@ inline char32_t fold(char32_t c)
 {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    // Cyrillic, most of the workshop's texts, without the Unicode tables: А-Я, Ѐ-Џ and а-џ.
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    if (c >= 0x430 && c <= 0x45F)
+        return c;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
     return QChar::toCaseFolded(c);
 }
 
@@ -62,6 +70,13 @@ int foldCompare(void *, int n1, const void *a, int n2, const void *b)
     auto q = static_cast<const unsigned char *>(b);
     const unsigned char *pe = p + n1;
     const unsigned char *qe = q + n2;
+    // Equal bytes fold alike. The texts are compared from the last byte before their first difference that
+    // starts a code point: the code points before it read the same from both (even malformed ones, which end
+    // at that byte at the latest).
+    qsizetype from = std::mismatch(p, pe, q, qe).first - p;
+    while (from > 0 && (p[--from] & 0xC0) == 0x80) {}
+    p += from;
+    q += from;
     while (p < pe && q < qe) {
         if ((*p | *q) < 0x80) {
             if (*p != *q) {
