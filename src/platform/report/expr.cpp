@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -600,7 +599,8 @@ QString formatFloat(const QString &format, const QVariant &value)
     if (!value.isValid())
         return {};
     const QString fmt = format.section(u';', 0, 0);
-    const qsizetype first = fmt.indexOf(QRegularExpression(u"[#0]"_s));
+    const auto placeholder = std::find_if(fmt.cbegin(), fmt.cend(), [](QChar c) { return c == u'#' || c == u'0'; });
+    const qsizetype first = placeholder == fmt.cend() ? -1 : placeholder - fmt.cbegin();
     if (first < 0)
         return fmt;
     qsizetype last = first;
@@ -636,7 +636,7 @@ QString formatFloat(const QString &format, const QVariant &value)
     QString out = intPart;
     if (!frac.isEmpty())
         out += formatSettings().DecimalSeparator + frac;
-    const bool isZero = !out.contains(QRegularExpression(u"[1-9]"_s));
+    const bool isZero = std::none_of(out.cbegin(), out.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return prefix + (negative && !isZero ? u"-"_s : QString()) + out + suffix;
 }
 

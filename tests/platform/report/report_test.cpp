@@ -118,6 +118,8 @@ TEST(ReportExpr, TableOfExpressions)
         {"Null joins as empty", "['x' + t.\"Nul\"]", "x"},
         {"format float", "[FORMATFLOAT('#,##0.00', 1234.5)]", "1\u00a0234,50"},
         {"format float negative money", "[FORMATFLOAT('0.00', -2.005)]", "-2,00"},
+        {"format float rounded to zero, with text around", "[FORMATFLOAT('Итого: #0.0 г', -0.04)]", "Итого: 0,0 г"},
+        {"format float without a placeholder", "[FORMATFLOAT('нет', 5)]", "нет"},
         {"format date", "[FORMATDATETIME('dd.mm.yyyy', t.\"Dt\")]", "05.03.2025"},
         {"month name", "[FORMATDATETIME('mmmm yyyy', t.\"Dt\")]", "март 2025"},
         {"literal text around", "Итого: [2*2] шт.", "Итого: 4 шт."},
