@@ -212,6 +212,8 @@ JetSession::JetSession(sqlite3 *db) : m_db(db)
 JetSession::~JetSession()
 {
     clearCaches();
+    for (StmtPtr &kept : m_kept)
+        kept.reset();
     sqlite3_preupdate_hook(m_db, nullptr, nullptr);
     if (m_transactionLevel > 0)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -541,6 +543,23 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, const ReadOp
     return rowset;
 }
 
+int JetSession::runKept(Kept which)
+{
+    static constexpr const char *kTexts[] = {"BEGIN IMMEDIATE", "SAVEPOINT jet_write", "COMMIT", "RELEASE jet_write"};
+    StmtPtr &kept = m_kept[size_t(which)];
+    if (!kept) {
+        sqlite3_stmt *stmt = nullptr;
+        if (const int rc = sqlite3_prepare_v3(m_db, kTexts[size_t(which)], -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                              nullptr);
+            rc != SQLITE_OK)
+            return rc;
+        kept.reset(stmt);
+    }
+    const int rc = sqlite3_step(kept.get());
+    sqlite3_reset(kept.get());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 qint64 JetSession::runWrite(Prepared &entry)
 {
     sqlite3_stmt *stmt = entry.stmt.get();
@@ -552,9 +571,7 @@ qint64 JetSession::runWrite(Prepared &entry)
     const bool own = checked && m_transactionLevel == 0;
     const char *undo = own ? "ROLLBACK" : "ROLLBACK TO jet_write; RELEASE jet_write";
     if (checked) {
-        if (const int rc = sqlite3_exec(m_db, own ? "BEGIN IMMEDIATE" : "SAVEPOINT jet_write", nullptr, nullptr,
-                                        nullptr);
-            rc != SQLITE_OK)
+        if (const int rc = runKept(own ? Kept::Begin : Kept::Savepoint); rc != SQLITE_OK)
             throwSqlite(rc);
     }
     m_writeError = nullptr;
@@ -564,8 +581,7 @@ qint64 JetSession::runWrite(Prepared &entry)
     m_writeCheck = nullptr;
     const qint64 changes = sqlite3_changes64(m_db);
     if (rc == SQLITE_DONE && !m_writeError) {
-        if (checked
-            && sqlite3_exec(m_db, own ? "COMMIT" : "RELEASE jet_write", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (checked && runKept(own ? Kept::Commit : Kept::Release) != SQLITE_OK) {
             const OleError error = mapSqliteError(sqlite3_extended_errcode(m_db),
                                                   QString::fromUtf8(sqlite3_errmsg(m_db)));
             sqlite3_exec(m_db, undo, nullptr, nullptr, nullptr);

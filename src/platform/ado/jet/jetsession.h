@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <list>
 #include <memory>
 #include <vector>
@@ -61,6 +62,9 @@ private:
     std::shared_ptr<const Rowset> readRows(Prepared &entry, const ReadOptions &read);
     sqlite3_stmt *narrowedRead(Prepared &entry, const std::vector<cells::CellKind> &kinds);
     qint64 runWrite(Prepared &entry);
+    /// The transaction statements every checked write runs, prepared once: their result code.
+    enum class Kept : quint8 { Begin, Savepoint, Commit, Release };
+    int runKept(Kept which);
     void buildColumnPlan(Prepared &entry);
     const std::vector<TableColumn> &columnsOf(const QString &table);
     void afterDdl(const Prepared &entry);
@@ -70,6 +74,7 @@ private:
                               qint64 newKey);
 
     sqlite3 *m_db;
+    std::array<StmtPtr, 4> m_kept;              // by `Kept`
     std::list<std::unique_ptr<Prepared>> m_lru; // most recent first
     QHash<QString, std::list<std::unique_ptr<Prepared>>::iterator> m_byText;
     QHash<QString, std::vector<TableColumn>> m_tables; // by lower-cased name
