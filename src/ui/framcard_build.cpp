@@ -227,7 +227,7 @@ void TframCard::buildTabs(QWidget *parent)
     tsDtlsMny = pcDtls->addPage(u"tsDtlsMny"_s, u"Деньги"_s);
     tsFls = pcDtls->addPage(u"tsFls"_s, u"Файлы"_s);
 
-    auto page = [this](gui::TabPage *tab, QWidget *grid,
+    auto page = [](gui::TabPage *tab, QWidget *grid,
                        std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
         auto *v = new QVBoxLayout(tab);
         auto *bar = new QHBoxLayout;

@@ -342,7 +342,7 @@ void TframCard::connectMny()
     btAddDtlsMny->setMenu(pmAddDtlsMny);
     btAddDtlsMny->setPopupMode(QToolButton::InstantPopup);
     // The direction mark of a money line: money in or money out.
-    dbgDtlsCsh->OnDrawColumnCell = [this](controls::DBGrid &grid, QPainter &painter, const QRect &rect, int column,
+    dbgDtlsCsh->OnDrawColumnCell = [](controls::DBGrid &grid, QPainter &painter, const QRect &rect, int column,
                                           bool) {
         if (column != 1)
             return;

@@ -132,7 +132,7 @@ void TfrmMain::buildRefBookMenu()
 {
     pmHB = new QMenu(this);
     pmHB->setObjectName(u"pmHB"_s);
-    const auto item = [this](QMenu *menu, const QString &name, const QString &caption) {
+    const auto item = [](QMenu *menu, const QString &name, const QString &caption) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(name);
         return action;

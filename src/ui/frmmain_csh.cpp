@@ -43,7 +43,7 @@ void TfrmMain::buildCshPage()
     dbgCshAll->ColumnsChanged();
     dbgCshAll->SetDataSource(&DM().dsCshAll);
     // A sign of the amount in the mark column: money in up, money out down.
-    dbgCshAll->OnDrawColumnCell = [this](DBGrid &grid, QPainter &painter, const QRect &rect, int column, bool) {
+    dbgCshAll->OnDrawColumnCell = [](DBGrid &grid, QPainter &painter, const QRect &rect, int column, bool) {
         if (column != 1 || !grid.DataSet())
             return;
         const dataset::TField *amt = grid.DataSet()->FindField(u"Amt"_s);
