@@ -87,8 +87,8 @@ void firstFinal(sqlite3_context *ctx)
 // kinds, some of them batches and write-offs of a batch; work lines with articles; material lines in
 // documents; money lines linked to an item, a work line or a material line; people.
 const char *const kSchema[] = {
-    "CREATE TABLE Item (ItemID COUNTER, N TEXT(255), Nm TEXT(255), Kind LONG, Tp LONG NOT NULL, Pieces LONG, "
-    "Batch LONG, Dt DATETIME, CONSTRAINT PrimaryKey PRIMARY KEY (ItemID))",
+    ("CREATE TABLE Item (ItemID COUNTER, N TEXT(255), Nm TEXT(255), Kind LONG, Tp LONG NOT NULL, Pieces LONG, "
+     "Batch LONG, Dt DATETIME, CONSTRAINT PrimaryKey PRIMARY KEY (ItemID))"),
     "CREATE TABLE Kind (KindID COUNTER, Nm TEXT(255))",
     "CREATE TABLE Art (ArtID COUNTER, Code TEXT(255))",
     "CREATE TABLE Work (WorkID COUNTER, Item LONG NOT NULL, Art LONG, Photo YESNO NOT NULL DEFAULT False)",
