@@ -228,7 +228,7 @@ void TframCard::buildTabs(QWidget *parent)
     tsFls = pcDtls->addPage(u"tsFls"_s, u"Файлы"_s);
 
     auto page = [](gui::TabPage *tab, QWidget *grid,
-                       std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
+                   std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
         auto *v = new QVBoxLayout(tab);
         auto *bar = new QHBoxLayout;
         const TThemeIcon icons[] = {themeicons::kNew, themeicons::kEdit, themeicons::kDelete};

@@ -342,8 +342,7 @@ void TframCard::connectMny()
     btAddDtlsMny->setMenu(pmAddDtlsMny);
     btAddDtlsMny->setPopupMode(QToolButton::InstantPopup);
     // The direction mark of a money line: money in or money out.
-    dbgDtlsCsh->OnDrawColumnCell = [](controls::DBGrid &grid, QPainter &painter, const QRect &rect, int column,
-                                          bool) {
+    dbgDtlsCsh->OnDrawColumnCell = [](controls::DBGrid &grid, QPainter &painter, const QRect &rect, int column, bool) {
         if (column != 1)
             return;
         const Money amt = TDM::VarToCurr(DM().qrDvc_Csh.FieldByName(u"Amt"_s).Value());
