@@ -65,8 +65,7 @@ public:
     /// SET DEFAULT 4, anything else 7 (exact comparison).
     static int MapKeyRule(const QString &rule);
 
-protected:
-    std::unique_ptr<dbc::TAbstractDatabaseInfo> CreateDatabaseInfo() override;
+    // The provider's listings, read anew on every call (the base's `GetXxx` keep theirs).
     ResultSet ListTables(const QString &catalog, const QString &schemaPattern, const QString &tableNamePattern,
                          const QStringList &types) override;
     ResultSet ListSchemas() override;
@@ -94,6 +93,9 @@ protected:
     ResultSet ListTypeInfo() override;
     ResultSet ListUserTypes(const QString &catalog, const QString &schemaPattern, const QString &typeNamePattern,
                             const QList<int> &types) override;
+
+protected:
+    std::unique_ptr<dbc::TAbstractDatabaseInfo> CreateDatabaseInfo() override;
 
 private:
     std::shared_ptr<ado::Connection> AdoConnection();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using ado::fake::RowsetBuilder;
 using dbc::TSQLType;
@@ -369,4 +371,77 @@ TEST(AdoMetadataJet, ColumnsKeysAndDefaultsOfTheSchema)
     EXPECT_EQ(dump(*keys, {u"TABLE_NAME"_s, u"COLUMN_NAME"_s, u"KEY_SEQ"_s}), QStringList{u"Csh|CshID|1"_s});
     auto tables = md.GetTables(QString(), QString(), u"GrpDocRec"_s, {u"TABLE"_s});
     EXPECT_EQ(dump(*tables, {u"TABLE_NAME"_s, u"TABLE_TYPE"_s}), QStringList{u"GrpDocRec|TABLE"_s});
+}
+
+// The Jet provider offers no catalogs, privileges or procedure parameters, and keeps no foreign keys,
+// procedures or row-version columns: those listings are their empty layouts, whatever they are asked.
+TEST(AdoMetadataJet, ListingsTheProviderCannotFillAreTheirEmptyLayouts)
+{
+    FixtureDb db;
+    const auto conn = connectAdo(connectionString(db.path(), QString()));
+    auto &md = metadataOf(conn);
+    using ResultSet = dbc::TAbstractDatabaseMetadata::ResultSet;
+    const QString none;
+    struct Case
+    {
+        const char *listing;
+        std::function<ResultSet()> list;
+        QStringList firstColumns;
+    };
+    const Case cases[] = {
+        {"ListCatalogs", [&] { return md.ListCatalogs(); }, {u"TABLE_CAT"_s}},
+        {"ListTablePrivileges",
+         [&] { return md.ListTablePrivileges(none, none, u"Dvc"_s); },
+         {u"TABLE_CAT"_s, u"TABLE_SCHEM"_s, u"TABLE_NAME"_s, u"GRANTOR"_s}},
+        {"ListColumnPrivileges",
+         [&] { return md.ListColumnPrivileges(none, none, u"Dvc"_s, u"DvcID"_s); },
+         {u"TABLE_CAT"_s, u"TABLE_SCHEM"_s, u"TABLE_NAME"_s, u"COLUMN_NAME"_s}},
+        {"ListExportedKeys",
+         [&] { return md.ListExportedKeys(none, none, u"Dvc"_s); },
+         {u"PKTABLE_CAT"_s, u"PKTABLE_SCHEM"_s, u"PKTABLE_NAME"_s, u"PKCOLUMN_NAME"_s}},
+        {"ListCrossReference",
+         [&] { return md.ListCrossReference(none, none, u"Dvc"_s, none, none, u"Csh"_s); },
+         {u"PKTABLE_CAT"_s, u"PKTABLE_SCHEM"_s, u"PKTABLE_NAME"_s, u"PKCOLUMN_NAME"_s}},
+        {"ListProcedures",
+         [&] { return md.ListProcedures(none, none, none); },
+         {u"PROCEDURE_CAT"_s, u"PROCEDURE_SCHEM"_s, u"PROCEDURE_NAME"_s}},
+        {"ListProcedureColumns",
+         [&] { return md.ListProcedureColumns(none, none, none, none); },
+         {u"PROCEDURE_CAT"_s, u"PROCEDURE_SCHEM"_s, u"PROCEDURE_NAME"_s, u"COLUMN_NAME"_s}},
+        {"ListVersionColumns",
+         [&] { return md.ListVersionColumns(none, none, u"Dvc"_s); },
+         {u"SCOPE"_s, u"COLUMN_NAME"_s, u"DATA_TYPE"_s}},
+        {"ListUserTypes",
+         [&] { return md.ListUserTypes(none, none, none, {}); },
+         {u"TYPE_CAT"_s, u"TYPE_SCHEM"_s, u"TYPE_NAME"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.listing);
+        const ResultSet rs = c.list();
+        ASSERT_NE(rs, nullptr);
+        EXPECT_EQ(rs->GetRowCount(), 0);
+        for (int i = 0; i < c.firstColumns.size(); ++i)
+            EXPECT_EQ(rs->GetColumnIndex(c.firstColumns[i]), i + 1) << c.firstColumns[i].toStdString();
+    }
+}
+
+TEST(AdoMetadataJet, TypeInfoListsTheProviderTypes)
+{
+    FixtureDb db;
+    const auto conn = connectAdo(connectionString(db.path(), QString()));
+    auto types = metadataOf(conn).ListTypeInfo();
+    EXPECT_EQ(dump(*types, {u"TYPE_NAME"_s, u"DATA_TYPE"_s, u"PRECISION"_s, u"LITERAL_PREFIX"_s, u"LITERAL_SUFFIX"_s,
+                            u"CREATE_PARAMS"_s, u"NULLABLE"_s, u"CASE_SENSITIVE"_s, u"SEARCHABLE"_s,
+                            u"FIXED_PREC_SCALE"_s, u"AUTO_INCREMENT"_s, u"MINIMUM_SCALE"_s, u"MAXIMUM_SCALE"_s}),
+              (QStringList{
+                  u"Long|7|0|<null>|<null>|<null>|1|False|3|False|False|<null>|<null>"_s,
+                  u"Counter|7|0|<null>|<null>|<null>|1|False|3|False|False|<null>|<null>"_s,
+                  u"Double|11|0|<null>|<null>|<null>|1|False|3|False|False|<null>|<null>"_s,
+                  u"Currency|12|0|<null>|<null>|<null>|1|False|3|True|False|4|4"_s,
+                  u"DateTime|20|0|#|#|<null>|1|False|3|False|False|<null>|<null>"_s,
+                  u"Bit|1|0|<null>|<null>|<null>|1|False|3|False|False|<null>|<null>"_s,
+                  u"VarChar|14|0|'|'|max length|1|False|4|False|False|<null>|<null>"_s,
+                  u"LongText|23|0|'|'|<null>|1|False|2|False|False|<null>|<null>"_s,
+                  u"LongBinary|25|0|0x|<null>|<null>|1|False|2|False|False|<null>|<null>"_s,
+              }));
 }

@@ -267,11 +267,6 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetSchemas()
     return Cached(cacheKey("schemas", {}), [&] { return ListSchemas(); });
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetCatalogs()
-{
-    return Cached(cacheKey("catalogs", {}), [&] { return ListCatalogs(); });
-}
-
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetTableTypes()
 {
     return Cached(cacheKey("tabletypes", {}), [&] { return ListTableTypes(); });
@@ -284,23 +279,6 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetColumns(const
 {
     return Cached(cacheKey("columns", {catalog, schemaPattern, tableNamePattern, columnNamePattern}),
                   [&] { return ListColumns(catalog, schemaPattern, tableNamePattern, columnNamePattern); });
-}
-
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetTablePrivileges(const QString &catalog,
-                                                                                   const QString &schemaPattern,
-                                                                                   const QString &tableNamePattern)
-{
-    return Cached(cacheKey("tableprivileges", {catalog, schemaPattern, tableNamePattern}),
-                  [&] { return ListTablePrivileges(catalog, schemaPattern, tableNamePattern); });
-}
-
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetColumnPrivileges(const QString &catalog,
-                                                                                    const QString &schema,
-                                                                                    const QString &table,
-                                                                                    const QString &columnNamePattern)
-{
-    return Cached(cacheKey("columnprivileges", {catalog, schema, table, columnNamePattern}),
-                  [&] { return ListColumnPrivileges(catalog, schema, table, columnNamePattern); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetPrimaryKeys(const QString &catalog,
@@ -319,26 +297,6 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetImportedKeys(
                   [&] { return ListImportedKeys(catalog, schema, table); });
 }
 
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetExportedKeys(const QString &catalog,
-                                                                                const QString &schema,
-                                                                                const QString &table)
-{
-    return Cached(cacheKey("exportedkeys", {catalog, schema, table}),
-                  [&] { return ListExportedKeys(catalog, schema, table); });
-}
-
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetCrossReference(
-    const QString &primaryCatalog, const QString &primarySchema, const QString &primaryTable,
-    const QString &foreignCatalog, const QString &foreignSchema, const QString &foreignTable)
-{
-    return Cached(cacheKey("crossreference",
-                           {primaryCatalog, primarySchema, primaryTable, foreignCatalog, foreignSchema, foreignTable}),
-                  [&] {
-                      return ListCrossReference(primaryCatalog, primarySchema, primaryTable, foreignCatalog,
-                                                foreignSchema, foreignTable);
-                  });
-}
-
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetIndexInfo(const QString &catalog,
                                                                              const QString &schema,
                                                                              const QString &table, bool unique,
@@ -347,49 +305,6 @@ TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetIndexInfo(con
     return Cached(
         cacheKey("indexinfo", {catalog, schema, table, QString::number(unique), QString::number(approximate)}),
         [&] { return ListIndexInfo(catalog, schema, table, unique, approximate); });
-}
-
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetProcedures(const QString &catalog,
-                                                                              const QString &schemaPattern,
-                                                                              const QString &procedureNamePattern)
-{
-    return Cached(cacheKey("procedures", {catalog, schemaPattern, procedureNamePattern}),
-                  [&] { return ListProcedures(catalog, schemaPattern, procedureNamePattern); });
-}
-
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetProcedureColumns(const QString &catalog,
-                                                                                    const QString &schemaPattern,
-                                                                                    const QString &procedureNamePattern,
-                                                                                    const QString &columnNamePattern)
-{
-    return Cached(cacheKey("procedurecolumns", {catalog, schemaPattern, procedureNamePattern, columnNamePattern}), [&] {
-        return ListProcedureColumns(catalog, schemaPattern, procedureNamePattern, columnNamePattern);
-    });
-}
-
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetVersionColumns(const QString &catalog,
-                                                                                  const QString &schema,
-                                                                                  const QString &table)
-{
-    return Cached(cacheKey("versioncolumns", {catalog, schema, table}),
-                  [&] { return ListVersionColumns(catalog, schema, table); });
-}
-
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetTypeInfo()
-{
-    return Cached(cacheKey("typeinfo", {}), [&] { return ListTypeInfo(); });
-}
-
-TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetUDTs(const QString &catalog,
-                                                                        const QString &schemaPattern,
-                                                                        const QString &typeNamePattern,
-                                                                        const QList<int> &types)
-{
-    QStringList typeTexts;
-    for (const int t : types)
-        typeTexts.append(QString::number(t));
-    return Cached(cacheKey("udts", {catalog, schemaPattern, typeNamePattern, typeTexts.join(u',')}),
-                  [&] { return ListUserTypes(catalog, schemaPattern, typeNamePattern, types); });
 }
 
 TAbstractDatabaseMetadata::ResultSet TAbstractDatabaseMetadata::GetBestRowIdentifier(const QString &catalog,

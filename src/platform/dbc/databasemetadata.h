@@ -40,8 +40,10 @@ enum class TMetadataListing {
 /// Catalogue of an open connection, owned by it (so it never outlives the connection).
 ///
 /// The `GetXxx` listings keep each result per set of arguments and hand out a copy (cursor before the
-/// first row); they call the driver's `ListXxx` once. The base `ListXxx` return their empty layouts;
-/// `ListBestRowIdentifier` is built from the primary keys and the columns.
+/// first row); they call the driver's `ListXxx` once. The other listings (catalogs, privileges, exported
+/// keys, cross reference, procedures, version columns, types) have no kept form: a driver answers them
+/// through its `ListXxx`. The base `ListXxx` return their empty layouts; `ListBestRowIdentifier` is built
+/// from the primary keys and the columns.
 class TAbstractDatabaseMetadata
 {
 public:
@@ -62,28 +64,13 @@ public:
     ResultSet GetTables(const QString &catalog, const QString &schemaPattern, const QString &tableNamePattern,
                         const QStringList &types);
     ResultSet GetSchemas();
-    ResultSet GetCatalogs();
     ResultSet GetTableTypes();
     ResultSet GetColumns(const QString &catalog, const QString &schemaPattern, const QString &tableNamePattern,
                          const QString &columnNamePattern);
-    ResultSet GetTablePrivileges(const QString &catalog, const QString &schemaPattern, const QString &tableNamePattern);
-    ResultSet GetColumnPrivileges(const QString &catalog, const QString &schema, const QString &table,
-                                  const QString &columnNamePattern);
     ResultSet GetPrimaryKeys(const QString &catalog, const QString &schema, const QString &table);
     ResultSet GetImportedKeys(const QString &catalog, const QString &schema, const QString &table);
-    ResultSet GetExportedKeys(const QString &catalog, const QString &schema, const QString &table);
-    ResultSet GetCrossReference(const QString &primaryCatalog, const QString &primarySchema,
-                                const QString &primaryTable, const QString &foreignCatalog,
-                                const QString &foreignSchema, const QString &foreignTable);
     ResultSet GetIndexInfo(const QString &catalog, const QString &schema, const QString &table, bool unique,
                            bool approximate);
-    ResultSet GetProcedures(const QString &catalog, const QString &schemaPattern, const QString &procedureNamePattern);
-    ResultSet GetProcedureColumns(const QString &catalog, const QString &schemaPattern,
-                                  const QString &procedureNamePattern, const QString &columnNamePattern);
-    ResultSet GetVersionColumns(const QString &catalog, const QString &schema, const QString &table);
-    ResultSet GetTypeInfo();
-    ResultSet GetUDTs(const QString &catalog, const QString &schemaPattern, const QString &typeNamePattern,
-                      const QList<int> &types);
     ResultSet GetBestRowIdentifier(const QString &catalog, const QString &schema, const QString &table, int scope,
                                    bool nullable);
 
