@@ -26,8 +26,9 @@ const QString kUsage = uR"(usage: gmr-dbtool create PATH [--password TEXT] [--de
 
 create  makes a new database file with the schema and the rows the program expects; --demo adds a
         small workshop's reference books, clients and items.
-check   runs SQLite's integrity check on the file and prints what it found (a write cut short is
-        rolled back first, as any opening does).
+check   runs SQLite's integrity check on the file and prints what it found: ok, damaged (a file
+        shorter than its pages is damaged too), busy (another program holds it) or a write cut short
+        that only a user who may write the file can roll back (as any opening does first).
 sql     runs one Jet SQL text; NAME is a parameter marker of the text (":pFDt" or "pFDt").
 VALUE   int:5, num:0.585, money:100.50, date:2025-03-03, date:2025-03-03 10:30:00, bool:true,
         null, text:anything; any other value is text.
@@ -252,14 +253,28 @@ int runDbTool(const QStringList &args, QTextStream &out, QTextStream &err)
         if (args.size() != 2)
             return usage(err, u"check wants PATH"_s);
         try {
-            const QStringList problems = ado::jet::checkIntegrity(args[1]);
-            if (problems.isEmpty()) {
-                out << args[1] << ": ok" << '\n';
-                return kExitOk;
+            using State = ado::jet::IntegrityReport::State;
+            const ado::jet::IntegrityReport report = ado::jet::checkIntegrity(args[1]);
+            const QString detail = report.problems.isEmpty() ? QString() : u" ("_s + report.problems.first() + u')';
+            switch (report.state) {
+            case State::Sound: out << args[1] << ": ok" << '\n'; return kExitOk;
+            case State::Busy:
+                out << args[1]
+                    << ": busy, another program is using the file; check it again when that program "
+                       "has finished"
+                    << detail << '\n';
+                return kExitDbError;
+            case State::NeedsWriter:
+                out << args[1]
+                    << ": a write was cut short and must be rolled back; check it as a user who may "
+                       "write the file and its folder"
+                    << detail << '\n';
+                return kExitDbError;
+            case State::Damaged: break;
             }
-            out << args[1] << ": damaged, " << problems.size() << (problems.size() == 1 ? " problem" : " problems")
-                << '\n';
-            for (const QString &line : problems)
+            const auto count = report.problems.size();
+            out << args[1] << ": damaged, " << count << (count == 1 ? " problem" : " problems") << '\n';
+            for (const QString &line : report.problems)
                 out << "  " << line << '\n';
             return kExitDbError;
         } catch (const dbc::DbError &e) {

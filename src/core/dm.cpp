@@ -433,9 +433,8 @@ bool TDM::OpenDB()
         const auto *dbError = dynamic_cast<const dbc::DbError *>(&e);
         const QString text = dbError ? dbError->message() : QString::fromUtf8(e.what());
         CloseDB();
-        // The provider's own words follow a sentence the user can read.
-        failOpen(u"Не удалось открыть базу данных %1.\n\n%2"_s.arg(QDir::toNativeSeparators(AppPaths::dbPath()), text),
-                 false);
+        // A sentence the user can act on; the provider's own words follow as the detail.
+        failOpen(openFailureText(AppPaths::dbPath(), text), false);
         return false;
     }
     return true;

@@ -13,3 +13,9 @@ void setupJetConnection(dataset::TConnection &connection);
 
 /// The same, opened on the database file at `path` with `password` set.
 void setupJetConnection(dataset::TConnection &connection, const QString &path, const QString &password = {});
+
+/// The text shown when the database at `path` cannot be opened: a heading naming the file (the path kept
+/// on one line), a sentence saying what is wrong and what to do for the failures a user can mend (a file
+/// missing, a folder in its place, an empty, damaged or cut-short file, a file another program holds, a
+/// file or folder that may not be written), then `providerText` as the detail.
+QString openFailureText(const QString &path, const QString &providerText);

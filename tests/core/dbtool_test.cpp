@@ -1,6 +1,7 @@
 #include "core/dbtool.h"
 
 #include "core/schema.h"
+#include "platform/base/dberror.h"
 #include "platform/base/oledate.h"
 
 #include <QFile>
@@ -250,4 +251,67 @@ TEST_F(DbToolOnFile, CheckFindsDamage)
     const ToolRun missing = runTool({u"check"_s, m_dir.filePath(u"none/gmr.mdb"_s)});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains(u"is not a valid path"_s)) << missing.err.toStdString();
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// A file shorter than its header's page count reads its last rows as zeros: whether it is cut inside the
+// last page or by whole pages, "check" calls it damaged and opening it is refused without writing to it.
+TEST_F(DbToolOnFile, AFileCutShortIsDamagedAndIsNotOpened)
+{
+    const QString demo = m_dir.filePath(u"demo.mdb"_s);
+    ASSERT_EQ(runTool({u"create"_s, demo, u"--demo"_s}).code, 0);
+    const QByteArray whole = fileBytes(demo);
+    const qsizetype page = 4096;
+    ASSERT_GT(whole.size(), 8 * page);
+    ASSERT_EQ(runTool({u"check"_s, demo}).out, demo + u": ok\n"_s);
+    const QString cut = m_dir.filePath(u"cut.mdb"_s);
+    for (const qsizetype length : {whole.size() - 1, whole.size() - 68, whole.size() - 168, whole.size() - page + 1,
+                                   whole.size() - page, whole.size() - page - 1, whole.size() / 2, 2 * page + 1}) {
+        SCOPED_TRACE(length);
+        writeFile(cut, whole.left(length));
+        const ToolRun check = runTool({u"check"_s, cut});
+        EXPECT_EQ(check.code, 1);
+        EXPECT_TRUE(check.out.startsWith(cut + u": damaged"_s)) << check.out.toStdString();
+        QString refused;
+        try {
+            openDatabase(cut, {});
+        } catch (const dbc::DbError &e) {
+            refused = e.message();
+        }
+        EXPECT_TRUE(refused.contains(u"malformed"_s)) << refused.toStdString();
+        const ToolRun write = runTool({u"sql"_s, cut, u"INSERT INTO Brnd (BrndNm) VALUES ('x')"_s});
+        EXPECT_EQ(write.code, 1);
+        EXPECT_EQ(fileBytes(cut), whole.left(length)); // nothing written
+    }
+}
+
+// Only damage is called damage: a file another program holds is busy, and says so.
+TEST_F(DbToolOnFile, CheckOfALockedFileSaysItIsBusy)
+{
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(m_path).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const ToolRun busy = runTool({u"check"_s, m_path});
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(busy.code, 1);
+    EXPECT_TRUE(busy.out.startsWith(m_path + u": busy"_s)) << busy.out.toStdString();
+    EXPECT_FALSE(busy.out.contains(u"damaged"_s));
+    EXPECT_EQ(runTool({u"check"_s, m_path}).out, m_path + u": ok\n"_s);
 }

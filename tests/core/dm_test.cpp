@@ -334,8 +334,31 @@ TEST_F(DmTest, DamagedVersionTableShowsItsOwnError)
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_TRUE(gui.boxes.shown().front().text.contains(u"malformed"_s))
         << gui.boxes.shown().front().text.toStdString();
+    EXPECT_TRUE(gui.boxes.shown().front().text.contains(u"Файл базы данных повреждён."_s));
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
     EXPECT_EQ(exitCodes, std::vector<int>{1});
+}
+
+// A file cut short inside its last page is damaged too: the opening says so in the same words and
+// writes nothing to it.
+TEST_F(DmTest, ADatabaseCutShortIsRefusedAsDamaged)
+{
+    FixtureDb other;
+    AppPaths::init(other.dir(), cfgDir.path());
+    QFile file(other.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray cut = file.readAll().chopped(100);
+    ASSERT_TRUE(file.resize(cut.size()));
+    file.close();
+
+    EXPECT_FALSE(dm.OpenDB());
+    ASSERT_EQ(gui.boxes.shown().size(), 1u);
+    const QString text = gui.boxes.shown().front().text;
+    EXPECT_TRUE(text.contains(u"Файл базы данных повреждён."_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Подробности: database disk image is malformed"_s)) << text.toStdString();
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), cut);
 }
 
 // A table that fails to open late in the opening still shows its text and ends the program.
@@ -429,8 +452,8 @@ TEST_F(DmPasswordTest, PasswordComesFromTheScrambledSetting)
     EXPECT_FALSE(dm.OpenDB());
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
-    EXPECT_EQ(gui.boxes.shown().front().text,
-              u"Не удалось открыть базу данных %1.\n\n"_s.arg(QDir::toNativeSeparators(db.path())) + providerText);
+    EXPECT_TRUE(gui.boxes.shown().front().text.startsWith(u"Не удалось открыть базу данных "_s));
+    EXPECT_TRUE(gui.boxes.shown().front().text.endsWith(u"\n\n"_s + providerText));
     EXPECT_EQ(exitCodes, std::vector<int>{1});
 
     gui.boxes.clear();

@@ -1167,3 +1167,190 @@ TEST_F(JetProviderTest, ColumnsRowsetDescribesJetTypesAndDefaults)
 }
 
 } // namespace
+
+// --- values Jet refuses or converts ----------------------------------------------------------------
+
+// /, \ and Mod by zero raise Jet's error wherever they stand (SQLite would give Null), and a write
+// that divides by zero stores nothing; a Null operand still gives Null.
+TEST_F(JetProviderTest, DivisionByZeroIsRefused)
+{
+    run(*session, u"INSERT INTO T (L, D) VALUES (5, 2)"_s);
+    run(*session, u"INSERT INTO T (L, D) VALUES (7, 0)"_s);
+    const QString byZero = u"Division by zero."_s;
+    for (const QString &sql : {u"SELECT 1/0"_s, u"SELECT 5 \\ 0"_s, u"SELECT 5 Mod 0"_s, u"SELECT 1 / 0.0"_s,
+                               u"SELECT 5 \\ 0.4"_s, u"SELECT 5 Mod -0.5"_s, u"SELECT L / D FROM T"_s,
+                               u"SELECT L FROM T WHERE L Mod D = 1"_s, u"SELECT 1 / '0'"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(failureOf([&] { query(*session, sql); }).text, byZero);
+    }
+    for (const QString &sql :
+         {u"UPDATE T SET L = 1/0"_s, u"UPDATE T SET D = L \\ D"_s, u"INSERT INTO T (L) SELECT L Mod D FROM T"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(failureOf([&] { run(*session, sql); }).text, byZero);
+    }
+    const auto rs = query(*session, u"SELECT L, D FROM T ORDER BY ID"_s);
+    ASSERT_EQ(rs->rowCount(), 2);
+    EXPECT_EQ(rs->cell(0, 0), OleVariant::fromI4(5));
+    EXPECT_EQ(rs->cell(1, 0), OleVariant::fromI4(7));
+    EXPECT_EQ(rs->cell(1, 1), OleVariant::fromR8(0));
+
+    const auto values = query(*session,
+                              u"SELECT Null / 0, 0 \\ Null, 7 / 2, 7 \\ 2, -7 Mod 3, 7.5 Mod 2 FROM T WHERE L = 5"_s);
+    EXPECT_TRUE(values->cell(0, 0).isNull());
+    EXPECT_TRUE(values->cell(0, 1).isNull());
+    EXPECT_EQ(values->cell(0, 2).toDouble(), 3.5);
+    EXPECT_EQ(values->cell(0, 3).toInt64(), 3);
+    EXPECT_EQ(values->cell(0, 4).toInt64(), -1);
+    EXPECT_EQ(values->cell(0, 5).toInt64(), 0); // 8 Mod 2: Jet rounds 7.5 to even first
+}
+
+// An overflow inside an expression is refused at once: infinity less infinity is no Null to store.
+TEST_F(JetProviderTest, AResultThatIsNotANumberIsAnOverflow)
+{
+    run(*session, u"INSERT INTO T (L, D) VALUES (1, 1e308)"_s);
+    for (const QString &sql :
+         {u"SELECT 1e308*10 - 1e308*10"_s, u"SELECT D * 10 - D * 10 FROM T"_s, u"SELECT (D + D) * 0 FROM T"_s,
+          u"SELECT L FROM T WHERE D * 10 - D * 10 Is Null"_s, u"SELECT 10 ^ 400"_s, u"SELECT D / 1e-10 FROM T"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(failureOf([&] { query(*session, sql); }).text, u"Overflow"_s);
+    }
+    EXPECT_EQ(failureOf([&] { run(*session, u"UPDATE T SET D = D * 10 - D * 10"_s); }).text, u"Overflow"_s);
+    EXPECT_EQ(query(*session, u"SELECT D FROM T"_s)->cell(0, 0).toDouble(), 1e308);
+}
+
+// Whatever makes the value (a literal, an expression, a parameter, a copied row), a whole-number column
+// stores it rounded half to even as CLng rounds and a Yes/No column stores -1 for any non-zero value, so
+// later comparisons and arithmetic see what a read shows.
+TEST_F(JetProviderTest, StoredValuesTakeTheirColumnsType)
+{
+    struct Case
+    {
+        const char *column;
+        const char *value;
+        OleVariant param; // for "?"
+        OleVariant stored;
+    };
+    const Case cases[] = {
+        {"L", "2.5", {}, OleVariant::fromI4(2)},
+        {"L", "3.5", {}, OleVariant::fromI4(4)},
+        {"L", "-2.5", {}, OleVariant::fromI4(-2)},
+        {"L", "2.4999", {}, OleVariant::fromI4(2)},
+        {"L", "7/2", {}, OleVariant::fromI4(4)},
+        {"L", "D * 2", {}, OleVariant::fromI4(2)}, // D holds 1.25
+        {"L", "?", OleVariant::fromR8(2.5), OleVariant::fromI4(2)},
+        {"L", "? + 0", OleVariant::fromR8(2.5), OleVariant::fromI4(2)},
+        {"L", "2147483646.5", {}, OleVariant::fromI4(2147483646)},
+        {"B", "5", {}, OleVariant::fromBool(true)},
+        {"B", "-0.5", {}, OleVariant::fromBool(true)},
+        {"B", "0.0", {}, OleVariant::fromBool(false)},
+        {"B", "1 = 1", {}, OleVariant::fromBool(true)},
+        {"B", "L * 0", {}, OleVariant::fromBool(false)},
+        {"B", "? * 3", OleVariant::fromI4(2), OleVariant::fromBool(true)},
+        {"R", "1.5", {}, OleVariant::fromI4(2)},
+    };
+    for (const Case &c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        const QString value = QString::fromLatin1(c.value);
+        std::vector<ParamValue> params;
+        if (!c.param.isEmpty())
+            params.push_back(param({}, c.param));
+        run(*session, u"DELETE FROM T"_s);
+        run(*session, u"INSERT INTO T (L, D, B) VALUES (1, 1.25, 0)"_s);
+        QStringList writes = {
+            u"UPDATE T SET %1 = %2"_s.arg(column, value),
+            u"INSERT INTO T (D, %1) SELECT 1.25, %2 FROM T WHERE ID = (SELECT Min(ID) FROM T)"_s.arg(column, value),
+        };
+        if (!value.contains(u'D') && !value.contains(u'L')) // VALUES names no column
+            writes << u"INSERT INTO T (D, %1) VALUES (1.25, %2)"_s.arg(column, value);
+        for (const QString &sql : writes) {
+            SCOPED_TRACE(sql.toStdString());
+            run(*session, sql, params);
+        }
+        const auto rs = query(*session, u"SELECT %1, %1 * 2, %1 = ? FROM T ORDER BY ID"_s.arg(column),
+                              {param({}, c.stored)});
+        SCOPED_TRACE(c.value);
+        const qint64 number = c.stored.type() == vtBool ? (c.stored.boolValue() ? -1 : 0) : c.stored.toInt64();
+        ASSERT_EQ(rs->rowCount(), writes.size());
+        for (qsizetype r = 0; r < rs->rowCount(); ++r) {
+            EXPECT_EQ(rs->cell(r, 0), c.stored) << r;
+            EXPECT_EQ(rs->cell(r, 1).toInt64(), number * 2) << r;
+            EXPECT_EQ(rs->cell(r, 2).toInt64(), -1) << r;
+        }
+    }
+    // An update leaves what another tool stored in a column it does not set as it is.
+    rawExec(path, u"UPDATE T SET L = 2.5"_s);
+    run(*session, u"UPDATE T SET D = 3"_s);
+    EXPECT_EQ(query(*session, u"SELECT Count(*) FROM T WHERE L = 2.5"_s)->cell(0, 0).toInt64(),
+              query(*session, u"SELECT Count(*) FROM T"_s)->cell(0, 0).toInt64());
+}
+
+// A converted value is stored like any other: a unique index refuses it and the statement is undone.
+TEST_F(JetProviderTest, AConvertedValueThatBreaksAUniqueIndexUndoesTheWrite)
+{
+    rawExec(path, u"CREATE UNIQUE INDEX UL ON T (L)"_s);
+    run(*session, u"INSERT INTO T (L) VALUES (2)"_s);
+    const Failure f = failureOf([&] { run(*session, u"INSERT INTO T (L) VALUES (2.5)"_s); });
+    EXPECT_TRUE(f.text.contains(u"duplicate values"_s)) << f.text.toStdString();
+    EXPECT_EQ(query(*session, u"SELECT Count(*) FROM T"_s)->cell(0, 0).toInt64(), 1);
+}
+
+// --- Jet's limits and texts for new tables ----------------------------------------------------------
+
+TEST_F(JetProviderTest, NewTablesFollowJetsNamesCountsAndTexts)
+{
+    for (int l : {1, 2, 3})
+        run(*session, u"INSERT INTO T (L) VALUES (?)"_s, {param({}, OleVariant::fromI4(l))});
+    EXPECT_EQ(run(*session, u"SELECT * INTO Copy FROM T"_s), 3);
+    EXPECT_EQ(run(*session, u"SELECT L INTO Few FROM T WHERE L > 1"_s), 2);
+    EXPECT_EQ(run(*session, u"SELECT L INTO NoRows FROM T WHERE L > 9"_s), 0);
+    EXPECT_EQ(query(*session, u"SELECT Count(*) FROM Copy"_s)->cell(0, 0).toInt64(), 3);
+
+    for (const QString &sql :
+         {u"SELECT * INTO Copy FROM T"_s, u"SELECT * INTO [copy] FROM T"_s, u"CREATE TABLE Copy (A LONG)"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        const Failure f = failureOf([&] { run(*session, sql); });
+        EXPECT_TRUE(f.text == u"Table 'Copy' already exists."_s || f.text == u"Table 'copy' already exists."_s)
+            << f.text.toStdString();
+    }
+
+    const QString longest(64, u'N');
+    const QString tooLong(65, u'N');
+    const QString invalid = u"'"_s + tooLong
+                            + u"' is not a valid name.  Make sure that it does not include invalid characters or "
+                              u"punctuation and that it is not too long."_s;
+    EXPECT_EQ(failureOf([&] { run(*session, u"CREATE TABLE "_s + tooLong + u" (A LONG)"_s); }).text, invalid);
+    EXPECT_EQ(failureOf([&] { run(*session, u"SELECT * INTO "_s + tooLong + u" FROM T"_s); }).text, invalid);
+    const QString huge(100000, u'x');
+    EXPECT_TRUE(failureOf([&] { run(*session, u"CREATE TABLE "_s + huge + u" (A LONG)"_s); })
+                    .text.endsWith(u"is not a valid name.  Make sure that it does not include invalid characters or "
+                                   u"punctuation and that it is not too long."_s));
+    EXPECT_NO_THROW(run(*session, u"CREATE TABLE "_s + longest + u" (A LONG)"_s));
+    EXPECT_EQ(query(*session, u"SELECT Count(*) FROM "_s + longest)->cell(0, 0).toInt64(), 0);
+}
+
+// --- texts made by SQL ------------------------------------------------------------------------------
+
+// Every way SQL makes text is bounded, & included; a stored memo of any length still reads whole.
+TEST_F(JetProviderTest, TextsMadeBySqlAreBoundedAndStoredMemosStillRead)
+{
+    const QString tooLong = u"The expression makes a text longer than 4194304 characters."_s;
+    rawExec(path, u"INSERT INTO T (M) VALUES (replace(hex(zeroblob(4194305)), '00', 'x'))"_s);
+    for (const QString &sql : {u"SELECT Len(String(100000000, 'a'))"_s, u"SELECT Len(Space(4194305))"_s,
+                               u"SELECT Len(String(3000000, 'a') & String(3000000, 'b'))"_s,
+                               u"SELECT Len(Replace(String(3000000, 'a'), 'a', 'bb'))"_s,
+                               u"SELECT Len(UCase(M & M)) FROM T"_s, u"SELECT Len(M & '') FROM T"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(failureOf([&] { query(*session, sql); }).text, tooLong);
+    }
+    // Right at the limit the text is made; the stored memo past it reads as stored.
+    EXPECT_EQ(query(*session, u"SELECT Len(String(4194304, 'ж') & '')"_s)->cell(0, 0).toInt64(), 4194304);
+    EXPECT_EQ(query(*session, u"SELECT Len(Space(4194303) & Null & 'x')"_s)->cell(0, 0).toInt64(), 4194304);
+    const auto memo = query(*session, u"SELECT M, Len(M) FROM T"_s);
+    EXPECT_EQ(memo->cell(0, 0).stringValue().size(), 4194305);
+    EXPECT_EQ(memo->cell(0, 1).toInt64(), 4194305);
+
+    const QString patternTooLong = u"The format pattern is longer than 1024 characters."_s;
+    EXPECT_EQ(failureOf([&] { query(*session, u"SELECT Format(Now(), String(100000, 'y'))"_s); }).text, patternTooLong);
+    EXPECT_EQ(failureOf([&] { query(*session, u"SELECT Format(1, String(1025, '0'))"_s); }).text, patternTooLong);
+    EXPECT_EQ(query(*session, u"SELECT Len(Format(1, String(1024, '0')))"_s)->cell(0, 0).toInt64(), 1024);
+}

@@ -1,6 +1,7 @@
 #include "platform/ado/jet/jetsql.h"
 
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetfunctions_common.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -104,6 +105,7 @@ public:
     Db()
     {
         sqlite3_open(":memory:", &m_db);
+        ado::jet::detail::installOperators(m_db);
         for (const char *name : {"Format", "Trim", "Nz", "Left", "Mid", "Now", "CStr"})
             sqlite3_create_function(m_db, name, -1, SQLITE_UTF8, nullptr, nullFunction, nullptr, nullptr);
         sqlite3_create_function(m_db, "Round", 1, SQLITE_UTF8, nullptr, roundFunction, nullptr, nullptr);
@@ -203,16 +205,16 @@ const Case kConstructs[] = {
     {"truth words", "SELECT * FROM T WHERE a = True OR b = No OR c = On OR d Is Null",
      R"(SELECT * FROM "T" WHERE ((("a" = -1) OR ("b" = 0)) OR ("c" = -1)) OR ("d" IS NULL))"},
     {"& keeps Null only when all parts are Null", "SELECT a & b AS x FROM T",
-     R"(SELECT CASE WHEN "a" IS NULL AND "b" IS NULL THEN NULL ELSE coalesce("a", '') || coalesce("b", '') END AS "x" FROM "T")"},
+     R"(SELECT jet_concat("a", "b") AS "x" FROM "T")"},
     {"& with a literal is never Null", R"(SELECT a & ", " & b AS x FROM T)",
-     R"(SELECT (coalesce("a", '') || ', ' || coalesce("b", '')) AS "x" FROM "T")"},
+     R"(SELECT jet_concat("a", ', ', "b") AS "x" FROM "T")"},
     {"+ joins two text literals only", R"(SELECT "a" + "b" AS x, a + b AS y FROM T)",
-     R"(SELECT 'a' || 'b' AS "x", "a" + "b" AS "y" FROM "T")"},
-    {"/ divides as real", "SELECT a / 2 AS x FROM T", R"(SELECT CAST("a" AS REAL) / 2 AS "x" FROM "T")"},
+     R"(SELECT 'a' || 'b' AS "x", jet_finite("a" + "b") AS "y" FROM "T")"},
+    {"/ divides as real", "SELECT a / 2 AS x FROM T", R"(SELECT jet_div("a", 2) AS "x" FROM "T")"},
     {"\\ and Mod round first", "SELECT a \\ b AS x, a Mod 3 AS y FROM T",
-     R"(SELECT CAST("Round"("a") AS INTEGER) / CAST("Round"("b") AS INTEGER) AS "x", CAST("Round"("a") AS INTEGER) % CAST("Round"(3) AS INTEGER) AS "y" FROM "T")"},
+     R"(SELECT jet_idiv(CAST("Round"("a") AS INTEGER), CAST("Round"("b") AS INTEGER)) AS "x", jet_mod(CAST("Round"("a") AS INTEGER), CAST("Round"(3) AS INTEGER)) AS "y" FROM "T")"},
     {"-- is two minus signs", "SELECT a--1 AS x, - -a AS y FROM T",
-     R"(SELECT "a" - (-1) AS "x", -(-("a")) AS "y" FROM "T")"},
+     R"(SELECT jet_finite("a" - (-1)) AS "x", -(-("a")) AS "y" FROM "T")"},
     {"a comparison as a value is Jet's -1", "SELECT (a > b) AS x FROM T", R"(SELECT -("a" > "b") AS "x" FROM "T")"},
     {"Xor compares truths", "SELECT * FROM T WHERE (a Is Null) Xor (b Is Null)",
      R"(SELECT * FROM "T" WHERE (("a" IS NULL) <> 0) <> (("b" IS NULL) <> 0))"},
@@ -226,7 +228,7 @@ const Case kConstructs[] = {
     {"functions keep their Jet names", "SELECT Left(a, 2) AS x, Nz(b, 0) AS y FROM T",
      R"(SELECT "Left"("a", 2) AS "x", "Nz"("b", 0) AS "y" FROM "T")"},
     {"unnamed expressions get Jet's names", "SELECT a, a + 1, Count(*) FROM T GROUP BY a",
-     R"(SELECT "a", "a" + 1 AS "Expr1000", "Count"(*) AS "Expr1001" FROM "T" GROUP BY "a")"},
+     R"(SELECT "a", jet_finite("a" + 1) AS "Expr1000", "Count"(*) AS "Expr1001" FROM "T" GROUP BY "a")"},
     {"same column name from two tables", "SELECT T.a, U.a FROM T, U",
      R"(SELECT "T"."a" AS "T.a", "U"."a" AS "U.a" FROM "T", "U")"},
     {"DISTINCTROW is a plain select", "SELECT DISTINCTROW a FROM T", R"(SELECT "a" FROM "T")"},
@@ -234,9 +236,9 @@ const Case kConstructs[] = {
     {"TOP becomes LIMIT", "SELECT TOP 5 a FROM T ORDER BY a DESC", R"(SELECT "a" FROM "T" ORDER BY "a" DESC LIMIT 5)"},
     {"SELECT INTO makes a table", "SELECT a INTO N FROM T", R"(CREATE TABLE "N" AS SELECT "a" FROM "T")"},
     {"alias used later in the list", "SELECT a * 2 AS x, x + 1 AS y FROM T",
-     R"(SELECT "a" * 2 AS "x", ("a" * 2) + 1 AS "y" FROM "T")"},
+     R"(SELECT jet_finite("a" * 2) AS "x", jet_finite((jet_finite("a" * 2)) + 1) AS "y" FROM "T")"},
     {"alias used before it is defined", "SELECT x + 1 AS y, a * 2 AS x FROM T",
-     R"(SELECT ("a" * 2) + 1 AS "y", "a" * 2 AS "x" FROM "T")"},
+     R"(SELECT jet_finite((jet_finite("a" * 2)) + 1) AS "y", jet_finite("a" * 2) AS "x" FROM "T")"},
     {"an item naming its own alias means the column", "SELECT Sum(Amt) AS Amt FROM T",
      R"(SELECT "Sum"("Amt") AS "Amt" FROM "T")"},
     {"HAVING without GROUP BY and aggregate filters rows", "SELECT First(a) AS f FROM T WHERE b = 1 HAVING c = True",
@@ -579,6 +581,23 @@ TEST(JetSqlRun, ExpressionsComputeJetsValues)
         SCOPED_TRACE(c[0]);
         EXPECT_EQ(db.one(u"SELECT "_s + QString::fromUtf8(c[0]) + u" AS v"_s), QString::fromUtf8(c[1]));
     }
+}
+
+// & takes any number of parts, though one function call takes a bounded number of arguments.
+TEST(JetSqlRun, ALongChainOfAmpersandsJoinsEveryPart)
+{
+    const Db db;
+    QStringList parts;
+    QString joined;
+    for (int i = 0; i < 250; ++i) {
+        parts << QString::number(i % 10);
+        joined += QString::number(i % 10);
+    }
+    EXPECT_EQ(db.one(u"SELECT "_s + parts.join(u" & "_s) + u" AS v"_s), joined);
+    parts.fill(u"Null"_s);
+    EXPECT_EQ(db.one(u"SELECT "_s + parts.join(u" & "_s) + u" AS v"_s), u"NULL"_s);
+    parts.last() = u"'x'"_s;
+    EXPECT_EQ(db.one(u"SELECT "_s + parts.join(u" & "_s) + u" AS v"_s), u"x"_s);
 }
 
 // Money lines of items 1 and 2: one on the item, one on a work line, one on a material line, one

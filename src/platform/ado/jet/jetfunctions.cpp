@@ -159,6 +159,7 @@ void installJetFunctions(sqlite3 *db)
 {
     using namespace detail;
     installTextOperators(db);
+    installOperators(db);
     for (const FunctionDef *def : functionIndex()) {
         const int flags = SQLITE_UTF8 | (def->deterministic ? SQLITE_DETERMINISTIC : 0);
         for (int n = def->minArgs; n <= def->maxArgs; ++n) {

@@ -241,6 +241,8 @@ QString valueText(sqlite3_value *v)
 
 void resultText(sqlite3_context *ctx, const QString &text)
 {
+    if (text.size() > kMaxTextLength)
+        return sqlite3_result_error(ctx, kTextTooLong, -1);
     const QByteArray utf8 = text.toUtf8();
     sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }

@@ -19,6 +19,15 @@ inline constexpr const char *kInvalidCall = "Invalid procedure call or argument.
 inline constexpr const char *kInvalidNull = "Invalid use of Null";
 inline constexpr const char *kOverflow = "Overflow";
 inline constexpr const char *kInvalidPattern = "Invalid pattern string";
+inline constexpr const char *kDivisionByZero = "Division by zero.";
+
+/// The longest text an expression may make (in UTF-16 code units, as Len counts), far beyond any value
+/// the program stores; a stored value of any length still reads.
+inline constexpr qint64 kMaxTextLength = 4 * 1024 * 1024;
+inline constexpr const char *kTextTooLong = "The expression makes a text longer than 4194304 characters.";
+/// The longest pattern Format and its kin take.
+inline constexpr qint64 kMaxFormatPattern = 1024;
+inline constexpr const char *kPatternTooLong = "The format pattern is longer than 1024 characters.";
 
 using ScalarFn = void (*)(sqlite3_context *, int, sqlite3_value **);
 using FinalFn = void (*)(sqlite3_context *);
@@ -66,6 +75,13 @@ const FunctionDef *findJetFunction(QStringView name);
 /// What the connection needs besides Jet's functions: the NOCASE collation and the LIKE operators
 /// the translated SQL calls.
 void installTextOperators(sqlite3 *db);
+/// The operators the translated SQL calls, which no Jet text can call by name: `jet_div(a, b)`,
+/// `jet_idiv` and `jet_mod` are /, \ and Mod ("Division by zero." for a zero divisor, Null for a Null
+/// operand), `jet_finite(x)` is x unless it is an infinite number ("Overflow"), `jet_concat(a, ...)` is Jet's &: the
+/// parts joined with Null as an empty text, Null when every part is, and no longer than `kMaxTextLength`.
+void installOperators(sqlite3 *db);
+/// `jet_concat`.
+void concatTexts(sqlite3_context *ctx, int argc, sqlite3_value **argv);
 
 /// The separators numbers are formatted with: those of the one locale the program formats with
 /// (`formatLocale()`), a no-break space in groups written as a plain space as the program's own
@@ -88,6 +104,7 @@ std::optional<double> parseDate(const QString &text);
 QString numberText(double value);
 /// Text of a non-blob value the way Jet converts it (integers and reals as CStr, text as stored).
 QString valueText(sqlite3_value *v);
+/// Sets a text result; a text longer than `kMaxTextLength` is the error `kTextTooLong`.
 void resultText(sqlite3_context *ctx, const QString &text);
 
 /// Decimal rounding of |value| on its 15 significant digits to `decimals` places: the digits before and

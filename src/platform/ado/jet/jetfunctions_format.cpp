@@ -551,6 +551,8 @@ void formatFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     QString fmt;
     if (argc > 1 && !isNull(argv[1]) && !argText(ctx, argv[1], fmt))
         return;
+    if (fmt.size() > kMaxFormatPattern)
+        return sqlite3_result_error(ctx, kPatternTooLong, -1);
     int firstDay = 1;
     int firstWeek = 1;
     for (int i = 2; i < argc; ++i) {

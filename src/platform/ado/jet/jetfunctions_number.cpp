@@ -403,6 +403,56 @@ void timer(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_double(ctx, double(now.msecsSinceStartOfDay() / 10) / 100.0);
 }
 
+// Jet's /, \ and Mod, which raise for a zero divisor where SQLite gives Null; a Null operand gives Null.
+// \ and Mod get both operands rounded to whole numbers already.
+bool divisionOperands(sqlite3_context *ctx, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    sqlite3_value_numeric_type(argv[0]);
+    const int type = sqlite3_value_numeric_type(argv[1]);
+    if ((type == SQLITE_INTEGER && sqlite3_value_int64(argv[1]) == 0)
+        || (type != SQLITE_INTEGER && sqlite3_value_double(argv[1]) == 0)) {
+        sqlite3_result_error(ctx, kDivisionByZero, -1);
+        return false;
+    }
+    return true;
+}
+
+void divide(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (!divisionOperands(ctx, argv))
+        return;
+    const double q = sqlite3_value_double(argv[0]) / sqlite3_value_double(argv[1]);
+    if (!std::isfinite(q))
+        return sqlite3_result_error(ctx, kOverflow, -1);
+    sqlite3_result_double(ctx, q);
+}
+
+template<bool Remainder> void divideWhole(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (!divisionOperands(ctx, argv))
+        return;
+    const qint64 a = sqlite3_value_int64(argv[0]);
+    const qint64 b = sqlite3_value_int64(argv[1]);
+    if (b == -1)
+        return Remainder                                 ? sqlite3_result_int64(ctx, 0)
+               : a == std::numeric_limits<qint64>::min() ? sqlite3_result_error(ctx, kOverflow, -1)
+                                                         : sqlite3_result_int64(ctx, -a);
+    sqlite3_result_int64(ctx, Remainder ? a % b : a / b);
+}
+
+// An overflow of +, - and * (and ^) is an infinity to SQLite, and infinity less infinity a Null.
+void finite(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    if (sqlite3_value_type(v) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(v)))
+        return sqlite3_result_error(ctx, kOverflow, -1);
+    sqlite3_result_value(ctx, v);
+}
+
 const FunctionDef kNumberFunctions[] = {
     scalarFn("CStr", 1, 1, cStr),
     scalarFn("CLng", 1, 1, cLng),
@@ -439,6 +489,16 @@ const FunctionDef kNumberFunctions[] = {
 };
 
 } // namespace
+
+void installOperators(sqlite3 *db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "jet_div", 2, flags, nullptr, divide, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_idiv", 2, flags, nullptr, divideWhole<false>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_mod", 2, flags, nullptr, divideWhole<true>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_finite", 1, flags, nullptr, finite, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_concat", -1, flags, nullptr, concatTexts, nullptr, nullptr, nullptr);
+}
 
 std::span<const FunctionDef> numberFunctions()
 {

@@ -3,8 +3,10 @@
 #include "platform/ado/jet/jetfunctions_common.h"
 
 #include <QChar>
+#include <QVarLengthArray>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -176,10 +178,11 @@ bool textOrNull(sqlite3_context *ctx, sqlite3_value *v, QString &out)
     return argText(ctx, v, out);
 }
 
-bool fitsResult(sqlite3_context *ctx, qint64 bytes)
+// Whether a text of `length` code units may be made; sets the error when it may not.
+bool fitsResult(sqlite3_context *ctx, qint64 length)
 {
-    if (bytes > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1)) {
-        sqlite3_result_error_toobig(ctx);
+    if (length > kMaxTextLength) {
+        sqlite3_result_error(ctx, kTextTooLong, -1);
         return false;
     }
     return true;
@@ -319,7 +322,7 @@ void stringFn(sqlite3_context *ctx, int, sqlite3_value **argv)
             return;
         c = charOfCode(int(((code % 256) + 256) % 256));
     }
-    if (fitsResult(ctx, n * 3))
+    if (fitsResult(ctx, n))
         resultText(ctx, QString(n, c));
 }
 
@@ -353,7 +356,7 @@ void replace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         out += QStringView(tail).mid(from, pos - from);
         out += with;
         from = pos + find.size();
-        if (!fitsResult(ctx, qint64(out.size()) * 3))
+        if (!fitsResult(ctx, out.size()))
             return;
     }
     out += QStringView(tail).mid(from);
@@ -551,6 +554,15 @@ void varType(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
 }
 
+// UTF-16 code units of UTF-8 text: one for each lead byte, two for a four-byte sequence.
+qint64 utf16Length(const unsigned char *p, qint64 bytes)
+{
+    qint64 n = 0;
+    for (qint64 i = 0; i < bytes; ++i)
+        n += (p[i] & 0xC0) != 0x80 ? ((p[i] & 0xF8) == 0xF0 ? 2 : 1) : 0;
+    return n;
+}
+
 const FunctionDef kTextFunctions[] = {
     scalarFn("Len", 1, 1, len),
     scalarFn("Left", 2, 2, leftRight<true>),
@@ -583,6 +595,47 @@ const FunctionDef kTextFunctions[] = {
 };
 
 } // namespace
+
+void concatTexts(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    QVarLengthArray<const unsigned char *, 8> texts(argc);
+    QVarLengthArray<qint64, 8> sizes(argc);
+    qint64 total = 0;
+    bool anyValue = false;
+    for (int i = 0; i < argc; ++i) {
+        texts[i] = nullptr;
+        sizes[i] = 0;
+        if (isNull(argv[i]))
+            continue;
+        anyValue = true;
+        texts[i] = sqlite3_value_text(argv[i]); // text first, then its size
+        sizes[i] = sqlite3_value_bytes(argv[i]);
+        if (!texts[i] && sizes[i] > 0)
+            return sqlite3_result_error_nomem(ctx);
+        total += sizes[i];
+    }
+    if (!anyValue)
+        return sqlite3_result_null(ctx);
+    // A byte is at most one code unit: count them only when the bytes pass the limit.
+    if (total > kMaxTextLength) {
+        qint64 length = 0;
+        for (int i = 0; i < argc; ++i)
+            length += texts[i] ? utf16Length(texts[i], sizes[i]) : 0;
+        if (!fitsResult(ctx, length))
+            return;
+    }
+    auto *out = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(total) + 1));
+    if (!out)
+        return sqlite3_result_error_nomem(ctx);
+    char *at = out;
+    for (int i = 0; i < argc; ++i) {
+        if (sizes[i] > 0)
+            std::memcpy(at, texts[i], size_t(sizes[i]));
+        at += sizes[i];
+    }
+    *at = '\0';
+    sqlite3_result_text64(ctx, out, sqlite3_uint64(total), sqlite3_free, SQLITE_UTF8);
+}
 
 std::span<const FunctionDef> textFunctions()
 {

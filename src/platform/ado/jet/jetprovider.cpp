@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace ado::jet {
@@ -100,6 +102,30 @@ bool readOnlyMode(const ConnectionString &connection, int mode)
     return text.compare(u"Read"_s, Qt::CaseInsensitive) == 0;
 }
 
+/// Pages the file should hold but lacks: a file cut short reads its last rows as zeros (SQLite takes a
+/// short read for a page of zeros), so it is damaged although every page it holds is sound. A text
+/// saying so, or nothing. Asked after the first read, which rolled back any write cut short.
+std::optional<QString> cutShort(sqlite3 *db, const QString &path)
+{
+    const auto pragma = [db](const char *sql) -> qint64 {
+        sqlite3_stmt *raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+            return -1;
+        const StmtPtr stmt(raw);
+        return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int64(raw, 0) : -1;
+    };
+    // A file in write-ahead mode may keep its newest pages in the log, beyond the end of the file.
+    if (QFileInfo::exists(path + u"-wal"_s))
+        return std::nullopt;
+    const qint64 pages = pragma("PRAGMA page_count");
+    const qint64 pageSize = pragma("PRAGMA page_size");
+    const qint64 size = QFileInfo(path).size();
+    if (pages < 0 || pageSize <= 0 || size >= pages * pageSize)
+        return std::nullopt;
+    return u"database disk image is malformed: the file '%1' ends after %2 of its %3 bytes"_s.arg(path).arg(size).arg(
+        pages * pageSize);
+}
+
 /// The stored password hash; empty when the database has none (or predates the provider's table).
 QString storedPasswordHash(sqlite3 *db, const QString &path)
 {
@@ -109,6 +135,9 @@ QString storedPasswordHash(sqlite3 *db, const QString &path)
     if (rc != SQLITE_OK) {
         if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_NOTADB)
             throw unrecognized(path);
+        // A file whose header counts more pages than it holds fails its first read.
+        if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CORRUPT)
+            throw OleError(QString::fromUtf8(sqlite3_errmsg(db)), kEFail);
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             throw OleError(u"Could not use '"_s + path + u"'; file already in use."_s, kEFail);
         return {}; // no provider table
@@ -150,6 +179,8 @@ std::unique_ptr<Session> openSession(const ConnectionString &connection, const Q
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 
     const QString hash = storedPasswordHash(db.get(), path);
+    if (const auto damage = cutShort(db.get(), path))
+        throw OleError(*damage, kEFail);
     // A database without a password opens whatever password the caller sends.
     if (!hash.isEmpty() && !verifyPassword(hash, connection.value(u"Jet OLEDB:Database Password"_s)))
         throw OleError(u"Not a valid password."_s, kDbSecAuthFailed);
@@ -197,7 +228,7 @@ void createDatabase(const QString &path, const QString &password)
     }
 }
 
-QStringList checkIntegrity(const QString &path)
+IntegrityReport checkIntegrity(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
@@ -213,23 +244,42 @@ QStringList checkIntegrity(const QString &path)
     DbPtr db(raw);
     if (rc != SQLITE_OK)
         throw cannotOpen(path);
+    sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    QStringList problems;
+    IntegrityReport report;
+    // Only damage is damage: a lock held by another program, or a journal this user may not roll back,
+    // says nothing about the file.
+    const auto failed = [&] {
+        const int code = sqlite3_extended_errcode(db.get()) & 0xff;
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db.get()));
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            report.state = IntegrityReport::State::Busy;
+        else if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
+            report.state = IntegrityReport::State::NeedsWriter;
+        else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            report.state = IntegrityReport::State::Damaged;
+        else
+            throw OleError(text, kEFail);
+        report.problems << text;
+        return report;
+    };
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK) {
-        problems << QString::fromUtf8(sqlite3_errmsg(db.get()));
-        return problems;
-    }
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK)
+        return failed();
     const StmtPtr owned(stmt);
     int step;
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
         if (line != u"ok"_s)
-            problems << line;
+            report.problems << line;
     }
     if (step != SQLITE_DONE)
-        problems << QString::fromUtf8(sqlite3_errmsg(db.get()));
-    return problems;
+        return failed();
+    if (const auto damage = cutShort(db.get(), path))
+        report.problems << *damage;
+    if (!report.problems.isEmpty())
+        report.state = IntegrityReport::State::Damaged;
+    return report;
 }
 
 } // namespace ado::jet

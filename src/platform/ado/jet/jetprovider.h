@@ -15,9 +15,22 @@ void registerJetProvider();
 /// (empty: none). Throws `ado::OleError` when the file exists or cannot be written.
 void createDatabase(const QString &path, const QString &password = {});
 
-/// SQLite's integrity check of a database file: the problems it found, none when the file is sound. A
-/// write cut short is rolled back first, as any opening does; nothing else is written. Throws
-/// `ado::OleError` when the file cannot be opened as a database.
-QStringList checkIntegrity(const QString &path);
+/// What the check of a database file found.
+struct IntegrityReport
+{
+    enum class State {
+        Sound,
+        Damaged,     ///< `problems` says where
+        Busy,        ///< another program holds the file locked
+        NeedsWriter, ///< a write cut short must be rolled back by a user who may write the file
+    };
+    State state = State::Sound;
+    QStringList problems; ///< Damaged: SQLite's findings; otherwise the error's text, if any
+};
+
+/// SQLite's integrity check of a database file, and a file shorter than its header's page count is
+/// damaged too. A write cut short is rolled back first, as any opening does; nothing else is written.
+/// Throws `ado::OleError` when the file cannot be opened as a database.
+IntegrityReport checkIntegrity(const QString &path);
 
 } // namespace ado::jet

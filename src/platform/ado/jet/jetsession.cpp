@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,7 +31,8 @@ using namespace cells;
 
 namespace {
 
-constexpr size_t kCacheSize = 64; // the data module keeps a few dozen texts in use
+constexpr size_t kCacheSize = 64;        // the data module keeps a few dozen texts in use
+constexpr qsizetype kMaxNameLength = 64; // Jet's limit for the name of a table
 
 const QString kMismatch = u"Data type mismatch in criteria expression."_s;
 const QString kTooSmall = u"The field is too small to accept the amount of data you attempted to add.  "
@@ -146,6 +148,13 @@ OleError mapSqliteError(int rc, const QString &message)
                         u"field or fields that contain duplicate data, remove the index, or redefine the index "
                         u"to permit duplicate entries and try again."_s,
                         kDbIntegrityViolation);
+    static const QRegularExpression exists(u"^(?:table|view) (.+) already exists$"_s);
+    if (const QRegularExpressionMatch m = exists.match(message); m.hasMatch()) {
+        QString name = m.captured(1);
+        if (name.size() >= 2 && (name.front() == u'"' || name.front() == u'[' || name.front() == u'`'))
+            name = name.mid(1, name.size() - 2).replace(u"\"\""_s, u"\""_s);
+        return OleError(u"Table '"_s + name + u"' already exists."_s, kDbErrorsInCommand);
+    }
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return OleError(u"Could not update; currently locked."_s, kEFail);
     // A folder the program may not write to stops the journal being made: say so, the file is not read-only.
@@ -184,6 +193,16 @@ struct JetSession::WriteCheck
 {
     QByteArray table;
     std::vector<ColumnType> types;
+    std::vector<QString> names;
+};
+
+/// A stored value Jet would have converted on its way in: a fraction in a whole-number column, a truth
+/// other than -1 and 0 in a Yes/No column. The write puts the converted value in place before it ends.
+struct JetSession::WriteFix
+{
+    qint64 rowid;
+    int column;
+    qint64 value;
 };
 
 struct JetSession::Prepared
@@ -276,8 +295,10 @@ JetSession::Prepared &JetSession::prepared(const QString &text)
         if (write && !entry->shape.table.isEmpty()) {
             const auto &columns = columnsOf(entry->shape.table);
             entry->writeCheck.table = entry->shape.table.toUtf8();
-            for (const TableColumn &c : columns)
+            for (const TableColumn &c : columns) {
                 entry->writeCheck.types.push_back(c.type);
+                entry->writeCheck.names.push_back(c.name);
+            }
             for (const ParamTarget &t : entry->shape.targets) {
                 const auto c = std::find_if(columns.begin(), columns.end(), [&](const TableColumn &col) {
                     return col.name.compare(t.column, Qt::CaseInsensitive) == 0;
@@ -301,7 +322,7 @@ JetSession::Prepared &JetSession::prepared(const QString &text)
 void JetSession::checkTables(const Translation &translation)
 {
     const bool creating = translation.schemaChange == SchemaChange::CreateTable;
-    if (creating && isSystemTable(translation.schemaTable))
+    if (creating && (isSystemTable(translation.schemaTable) || translation.schemaTable.size() > kMaxNameLength))
         throw OleError(u"'"_s + translation.schemaTable
                            + u"' is not a valid name.  Make sure that it does not include invalid characters or "
                              u"punctuation and that it is not too long."_s,
@@ -575,11 +596,14 @@ qint64 JetSession::runWrite(Prepared &entry)
             throwSqlite(rc);
     }
     m_writeError = nullptr;
+    m_writeFixes.clear();
     m_writeCheck = checked ? &entry.writeCheck : nullptr;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
     m_writeCheck = nullptr;
     const qint64 changes = sqlite3_changes64(m_db);
+    if (rc == SQLITE_DONE && !m_writeError && !m_writeFixes.empty())
+        rc = applyWriteFixes(entry.writeCheck);
     if (rc == SQLITE_DONE && !m_writeError) {
         if (checked && runKept(own ? Kept::Commit : Kept::Release) != SQLITE_OK) {
             const OleError error = mapSqliteError(sqlite3_extended_errcode(m_db),
@@ -598,7 +622,46 @@ qint64 JetSession::runWrite(Prepared &entry)
     throw error;
 }
 
+int JetSession::applyWriteFixes(const WriteCheck &check)
+{
+    const QString table = QString::fromUtf8(check.table).replace(u'"', u"\"\""_s);
+    for (const WriteFix &fix : m_writeFixes) {
+        const QString column = QString(check.names[size_t(fix.column)]).replace(u'"', u"\"\""_s);
+        const QByteArray sql =
+            (u"UPDATE \""_s + table + u"\" SET \""_s + column + u"\" = ?1 WHERE rowid = ?2"_s).toUtf8();
+        sqlite3_stmt *raw = nullptr;
+        if (const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &raw, nullptr); rc != SQLITE_OK)
+            return rc;
+        const StmtPtr stmt(raw);
+        sqlite3_bind_int64(raw, 1, fix.value);
+        sqlite3_bind_int64(raw, 2, fix.rowid);
+        if (const int rc = sqlite3_step(raw); rc != SQLITE_DONE)
+            return rc;
+    }
+    m_writeFixes.clear();
+    return SQLITE_DONE;
+}
+
 namespace {
+
+/// The value Jet stores for `value` in a whole-number or Yes/No column when it differs from what SQLite
+/// stored (a fraction rounded half to even as CLng rounds, any non-zero truth as -1).
+std::optional<qint64> convertedOnStore(JetType type, sqlite3_value *value)
+{
+    const int storage = sqlite3_value_type(value);
+    if (type == JetType::YesNo) {
+        if (storage == SQLITE_INTEGER) {
+            const qint64 i = sqlite3_value_int64(value);
+            return i == 0 || i == -1 ? std::nullopt : std::optional<qint64>(-1);
+        }
+        if (storage == SQLITE_FLOAT)
+            return sqlite3_value_double(value) == 0 ? 0 : -1;
+        return std::nullopt;
+    }
+    if ((type == JetType::Long || type == JetType::Counter) && storage == SQLITE_FLOAT)
+        return qint64(std::nearbyint(sqlite3_value_double(value))); // in range: `numberFit` said so
+    return std::nullopt;
+}
 
 /// Why a column of `type` may not store `value` as SQLite converted it; null when it may.
 const OleError *refusal(const ColumnType &type, sqlite3_value *value)
@@ -633,7 +696,8 @@ const OleError *refusal(const ColumnType &type, sqlite3_value *value)
 
 // Every row a checked write stores passes here after SQLite's own conversion, whatever made its
 // values: parameters, literals, expressions, defaults, the next auto-number.
-void JetSession::preupdateHook(void *self, sqlite3 *db, int op, const char *dbName, const char *table, qint64, qint64)
+void JetSession::preupdateHook(void *self, sqlite3 *db, int op, const char *dbName, const char *table, qint64,
+                               qint64 newKey)
 {
     auto *session = static_cast<JetSession *>(self);
     const WriteCheck *check = session->m_writeCheck;
@@ -649,15 +713,29 @@ void JetSession::preupdateHook(void *self, sqlite3 *db, int op, const char *dbNa
         if (sqlite3_preupdate_new(db, i, &value) != SQLITE_OK || !value)
             continue;
         const OleError *problem = refusal(type, value);
-        if (!problem)
+        const auto converted = problem ? std::nullopt : convertedOnStore(type.type, value);
+        if (!problem && !converted)
             continue;
         // An update leaves alone what another tool stored in a column it does not touch.
         sqlite3_value *old = nullptr;
         if (op == SQLITE_UPDATE && sqlite3_preupdate_old(db, i, &old) == SQLITE_OK && sameValue(old, value))
             continue;
+        if (converted) {
+            session->m_writeFixes.push_back({newKey, i, *converted});
+            continue;
+        }
         session->m_writeError = problem;
         return;
     }
+}
+
+qint64 JetSession::rowCount(const QString &table)
+{
+    const QString quoted = QString(table).replace(u'"', u"\"\""_s);
+    const StmtPtr stmt = prepareStatement(m_db, (u"SELECT count(*) FROM \""_s + quoted + u'"').toUtf8().constData());
+    if (const int rc = sqlite3_step(stmt.get()); rc != SQLITE_ROW)
+        throwSqlite(rc);
+    return sqlite3_column_int64(stmt.get(), 0);
 }
 
 void JetSession::clearCaches()
@@ -729,6 +807,8 @@ std::vector<StatementResult> JetSession::execute(const QString &text, std::vecto
                 throwSqlite(rc);
             if (kind == StatementKind::Delete)
                 result.rowsAffected = sqlite3_changes64(m_db);
+            else if (entry.translation.selectInto)
+                result.rowsAffected = rowCount(entry.translation.schemaTable);
         }
     }
     if (ddl) {

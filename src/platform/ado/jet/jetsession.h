@@ -54,6 +54,7 @@ public:
 private:
     struct Prepared;
     struct WriteCheck;
+    struct WriteFix;
 
     Prepared &prepared(const QString &text);
     void checkTables(const Translation &translation);
@@ -62,6 +63,8 @@ private:
     std::shared_ptr<const Rowset> readRows(Prepared &entry, const ReadOptions &read);
     sqlite3_stmt *narrowedRead(Prepared &entry, const std::vector<cells::CellKind> &kinds);
     qint64 runWrite(Prepared &entry);
+    /// Stores the converted values a write's rows need (`m_writeFixes`); SQLITE_DONE or the failing code.
+    int applyWriteFixes(const WriteCheck &check);
     /// The transaction statements every checked write runs, prepared once: their result code.
     enum class Kept : quint8 { Begin, Savepoint, Commit, Release };
     int runKept(Kept which);
@@ -69,6 +72,7 @@ private:
     const std::vector<TableColumn> &columnsOf(const QString &table);
     void afterDdl(const Prepared &entry);
     void clearCaches();
+    qint64 rowCount(const QString &table);
     [[noreturn]] void throwSqlite(int rc) const;
     static void preupdateHook(void *self, sqlite3 *db, int op, const char *dbName, const char *table, qint64 oldKey,
                               qint64 newKey);
@@ -82,6 +86,7 @@ private:
     bool m_ownTablesRead = false;
     const WriteCheck *m_writeCheck = nullptr; // set while a write runs
     const OleError *m_writeError = nullptr;   // the first value the running write may not store
+    std::vector<WriteFix> m_writeFixes;       // stored values the running write must convert
     int m_transactionLevel = 0;
     QString m_defaultDatabase;
 };

@@ -276,6 +276,19 @@ void Emitter::binary(const Expr &e)
         expr(x, Ctx::Value);
         put(u") AS INTEGER)");
     };
+    // SQLite divides by zero into Null and lets an overflow run on as an infinity; Jet raises both.
+    auto call2 = [&](QStringView function, const auto &first, const auto &second) {
+        put(function);
+        first();
+        put(u", ");
+        second();
+        put(u")");
+    };
+    auto finite = [&](const auto &inner) {
+        put(u"jet_finite(");
+        inner();
+        put(u")");
+    };
     // Xor, Eqv and Imp have no SQLite operator: compare the truths of both sides.
     auto truth = [&](const Expr &x) {
         put(u"(");
@@ -285,33 +298,35 @@ void Emitter::binary(const Expr &e)
     switch (e.op) {
     case BinOp::Add:
         // Jet's + joins two texts; only literals are known to be texts here.
-        infix(l.kind == Expr::Kind::String && r.kind == Expr::Kind::String ? u" || " : u" + ", Ctx::Value);
+        if (l.kind == Expr::Kind::String && r.kind == Expr::Kind::String) {
+            infix(u" || ", Ctx::Value);
+            return;
+        }
+        finite([&] { infix(u" + ", Ctx::Value); });
         return;
-    case BinOp::Sub: infix(u" - ", Ctx::Value); return;
-    case BinOp::Mul: infix(u" * ", Ctx::Value); return;
+    case BinOp::Sub: finite([&] { infix(u" - ", Ctx::Value); }); return;
+    case BinOp::Mul: finite([&] { infix(u" * ", Ctx::Value); }); return;
     case BinOp::Div:
         // Jet's / always divides as floating point; SQLite would truncate two integers.
-        put(u"CAST(");
-        expr(l, Ctx::Value);
-        put(u" AS REAL) / ");
-        operand(r, Ctx::Value);
+        call2(
+            u"jet_div(", [&] { expr(l, Ctx::Value); }, [&] { expr(r, Ctx::Value); });
         return;
     case BinOp::IntDiv:
-        whole(l);
-        put(u" / ");
-        whole(r);
+        call2(
+            u"jet_idiv(", [&] { whole(l); }, [&] { whole(r); });
         return;
     case BinOp::Mod:
-        whole(l);
-        put(u" % ");
-        whole(r);
+        call2(
+            u"jet_mod(", [&] { whole(l); }, [&] { whole(r); });
         return;
     case BinOp::Pow:
-        put(u"pow(");
-        expr(l, Ctx::Value);
-        put(u", ");
-        expr(r, Ctx::Value);
-        put(u")");
+        finite([&] {
+            put(u"pow(");
+            expr(l, Ctx::Value);
+            put(u", ");
+            expr(r, Ctx::Value);
+            put(u")");
+        });
         return;
     case BinOp::Eq: infix(u" = ", Ctx::Value); return;
     case BinOp::Ne: infix(u" <> ", Ctx::Value); return;
@@ -342,39 +357,25 @@ void Emitter::binary(const Expr &e)
 
 void Emitter::concat(const Expr &e)
 {
-    // Jet's &: Null counts as an empty text, and the result is Null only when every part is.
-    bool mayBeNull = true;
-    for (const auto &a : e.args)
-        mayBeNull = mayBeNull && !isLiteral(*a);
-    auto parts = [&] {
-        for (size_t i = 0; i < e.args.size(); ++i) {
-            if (i)
-                put(u" || ");
-            if (isLiteral(*e.args[i])) {
-                operand(*e.args[i], Ctx::Value);
-            } else {
-                put(u"coalesce(");
-                expr(*e.args[i], Ctx::Value);
-                put(u", '')");
-            }
+    concatFrom(e.args, 0);
+}
+
+// Jet's & is `jet_concat` (Null as an empty text, Null only when every part is); a long chain passes
+// its tail as the last argument of each call, as a function takes a bounded number of arguments.
+void Emitter::concatFrom(const std::vector<ExprPtr> &args, size_t from)
+{
+    constexpr size_t kMaxArguments = 100;
+    put(u"jet_concat(");
+    for (size_t i = from; i < args.size(); ++i) {
+        if (i > from)
+            put(u", ");
+        if (i - from == kMaxArguments - 1 && i + 1 < args.size()) {
+            concatFrom(args, i);
+            break;
         }
-    };
-    if (!mayBeNull) {
-        put(u"(");
-        parts();
-        put(u")");
-        return;
+        expr(*args[i], Ctx::Value);
     }
-    put(u"CASE WHEN ");
-    for (size_t i = 0; i < e.args.size(); ++i) {
-        if (i)
-            put(u" AND ");
-        operand(*e.args[i], Ctx::Value);
-        put(u" IS NULL");
-    }
-    put(u" THEN NULL ELSE ");
-    parts();
-    put(u" END");
+    put(u")");
 }
 
 void Emitter::like(const Expr &e)
@@ -686,6 +687,7 @@ void Emitter::statement(const Statement &st, Translation *tr)
             put(u" AS ");
             tr->schemaChange = SchemaChange::CreateTable;
             tr->schemaTable = into;
+            tr->selectInto = true;
         } else {
             tr->returnsRows = true;
         }

@@ -51,6 +51,8 @@ struct Translation
     /// DDL only: the kind of change, the table it touches (a created, altered or dropped table, the
     /// table of an index) and the column of ADD/DROP COLUMN; `SELECT ... INTO` reports CreateTable.
     SchemaChange schemaChange = SchemaChange::None;
+    /// `SELECT ... INTO schemaTable`: the rows it copies are the rows affected.
+    bool selectInto = false;
     QString schemaTable;
     QString schemaColumn;
     /// CREATE TABLE and ALTER TABLE ... ADD: the Jet text of every DEFAULT clause.

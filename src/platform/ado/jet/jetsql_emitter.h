@@ -50,6 +50,7 @@ private:
     void raw(const Expr &e, Ctx ctx);
     void binary(const Expr &e);
     void concat(const Expr &e);
+    void concatFrom(const std::vector<ExprPtr> &args, size_t from);
     void like(const Expr &e);
     void call(const Expr &e);
     void aliasRef(const Expr &e, Ctx ctx);

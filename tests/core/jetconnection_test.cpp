@@ -1,0 +1,102 @@
+#include "core/jetconnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBoundaryFinder>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The failures a user can mend get a sentence saying what is wrong and what to do; the provider's
+// text follows as the detail. Anything else shows the provider's text under the heading.
+TEST(OpenFailureText, SaysWhatIsWrongAndWhatToDo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"gmr.mdb"_s);
+    const QString folder = dir.filePath(u"folder.mdb"_s);
+    const QString empty = dir.filePath(u"empty.mdb"_s);
+    const QString missing = dir.filePath(u"none.mdb"_s);
+    writeFile(file, QByteArray(8192, 'x'));
+    writeFile(empty, {});
+    ASSERT_TRUE(QDir().mkdir(folder));
+    struct Case
+    {
+        const char *name;
+        QString path;
+        QString provider;
+        QString sentence; ///< empty: none
+    };
+    const QString damaged = u"Файл базы данных повреждён."_s;
+    const QString busy = u"Базу данных сейчас держит другая программа."_s;
+    const QString readOnly = u"Программе не разрешено изменять базу данных"_s;
+    const Case cases[] = {
+        {"folder", folder, u"Could not find file '%1'."_s.arg(folder),
+         u"На месте файла базы данных находится папка."_s},
+        {"missing", missing, u"Could not find file '%1'."_s.arg(missing), u"Файл базы данных не найден."_s},
+        {"empty", empty, u"Unrecognized database format '%1'."_s.arg(empty), u"Файл базы данных пуст."_s},
+        {"malformed", file, u"database disk image is malformed"_s, damaged},
+        {"cut short", file, u"database disk image is malformed: the file '%1' ends after 100 of its 4096 bytes"_s,
+         damaged},
+        {"not a database", file, u"Unrecognized database format '%1'."_s.arg(file), damaged},
+        {"in use", file, u"Could not use '%1'; file already in use."_s.arg(file), busy},
+        {"locked", file, u"Could not update; currently locked."_s, busy},
+        {"read-only", file, u"tbCfg: Cannot update.  Database or object is read-only."_s, readOnly},
+        {"folder not writable", file,
+         u"Cannot update.  The folder of the database does not allow creating files; you need permission to write "
+         u"to it."_s,
+         readOnly},
+        {"wrong password", file, u"Not a valid password."_s, {}},
+        {"Access file",
+         file,
+         u"Unrecognized database format '%1'. The file is an Access (Jet) database; convert it to this program's "
+         u"format first."_s.arg(file),
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = openFailureText(c.path, c.provider);
+        EXPECT_TRUE(text.startsWith(u"Не удалось открыть базу данных "_s)) << text.toStdString();
+        if (c.sentence.isEmpty()) {
+            EXPECT_TRUE(text.endsWith(u".\n\n"_s + c.provider)) << text.toStdString();
+            EXPECT_EQ(text.count(u"\n\n"_s), 1);
+        } else {
+            EXPECT_TRUE(text.contains(u"\n\n"_s + c.sentence)) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(u"\n\nПодробности: "_s + c.provider)) << text.toStdString();
+        }
+    }
+}
+
+// A long path in the heading is one unbreakable run, so the box widens for it instead of breaking
+// it at a slash, a hyphen or a space.
+TEST(OpenFailureText, ThePathInTheHeadingHasNoLineBreakOpportunity)
+{
+    const QString path = u"/home/мастер/Мои документы/gmr-2025_копия/данные.v2/gmr.mdb"_s;
+    const QString heading = openFailureText(path, u"database disk image is malformed"_s).section(u'\n', 0, 0);
+    const qsizetype start = heading.indexOf(u'/');
+    ASSERT_GT(start, 0);
+    const qsizetype end = heading.lastIndexOf(u'.'); // the full stop after the path
+    QString shown = heading.mid(start, end - start);
+    shown.remove(QChar(0x2060));
+    shown.replace(QChar(0x00A0), u' ');
+    EXPECT_EQ(shown, path);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, heading);
+    for (qsizetype at = lines.toNextBoundary(); at >= 0; at = lines.toNextBoundary())
+        EXPECT_FALSE(at > start && at < end) << "a line may break at " << at;
+    // The words before the path still wrap.
+    lines.toStart();
+    EXPECT_GT(lines.toNextBoundary(), 0);
+    EXPECT_LT(lines.position(), start);
+}
+
+} // namespace
