@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -205,5 +206,30 @@ TEST_F(FrmMainDocsTest, AnAmountTypedAfterTheEditButtonReplacesTheLinesAmount)
     test::typeText(QApplication::focusWidget(), u"450"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 450.0);
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+}
+
+// An amount typed over a line's amount and not yet posted is kept when another page of the main window is
+// chosen: leaving the cash desk posts it, as leaving the documents page does.
+TEST_F(FrmMainDocsTest, AnAmountTypedAtTheCashDeskIsPostedWhenThePageIsLeft)
+{
+    const int line = db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(444)}});
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    QTabBar *tabs = frm->pcMain->tabBar();
+    const auto clickTab = [&](gui::TabPage *page) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frm->pcMain->indexOf(page)).center());
+    };
+    clickTab(frm->tsCsh);
+    ASSERT_TRUE(dm.qrCshAll.Active());
+    const QModelIndex amount = frm->dbgCshAll->model()->index(0, 2);
+    QTest::mouseClick(frm->dbgCshAll->viewport(), Qt::LeftButton, {}, frm->dbgCshAll->visualRect(amount).center());
+    test::typeText(QApplication::focusWidget(), u"333"_s);
+    clickTab(frm->tsLst);
+    EXPECT_FALSE(dm.qrCshAll.Active());
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 333.0);
+    clickTab(frm->tsCsh);
+    EXPECT_EQ(dm.qrCshAll.FieldByName(u"Amt"_s).AsFloat(), 333.0);
     EXPECT_EQ(gui.boxes.texts(), QStringList());
 }
