@@ -196,6 +196,39 @@ TEST_F(CardByHand, IssueAndAcceptanceDatesFromTheKeypadAreStored)
     EXPECT_EQ(itemDate(u"25-0036"_s, u"Dt"_s), accepted.addDays(1));
 }
 
+// A date that does not exist typed over the acceptance or issue date is refused: a message, the stored date
+// back in the box, and OK stores the date the item had.
+TEST_F(CardByHand, AMistypedDateIsRefusedAndTheStoredDateStays)
+{
+    const QString n = u"25-0036"_s;
+    const QDate issued = itemDate(n, u"ODt"_s);
+    const QDate accepted = itemDate(n, u"Dt"_s);
+    struct Case
+    {
+        TvemraDBDateEdit *TframCard::*edit;
+        QString keys;
+    };
+    for (const Case &c : {Case{&TframCard::dbeDocDt, u"3102"_s}, Case{&TframCard::dbeOutDt, u"0123"_s}}) {
+        openCard(n);
+        TvemraDBDateEdit *e = card->*c.edit;
+        SCOPED_TRACE(e->objectName().toStdString());
+        const QString before = e->text();
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(3, e->height() / 2));
+        e->setCursorPosition(0);
+        test::typeText(e, c.keys);
+        ASSERT_NE(e->text(), before);
+        click(card->dbeDvcNm);
+        EXPECT_EQ(gui.boxes.texts(), QStringList{u"Неверная дата."_s});
+        gui.clock.advance(1000);
+        EXPECT_EQ(e->text(), before);
+        click(card->btDtlsOK);
+        ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+        EXPECT_EQ(itemDate(n, u"Dt"_s), accepted);
+        EXPECT_EQ(itemDate(n, u"ODt"_s), issued);
+        gui.boxes.clear();
+    }
+}
+
 TEST_F(CardByHand, ServiceShowsOnTheFirstReceiptOpenedAfterStartUp)
 {
     openCard(u"25-0039"_s);
