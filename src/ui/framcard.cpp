@@ -14,6 +14,7 @@
 #include "core/dm.h"
 #include "core/formats.h"
 #include "core/login.h"
+#include "core/prtfill.h"
 #include "core/rectypes.h"
 #include "core/usrprm.h"
 #include "platform/gui/clock.h"
@@ -68,6 +69,7 @@ void TframCard::tsDtlsShow()
 {
     TDM &dm = DM();
     DtlsPostOnHide = true;
+    m_newStoredByFill = 0;
     dm.MainLink().WrkPrcDirty = false;
     for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{
              &dm.qrDvc_TMCDoc, &dm.qrDvc_TMCMv, &dm.qrDvc_ADt, &dm.qrDvc_Wrk, &dm.qrDvc_Csh})
@@ -191,6 +193,10 @@ void TframCard::btDtlsCancelClick()
 {
     DtlsPostOnHide = false;
     CancelDtls();
+    if (m_newStoredByFill != 0) {
+        UndoFillFromPrt(DM(), m_newStoredByFill);
+        m_newStoredByFill = 0;
+    }
     if (ShowList)
         ShowList();
 }
@@ -211,10 +217,16 @@ void TframCard::lcbRecTpChange()
         SetRecTpLayout();
         return;
     }
-    if (key.toInt() == rtPrtOut && FillFromBatch && !FillFromBatch()) {
-        // No batch picked (or a write refused): the box shows the record's own type again.
-        lcbRecTp->setCurrentIndex(lcbRecTp->findData(dm.qrLst.FieldByName(u"RecTp"_s).Value()));
-        return;
+    if (key.toInt() == rtPrtOut && FillFromBatch) {
+        const bool wasNew = dm.qrLst.State() == dataset::TDataSetState::dsInsert;
+        const bool filled = FillFromBatch();
+        if (wasNew && dm.qrLst.State() != dataset::TDataSetState::dsInsert)
+            m_newStoredByFill = dm.qrLst.FieldByName(u"DvcID"_s).AsInteger();
+        if (!filled) {
+            // No batch picked (or a write refused): the box shows the record's own type again.
+            lcbRecTp->setCurrentIndex(lcbRecTp->findData(dm.qrLst.FieldByName(u"RecTp"_s).Value()));
+            return;
+        }
     }
     if (!editing(dm.qrLst))
         dm.qrLst.Edit();

@@ -8,6 +8,7 @@
 #include "core/itemrules.h"
 #include "platform/base/oledate.h"
 #include "scenariofixture.h"
+#include "support/qtwarnings.h"
 
 #include <QFontMetrics>
 #include <QListWidget>
@@ -227,6 +228,43 @@ TEST_F(CardByHand, AMistypedDateIsRefusedAndTheStoredDateStays)
         EXPECT_EQ(itemDate(n, u"ODt"_s), issued);
         gui.boxes.clear();
     }
+}
+
+// «Списание из партии» on a new record stores it as a write-off at once (the fill posts it); «Отмена» then
+// takes back what the fill wrote: the record, its material document and lines, its work lines.
+TEST_F(CardByHand, CancelledNewWriteOffLeavesNoRecordBehind)
+{
+    const int batch = idOf(u"25-0021"_s);
+    const auto snapshot = [&] {
+        QStringList values;
+        for (const QString &table : {u"Dvc"_s, u"TMCDoc"_s, u"TMCMv"_s, u"DvcWrk"_s, u"Csh"_s})
+            values << table + u' ' + stored(u"SELECT COUNT(*) FROM "_s + table).toString();
+        values << stored(u"SELECT PrtQnt & '|' & RecTp & '|' & LSts FROM Dvc WHERE DvcID = :pID"_s, {{u"pID"_s, batch}})
+                      .toString();
+        return values;
+    };
+    const QStringList before = snapshot();
+    const qint64 lastId = stored(u"SELECT MAX(DvcID) FROM Dvc"_s).toInt64();
+    click(frm->tbLstAdd);
+    ASSERT_EQ(dm.qrLst.State(), dataset::TDataSetState::dsInsert);
+    gui.inputs.answer(u"2"_s);
+    const test::ModalAction find([](QWidget *modal) { test::clickButton(modal, u"OK"_s); });
+    {
+        const AllowQtWarning enterTaken(QRegularExpression(u"^Keyboard event not accepted"_s));
+        test::pickFromCombo(card->lcbRecTp, u"Списание из партии"_s);
+    }
+    ASSERT_TRUE(find.done());
+    const OleVariant id = stored(u"SELECT MAX(DvcID) FROM Dvc"_s);
+    ASSERT_GT(id.toInt64(), lastId) << "the fill stored the new record";
+    EXPECT_EQ(stored(u"SELECT RecTp FROM Dvc WHERE DvcID = :pID"_s, {{u"pID"_s, id}}).toInt64(), rtPrtOut);
+    EXPECT_EQ(stored(u"SELECT PrtIn FROM Dvc WHERE DvcID = :pID"_s, {{u"pID"_s, id}}).toInt64(), batch);
+    ASSERT_GT(dm.qrDvc_TMCMv.RecordCount(), 0);
+
+    click(card->btDtlsCancel);
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(dm.qrLst.Locate(u"DvcID"_s, id.toInt64())) << "the list no longer shows it";
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
 }
 
 TEST_F(CardByHand, ServiceShowsOnTheFirstReceiptOpenedAfterStartUp)
