@@ -423,14 +423,21 @@ void TframCard::UpdTtl()
     std::vector<TTtlLine> lines;
     lines.reserve(size_t(mv.RecordCount()));
     auto money = [&mv](const QString &name) { return TDM::VarToCurr(mv.FieldByName(name).Value()); };
-    for (int recNo = 1; recNo <= mv.RecordCount(); ++recNo) {
-        const dataset::TDataSet::TRecordScope row(mv, recNo);
-        lines.push_back({TDM::VarToID(mv.FieldByName(u"TMC"_s).Value()),
-                         TDM::VarToID(mv.FieldByName(u"clcTMCCls"_s).Value()),
-                         mv.FieldByName(u"clcFullTMCNm"_s).AsString(), money(u"IBQnt"_s), money(u"BQnt"_s),
-                         money(u"InArt"_s), money(u"Rmd"_s), money(u"PrcIn"_s), money(u"PrcOut"_s)});
+    TCardTtl ttl;
+    try {
+        for (int recNo = 1; recNo <= mv.RecordCount(); ++recNo) {
+            const dataset::TDataSet::TRecordScope row(mv, recNo);
+            lines.push_back({TDM::VarToID(mv.FieldByName(u"TMC"_s).Value()),
+                             TDM::VarToID(mv.FieldByName(u"clcTMCCls"_s).Value()),
+                             mv.FieldByName(u"clcFullTMCNm"_s).AsString(), money(u"IBQnt"_s), money(u"BQnt"_s),
+                             money(u"InArt"_s), money(u"Rmd"_s), money(u"PrcIn"_s), money(u"PrcOut"_s)});
+        }
+        ttl = calcTtl(lines, dm.qrLst.FieldByName(u"PrtQnt"_s).Value());
+    } catch (const dbc::DbError &) {
+        // Lines stored with quantities money cannot hold: the card opens all the same, without totals.
+        ttl = TCardTtl();
+        ttl.TtlText = u"Итоги не подсчитаны: суммы строк слишком велики."_s;
     }
-    const TCardTtl ttl = calcTtl(lines, dm.qrLst.FieldByName(u"PrtQnt"_s).Value());
     mTtlIn->setPlainText(ttl.InText);
     mTtlOut->setPlainText(ttl.OutText);
     lbTtl->setText(ttl.TtlText);
@@ -442,10 +449,18 @@ void TframCard::UpdTtl()
             dbgWrk->Column(i).ButtonStyle = onWgh ? controls::ColumnButtonStyle::cbsEllipsis
                                                   : controls::ColumnButtonStyle::cbsAuto;
     dbgWrk->ColumnsChanged();
-    miWrkPrcOnWgh->setText(onWgh ? FmtCurr(link.WghWrkQnt * link.WghWrkPrc.toDouble()) + u" (цена от веса изделия, "_s
-                                       + FmtQnt(link.WghWrkQnt.toDouble()) + u"гр. x "_s + FmtCurr(link.WghWrkPrc)
-                                       + u")"_s
-                                 : u"-"_s);
+    QString byWeight = u"-"_s;
+    if (onWgh) {
+        QString amount;
+        try {
+            amount = FmtCurr(link.WghWrkQnt * link.WghWrkPrc.toDouble());
+        } catch (const dbc::DbError &) {
+            amount = u"?"_s; // beyond money: the grams and the price still show
+        }
+        byWeight = amount + u" (цена от веса изделия, "_s + FmtQnt(link.WghWrkQnt.toDouble()) + u"гр. x "_s
+                   + FmtCurr(link.WghWrkPrc) + u")"_s;
+    }
+    miWrkPrcOnWgh->setText(byWeight);
 }
 
 void TframCard::ApplyUsrPrm()

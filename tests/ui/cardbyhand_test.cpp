@@ -267,6 +267,70 @@ TEST_F(CardByHand, CancelledNewWriteOffLeavesNoRecordBehind)
     EXPECT_EQ(gui.boxes.texts(), QStringList());
 }
 
+// A quantity whose line sums money cannot hold is refused in its cell, with the column named, and nothing
+// of it is stored.
+TEST_F(CardByHand, ANumberTheLineSumsCannotHoldIsRefusedInItsCell)
+{
+    struct Case
+    {
+        QString n;
+        bool works;
+        QString field, title, table;
+    };
+    const Case cases[] = {
+        {u"25-0039"_s, true, u"Qnt"_s, u"Кол-во"_s, u"DvcWrk"_s},
+        {u"25-0023"_s, false, u"IBQnt"_s, u"Получено(гр.)"_s, u"TMCMv"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString sql = u"SELECT MAX(%1) FROM %2"_s.arg(c.field, c.table);
+        const QString before = stored(sql).toString();
+        openCard(c.n);
+        if (c.works)
+            clickTab(card->tsWrkTMC);
+        TvemraDBGrid *grid = c.works ? card->dbgWrk : card->tmcGrid();
+        clickCell(grid, 0, c.field);
+        typeCell(grid, u"1000000000000000\n"_s);
+        ASSERT_EQ(gui.boxes.texts().size(), 1) << gui.boxes.texts().join(u" / "_s).toStdString();
+        EXPECT_TRUE(gui.boxes.texts().front().startsWith(u"Столбец «%1». Число слишком велико"_s.arg(c.title)))
+            << gui.boxes.texts().front().toStdString();
+        test::pressKey(grid, Qt::Key_Escape);
+        test::pressKey(grid, Qt::Key_Escape);
+        click(card->btDtlsOK);
+        ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+        EXPECT_EQ(stored(sql).toString(), before);
+        EXPECT_EQ(gui.boxes.texts().size(), 1);
+        gui.boxes.clear();
+    }
+}
+
+// Lines stored before such numbers were refused still open: the amount that cannot be computed shows empty,
+// and a batch receipt with such a line opens with its statuses and its lock.
+TEST_F(CardByHand, AStoredLineTooLargeForItsSumsStillOpensTheCard)
+{
+    const int receipt = idOf(u"25-0039"_s);
+    db.exec(u"UPDATE DvcWrk SET Qnt = 1000000000000000 WHERE Dvc = :pID"_s, {{u"pID"_s, receipt}});
+    openCard(u"25-0039"_s);
+    clickTab(card->tsWrkTMC);
+    card->dbgWrk->viewport()->grab(); // painted
+    const int amount = columnOf(card->dbgWrk, u"clcAmnt"_s);
+    ASSERT_GE(amount, 0);
+    EXPECT_EQ(card->dbgWrk->model()->index(0, amount).data().toString(), QString());
+    click(card->btDtlsCancel);
+
+    const int batch = idOf(u"25-0021"_s);
+    db.exec(u"UPDATE TMCMv SET IBQnt = 1000000000000000 WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = "
+            ":pID)"_s,
+            {{u"pID"_s, batch}});
+    openCard(u"25-0021"_s);
+    card->tmcGrid()->viewport()->grab();
+    EXPECT_GT(card->lcbDocSts->count(), 0) << "the status list";
+    EXPECT_TRUE(card->tmcGrid()->ReadOnly()) << "the batch receipt's lock";
+    EXPECT_FALSE(card->btAddTMC->isEnabled());
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+    click(card->btDtlsCancel);
+}
+
 TEST_F(CardByHand, ServiceShowsOnTheFirstReceiptOpenedAfterStartUp)
 {
     openCard(u"25-0039"_s);
