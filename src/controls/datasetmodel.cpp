@@ -3,6 +3,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/fieldvalue.h"
 #include "platform/gui/boundary.h"
 
 namespace controls {
@@ -23,6 +24,22 @@ bool isNumeric(dataset::TFieldType type)
     case T::ftBCD: return true;
     default: return false;
     }
+}
+
+/// A value the field refused, in words the user reads: the column named, the data layer's English
+/// conversion texts put in Russian, the rule texts kept.
+QString cellError(const QString &column, const QString &typed, const dataset::TField &field, const QString &error)
+{
+    using namespace Qt::Literals::StringLiterals;
+    QString reason = error;
+    if (error == u"Overflow"_s || error.startsWith(u"Numeric field overflow"_s))
+        reason = u"Число «%1» слишком велико."_s.arg(typed);
+    else if (error.contains(u" is not a valid "_s) || error.startsWith(u"Could not convert"_s))
+        reason = (dataset::isDateTimeType(field.DataType()) ? u"«%1» — неверная дата."_s
+                  : isNumeric(field.DataType())             ? u"«%1» — неверное число."_s
+                                                            : u"«%1» — неверное значение."_s)
+                     .arg(typed);
+    return u"Столбец «%1». %2"_s.arg(column, reason);
 }
 
 } // namespace
@@ -247,10 +264,15 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
             return;
         if (!m_link.Edit())
             return;
-        if (field->FieldKind() == dataset::TFieldKind::fkLookup)
-            field->SetValue(text.isEmpty() ? QVariant() : QVariant(text)); // writes the key fields
-        else
-            field->SetText(text);
+        try {
+            if (field->FieldKind() == dataset::TFieldKind::fkLookup)
+                field->SetValue(text.isEmpty() ? QVariant() : QVariant(text)); // writes the key fields
+            else
+                field->SetText(text);
+        } catch (const dbc::DbError &e) {
+            throw dbc::DbError(cellError(m_columns[size_t(index.column())]->ShownTitle(), text, *field, e.message()),
+                               e.code());
+        }
     });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/gui/boundary.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <functional>
 
@@ -68,10 +69,13 @@ protected:
                 }
             }
         }
+        const QPointer<QWidget> editorBefore = this->InplaceEditor();
         Base::keyPressEvent(event);
         if (m_postOnEnter && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
             dataset::TDataSet *ds = this->DataSet();
-            if (ds && ds->Active() && ds->State() != dataset::TDataSetState::dsBrowse)
+            // An editor still open after Enter holds a value its cell refused: the row is not posted over it.
+            const bool refused = editorBefore && this->InplaceEditor() == editorBefore.data();
+            if (!refused && ds && ds->Active() && ds->State() != dataset::TDataSetState::dsBrowse)
                 gui::atBoundary(this, [&] { ds->Post(); });
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/dataset/field.h"
 #include "platform/gui/boundary.h"
 #include "platform/gui/clock.h"
+#include "platform/gui/messageboxes.h"
 #include "platform/gui/timer.h"
 
 #include <QCalendarWidget>
@@ -296,6 +297,8 @@ void TCustomVemraDateEdit::putDate(const QDate &date, bool userTyped)
     const bool changed = date != Date();
     showDate(date);
     m_userTyped = userTyped;
+    if (!userTyped)
+        m_lastAccepted = date; // a date set by the program is the one a refused text goes back to
     if (changed)
         setModified(true);
 }
@@ -333,6 +336,12 @@ void TCustomVemraDateEdit::checkUserDate()
     if (!m_userTyped)
         return;
     m_userTyped = false;
+    // A text that is no date is refused, not read as the null date: only an emptied text clears a date.
+    if (!textEmpty() && !readText(text())) {
+        gui::boxes().warning(this, u"Неверная дата."_s);
+        startBlink();
+        return;
+    }
     QDate date = Date();
     bool accept = true;
     if (OnAcceptUserDate && !gui::atBoundary(this, [&] { OnAcceptUserDate(this, date, accept); }))
@@ -529,11 +538,10 @@ TvemraDBDateEdit::TvemraDBDateEdit(QWidget *parent) : DataAware(parent)
             ShowValue();
             return;
         }
-        // Going into edit state shows the field again; the typing wins.
-        if (text() != typed) {
+        // Going into edit state shows the field again; the typing and its cursor win.
+        if (text() != typed)
             setText(typed);
-            setCursorPosition(pos);
-        }
+        setCursorPosition(pos);
     });
     UpdateEditable();
 }
@@ -600,9 +608,19 @@ void TvemraDBDateEdit::BeforeCalendar()
 bool TvemraDBDateEdit::DataKey(QKeyEvent *event)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && !m_link.Edit()) {
-        event->accept();
-        return true;
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        // Going into edit state shows the field again; the selection the key deletes stays.
+        const int start = selectionStart();
+        const int length = int(selectedText().size());
+        const int pos = cursorPosition();
+        if (!m_link.Edit()) {
+            event->accept();
+            return true;
+        }
+        if (length > 0)
+            setSelection(start, length);
+        else
+            setCursorPosition(pos);
     }
     if (key == Qt::Key_Escape && m_link.Editing()) {
         m_link.Reset();

@@ -30,7 +30,8 @@ QPoint calendarPopupPos(const QRect &control, const QSize &popup, const QRect &w
 
 /// A masked date box with a calendar button. It keeps the last accepted date: a date the user entered goes
 /// to `OnAcceptUserDate` when editing is done, and a vetoed one blinks struck out for a second (the box
-/// disabled meanwhile) and then gives way to the last accepted date. The null date (an invalid QDate)
+/// disabled meanwhile) and then gives way to the last accepted date. A typed text that is no date is refused
+/// the same way, after a message; only an emptied text enters the null date. The null date (an invalid QDate)
 /// shows as an empty text. Keypad plus and minus step the date, "t" gives today.
 class TCustomVemraDateEdit : public QLineEdit
 {

@@ -42,6 +42,29 @@ void initCshLine(TDataSet &ds)
         ds.FieldByName(link).Clear();
 }
 
+/// The refusal of a value that the line's money sums cannot hold.
+const QString kLineSumsTooLarge = u"Число слишком велико: суммы строки вышли бы за пределы денежных значений."_s;
+
+/// Runs `sums` (the line's money arithmetic); a value money cannot hold refuses the field's new value.
+template<class F> void checkLineSums(F &&sums)
+{
+    try {
+        sums();
+    } catch (const dbc::DbError &) {
+        throw dbc::DbError(kLineSumsTooLarge);
+    }
+}
+
+/// `price` × `qnt` as money; none when money cannot hold it (or either part).
+std::optional<Money> amountOrNone(const QVariant &qnt, const QVariant &price)
+{
+    try {
+        return TDM::VarToCurr(price) * TDM::VarToCurr(qnt).toDouble();
+    } catch (const dbc::DbError &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void TDM::setupEvents()
@@ -81,6 +104,28 @@ void TDM::setupEvents()
     onField(qrDvc_TMCMv, u"IBQnt"_s, &TDM::qrDvc_TMCMvIBQntChange);
     onField(qrDvc_TMCMv, u"IQnt"_s, &TDM::qrDvc_TMCMvIQntChange);
     onField(qrDvc_TMCMv, u"Qnt"_s, &TDM::qrDvc_TMCMvQntChange);
+    // A material line's quantities and prices are money in its amount and in the card's totals, per piece of
+    // a batch: a value they cannot hold is refused where it is typed.
+    for (const QString &name :
+         {u"IQnt"_s, u"IBQnt"_s, u"Qnt"_s, u"BQnt"_s, u"InArt"_s, u"Rmd"_s, u"PrcIn"_s, u"PrcOut"_s})
+        qrDvc_TMCMv.FieldByName(name).OnValidate = [this](TField &f) {
+            TDataSet &ds = f.DataSet();
+            const QVariant pieces = qrLst.FieldByName(u"PrtQnt"_s).Value();
+            const double n = pieces.isValid() ? std::max(1, pieces.toInt()) : 1;
+            checkLineSums([&] {
+                const Money prcIn = VarToCurr(ds.FieldByName(u"PrcIn"_s).Value());
+                const Money prcOut = VarToCurr(ds.FieldByName(u"PrcOut"_s).Value());
+                const auto qnt = [&](const QString &name) { return VarToCurr(ds.FieldByName(name).Value()); };
+                (void)(qnt(u"IQnt"_s) * n);
+                (void)(qnt(u"Qnt"_s) * prcOut.toDouble());
+                for (const Money q : {qnt(u"IBQnt"_s), qnt(u"BQnt"_s), qnt(u"IBQnt"_s) - qnt(u"BQnt"_s),
+                                      qnt(u"InArt"_s), qnt(u"Rmd"_s)}) {
+                    const Money all = q * n;
+                    (void)(all * prcIn.toDouble());
+                    (void)(all * prcOut.toDouble());
+                }
+            });
+        };
 
     // A new row of an item's detail refers to the item through its link column, whoever appends it.
     const std::pair<TDataSet *, QString> itemLinks[] = {
@@ -92,6 +137,18 @@ void TDM::setupEvents()
 
     qrDvc_Wrk.AfterDelete = on(&TDM::qrDvc_WrkAfterDelete);
     qrDvc_Wrk.OnCalcFields = on(&TDM::qrDvc_WrkCalcFields);
+    // A work's count and price make its amount: a value money cannot hold is refused where it is typed. The
+    // two fields are made at opening.
+    qrDvc_Wrk.AfterOpen = [](TDataSet &ds) {
+        for (const QString &name : {u"Qnt"_s, u"Prc"_s})
+            if (TField *f = ds.FindField(name))
+                f->OnValidate = [&ds](TField &) {
+                    checkLineSums([&] {
+                        (void)(VarToCurr(ds.FieldByName(u"Prc"_s).Value())
+                               * VarToCurr(ds.FieldByName(u"Qnt"_s).Value()).toDouble());
+                    });
+                };
+    };
     onField(qrDvc_Wrk, u"Foto"_s, &TDM::qrDvc_WrkFotoChange);
     onField(qrDvc_Wrk, u"Wrk"_s, &TDM::qrDvc_WrkWrkChange);
 
@@ -289,7 +346,8 @@ void TDM::qrDvc_TMCMvCalcFields(TDataSet &DataSet)
     const auto value = [&](const QString &name) { return DataSet.FieldByName(name).Value(); };
     const QVariant tmc = value(u"TMC"_s);
     const QVariant qnt = value(u"Qnt"_s);
-    DataSet.FieldByName(u"clcAmnt"_s).SetAsCurrency(VarToCurr(qnt) * VarToCurr(value(u"PrcOut"_s)).toDouble());
+    if (const std::optional<Money> amount = amountOrNone(value(u"PrcOut"_s), qnt))
+        DataSet.FieldByName(u"clcAmnt"_s).SetAsCurrency(*amount);
     DataSet.FieldByName(u"clcFullTMCNm"_s)
         .SetAsString(GetFullNm(VarToID(tmc), tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s));
     FillQntFields(tmc, qnt, &DataSet.FieldByName(u"clcTMCCls"_s), &DataSet.FieldByName(u"clcBUntNm"_s), nullptr,
@@ -379,9 +437,10 @@ void TDM::qrDvc_WrkAfterDelete(TDataSet &)
 
 void TDM::qrDvc_WrkCalcFields(TDataSet &DataSet)
 {
-    const Money prc = VarToCurr(DataSet.FieldByName(u"Prc"_s).Value());
-    const Money qnt = VarToCurr(DataSet.FieldByName(u"Qnt"_s).Value());
-    DataSet.FieldByName(u"clcAmnt"_s).SetAsCurrency(prc * qnt.toDouble());
+    // An amount money cannot hold shows empty.
+    if (const std::optional<Money> amount = amountOrNone(DataSet.FieldByName(u"Qnt"_s).Value(),
+                                                         DataSet.FieldByName(u"Prc"_s).Value()))
+        DataSet.FieldByName(u"clcAmnt"_s).SetAsCurrency(*amount);
 }
 
 void TDM::qrDvc_WrkFotoChange(TField &Sender)

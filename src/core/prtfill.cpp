@@ -1,6 +1,8 @@
 #include "core/prtfill.h"
 
 #include "core/dm.h"
+#include "core/rectypes.h"
+#include "platform/dataset/query.h"
 #include "platform/dataset/event.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/readonlyquery.h"
@@ -103,8 +105,10 @@ bool FillFromPrt(TDM &dm, int prtId, int count)
     TDataSet &lst = dm.qrLst;
     {
         const auto prt = readRows(dm, u"SELECT * FROM Dvc WHERE DvcID=:pID"_s, prtId);
+        lst.Edit();
+        // The record is stored with the type it is being filled as.
+        lst.FieldByName(u"RecTp"_s).SetAsInteger(rtPrtOut);
         if (!prt->IsEmpty()) {
-            lst.Edit();
             for (const QString &name : {u"DvcTp"_s, u"Brnd"_s, u"UIN"_s})
                 lst.FieldByName(name).SetValue(prt->FieldByName(name).Value());
             lst.FieldByName(u"PrtQnt"_s).SetAsInteger(count);
@@ -172,4 +176,24 @@ bool FillFromPrt(TDM &dm, int prtId, int count)
 
     const auto adt = readRows(dm, u"SELECT * FROM DocADt WHERE DocID=:pID"_s, prtId);
     return CopyDataSet(*adt, dm.qrDvc_ADt, ADtCopyMap(), linkTo(u"DocID"_s));
+}
+
+bool UndoFillFromPrt(TDM &dm, int dvcId)
+{
+    const auto run = [&dm, dvcId](const QString &sql) {
+        dataset::TQuery del;
+        del.SetConnection(&dm.DB);
+        del.SQL = QStringList{sql};
+        del.ParamByName(u"pID"_s).SetAsInteger(dvcId);
+        del.ExecSQL();
+    };
+    run(u"DELETE FROM TMCMv WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pID)"_s);
+    run(u"DELETE FROM TMCDoc WHERE Dvc = :pID"_s);
+    run(u"DELETE FROM DvcWrk WHERE Dvc = :pID"_s);
+    TDataSet &lst = dm.qrLst;
+    TDM::CancelIfEdit(lst);
+    if (lst.Locate(u"DvcID"_s, dvcId))
+        return lst.Delete();
+    run(u"DELETE FROM Dvc WHERE DvcID = :pID"_s);
+    return true;
 }

@@ -41,3 +41,8 @@ std::optional<int> parsePrtCount(const QString &text);
 /// document "P-" + the number when the write-off has none), work lines (re-priced) and other data. The
 /// detail datasets of `qrLst` must be open. False when a write was refused (reported by its dataset).
 bool FillFromPrt(TDM &dm, int prtId, int count);
+
+/// Takes back what `FillFromPrt` stored for a new record `dvcId` that is then given up: its material
+/// document and lines, its work lines and the record itself. False when the record's delete was refused
+/// (reported by the list).
+bool UndoFillFromPrt(TDM &dm, int dvcId);

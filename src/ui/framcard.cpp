@@ -14,6 +14,7 @@
 #include "core/dm.h"
 #include "core/formats.h"
 #include "core/login.h"
+#include "core/prtfill.h"
 #include "core/rectypes.h"
 #include "core/usrprm.h"
 #include "platform/gui/clock.h"
@@ -68,6 +69,7 @@ void TframCard::tsDtlsShow()
 {
     TDM &dm = DM();
     DtlsPostOnHide = true;
+    m_newStoredByFill = 0;
     dm.MainLink().WrkPrcDirty = false;
     for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{
              &dm.qrDvc_TMCDoc, &dm.qrDvc_TMCMv, &dm.qrDvc_ADt, &dm.qrDvc_Wrk, &dm.qrDvc_Csh})
@@ -191,6 +193,10 @@ void TframCard::btDtlsCancelClick()
 {
     DtlsPostOnHide = false;
     CancelDtls();
+    if (m_newStoredByFill != 0) {
+        UndoFillFromPrt(DM(), m_newStoredByFill);
+        m_newStoredByFill = 0;
+    }
     if (ShowList)
         ShowList();
 }
@@ -211,10 +217,16 @@ void TframCard::lcbRecTpChange()
         SetRecTpLayout();
         return;
     }
-    if (key.toInt() == rtPrtOut && FillFromBatch && !FillFromBatch()) {
-        // No batch picked (or a write refused): the box shows the record's own type again.
-        lcbRecTp->setCurrentIndex(lcbRecTp->findData(dm.qrLst.FieldByName(u"RecTp"_s).Value()));
-        return;
+    if (key.toInt() == rtPrtOut && FillFromBatch) {
+        const bool wasNew = dm.qrLst.State() == dataset::TDataSetState::dsInsert;
+        const bool filled = FillFromBatch();
+        if (wasNew && dm.qrLst.State() != dataset::TDataSetState::dsInsert)
+            m_newStoredByFill = dm.qrLst.FieldByName(u"DvcID"_s).AsInteger();
+        if (!filled) {
+            // No batch picked (or a write refused): the box shows the record's own type again.
+            lcbRecTp->setCurrentIndex(lcbRecTp->findData(dm.qrLst.FieldByName(u"RecTp"_s).Value()));
+            return;
+        }
     }
     if (!editing(dm.qrLst))
         dm.qrLst.Edit();
@@ -411,14 +423,21 @@ void TframCard::UpdTtl()
     std::vector<TTtlLine> lines;
     lines.reserve(size_t(mv.RecordCount()));
     auto money = [&mv](const QString &name) { return TDM::VarToCurr(mv.FieldByName(name).Value()); };
-    for (int recNo = 1; recNo <= mv.RecordCount(); ++recNo) {
-        const dataset::TDataSet::TRecordScope row(mv, recNo);
-        lines.push_back({TDM::VarToID(mv.FieldByName(u"TMC"_s).Value()),
-                         TDM::VarToID(mv.FieldByName(u"clcTMCCls"_s).Value()),
-                         mv.FieldByName(u"clcFullTMCNm"_s).AsString(), money(u"IBQnt"_s), money(u"BQnt"_s),
-                         money(u"InArt"_s), money(u"Rmd"_s), money(u"PrcIn"_s), money(u"PrcOut"_s)});
+    TCardTtl ttl;
+    try {
+        for (int recNo = 1; recNo <= mv.RecordCount(); ++recNo) {
+            const dataset::TDataSet::TRecordScope row(mv, recNo);
+            lines.push_back({TDM::VarToID(mv.FieldByName(u"TMC"_s).Value()),
+                             TDM::VarToID(mv.FieldByName(u"clcTMCCls"_s).Value()),
+                             mv.FieldByName(u"clcFullTMCNm"_s).AsString(), money(u"IBQnt"_s), money(u"BQnt"_s),
+                             money(u"InArt"_s), money(u"Rmd"_s), money(u"PrcIn"_s), money(u"PrcOut"_s)});
+        }
+        ttl = calcTtl(lines, dm.qrLst.FieldByName(u"PrtQnt"_s).Value());
+    } catch (const dbc::DbError &) {
+        // Lines stored with quantities money cannot hold: the card opens all the same, without totals.
+        ttl = TCardTtl();
+        ttl.TtlText = u"Итоги не подсчитаны: суммы строк слишком велики."_s;
     }
-    const TCardTtl ttl = calcTtl(lines, dm.qrLst.FieldByName(u"PrtQnt"_s).Value());
     mTtlIn->setPlainText(ttl.InText);
     mTtlOut->setPlainText(ttl.OutText);
     lbTtl->setText(ttl.TtlText);
@@ -430,10 +449,18 @@ void TframCard::UpdTtl()
             dbgWrk->Column(i).ButtonStyle = onWgh ? controls::ColumnButtonStyle::cbsEllipsis
                                                   : controls::ColumnButtonStyle::cbsAuto;
     dbgWrk->ColumnsChanged();
-    miWrkPrcOnWgh->setText(onWgh ? FmtCurr(link.WghWrkQnt * link.WghWrkPrc.toDouble()) + u" (цена от веса изделия, "_s
-                                       + FmtQnt(link.WghWrkQnt.toDouble()) + u"гр. x "_s + FmtCurr(link.WghWrkPrc)
-                                       + u")"_s
-                                 : u"-"_s);
+    QString byWeight = u"-"_s;
+    if (onWgh) {
+        QString amount;
+        try {
+            amount = FmtCurr(link.WghWrkQnt * link.WghWrkPrc.toDouble());
+        } catch (const dbc::DbError &) {
+            amount = u"?"_s; // beyond money: the grams and the price still show
+        }
+        byWeight = amount + u" (цена от веса изделия, "_s + FmtQnt(link.WghWrkQnt.toDouble()) + u"гр. x "_s
+                   + FmtCurr(link.WghWrkPrc) + u")"_s;
+    }
+    miWrkPrcOnWgh->setText(byWeight);
 }
 
 void TframCard::ApplyUsrPrm()

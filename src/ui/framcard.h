@@ -175,6 +175,9 @@ public:
     bool DtlsPostOnHide = false;
 
 private:
+    /// The new record the write-off fill stored while the card was open (0: none); «Отмена» takes it back.
+    int m_newStoredByFill = 0;
+
     void buildHeader(QWidget *parent);
     void buildTabs(QWidget *parent);
     void buildBottom(QWidget *parent);

@@ -73,6 +73,8 @@ void TfrmMain::tsCshShow()
 
 void TfrmMain::tsCshHide()
 {
+    // A line typed and not yet posted is kept, the cell being edited included.
+    TDM::PostIfEdit(DM().qrCshAll);
     DM().qrCshAll.Close();
 }
 

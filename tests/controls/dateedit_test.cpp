@@ -4,6 +4,7 @@
 #include "support/widgettest.h"
 
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -237,6 +238,58 @@ TEST_F(DateEdit, BoundDateKeepsTheTimeAndClearsTheField)
     EXPECT_TRUE(dt.IsNull());
     ASSERT_TRUE(tbGrpDoc.Post());
     EXPECT_TRUE(db.scalar(u"SELECT Dt FROM GrpDoc"_s).isNull());
+}
+
+// A text that is no date (a day or a month that does not exist, a date typed half-way) is refused where it
+// is typed: a short message, the blink, then the last accepted date; the field keeps its value, and only an
+// emptied text clears it.
+TEST_F(DateEdit, UnreadableTextIsRefusedAndTheFieldKeepsItsDate)
+{
+    struct Case
+    {
+        const char *name;
+        QString keys; ///< typed over the text from its start
+        QString shown;
+        bool leaveWithEnter;
+    };
+    const Case cases[] = {
+        {"no such day", u"3102"_s, u"31.02.2025"_s, false},
+        {"no such month", u"0123"_s, u"01.23.2025"_s, true},
+        {"half a date", u"12"_s, u"12.."_s, true},
+    };
+    const QDateTime kept(QDate(2025, 3, 3), QTime(14, 30));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *e = dateEdit<TvemraDBDateEdit>();
+        e->show();
+        auto *other = new QLineEdit(&window);
+        other->setGeometry(10, 40, 120, 24);
+        other->show();
+        e->SetDataSource(&dsGrpDoc);
+        e->SetDataField(u"Dt"_s);
+        test::focusTo(e);
+        e->setCursorPosition(0);
+        if (c.keys.size() < 4) {
+            e->selectAll();
+            test::pressKey(e, Qt::Key_Delete);
+        }
+        test::typeText(e, c.keys);
+        ASSERT_EQ(e->text(), c.shown);
+        if (c.leaveWithEnter)
+            test::pressKey(e, Qt::Key_Return);
+        test::focusTo(other);
+        EXPECT_EQ(fakes.boxes.texts(), QStringList{u"Неверная дата."_s});
+        EXPECT_TRUE(e->Blinking());
+        fakes.clock.advance(1000);
+        EXPECT_EQ(e->text(), u"03.03.2025"_s);
+        EXPECT_EQ(tbGrpDoc.FieldByName(u"Dt"_s).AsDateTime(), kept);
+        if (tbGrpDoc.State() != TDataSetState::dsBrowse)
+            ASSERT_TRUE(tbGrpDoc.Post());
+        EXPECT_EQ(oledate::toDateTime(db.scalar(u"SELECT Dt FROM GrpDoc"_s).realValue()), kept);
+        fakes.boxes.clear();
+        delete other;
+        delete e;
+    }
 }
 
 TEST_F(DateEdit, BoundEditIsEnabledOnlyOverAWritableField)

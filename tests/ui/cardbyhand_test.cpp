@@ -8,6 +8,7 @@
 #include "core/itemrules.h"
 #include "platform/base/oledate.h"
 #include "scenariofixture.h"
+#include "support/qtwarnings.h"
 
 #include <QFontMetrics>
 #include <QListWidget>
@@ -194,6 +195,140 @@ TEST_F(CardByHand, IssueAndAcceptanceDatesFromTheKeypadAreStored)
     ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
     EXPECT_EQ(itemDate(u"25-0036"_s, u"ODt"_s), issued.addDays(1));
     EXPECT_EQ(itemDate(u"25-0036"_s, u"Dt"_s), accepted.addDays(1));
+}
+
+// A date that does not exist typed over the acceptance or issue date is refused: a message, the stored date
+// back in the box, and OK stores the date the item had.
+TEST_F(CardByHand, AMistypedDateIsRefusedAndTheStoredDateStays)
+{
+    const QString n = u"25-0036"_s;
+    const QDate issued = itemDate(n, u"ODt"_s);
+    const QDate accepted = itemDate(n, u"Dt"_s);
+    struct Case
+    {
+        TvemraDBDateEdit *TframCard::*edit;
+        QString keys;
+    };
+    for (const Case &c : {Case{&TframCard::dbeDocDt, u"3102"_s}, Case{&TframCard::dbeOutDt, u"0123"_s}}) {
+        openCard(n);
+        TvemraDBDateEdit *e = card->*c.edit;
+        SCOPED_TRACE(e->objectName().toStdString());
+        const QString before = e->text();
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(3, e->height() / 2));
+        e->setCursorPosition(0);
+        test::typeText(e, c.keys);
+        ASSERT_NE(e->text(), before);
+        click(card->dbeDvcNm);
+        EXPECT_EQ(gui.boxes.texts(), QStringList{u"Неверная дата."_s});
+        gui.clock.advance(1000);
+        EXPECT_EQ(e->text(), before);
+        click(card->btDtlsOK);
+        ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+        EXPECT_EQ(itemDate(n, u"Dt"_s), accepted);
+        EXPECT_EQ(itemDate(n, u"ODt"_s), issued);
+        gui.boxes.clear();
+    }
+}
+
+// «Списание из партии» on a new record stores it as a write-off at once (the fill posts it); «Отмена» then
+// takes back what the fill wrote: the record, its material document and lines, its work lines.
+TEST_F(CardByHand, CancelledNewWriteOffLeavesNoRecordBehind)
+{
+    const int batch = idOf(u"25-0021"_s);
+    const auto snapshot = [&] {
+        QStringList values;
+        for (const QString &table : {u"Dvc"_s, u"TMCDoc"_s, u"TMCMv"_s, u"DvcWrk"_s, u"Csh"_s})
+            values << table + u' ' + stored(u"SELECT COUNT(*) FROM "_s + table).toString();
+        values << stored(u"SELECT PrtQnt & '|' & RecTp & '|' & LSts FROM Dvc WHERE DvcID = :pID"_s, {{u"pID"_s, batch}})
+                      .toString();
+        return values;
+    };
+    const QStringList before = snapshot();
+    const qint64 lastId = stored(u"SELECT MAX(DvcID) FROM Dvc"_s).toInt64();
+    click(frm->tbLstAdd);
+    ASSERT_EQ(dm.qrLst.State(), dataset::TDataSetState::dsInsert);
+    gui.inputs.answer(u"2"_s);
+    const test::ModalAction find([](QWidget *modal) { test::clickButton(modal, u"OK"_s); });
+    {
+        const AllowQtWarning enterTaken(QRegularExpression(u"^Keyboard event not accepted"_s));
+        test::pickFromCombo(card->lcbRecTp, u"Списание из партии"_s);
+    }
+    ASSERT_TRUE(find.done());
+    const OleVariant id = stored(u"SELECT MAX(DvcID) FROM Dvc"_s);
+    ASSERT_GT(id.toInt64(), lastId) << "the fill stored the new record";
+    EXPECT_EQ(stored(u"SELECT RecTp FROM Dvc WHERE DvcID = :pID"_s, {{u"pID"_s, id}}).toInt64(), rtPrtOut);
+    EXPECT_EQ(stored(u"SELECT PrtIn FROM Dvc WHERE DvcID = :pID"_s, {{u"pID"_s, id}}).toInt64(), batch);
+    ASSERT_GT(dm.qrDvc_TMCMv.RecordCount(), 0);
+
+    click(card->btDtlsCancel);
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(dm.qrLst.Locate(u"DvcID"_s, id.toInt64())) << "the list no longer shows it";
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+}
+
+// A quantity whose line sums money cannot hold is refused in its cell, with the column named, and nothing
+// of it is stored.
+TEST_F(CardByHand, ANumberTheLineSumsCannotHoldIsRefusedInItsCell)
+{
+    struct Case
+    {
+        QString n;
+        bool works;
+        QString field, title, table;
+    };
+    const Case cases[] = {
+        {u"25-0039"_s, true, u"Qnt"_s, u"Кол-во"_s, u"DvcWrk"_s},
+        {u"25-0023"_s, false, u"IBQnt"_s, u"Получено(гр.)"_s, u"TMCMv"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString sql = u"SELECT MAX(%1) FROM %2"_s.arg(c.field, c.table);
+        const QString before = stored(sql).toString();
+        openCard(c.n);
+        if (c.works)
+            clickTab(card->tsWrkTMC);
+        TvemraDBGrid *grid = c.works ? card->dbgWrk : card->tmcGrid();
+        clickCell(grid, 0, c.field);
+        typeCell(grid, u"1000000000000000\n"_s);
+        ASSERT_EQ(gui.boxes.texts().size(), 1) << gui.boxes.texts().join(u" / "_s).toStdString();
+        EXPECT_TRUE(gui.boxes.texts().front().startsWith(u"Столбец «%1». Число слишком велико"_s.arg(c.title)))
+            << gui.boxes.texts().front().toStdString();
+        test::pressKey(grid, Qt::Key_Escape);
+        test::pressKey(grid, Qt::Key_Escape);
+        click(card->btDtlsOK);
+        ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+        EXPECT_EQ(stored(sql).toString(), before);
+        EXPECT_EQ(gui.boxes.texts().size(), 1);
+        gui.boxes.clear();
+    }
+}
+
+// Lines stored before such numbers were refused still open: the amount that cannot be computed shows empty,
+// and a batch receipt with such a line opens with its statuses and its lock.
+TEST_F(CardByHand, AStoredLineTooLargeForItsSumsStillOpensTheCard)
+{
+    const int receipt = idOf(u"25-0039"_s);
+    db.exec(u"UPDATE DvcWrk SET Qnt = 1000000000000000 WHERE Dvc = :pID"_s, {{u"pID"_s, receipt}});
+    openCard(u"25-0039"_s);
+    clickTab(card->tsWrkTMC);
+    card->dbgWrk->viewport()->grab(); // painted
+    const int amount = columnOf(card->dbgWrk, u"clcAmnt"_s);
+    ASSERT_GE(amount, 0);
+    EXPECT_EQ(card->dbgWrk->model()->index(0, amount).data().toString(), QString());
+    click(card->btDtlsCancel);
+
+    const int batch = idOf(u"25-0021"_s);
+    db.exec(u"UPDATE TMCMv SET IBQnt = 1000000000000000 WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = "
+            ":pID)"_s,
+            {{u"pID"_s, batch}});
+    openCard(u"25-0021"_s);
+    card->tmcGrid()->viewport()->grab();
+    EXPECT_GT(card->lcbDocSts->count(), 0) << "the status list";
+    EXPECT_TRUE(card->tmcGrid()->ReadOnly()) << "the batch receipt's lock";
+    EXPECT_FALSE(card->btAddTMC->isEnabled());
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+    click(card->btDtlsCancel);
 }
 
 TEST_F(CardByHand, ServiceShowsOnTheFirstReceiptOpenedAfterStartUp)

@@ -6,13 +6,16 @@
 #include "controls/vemradateedit.h"
 #include "controls/vemradbgrid.h"
 #include "core/rectypes.h"
+#include "platform/base/oledate.h"
 #include "platform/gui/pagecontrol.h"
 #include "support/widgettest.h"
 #include "appfixture.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -206,4 +209,67 @@ TEST_F(FrmMainDocsTest, AnAmountTypedAfterTheEditButtonReplacesTheLinesAmount)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 450.0);
     EXPECT_EQ(gui.boxes.texts(), QStringList());
+}
+
+// An amount typed over a line's amount and not yet posted is kept when another page of the main window is
+// chosen: leaving the cash desk posts it, as leaving the documents page does.
+TEST_F(FrmMainDocsTest, AnAmountTypedAtTheCashDeskIsPostedWhenThePageIsLeft)
+{
+    const int line = db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(444)}});
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    QTabBar *tabs = frm->pcMain->tabBar();
+    const auto clickTab = [&](gui::TabPage *page) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frm->pcMain->indexOf(page)).center());
+    };
+    clickTab(frm->tsCsh);
+    ASSERT_TRUE(dm.qrCshAll.Active());
+    const QModelIndex amount = frm->dbgCshAll->model()->index(0, 2);
+    QTest::mouseClick(frm->dbgCshAll->viewport(), Qt::LeftButton, {}, frm->dbgCshAll->visualRect(amount).center());
+    test::typeText(QApplication::focusWidget(), u"333"_s);
+    clickTab(frm->tsLst);
+    EXPECT_FALSE(dm.qrCshAll.Active());
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 333.0);
+    clickTab(frm->tsCsh);
+    EXPECT_EQ(dm.qrCshAll.FieldByName(u"Amt"_s).AsFloat(), 333.0);
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+}
+
+// A value a cash desk cell cannot take is refused in Russian, naming the column; the line keeps its values.
+TEST_F(FrmMainDocsTest, AValueACashCellCannotTakeIsNamedInRussian)
+{
+    const int line = db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(444)}});
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    frm->pcMain->setActivePage(frm->tsCsh);
+    struct Case
+    {
+        int column;
+        QString typed, want;
+    };
+    const Case cases[] = {
+        {0, u"31.02.2025"_s, u"Столбец «Дата». «31.02.2025» — неверная дата."_s},
+        {2, u"1000000000000000"_s,
+         u"Столбец «Сумма». Сумма 1000000000000000 вне допустимого диапазона: по модулю не более 922 337 203 685 477,5807."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QModelIndex cell = frm->dbgCshAll->model()->index(0, c.column);
+        QTest::mouseClick(frm->dbgCshAll->viewport(), Qt::LeftButton, {}, frm->dbgCshAll->visualRect(cell).center());
+        QWidget *editor = QApplication::focusWidget();
+        if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            edit->selectAll();
+        test::typeText(editor, c.typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(gui.boxes.texts(), QStringList{c.want});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        gui.boxes.clear();
+    }
+    frm->pcMain->setActivePage(frm->tsLst);
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 444.0);
+    EXPECT_EQ(oledate::toDate(db.scalar(u"SELECT Dt FROM Csh WHERE CshID = %1"_s.arg(line)).realValue()),
+              QDate(2025, 3, 4));
 }

@@ -483,7 +483,11 @@ void TDataSet::computeCalc(TRecord &record)
         if (CalcEntry *own = calcEntry(record)) // a lookup into this dataset may have computed other rows
             own->Values[size_t(f->m_slot)] = std::move(value);
     }
-    OnCalcFields(*this);
+    // Calculated values are read while painting and in every event: one that cannot be computed stays
+    // empty instead of raising there.
+    try {
+        OnCalcFields(*this);
+    } catch (const dbc::DbError &) {}
 }
 
 void TDataSet::recalcEditRecord()

@@ -137,6 +137,25 @@ TEST_F(Lookups, CalculatedFieldsFollowEveryChangeWhileEditing)
     EXPECT_THROW(amt.SetAsCurrency(Money()), dbc::DbError); // only OnCalcFields writes it
 }
 
+// A value the handler cannot compute (money overflows) leaves that row's calculated fields empty: reading
+// them, as painting does, raises nothing; the other rows compute as usual.
+TEST_F(Lookups, ACalculationThatOverflowsLeavesItsFieldsEmpty)
+{
+    auto &amt = qrLst.AddCalcField(u"clcAmnt"_s, TFieldType::ftCurrency);
+    qrLst.OnCalcFields = [](TDataSet &ds) {
+        const double qnt = ds.FieldByName(u"Qnt"_s).AsFloat();
+        ds.FieldByName(u"clcAmnt"_s).SetAsCurrency(Money::fromUnits(10) * (qnt == 5 ? 1e18 : qnt));
+    };
+    qrLst.Open();
+    EXPECT_EQ(amt.AsCurrency(), Money::fromUnits(30));
+    qrLst.Next();
+    EXPECT_NO_THROW(EXPECT_TRUE(amt.IsNull()));
+    qrLst.Edit();
+    qrLst.FieldByName(u"Qnt"_s).SetAsInteger(8);
+    EXPECT_EQ(amt.AsCurrency(), Money::fromUnits(80));
+    qrLst.Cancel();
+}
+
 TEST_F(Lookups, LargeDataSetComputesOnlyTheRowsRead)
 {
     auto &t = db->Get(u"Dvc"_s);
