@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 /// The program's busy state as the data module and the windows use it; `TfrmWait` is the real one.
 class BusyIndicator
 {
@@ -21,6 +23,20 @@ public:
 BusyIndicator &busy();
 /// Makes `impl` (not owned; null: the idle one) the answer of `busy()`; returns the previous one.
 BusyIndicator *installBusy(BusyIndicator *impl);
+
+/// Runs `step` (seconds of work that touches no widget: decoding a huge picture, reading a workbook) on a
+/// worker thread while this thread's event loop goes on without user input, so the busy window appears as
+/// timed and repaints. Returns when the step has ended, rethrowing what it threw. Off the GUI thread, or
+/// without an application object, the step runs in place.
+void runBusyStep(const std::function<void()> &step);
+
+/// `step`'s result, computed by runBusyStep.
+template<class Step> auto busyStepResult(Step step) -> decltype(step())
+{
+    decltype(step()) result{};
+    runBusyStep([&] { result = step(); });
+    return result;
+}
 
 /// Begins a busy level and ends every level on scope exit (callers in gmr always end them all);
 /// `end()` closes it early, for instance before an error box.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,7 +15,9 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -23,6 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kShowDelayMs = 300; // short jobs finish before the window would flash
+constexpr int kMapWaitMs = 2000;  // a window system that maps nothing by then is not waited for longer
 constexpr int kHeightPlain = 60;
 constexpr int kHeightWithBar = 75;
 constexpr int kWidth = 242;
@@ -60,6 +64,24 @@ bool isPointerEvent(QEvent::Type t)
     default: return false;
     }
 }
+
+/// Ends `loop` once the watched window is exposed.
+class ExposeWatch final : public QObject
+{
+public:
+    explicit ExposeWatch(QEventLoop &loop) : m_loop(loop) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    QEventLoop &m_loop;
+};
 
 } // namespace
 
@@ -207,7 +229,23 @@ void TfrmWait::tmrTimer()
         show();
         raise();
     }
+    waitExposed();
     repaint();
+}
+
+void TfrmWait::waitExposed()
+{
+    // A window shown just before the caller blocks would otherwise stay unmapped, and so unseen, for as
+    // long as the work lasts: the window system maps it through events.
+    QWindow *window = windowHandle();
+    if (!window || window->isExposed())
+        return;
+    QEventLoop loop;
+    ExposeWatch watch(loop);
+    window->installEventFilter(&watch);
+    QTimer::singleShot(kMapWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    window->removeEventFilter(&watch);
 }
 
 void TfrmWait::DoText(const QString &text)

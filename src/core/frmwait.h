@@ -31,7 +31,8 @@ public:
     void setMainWindow(QWidget *w) { m_mainWindow = w; }
 
     void DoShow(const QString &text) override;
-    /// Shows the window now instead of after 300 ms when a show is pending.
+    /// Shows the window now instead of after 300 ms when a show is pending; it is on screen and painted when
+    /// this returns, so work that blocks next leaves it visible.
     void ChkShow() override;
     void DoText(const QString &text) override;
     /// percent := min(100, percent + delta), displayed.
@@ -56,6 +57,8 @@ private:
     class InputFilter;
 
     void tmrTimer();
+    /// Returns once the window system shows the window (or after a bounded wait).
+    void waitExposed();
     void placeOverMainWindow();
     void pumpNoInput();
     void setFilter(bool on);

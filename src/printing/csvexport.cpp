@@ -12,6 +12,7 @@
 #include "printing/rdm.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <memory>
@@ -71,12 +72,25 @@ QString FldToCsv(const dataset::TField &field)
     }
 }
 
+namespace {
+
+/// Whether a spreadsheet would read `value` as a formula rather than as text or a number.
+bool runsAsFormula(const QString &value)
+{
+    static const QString starts = u"=+-@\t\r"_s;
+    static const QRegularExpression number(u"^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"_s);
+    return !value.isEmpty() && starts.contains(value.front()) && !number.match(value).hasMatch();
+}
+
+} // namespace
+
 QString CsvValue(const QString &value)
 {
-    for (const QChar c : value)
+    const QString text = runsAsFormula(value) ? u'\'' + value : value;
+    for (const QChar c : text)
         if (c == u';' || c == u'"' || c == u'\r' || c == u'\n')
-            return u'"' + QString(value).replace(u"\""_s, u"\"\""_s) + u'"';
-    return value;
+            return u'"' + QString(text).replace(u"\""_s, u"\"\""_s) + u'"';
+    return text;
 }
 
 QByteArray CsvBytes(const QStringList &lines)

@@ -19,7 +19,9 @@ class TField;
 QString FldToCsv(const dataset::TField &field);
 
 /// One CSV value: written as it stands, unless it holds ";", a double quote, CR or LF; then it is quoted
-/// with its inner quotes doubled (else it would shift every later column of the row).
+/// with its inner quotes doubled (else it would shift every later column of the row). A text that a
+/// spreadsheet would run as a formula (starting with "=", "+", "-", "@", tab or CR, and not a plain number)
+/// gets a leading apostrophe first; quoting alone does not stop a spreadsheet.
 QString CsvValue(const QString &value);
 
 /// The file: a UTF-8 byte-order mark, then every line ended by CR LF, the last one too.

@@ -1,8 +1,10 @@
 #include "printing/dmdk.h"
 
+#include "platform/gui/clock.h"
+#include "platform/gui/timer.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -253,9 +255,9 @@ int DMDKSocketErrorNumber(int socketError)
 
 TDMDKPost::TDMDKPost(QObject *parent) : QObject(parent)
 {
-    m_timer = new QTimer(this);
+    m_timer = gui::clock().createTimer(this);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] {
+    connect(m_timer, &gui::Timer::timeout, this, [this] {
         finish(QString::number(DMDKSocketErrorNumber(QAbstractSocket::SocketTimeoutError)) + u" Read timed out."_s);
     });
 }

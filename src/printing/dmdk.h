@@ -9,7 +9,9 @@
 #include <optional>
 
 class QTcpSocket;
-class QTimer;
+namespace gui {
+class Timer;
+}
 
 /// The write-off document of one sold item, as the state register's transport module takes it.
 struct TDMDKCheque
@@ -88,7 +90,7 @@ private:
     void finish(const QString &failure, const QByteArray &body = {});
 
     QTcpSocket *m_socket = nullptr;
-    QTimer *m_timer = nullptr;
+    gui::Timer *m_timer = nullptr;
     QByteArray m_answer;
     bool m_running = false;
 };

@@ -472,6 +472,9 @@ void TUpdateRun::apply(const Folder &folder, Plan &plan)
             report.file.keep();
     }
     writeJournal(dir, r.NewProgVersion, moves);
+    // The journal's name and the staged files' names live in the folder: they reach the disk before any
+    // move, so a power cut never leaves files moved without the journal that finishes them.
+    syncFolder(dir);
     m_ui.Step(TUpdateStep::Committed);
 
     if (plan.database.staged()) {

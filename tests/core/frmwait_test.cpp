@@ -4,14 +4,19 @@
 #include "support/guifakes.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +30,21 @@ struct WaitFixture
     TfrmWait wait;
     QLabel *lbPr = wait.findChild<QLabel *>(u"lbPr"_s);
     QProgressBar *bar = wait.findChild<QProgressBar *>(u"ProgressBar"_s);
+};
+
+/// Counts the paint events a widget receives; read from any thread.
+class PaintCount final : public QObject
+{
+public:
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 } // namespace
@@ -55,6 +75,52 @@ TEST(BusyWindow, ChkShowShowsAtOnce)
     f.wait.ChkShow();
     EXPECT_TRUE(f.wait.isVisible());
     f.wait.DoHide(false);
+}
+
+TEST(BusyWindow, ChkShowLeavesTheWindowOnScreenAndPaintedBeforeWorkThatBlocks)
+{
+    WaitFixture f;
+    PaintCount count;
+    f.wait.findChild<QLabel *>(u"lbText"_s)->installEventFilter(&count);
+    f.wait.DoShow(u"Загрузка файла..."_s);
+    f.wait.ChkShow();
+    // The work starts here and processes no event until it ends: what the user sees is what is there now.
+    ASSERT_NE(f.wait.windowHandle(), nullptr);
+    EXPECT_TRUE(f.wait.windowHandle()->isExposed());
+    EXPECT_GT(count.paints, 0);
+    f.wait.DoHide(false);
+}
+
+TEST(BusyWindow, AStepOnAWorkerLetsTheWindowAppearAfterItsDelayAndRepaint)
+{
+    // The real clock: the delay runs out while the step is still working.
+    TfrmWait wait;
+    PaintCount count;
+    wait.findChild<QLabel *>(u"lbText"_s)->installEventFilter(&count);
+    QElapsedTimer clock;
+    clock.start();
+    wait.DoShow(u"Загрузка файлов"_s);
+    qint64 paintedAt = -1;
+    runBusyStep([&] {
+        // The step lasts until the busy window has been painted (bounded, so a fault fails the test).
+        const QDeadlineTimer cap(60'000);
+        while (count.paints == 0 && !cap.hasExpired())
+            QThread::msleep(2);
+        if (count.paints > 0)
+            paintedAt = clock.elapsed();
+    });
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(paintedAt, 285) << "the window appears after its delay, while the step runs";
+    EXPECT_TRUE(wait.isVisible());
+    EXPECT_TRUE(wait.windowHandle()->isExposed());
+    const int before = count.paints;
+    wait.DoText(u"Загрузка файлов - 50%"_s);
+    EXPECT_GT(count.paints, before);
+    wait.DoHide(false);
+
+    // What the step throws reaches the caller, and a result comes back.
+    EXPECT_THROW(runBusyStep([] { throw std::runtime_error("unreadable"); }), std::runtime_error);
+    EXPECT_EQ(busyStepResult([] { return 42; }), 42);
 }
 
 TEST(BusyWindow, ProgressCapsAtHundredAndTheSpinnerTurns)

@@ -176,6 +176,83 @@ TEST_F(PluginLoad, ASymbolicLinkIsTrustedOnlyWhenTheLinkAndItsTargetAre)
     }
 }
 
+TEST_F(PluginLoad, AFolderOthersMayWriteIsRefusedWhereverTheFileLies)
+{
+    struct Case
+    {
+        const char *name;
+        QFile::Permissions programDirExtra;
+        QFile::Permissions targetDirExtra; ///< the folder a link's target lies in; none: no link
+        bool loaded;
+    };
+    const QFile::Permissions link = QFile::ReadOwner; // a marker: the plugin is a link into another folder
+    const Case cases[] = {
+        {"program folder its group may write", QFile::WriteGroup | QFile::ExeGroup, {}, false},
+        {"program folder others may write", QFile::WriteOther | QFile::ExeOther, {}, false},
+        {"link into a folder others may write", {}, link | QFile::WriteOther | QFile::ExeOther, false},
+        {"link into a folder its group may write", {}, link | QFile::WriteGroup | QFile::ExeGroup, false},
+        {"link into a folder only its owner writes", {}, link, true},
+    };
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_events.clear();
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        AppPaths::init(dir.path(), configDir.path());
+        const QString plugin = dir.filePath(u"plugin.gmp"_s);
+        const bool linked = c.targetDirExtra.toInt() != 0;
+        const QString file = linked ? elsewhere.filePath(u"lib.so"_s) : plugin;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_good.so"), file));
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        if (linked)
+            ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), QFile::encodeName(plugin).constData()), 0);
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), ownerOnly | c.programDirExtra));
+        ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), ownerOnly | c.targetDirExtra));
+        TPluginLib lib;
+        LoadPlugin({}, lib);
+        EXPECT_EQ(lib.handle != nullptr, c.loaded);
+        EXPECT_EQ(g_events.contains(u"good:init"_s), c.loaded);
+    }
+}
+
+TEST_F(PluginLoad, TheFileCheckedIsTheFileLoaded)
+{
+    // While the splash shows the plugin's name, the file under that name is swapped: for one that fails
+    // the check, and for one that passes it but would be rejected. Either way the checked file is loaded.
+    struct Case
+    {
+        const char *name;
+        QString swappedIn;
+        QFile::Permissions perms;
+    };
+    const QFile::Permissions trusted = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const Case cases[] = {
+        {"a group-writable library", u"badinit"_s, trusted | QFile::WriteGroup},
+        {"a library with the wrong signature", u"badsig"_s, trusted},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_events.clear();
+        QTemporaryDir dir;
+        AppPaths::init(dir.path(), configDir.path());
+        const QString path = dir.filePath(u"plugin.gmp"_s);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_good.so"), path));
+        ASSERT_TRUE(QFile::setPermissions(path, trusted));
+        const auto swap = [&](const QString &) {
+            const QString other = dir.filePath(u"other"_s);
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_") + c.swappedIn + u".so"_s, other));
+            ASSERT_TRUE(QFile::setPermissions(other, c.perms));
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        };
+        TPluginLib lib;
+        LoadPlugin(swap, lib);
+        EXPECT_NE(lib.handle, nullptr);
+        EXPECT_EQ(g_events, (QStringList{u"good:load"_s, u"good:init"_s}));
+    }
+}
+
 TEST_F(PluginLoad, OnlyTheFirstFileByNameIsTried)
 {
     put(u"good"_s, u"b.gmp"_s);

@@ -45,7 +45,8 @@ protected:
         QFile f(outFile(report));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
     }
-    /// A receipt with a two-line note, a client name holding ";", money on its work and material lines.
+    /// A receipt with a two-line note, a client name holding ";", a phone a spreadsheet would run, money on its work
+    /// and material lines.
     void receipts()
     {
         const int repair = db.insert(u"ServTp"_s, {{u"Nm"_s, u"Ремонт"_s}});
@@ -82,7 +83,7 @@ TEST_F(CsvExportTest, ReceiptsFileIsByteExactAndOffersToOpenIt)
     // The money columns sum every line of the item's works and materials, whatever its date.
     const QByteArray want =
         kBom + kHeader6
-        + u"03.03.2025;000001;\"Петров; \"\"П.\"\"\";+7 900;Ремонт;a  b;201;162;-20,25;5,3;\r\n"_s.toUtf8()
+        + u"03.03.2025;000001;\"Петров; \"\"П.\"\"\";'+7 900;Ремонт;a  b;201;162;-20,25;5,3;\r\n"_s.toUtf8()
         + u"04.03.2025;000002;;;;;;;;;\r\n"_s.toUtf8();
     EXPECT_EQ(bytes(6), want);
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
@@ -97,7 +98,7 @@ TEST_F(CsvExportTest, MoneyLinesFileTakesOnlyLinesOfOneWorkOrMaterial)
     ASSERT_TRUE(dm.OpenDB());
     gui.boxes.answer(gui::Button::No);
     rdm->ShowRpt(march(riRpt7));
-    const QString item = u";03.03.2025;000001;\"Петров; \"\"П.\"\"\";+7 900;Ремонт;a  b\r\n"_s;
+    const QString item = u";03.03.2025;000001;\"Петров; \"\"П.\"\"\";'+7 900;Ремонт;a  b\r\n"_s;
     const QByteArray want = kBom + kHeader7
                             + (u"03.03.2025 10:30:00;150;;;"_s + item + u"03.03.2025 11:00:00;;-20,25;;"_s + item
                                + u"04.03.2025;;;0,1;"_s + item + u"05.03.2025;;;0,2;"_s + item)
@@ -148,6 +149,35 @@ TEST(CsvValue, QuotesOnlyWhatWouldBreakTheRow)
         EXPECT_EQ(CsvValue(c.in), c.out) << c.in.toStdString();
     EXPECT_EQ(CsvBytes({}), kBom);
     EXPECT_EQ(CsvBytes({u"a"_s, u"b"_s}), kBom + "a\r\nb\r\n");
+}
+
+TEST(CsvValue, TextsASpreadsheetWouldRunAsFormulasStartWithAnApostrophe)
+{
+    struct Case
+    {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {u"=1+2"_s, u"'=1+2"_s},
+        {u"@SUM(A1)"_s, u"'@SUM(A1)"_s},
+        {u"-2+3"_s, u"'-2+3"_s},
+        {u"+7 900"_s, u"'+7 900"_s},
+        {u"\tx"_s, u"'\tx"_s},
+        {u"\r=1"_s, u"\"'\r=1\""_s},
+        {u"=HYPERLINK(\"x\";1)"_s, u"\"'=HYPERLINK(\"\"x\"\";1)\""_s},
+        {u"-"_s, u"'-"_s},
+        {u"-e5"_s, u"'-e5"_s},
+        // Numbers stay numbers, and a formula sign later in a text is harmless.
+        {u"-20,25"_s, u"-20,25"_s},
+        {u"+5"_s, u"+5"_s},
+        {u"-0.5"_s, u"-0.5"_s},
+        {u"-1,5E-5"_s, u"-1,5E-5"_s},
+        {u"-,5"_s, u"-,5"_s},
+        {u"1+2"_s, u"1+2"_s},
+        {u"a=b"_s, u"a=b"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CsvValue(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(FldToCsv, WritesEachTypeInItsPlainForm)

@@ -200,12 +200,7 @@ public:
             QTcpSocket *s = server.nextPendingConnection();
             QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                 request += s->readAll();
-                const qsizetype end = request.indexOf("\r\n\r\n");
-                const qsizetype lenAt = request.indexOf("Content-Length: ");
-                if (end < 0 || lenAt < 0)
-                    return;
-                const qsizetype len = request.mid(lenAt + 16, request.indexOf("\r\n", lenAt) - lenAt - 16).toLongLong();
-                if (request.size() < end + 4 + len || reply.isEmpty())
+                if (!requestComplete() || reply.isEmpty())
                     return;
                 s->write(reply);
                 if (!endless) {
@@ -222,6 +217,16 @@ public:
         });
     }
     int port() const { return server.serverPort(); }
+    /// Whether the request's headers and its whole body have arrived.
+    bool requestComplete() const
+    {
+        const qsizetype end = request.indexOf("\r\n\r\n");
+        const qsizetype lenAt = request.indexOf("Content-Length: ");
+        if (end < 0 || lenAt < 0)
+            return false;
+        const qsizetype len = request.mid(lenAt + 16, request.indexOf("\r\n", lenAt) - lenAt - 16).toLongLong();
+        return request.size() >= end + 4 + len;
+    }
 
     QTcpServer server;
     QByteArray request;
@@ -250,7 +255,7 @@ protected:
     void send()
     {
         QTest::mouseClick(dlg.btSendData, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.lbResult->styleSheet().contains(u"yellow"_s); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.lbResult->styleSheet().contains(u"yellow"_s); }, 60'000));
     }
     QString result() const { return dlg.lbResult->text(); }
     void TearDown() override { LiveCfg() = TLiveCfg(); }
@@ -371,9 +376,14 @@ TEST_F(DMDKDialog, APeerThatNeverAnswersTimesOutAndCannotBeClosedMeanwhile)
     QTest::keyClick(&dlg, Qt::Key_Escape);
     dlg.close();
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Sending(); }, 5000));
+    // The whole request reaches the peer, which keeps silent; the timeout runs on the test's clock.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.requestComplete(); }, 60'000));
+    gui.clock.advance(299);
+    EXPECT_TRUE(dlg.Sending());
+    EXPECT_FALSE(dlg.btClose->isEnabled());
+    gui.clock.advance(1);
+    EXPECT_FALSE(dlg.Sending());
     EXPECT_EQ(result(), u"Ошибка: 110 Read timed out."_s);
-    EXPECT_FALSE(peer.request.isEmpty());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
 }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include <csignal>
+#include <dlfcn.h>
+#include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,6 +256,73 @@ bool killedAfter(Installation &t, TUpdateStep step)
 }
 
 } // namespace
+
+namespace {
+
+/// What reached the disk and in which order, while `recording`: "sync <path>" for an fsync and
+/// "rename <target>" for a rename.
+struct DiskOrder
+{
+    std::mutex lock;
+    bool recording = false;
+    QStringList events;
+
+    void add(const QString &event)
+    {
+        const std::lock_guard guard(lock);
+        if (recording)
+            events << event;
+    }
+} g_disk;
+
+} // namespace
+
+// The test program's own fsync and rename stand in front of the C library's and note each call.
+extern "C" int fsync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    g_disk.add(u"sync "_s + QFileInfo(u"/proc/self/fd/%1"_s.arg(fd)).symLinkTarget());
+    return real(fd);
+}
+
+extern "C" int rename(const char *from, const char *to)
+{
+    static const auto real = reinterpret_cast<int (*)(const char *, const char *)>(::dlsym(RTLD_NEXT, "rename"));
+    g_disk.add(u"rename "_s + QFile::decodeName(to));
+    return real(from, to);
+}
+
+TEST_F(UpdateRunTest, TheFolderHoldingTheJournalReachesTheDiskBeforeTheFirstMove)
+{
+    release.UpdateDB = true;
+    release.DBUpdateSQL = {{u"UPDATE DBInfo SET DBVer = DBVer & '+1'"_s}, {}};
+    const QString folder = QFileInfo(dir).canonicalFilePath();
+    {
+        const std::lock_guard guard(g_disk.lock);
+        g_disk.events.clear();
+        g_disk.recording = true;
+    }
+    QStringList seenAtCommit;
+    onStep = [&](TUpdateStep step) {
+        if (step == TUpdateStep::Committed) {
+            const std::lock_guard guard(g_disk.lock);
+            seenAtCommit = g_disk.events;
+        }
+    };
+    EXPECT_EQ(run(dir), TUpdateOutcome::Completed);
+    {
+        const std::lock_guard guard(g_disk.lock);
+        g_disk.recording = false;
+    }
+    EXPECT_TRUE(seenAtCommit.contains(u"sync "_s + folder)) << seenAtCommit.join(u'\n').toStdString();
+    const QStringList moves = {u"rename "_s + dir + u"gmr.mdb"_s, u"rename "_s + dir + u"gmr"_s};
+    for (const QString &move : moves) {
+        SCOPED_TRACE(move.toStdString());
+        EXPECT_FALSE(seenAtCommit.contains(move)) << "no file is moved before the journal is durable";
+        const auto it = std::find(g_disk.events.cbegin(), g_disk.events.cend(), move);
+        EXPECT_NE(it, g_disk.events.cend()) << g_disk.events.join(u'\n').toStdString();
+    }
+}
 
 TEST(UpdateRunKilled, AfterEveryStepTheNextRunEndsWithTheWholeUpdateDoneOnce)
 {

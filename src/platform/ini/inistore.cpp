@@ -11,21 +11,37 @@ namespace ini {
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
+/// The name as lookups see it: each character case-folded, as a case-insensitive comparison does.
+QString folded(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    QString out;
+    out.reserve(name.size());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n;) {
+        char32_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            i += 2;
+        } else {
+            ++i;
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            out.append(QChar(QChar::highSurrogate(f)));
+            out.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            out.append(QChar(char16_t(f)));
+        }
+    }
+    return out;
 }
 
 } // namespace
 
 const IniStore::Section *IniStore::findSection(const QString &name) const
 {
-    const QString wanted = name.trimmed();
-    for (const Section &s : m_sections) {
-        if (sameName(s.name, wanted))
-            return &s;
-    }
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(folded(name.trimmed()));
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[*it];
 }
 
 IniStore::Section *IniStore::findSection(const QString &name)
@@ -33,17 +49,42 @@ IniStore::Section *IniStore::findSection(const QString &name)
     return const_cast<Section *>(std::as_const(*this).findSection(name));
 }
 
+IniStore::Section &IniStore::addSection(const QString &name)
+{
+    m_sectionIndex.insert(folded(name), m_sections.size());
+    m_sections.push_back(Section{name, {}, {}});
+    return m_sections.back();
+}
+
+qsizetype IniStore::findKey(const Section &s, const QString &key)
+{
+    const auto it = s.keys.constFind(folded(key.trimmed()));
+    return it == s.keys.cend() ? -1 : qsizetype(*it);
+}
+
 const IniStore::Line *IniStore::findKey(const QString &section, const QString &key) const
 {
     const Section *s = findSection(section);
     if (!s)
         return nullptr;
-    const QString wanted = key.trimmed();
-    for (const Line &l : s->lines) {
-        if (!l.key.isEmpty() && sameName(l.key, wanted))
-            return &l;
+    const qsizetype i = findKey(*s, key);
+    return i < 0 ? nullptr : &s->lines[size_t(i)];
+}
+
+void IniStore::reindex(Section &s)
+{
+    s.keys.clear();
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        if (!s.lines[i].key.isEmpty())
+            s.keys.insert(folded(s.lines[i].key), i);
     }
-    return nullptr;
+}
+
+void IniStore::reindexSections()
+{
+    m_sectionIndex.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.insert(folded(m_sections[i].name), i);
 }
 
 QString IniStore::readString(const QString &section, const QString &key, const QString &def) const
@@ -80,24 +121,17 @@ void IniStore::writeString(const QString &section, const QString &key, const QSt
     const QString sectionName = section.trimmed();
     const QString keyName = key.trimmed();
     Section *s = findSection(sectionName);
-    if (!s) {
-        m_sections.push_back(Section{sectionName, {}});
-        s = &m_sections.back();
-    }
-    Line *target = nullptr;
-    for (Line &l : s->lines) {
-        if (!l.key.isEmpty() && sameName(l.key, keyName)) {
-            target = &l;
-            break;
-        }
-    }
-    if (target) {
-        target->text = value;
+    if (!s)
+        s = &addSection(sectionName);
+    if (const qsizetype i = findKey(*s, keyName); i >= 0) {
+        s->lines[size_t(i)].text = value;
     } else {
-        // New keys go after the last key, before trailing blank lines that separate sections.
+        // New keys go after the last key, before trailing blank lines that separate sections; only blank
+        // lines move, so the indexes of the keys stay as they are.
         auto pos = s->lines.end();
         while (pos != s->lines.begin() && std::prev(pos)->key.isEmpty() && std::prev(pos)->text.trimmed().isEmpty())
             --pos;
+        s->keys.insert(folded(keyName), size_t(pos - s->lines.begin()));
         s->lines.insert(pos, Line{keyName, value});
     }
     changed();
@@ -150,12 +184,11 @@ QStringList IniStore::readSections() const
 
 void IniStore::eraseSection(const QString &section)
 {
-    const QString wanted = section.trimmed();
-    const auto it = std::find_if(m_sections.begin(), m_sections.end(),
-                                 [&](const Section &s) { return sameName(s.name, wanted); });
-    if (it == m_sections.end())
+    const Section *s = findSection(section);
+    if (!s)
         return;
-    m_sections.erase(it);
+    m_sections.erase(m_sections.begin() + (s - m_sections.data()));
+    reindexSections();
     changed();
 }
 
@@ -164,12 +197,11 @@ void IniStore::deleteKey(const QString &section, const QString &key)
     Section *s = findSection(section);
     if (!s)
         return;
-    const QString wanted = key.trimmed();
-    const auto it = std::find_if(s->lines.begin(), s->lines.end(),
-                                 [&](const Line &l) { return !l.key.isEmpty() && sameName(l.key, wanted); });
-    if (it == s->lines.end())
+    const qsizetype i = findKey(*s, key);
+    if (i < 0)
         return;
-    s->lines.erase(it);
+    s->lines.erase(s->lines.begin() + i);
+    reindex(*s);
     changed();
 }
 
@@ -190,6 +222,7 @@ void IniStore::setLines(const QStringList &lines)
 {
     m_header.clear();
     m_sections.clear();
+    m_sectionIndex.clear();
     Section *current = nullptr;
     for (const QString &raw : lines) {
         const QString t = raw.trimmed();
@@ -197,10 +230,8 @@ void IniStore::setLines(const QStringList &lines)
             const QString name = t.mid(1, t.size() - 2).trimmed();
             // A repeated section continues the first one, so reads and writes see one section.
             current = findSection(name);
-            if (!current) {
-                m_sections.push_back(Section{name, {}});
-                current = &m_sections.back();
-            }
+            if (!current)
+                current = &addSection(name);
             continue;
         }
         const qsizetype eq = t.indexOf(u'=');
@@ -212,15 +243,11 @@ void IniStore::setLines(const QStringList &lines)
         } else {
             const QString key = t.left(eq).trimmed();
             const QString value = t.mid(eq + 1).trimmed();
-            bool duplicate = false;
-            for (Line &l : current->lines) {
-                if (!l.key.isEmpty() && sameName(l.key, key)) {
-                    duplicate = true; // the first occurrence wins, as readers see it
-                    break;
-                }
-            }
-            if (!duplicate)
+            // The first occurrence wins, as readers see it.
+            if (const QString f = folded(key); !current->keys.contains(f)) {
+                current->keys.insert(f, current->lines.size());
                 current->lines.push_back(Line{key, value});
+            }
         }
     }
     changed();

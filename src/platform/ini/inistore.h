@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -54,14 +55,21 @@ private:
     {
         QString name;
         std::vector<Line> lines;
+        QHash<QString, size_t> keys; // folded key name -> its index in `lines`
     };
 
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
+    Section &addSection(const QString &name);
+    /// The index of `key` (trimmed) in the section's lines, or -1.
+    static qsizetype findKey(const Section &s, const QString &key);
     const Line *findKey(const QString &section, const QString &key) const;
+    static void reindex(Section &s);
+    void reindexSections();
 
     std::vector<QString> m_header; // lines before the first section
     std::vector<Section> m_sections;
+    QHash<QString, size_t> m_sectionIndex; // folded section name -> its index in m_sections
 };
 
 /// A store whose text lives elsewhere (the shared settings kept in the database).

@@ -1,5 +1,6 @@
 #include "platform/ini/inistore.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -63,6 +64,54 @@ TEST(IniStore, CommentsSurviveAndNewKeysGoBeforeTheBlankLine)
     s.eraseSection(u"b"_s);
     EXPECT_EQ(s.readSection(u"A"_s), QStringList{u"z"_s});
     EXPECT_EQ(s.readSections(), QStringList{u"A"_s});
+}
+
+TEST(IniStore, KeysAreFoundAfterEveryKindOfChange)
+{
+    // Repeated keys and sections, letters beyond ASCII, and the changes that move lines about.
+    auto s = storeOf(u"[Клиент]\nИмя=Анна\nимя=Вера\n[Б]\nk=1\n[клиент]\nТел=5\nИМЯ=Лена\n\n[Ц]\nk=3"_s);
+    EXPECT_EQ(s.readString(u"КЛИЕНТ"_s, u"имя"_s, {}), u"Анна"_s) << "the first occurrence wins";
+    EXPECT_EQ(s.readString(u"клиент"_s, u"тел"_s, {}), u"5"_s) << "a repeated section continues the first";
+    EXPECT_EQ(s.readSection(u"Клиент"_s), (QStringList{u"Имя"_s, u"Тел"_s}));
+    EXPECT_FALSE(s.valueExists(u"Клиент"_s, u"Им"_s));
+
+    s.deleteKey(u"клиент"_s, u"ИМЯ"_s);
+    EXPECT_FALSE(s.valueExists(u"Клиент"_s, u"Имя"_s));
+    EXPECT_EQ(s.readString(u"Клиент"_s, u"Тел"_s, {}), u"5"_s) << "keys after a deleted one";
+    s.writeString(u"Клиент"_s, u"Адрес"_s, u"Тверь"_s);
+    s.writeString(u"Клиент"_s, u"тел"_s, u"6"_s);
+    EXPECT_EQ(s.readSection(u"Клиент"_s), (QStringList{u"Тел"_s, u"Адрес"_s}));
+    EXPECT_EQ(s.readString(u"Клиент"_s, u"адрес"_s, {}), u"Тверь"_s);
+
+    s.eraseSection(u"б"_s);
+    EXPECT_EQ(s.readString(u"ц"_s, u"K"_s, {}), u"3"_s) << "sections after an erased one";
+    s.writeString(u"Б"_s, u"k"_s, u"2"_s);
+    EXPECT_EQ(s.readSections(), (QStringList{u"Клиент"_s, u"Ц"_s, u"Б"_s}));
+    EXPECT_EQ(s.readString(u"б"_s, u"k"_s, {}), u"2"_s);
+
+    s.setLines({u"[Клиент]"_s, u"Имя=Ира"_s});
+    EXPECT_FALSE(s.sectionExists(u"Ц"_s)) << "replacing the text forgets the old sections";
+    EXPECT_EQ(s.readString(u"клиент"_s, u"имя"_s, {}), u"Ира"_s);
+}
+
+TEST(IniStore, ALargeTextParsesInLinearTime)
+{
+    // An update-check reply of 110,000 keys, the size that took minutes while keys were compared in pairs.
+    constexpr int kKeys = 110'000;
+    QStringList lines{u"[Update]"_s};
+    for (int i = 0; i < kKeys; ++i)
+        lines.append(u"File%1=%2"_s.arg(i).arg(i * 7));
+    lines.append(u"FILE5=repeated"_s);
+    ini::MemIniFile s;
+    QElapsedTimer t;
+    t.start();
+    s.setLines(lines);
+    for (int i = 0; i < kKeys; i += 997)
+        ASSERT_EQ(s.readInteger(u"update"_s, u"file%1"_s.arg(i), -1), i * 7);
+    // A linear parse takes a fraction of a second even on a loaded machine; pairwise comparing takes minutes.
+    EXPECT_LT(t.elapsed(), 20'000);
+    EXPECT_EQ(s.readString(u"Update"_s, u"File5"_s, {}), u"35"_s);
+    EXPECT_EQ(s.readSection(u"Update"_s).size(), kKeys);
 }
 
 TEST(IniFile, MissingFileIsEmptyAndEveryWriteReachesTheDisk)
