@@ -124,6 +124,9 @@ protected:
     void keyboardSearch(const QString &search) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    /// Whole rows at the top, also at the end of the list (dbgrid_scroll.cpp).
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
     /// The editor has just been made for the current cell.
     virtual void EditorCreated(QWidget *editor) { (void)editor; }

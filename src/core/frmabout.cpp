@@ -1,5 +1,6 @@
 #include "core/frmabout.h"
 
+#include "core/appicon.h"
 #include "core/exever.h"
 #include "core/updchk.h"
 #include "platform/gui/messageboxes.h"
@@ -110,7 +111,8 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
 
     lbCopyright = new QLabel(this);
     lbCopyright->setObjectName(u"lbCopyright"_s);
-    lbCopyright->setWordWrap(true);
+    // One line: a wrapped label takes the width of its neighbours and breaks "Все права / защищены."
+    lbCopyright->setWordWrap(false);
     btOk = new QPushButton(u"OK"_s, this);
     btOk->setObjectName(u"btOk"_s);
     btOk->setDefault(true);
@@ -174,10 +176,7 @@ TfrmAbout::~TfrmAbout() = default;
 void TfrmAbout::FormCreate()
 {
     const TAboutTexts &texts = AboutTexts();
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = style()->standardIcon(QStyle::SP_ComputerIcon);
-    imIcon->setPixmap(icon.pixmap(kIcon, kIcon));
+    imIcon->setPixmap(AppIcon().pixmap(kIcon, kIcon));
     lbAppNm->setText(texts.ProductName);
     lbSlogan->setText(texts.Slogan);
     lbSlogan->setVisible(!texts.Slogan.isEmpty());

@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "core/appicon.h"
 #include "core/formats.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -7,7 +8,9 @@
 #include "db/adodriver.h"
 #include "db/socketdriver.h"
 #include "platform/ado/jet/jetprovider.h"
+#include "platform/gui/missingwords.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -81,6 +84,7 @@ bool InitDesktop()
 {
     QLocale::setDefault(ProgramLocale());
     useIconTheme();
+    QApplication::setWindowIcon(AppIcon());
     // Owned by the application object: it lives exactly as long as the one it is installed in.
     static QPointer<QTranslator> qt;
     if (qt)
@@ -92,6 +96,7 @@ bool InitDesktop()
     }
     qt = translator;
     QCoreApplication::installTranslator(qt);
+    QCoreApplication::installTranslator(new gui::MissingQtWords(QCoreApplication::instance()));
     return true;
 }
 

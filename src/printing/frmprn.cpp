@@ -132,6 +132,7 @@ TfrmPrn::TfrmPrn(QWidget *parent) : QDialog(parent)
     pc = new QStackedWidget(gpCnd);
     pc->setObjectName(u"pc"_s);
     cndLayout->addWidget(pc, 1);
+    cndLayout->addStretch(); // takes the room of a hidden page, so the period stays at the top
 
     tsTMCJrn = page(u"tsTMCJrn"_s, pc);
     auto *l0 = new QVBoxLayout(tsTMCJrn);

@@ -234,7 +234,7 @@ int TRDM::TemplateNumber(int item)
 void TRDM::runTemplate(int number, const std::function<void()> &afterLoad)
 {
     if (m_override)
-        lrp.Template() = *m_override;
+        lrp.LoadTemplate(*m_override, m_overrideFile);
     else
         lrp.LoadFromFile(TemplatePath(number));
     if (afterLoad)
@@ -327,16 +327,21 @@ int TRDM::CheckTemplate(const QString &fileName, const report::TfrTemplate &tmpl
         {
             report::setPreviewHandler(std::move(previous));
             rdm.m_override = nullptr;
+            rdm.m_overrideFile.clear();
         }
     } restore{*this, previous};
     if (item < 0) {
-        // A template of no report: checked with nothing bound, so every name it reads is reported.
-        const RunScope scope(*this, TRptCnd::ForItem(riRpt1));
-        lrp.Template() = tmpl;
+        // A template of no report: checked with nothing bound, so every name it reads is reported; its
+        // faults name the file, not a report.
+        TRptCnd cnd = TRptCnd::ForItem(riRpt1);
+        cnd.Title.clear();
+        const RunScope scope(*this, cnd);
+        lrp.LoadTemplate(tmpl, fileName);
         lrp.PrepareReport();
         return int(lrp.PreparedPages().size());
     }
     m_override = &tmpl;
+    m_overrideFile = fileName;
     ShowRpt(TRptCnd::ForItem(item));
     return pages;
 }

@@ -121,6 +121,7 @@ private:
     TDM &m_dm;
     TRptCnd m_cnd;
     const report::TfrTemplate *m_override = nullptr; ///< the designer's template instead of the file
+    QString m_overrideFile;                          ///< the file the designer's template stands for
     std::vector<std::unique_ptr<TDataSetSource>> m_sources;
     std::array<TBuilder, riCount> m_builders;
 };

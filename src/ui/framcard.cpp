@@ -440,7 +440,8 @@ void TframCard::UpdTtl()
     }
     mTtlIn->setPlainText(ttl.InText);
     mTtlOut->setPlainText(ttl.OutText);
-    lbTtl->setText(ttl.TtlText);
+    // The text breaks its lines with a line feed and a carriage return; a label draws the latter as a space.
+    lbTtl->setText(QString(ttl.TtlText).remove(u'\r'));
     const bool onWgh = LiveCfg().WrkPrcOnWgh;
     link.WghWrkPrc = onWgh ? dm.GetWrkPrc(0, TDM::VarToID(dm.qrLst.FieldByName(u"DvcTp"_s).Value())) : Money();
     link.WghWrkQnt = onWgh ? ttl.WghWrkQnt : Money();

@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -318,6 +319,7 @@ void TframCard::buildTabs(QWidget *parent)
                            {u"Nts"_s, u"Примечания"_s, 240},
                            {u"clcLnk"_s, u"Привязка"_s, 360}},
                           {u"clcLnk"_s});
+    dbgDtlsCsh->horizontalHeader()->setStretchLastSection(true); // the link's long text takes the free room
     page(tsDtlsMny, dbgDtlsCsh,
          {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s}, {&btDelDtlsMny, u"btDelDtlsMny"_s}});
     // Lines come from the tool bars' commands only; only money lines may be deleted from their grid.
@@ -380,6 +382,8 @@ void TframCard::buildBottom(QWidget *parent)
     }
     lbTtl = named<QLabel>(pnlTtlInfo, u"lbTtl"_s);
     lbTtl->setWordWrap(true);
+    // Room for both lines of the totals at all times, so the pages above keep their height as they change.
+    lbTtl->setMinimumHeight(2 * lbTtl->fontMetrics().lineSpacing());
     ttl->addWidget(mTtlIn, 0, 0);
     ttl->addWidget(mTtlOut, 0, 1);
     ttl->addWidget(lbTtl, 1, 0, 1, 2);

@@ -217,7 +217,8 @@ void TframDBImg::scalePicture()
 {
     if (m_picture.isNull() || imgFoto->isHidden())
         return;
-    const QSize room = imgFoto->size().boundedTo(m_picture.size());
+    // Centred, proportional and stretched: a small picture grows to the panel as a large one shrinks to it.
+    const QSize room = imgFoto->size();
     imgFoto->setPixmap(QPixmap::fromImage(m_picture.scaled(room.isValid() && !room.isEmpty() ? room : m_picture.size(),
                                                            Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }

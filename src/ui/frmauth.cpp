@@ -1,6 +1,7 @@
 #include "ui/frmauth.h"
 
 #include "controls/vemradblookupedit.h"
+#include "core/appicon.h"
 #include "core/dm.h"
 #include "core/login.h"
 #include "core/paths.h"
@@ -43,7 +44,7 @@ TfrmAuth::TfrmAuth(QWidget *parent)
 
     auto *icon = new QLabel(nbpAuth);
     icon->setObjectName(u"imgAuth"_s);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(48, 48));
+    icon->setPixmap(AppIcon().pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto *lbNm = new QLabel(u"Пользователь:"_s, nbpAuth);
     lcbNm = new TvemraDBLookupEdit(nbpAuth);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSet;
@@ -87,7 +91,13 @@ TfrmFindPrt::TfrmFindPrt(QWidget *parent)
     page->addWidget(gbFltr);
     page->addWidget(dbg, 1);
     page->addWidget(pnlBtn);
-    resize(760, 440);
+    // Wide enough for every column at its width beside the indicator and a vertical scroll bar.
+    ensurePolished();
+    const QMargins margins = page->contentsMargins();
+    const int gridWidth = std::accumulate(std::begin(widths), std::end(widths), 0)
+                          + dbg->verticalHeader()->sizeHint().width()
+                          + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dbg) + 2 * dbg->frameWidth();
+    resize(std::max(760, gridWidth + margins.left() + margins.right()), 440);
 
     const auto at = [this](void (TfrmFindPrt::*handler)()) {
         return [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); };

@@ -37,6 +37,7 @@ using dataset::TDataSet;
 namespace {
 
 constexpr int kFindBoxWidth = 280;
+constexpr int kFindBoxMinWidth = 120; // a few letters of a name and the button
 constexpr int kIconColumnWidth = 50;
 constexpr int kIconSize = 16;
 
@@ -108,7 +109,9 @@ TfrmHdBk::TfrmHdBk(QWidget *parent)
     lbFind = find.lbFind;
     lbFind1 = find.lbFind1;
     lcbHdBkFind = find.box;
-    lcbHdBkFind->setMinimumWidth(kFindBoxWidth);
+    // The box gives up width to a long caption («Дата добавления») before anything runs off the window.
+    lcbHdBkFind->setMinimumWidth(kFindBoxMinWidth);
+    lcbHdBkFind->setMaximumWidth(kFindBoxWidth);
 
     auto *tools = new QHBoxLayout(ToolBar1);
     tools->setContentsMargins(2, 2, 2, 2);
@@ -117,8 +120,7 @@ TfrmHdBk::TfrmHdBk(QWidget *parent)
          {static_cast<QWidget *>(btAdd), static_cast<QWidget *>(tbSpr1), static_cast<QWidget *>(btDel),
           static_cast<QWidget *>(tbSpr2), static_cast<QWidget *>(btExport), static_cast<QWidget *>(tbSpr3)})
         tools->addWidget(w);
-    tools->addWidget(pnlFind);
-    tools->addStretch(1);
+    tools->addWidget(pnlFind, 1);
 
     dbg = new controls::DBGrid(this);
     dbg->setObjectName(u"dbg"_s);

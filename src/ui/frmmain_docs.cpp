@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -323,7 +324,8 @@ bool TfrmMain::FillFromPrt(const QString *PrtID)
         const std::optional<int> typed = parsePrtCount(*text);
         // Fewer than one piece would hand pieces back to the batch.
         if (!typed) {
-            gui::boxes().warning(this, u"Количество изделий должно быть целым числом не меньше 1."_s);
+            gui::boxes().warning(this, u"Количество изделий должно быть целым числом от 1 до %1."_s.arg(
+                                           std::numeric_limits<int>::max()));
             return false;
         }
         count = *typed;

@@ -591,7 +591,8 @@ void TfrmTreeHB::applyFolderFilter(bool keepRecord)
     const QString filter = m_call.UpField + u" = "_s + QString::number(folder);
     if (m_ds->State() != TDataSetState::dsBrowse)
         m_ds->Post();
-    if (m_ds->Filter() != filter || !m_ds->Filtered()) {
+    const bool opened = m_ds->Filter() != filter || !m_ds->Filtered();
+    if (opened) {
         const TreeHBBusy busy(*this, *m_ds, m_busyCount);
         m_ds->SetFilter(filter);
         m_ds->SetFiltered(true);
@@ -599,6 +600,9 @@ void TfrmTreeHB::applyFolderFilter(bool keepRecord)
             m_ds->First();
     }
     m_folderKey = folder;
+    // The widths follow the rows the folder shows: its elements' names and prices, not only its sub-folders'.
+    if (opened)
+        FitColumnWidths(*dbg);
     m_ds->AfterScroll(*m_ds);
 }
 

@@ -69,7 +69,7 @@ TQuickFindPanel MakeQuickFindPanel(QWidget *parent, const QString &boxName, QObj
     p.box->setObjectName(boxName);
     p.box->SetSearchOnlyFromBegin(false);
     auto *row = new QHBoxLayout(p.pnlFind);
-    row->setContentsMargins(6, 0, 0, 0);
+    row->setContentsMargins(6, 0, 6, 0); // the box's button keeps clear of the window's edge
     row->setSpacing(0);
     row->addWidget(p.lbFind);
     row->addWidget(p.lbFind1);

@@ -67,6 +67,22 @@ QPixmap pencil()
     return pm;
 }
 
+// A solid arrow up to the parent folder: the style's own is drawn in the pale tone of a disabled button.
+QPixmap upArrow()
+{
+    QPixmap pm = canvas(kSmall);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour(0x1f, 0x5f, 0xa8);
+    p.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF{QPointF(13, 13), QPointF(7, 13), QPointF(7, 6)});
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const QPointF head[] = {{2.5, 7.5}, {7, 2}, {11.5, 7.5}};
+    p.drawPolygon(head, 3);
+    return pm;
+}
+
 QPixmap sheets()
 {
     QPixmap pm = canvas(kSmall);
@@ -152,7 +168,7 @@ const gui::ImageList &TreeImages()
             folder,
             folderOpen,
             standard(QStyle::SP_DirIcon, kSmall),
-            standard(QStyle::SP_FileDialogToParent, kSmall),
+            upArrow(),
             element(),
             canvas(kSmall),
             canvas(kSmall),

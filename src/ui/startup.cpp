@@ -1,5 +1,6 @@
 #include "ui/startup.h"
 
+#include "core/appicon.h"
 #include "core/dm.h"
 #include "core/frmsplh.h"
 #include "core/frmwait.h"
@@ -86,10 +87,7 @@ int RunGmr(const TStartupOptions &options)
     QApplication::setQuitOnLastWindowClosed(false);
     if (windows.LoadLRStrings)
         windows.LoadLRStrings();
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
-    ShowSplh(QString::fromLatin1(kAppName), u" Выполняется запуск..."_s, icon, u"ПО для ювелирной мастерской"_s);
+    ShowSplh(QString::fromLatin1(kAppName), u" Выполняется запуск..."_s, AppIcon(), u"ПО для ювелирной мастерской"_s);
     // Every way out closes the splash (a failed opening included).
     const auto hideSplash = qScopeGuard([] { HideSplh(); });
 

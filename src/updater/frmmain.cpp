@@ -4,6 +4,7 @@
 #include "platform/gui/filedialogs.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/gui/screenfit.h"
 #include "platform/gui/tabpage.h"
 #include "updater/payload.h"
 #include "updater/release.h"
@@ -141,6 +142,7 @@ TfrmMain::TfrmMain(const TRelease &release, const TPayload &payload, const QStri
     connect(btNext, &QPushButton::clicked, this, [this] { btNextClick(); });
     connect(deDirButton, &QToolButton::clicked, this, [this] { deDirButtonClick(); });
     resize(kWidth, kHeight);
+    gui::centreOnScreen(this);
     FormCreate();
 }
 

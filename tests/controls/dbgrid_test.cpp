@@ -528,3 +528,26 @@ TEST(GridCells, OneLineTextsAreDrawnAsTheStyleDrawsThem)
         EXPECT_EQ(grids, styles);
     }
 }
+
+// Scrolled to the end of the list, the grid shows whole rows at the top and the last row whole too,
+// whatever part of a row the height leaves over.
+TEST_F(Grid, TheTopRowStaysWholeAtTheEndOfTheList)
+{
+    tbItm.EmptyTable();
+    fillItems(60);
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    for (int extra = 0; extra < rowHeight; extra += 3) {
+        SCOPED_TRACE(extra);
+        grid->resize(480, 10 * rowHeight + extra);
+        QApplication::processEvents();
+        tbItm.First();
+        tbItm.Last();
+        QApplication::processEvents();
+        const int top = grid->rowAt(0);
+        EXPECT_EQ(grid->rowViewportPosition(top), 0) << "row " << top;
+        EXPECT_LE(grid->rowViewportPosition(59) + grid->rowHeight(59), grid->viewport()->height());
+        // Scrolled back by one row with the scroll bar, the rows stay whole as well.
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() - 1);
+        EXPECT_EQ(grid->rowViewportPosition(grid->rowAt(0)), 0);
+    }
+}

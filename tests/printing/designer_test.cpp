@@ -1,11 +1,13 @@
 #include "platform/report/designer.h"
 #include "rdmfixture.h"
 
+#include "platform/base/dberror.h"
 #include "support/widgettest.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,4 +109,54 @@ TEST_F(DesignerTest, CheckNamesWhatTheTemplateGetsWrong)
     EXPECT_EQ(rdm->lrp.PageCount(), 0);
     EXPECT_EQ(rdm->frDBDS.DataSet, nullptr);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// «Проверить» reports a fault as the print dialog's run of the same file does: file, line and object; a
+// file of no report is named as itself, not as some report.
+TEST_F(DesignerTest, CheckNamesTheFileAndLineAsTheReportRunDoes)
+{
+    ASSERT_TRUE(dm.OpenDB());
+    const QDir dir(db.dir());
+    QFile good(dir.filePath(u"blk3.lrf"_s));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bad = good.readAll().replace("[frDBDS.\"Cnt\"]", "[frDBDS.\"Cnnt\"]");
+    good.close();
+    for (const QString &name : {u"blk3.lrf"_s, u"mine.lrf"_s}) {
+        QFile out(dir.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bad);
+    }
+    QString runText;
+    try {
+        rdm->ShowRpt(cnd(riRpt3));
+        ADD_FAILURE() << "the broken template prepared";
+    } catch (const dbc::DbError &e) {
+        runText = e.message();
+    }
+    ASSERT_TRUE(runText.contains(u"шаблон «blk3.lrf», строка 14, объект «mCnt»"_s)) << runText.toStdString();
+
+    const auto check = [&](const QString &name) {
+        gui.boxes.clear();
+        report::TfrDesigner d;
+        d.OnCheck = [&](const QString &file, const report::TfrTemplate &t) { return rdm->CheckTemplate(file, t); };
+        d.LoadFromFile(dir.filePath(name));
+        test::clickButton(&d, u"Проверить"_s);
+        return gui.boxes.texts().value(0);
+    };
+    EXPECT_EQ(check(u"blk3.lrf"_s), runText);
+    const QString own = check(u"mine.lrf"_s);
+    // Nothing is bound to a template of no report: its band's data set is the fault found.
+    EXPECT_TRUE(own.startsWith(u"Шаблон «mine.lrf», полоса «Rpt3Data»: "_s)) << own.toStdString();
+    EXPECT_FALSE(own.contains(u"Квитанция"_s)) << own.toStdString();
+}
+
+// The designer's own size is larger than a small screen: it opens shrunk into the screen, every edge reachable.
+TEST_F(DesignerTest, OpensWithinTheScreen)
+{
+    report::TfrDesigner d;
+    const QRect area = d.screen()->availableGeometry();
+    ASSERT_TRUE(area.width() < 1250 || area.height() < 860) << "the test screen holds the designer whole";
+    EXPECT_LE(d.width(), area.width());
+    EXPECT_LE(d.height(), area.height());
+    EXPECT_TRUE(area.contains(d.pos())) << d.pos().x() << "," << d.pos().y();
 }

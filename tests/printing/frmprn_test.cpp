@@ -127,6 +127,12 @@ TEST_F(FrmPrnTest, ConditionAreaFollowsTheReport)
         if (c.page >= 0) {
             EXPECT_EQ(dlg->pc->currentIndex(), c.page);
         }
+        if (c.prd) {
+            // The period keeps its own height at the top of the area, whatever stands below it.
+            QApplication::processEvents();
+            EXPECT_EQ(dlg->gbPrd->height(), dlg->gbPrd->sizeHint().height());
+            EXPECT_LT(dlg->gbPrd->y(), dlg->gpCnd->height() / 4);
+        }
     }
     pick(riRpt4);
     EXPECT_TRUE(dlg->lcbRpt4_Serv->isHidden());

@@ -190,3 +190,26 @@ TEST_F(RptUtdTest, StatusTwoOnlyWhenEveryLineIsWithoutVat)
         EXPECT_EQ(itemTexts(u"mTotTax"_s), QStringList{c.totalTax});
     }
 }
+
+TEST_F(RptUtdTest, ConsigneeJoinsNameAndAddressWithACommaOnlyWhenBothAreThere)
+{
+    item(u"Кольцо"_s, ItemRow{.lSts = 4, .n = u"1"_s}, exampleLine(), Money::fromUnits(1000));
+    ASSERT_TRUE(dm.OpenDB());
+    const struct
+    {
+        const char *name;
+        QString sql;
+        QString want;
+    } cases[] = {
+        {"name and address", u"UPDATE Clnt SET Adr = 'г. Тверь' WHERE ClntID = %1"_s.arg(buyer),
+         u"ООО «Ромашка», г. Тверь"_s},
+        {"name alone", u"UPDATE Clnt SET Adr = NULL WHERE ClntID = %1"_s.arg(buyer), u"ООО «Ромашка»"_s},
+        {"no counterparty", u"UPDATE GrpDoc SET ClntID = NULL WHERE GrpDocID = %1"_s.arg(doc), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(c.sql);
+        rdm->ShowRpt(utd());
+        EXPECT_EQ(itemTexts(u"mHv4"_s), QStringList{c.want});
+    }
+}

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -147,6 +148,29 @@ TEST_F(FramDBImg, APhotoOverQtsDecodeLimitIsStoredAndShown)
     EXPECT_EQ(readAll(fileOf(ring)), test::bigPicture("jpeg"));
     EXPECT_EQ(settled(), -1) << "shown, not the error icon";
     EXPECT_TRUE(gui.boxes.texts().isEmpty());
+}
+
+// The picture is shown proportional and stretched to the panel: a small one grows as a large one shrinks.
+TEST_F(FramDBImg, APictureFillsThePanelInProportionWhateverItsSize)
+{
+    bindFiles();
+    ASSERT_TRUE(dm.tbWrk.Locate(u"WrkID"_s, ring));
+    for (const QSize size : {QSize(64, 48), QSize(30, 90), QSize(1600, 1200)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        const QString path = db.dir() + u"/sized.png"_s;
+        ASSERT_TRUE(img.save(path, "PNG"));
+        gui.files.answer(path);
+        frm.btLoadFoto->click();
+        ASSERT_EQ(settled(), -1);
+        const QSize room = frm.imgFoto->size();
+        const QSize shown = frm.imgFoto->pixmap().size();
+        EXPECT_TRUE(shown.width() <= room.width() && shown.height() <= room.height());
+        EXPECT_TRUE(shown.width() == room.width() || shown.height() == room.height())
+            << shown.width() << "x" << shown.height() << " in " << room.width() << "x" << room.height();
+        EXPECT_NEAR(double(shown.width()) / shown.height(), double(size.width()) / size.height(), 0.05);
+    }
 }
 
 TEST_F(FramDBImg, UnreadableFileShowsTheErrorIconAndAFailedWriteIsReported)

@@ -1,13 +1,17 @@
 // The item search dialog over a fixture database: what each mode lists, the article filter, the status.
 #include "ui/frmfindprt.h"
 
+#include "controls/vemrarxdbgrid.h"
 #include "core/rectypes.h"
 #include "support/widgettest.h"
 #include "appfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -140,4 +144,22 @@ TEST_F(FrmFindPrtTest, AReceiptIsIssuedAndTheLastChoiceForABatchIsOfferedAgain)
         },
         id, &sts);
     EXPECT_EQ(sts, stsSold);
+}
+
+// The dialog opens wide enough for its last column, «Остаток», with no horizontal scrolling.
+TEST_F(FrmFindPrtTest, OpensWithEveryColumnWhole)
+{
+    TfrmFindPrt frm;
+    QString id;
+    run(
+        frm, TfrmFindPrt::fmPrt,
+        [&] {
+            QApplication::processEvents();
+            const QHeaderView *titles = frm.dbg->horizontalHeader();
+            const int last = titles->count() - 1;
+            ASSERT_FALSE(titles->isSectionHidden(last));
+            EXPECT_LE(titles->sectionViewportPosition(last) + titles->sectionSize(last), frm.dbg->viewport()->width());
+            EXPECT_FALSE(frm.dbg->horizontalScrollBar()->isVisible());
+        },
+        id, nullptr);
 }

@@ -151,11 +151,22 @@ TEST_F(FrmLoadFromFile, UinAsNumberOrTextKeepsSixteenDigits)
     asNumber.uinAsNumber = true;
     Row asText;
     asText.uin = u"6430000000000006"_s;
-    writeBook({asNumber, asText});
+    Row asFloat; // as spreadsheet writers store a float; above 2^53, so a double would change its last digit
+    asFloat.uin = u"6431234567890123.0"_s;
+    asFloat.uinAsNumber = true;
+    writeBook({asNumber, asText, asFloat}, TfrmLoadFromFile::XlsHdrNames, [](test::XlsxWriter &book) {
+        book.sheet().numberLiterals.insert({4, 6}, u"17.50"_s); // the third row's size as a number
+    });
     gui.boxes.answer(gui::Button::Yes);
     load();
     EXPECT_EQ(count(u"SELECT Count(*) FROM Dvc WHERE UIN='6430000000000005'"_s), 1);
     EXPECT_EQ(count(u"SELECT Count(*) FROM Dvc WHERE UIN='6430000000000006'"_s), 1);
+    const int id = count(u"SELECT DvcID FROM Dvc WHERE UIN='6431234567890123'"_s);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(db.scalar(u"SELECT DocADt.Vle FROM DocADt INNER JOIN ADt ON ADt.ADtID=DocADt.ADtID WHERE DocADt.DocID=%1 "
+                        "AND ADt.ADtNm='Размер'"_s.arg(id))
+                  .toString(),
+              u"17.5"_s);
 }
 
 TEST_F(FrmLoadFromFile, RefusedFilesWriteNothing)

@@ -9,9 +9,11 @@
 #include "platform/base/oledate.h"
 #include "platform/gui/pagecontrol.h"
 #include "support/widgettest.h"
+#include "ui/windowregistry.h"
 #include "appfixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -272,4 +274,23 @@ TEST_F(FrmMainDocsTest, AValueACashCellCannotTakeIsNamedInRussian)
     EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 444.0);
     EXPECT_EQ(oledate::toDate(db.scalar(u"SELECT Dt FROM Csh WHERE CshID = %1"_s.arg(line)).realValue()),
               QDate(2025, 3, 4));
+}
+
+// The write-off's count box refuses what is no count of pieces and says which counts it takes.
+TEST_F(FrmMainDocsTest, ACountOutsideOneToTheLargestWholeNumberIsRefusedNamingBothBounds)
+{
+    const auto frm = open();
+    const auto previous = Windows().FindPrtDlg;
+    Windows().FindPrtDlg = [](int, QString &id, int *) {
+        id = u"1"_s;
+        return int(QDialog::Accepted);
+    };
+    for (const QString &typed : {u"99999999999"_s, u"2147483648"_s, u"0"_s, u"1,5"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        gui.boxes.clear();
+        gui.inputs.answer(typed);
+        EXPECT_FALSE(frm->FillFromPrt(nullptr));
+        EXPECT_EQ(gui.boxes.texts(), QStringList{u"Количество изделий должно быть целым числом от 1 до 2147483647."_s});
+    }
+    Windows().FindPrtDlg = previous;
 }

@@ -8,6 +8,7 @@
 #include "controls/vemradblookupedit.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -501,5 +502,22 @@ TEST_F(TreeHB, TheMaterialsWindowShowsEveryColumnAtItsOpeningSize)
         for (const QCheckBox *box : boxes)
             EXPECT_LE(box->mapTo(&frm, QPoint(box->width(), 0)).x(), right) << box->text().toStdString();
         EXPECT_LE(frm.lbFind1->x() - (frm.lbFind->x() + frm.lbFind->width()), 2);
+    });
+}
+
+// The widths follow the folder opened: a long element name below folders of short names is shown whole.
+TEST_F(TreeHB, ColumnsAreRefittedToTheRowsOfTheFolderOpened)
+{
+    const QString longName = u"Слиток серебряный аффинированный"_s;
+    db.material(longName, scrap);
+    show(materials(-1), [&] {
+        const int opening = frm.dbg->Column(kNameCol).Width;
+        const int need = QFontMetrics(frm.dbg->font()).horizontalAdvance(longName);
+        ASSERT_LT(opening, need) << "the opening folder already holds the long name";
+        clickNode(frm.tv, node(frm.tv, u"Лом"_s));
+        EXPECT_GE(frm.dbg->Column(kNameCol).Width, need);
+        EXPECT_GE(frm.dbg->columnWidth(kNameCol), need);
+        clickNode(frm.tv, node(frm.tv, u"ДК"_s));
+        EXPECT_LT(frm.dbg->Column(kNameCol).Width, need) << "refitted to the next folder too";
     });
 }

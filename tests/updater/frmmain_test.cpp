@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -92,4 +93,15 @@ TEST(UpdaterWizard, OffersTheUpdatersFolderWhenItHoldsTheProgram)
     Installation inst;
     EXPECT_EQ(updater::DefaultProgramDir(inst.tmp.path(), u"/home/u"_s), inst.tmp.path());
     EXPECT_EQ(updater::DefaultProgramDir(inst.tmp.path() + u"/x"_s, u"/home/u"_s), u"/home/u/Gildmore"_s);
+}
+
+TEST(UpdaterWizard, OpensCentredOnTheScreen)
+{
+    Installation inst;
+    GuiFakes fakes;
+    updater::TfrmMain frm(inst.release, inst.payload, inst.dir);
+    // Placed before it shows; the window manager's frame is only estimated then.
+    const QRect area = frm.screen()->availableGeometry();
+    EXPECT_NEAR(frm.x() + frm.width() / 2, area.center().x(), 20);
+    EXPECT_NEAR(frm.y() + frm.height() / 2, area.center().y(), 20);
 }

@@ -81,7 +81,8 @@ GMR_SHOT(printing_preview)
     });
 }
 
-// The print dialog on the receipt with its print modes, and on the list of receipts with its statuses.
+// The print dialog on the receipt with its print modes, on the list of receipts with its statuses, and on
+// an export that asks for the period alone.
 GMR_SHOT(printing_dialog)
 {
     TfrmPrn dlg;
@@ -91,6 +92,9 @@ GMR_SHOT(printing_dialog)
     dlg.SetItemIndex(riRpt12);
     dlg.adjustSize();
     shots::save(dlg, u"printing_dialog_rpt12"_s);
+    dlg.SetItemIndex(riRpt6);
+    dlg.adjustSize();
+    shots::save(dlg, u"printing_dialog_rpt6"_s);
 }
 
 // The template designer with the receipt open and the client's field selected.

@@ -7,7 +7,9 @@
 #include "core/usrprm.h"
 #include "ui/refbooks.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -89,4 +91,70 @@ GMR_SHOT(refbook_clients)
     TUsrPrm rights;
     whileOpen(
         frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Clnt, rights); }, [&] { shots::save(frm, u"refbook_clients"_s); });
+}
+
+namespace {
+
+/// The flat book `which` with its quick find set to the column titled `column`.
+void flatBookFindingBy(THdBk which, const QString &column, const QString &name)
+{
+    TDM &dm = DM();
+    TfrmHdBk frm;
+    TUsrPrm rights;
+    whileOpen(
+        frm, [&] { ShowHdBkMenu(frm, dm, which, rights); },
+        [&] {
+            for (QAction *action : frm.pmFind->actions())
+                if (action->text() == column)
+                    action->trigger();
+            shots::settle(100);
+            shots::save(frm, name);
+        });
+}
+
+} // namespace
+
+// The clients found by the date they were added: the longest caption of the quick find.
+GMR_SHOT(refbook_clients_find_by_date)
+{
+    flatBookFindingBy(THdBk::Clnt, u"Дата добавления"_s, u"refbook_clients_find_by_date"_s);
+}
+
+// The material prices found by item type.
+GMR_SHOT(refbook_material_prices_find_by_type)
+{
+    flatBookFindingBy(THdBk::PrcTMC, u"Тип изделия"_s, u"refbook_material_prices_find_by_type"_s);
+}
+
+// The clients opened on their last row, as a picker opens on the client of a card.
+GMR_SHOT(refbook_clients_last_row)
+{
+    TDM &dm = DM();
+    TfrmHdBk frm;
+    TUsrPrm rights;
+    whileOpen(
+        frm, [&] { ShowHdBkMenu(frm, dm, THdBk::Clnt, rights); },
+        [&] {
+            dm.tbClnt.Last();
+            shots::settle(100);
+            shots::save(frm, u"refbook_clients_last_row"_s);
+        });
+}
+
+// The works tree opened on the first work: its folder's elements with their names and prices.
+GMR_SHOT(refbook_works)
+{
+    TDM &dm = DM();
+    TfrmTreeHB frm;
+    int first = 0;
+    for (dm.tbWrk.First(); !dm.tbWrk.Eof() && first == 0; dm.tbWrk.Next())
+        if (dm.tbWrk.FieldByName(u"IsFld"_s).AsInteger() == 0)
+            first = dm.tbWrk.FieldByName(u"WrkID"_s).AsInteger();
+    whileOpen(
+        frm, [&] { frm.ShowTreeHB(dm.WrkTreeHBArgs(first)); },
+        [&] {
+            frm.tv->expandAll();
+            shots::settle(200);
+            shots::save(frm, u"refbook_works"_s);
+        });
 }

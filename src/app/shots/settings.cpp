@@ -1,5 +1,6 @@
 #include "app/shots/shots.h"
 
+#include "core/appicon.h"
 #include "core/dm.h"
 #include "core/exever.h"
 #include "core/frmabout.h"
@@ -31,8 +32,7 @@ GMR_SHOT(settings)
 
 GMR_SHOT(splash)
 {
-    ShowSplh(u"Gildmore"_s, u" Выполняется запуск..."_s, QApplication::style()->standardIcon(QStyle::SP_ComputerIcon),
-             u"ПО для ювелирной мастерской"_s);
+    ShowSplh(u"Gildmore"_s, u" Выполняется запуск..."_s, AppIcon(), u"ПО для ювелирной мастерской"_s);
     shots::save(*frmSplh(), u"splash"_s);
     HideSplh();
 }

@@ -4,6 +4,7 @@
 #include "platform/gui/boundary.h"
 #include "platform/gui/filedialogs.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/screenfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,6 +167,7 @@ TfrDesigner::TfrDesigner(QWidget *parent) : QDialog(parent)
         }
     });
     resize(1250, 860);
+    gui::fitToScreen(this);
     reloadPages();
 }
 

@@ -192,16 +192,22 @@ private:
     /// Where a fault is: the report, its template file and line, the object (or band) being prepared.
     [[noreturn]] void fail(const QString &what) const
     {
-        QString where = u"Отчет «%1»"_s.arg(m_r.Title);
+        // A template of no report (checked in the designer) has no title: what is known leads.
+        QString where;
+        const auto add = [&where](const QString &part) {
+            where += where.isEmpty() ? part.left(1).toUpper() + part.mid(1) : u", "_s + part;
+        };
+        if (!m_r.Title.isEmpty())
+            add(u"отчет «%1»"_s.arg(m_r.Title));
         if (!m_r.m_fileName.isEmpty()) {
-            where += u", шаблон «%1»"_s.arg(QFileInfo(m_r.m_fileName).fileName());
+            add(u"шаблон «%1»"_s.arg(QFileInfo(m_r.m_fileName).fileName()));
             if (m_objectLine > 0)
-                where += u", строка %1"_s.arg(m_objectLine);
+                add(u"строка %1"_s.arg(m_objectLine));
         }
         if (!m_object.isEmpty())
-            where += u", объект «%1»"_s.arg(m_object);
+            add(u"объект «%1»"_s.arg(m_object));
         else if (!m_bandName.isEmpty())
-            where += u", полоса «%1»"_s.arg(m_bandName);
+            add(u"полоса «%1»"_s.arg(m_bandName));
         throw dbc::DbError(where + u": "_s + what);
     }
 
@@ -580,6 +586,14 @@ TfrReport::~TfrReport() = default;
 void TfrReport::LoadFromFile(const QString &path)
 {
     m_template = TfrTemplate::LoadFromFile(path);
+    m_fileName = path;
+    m_prepared.clear();
+    Variables.clear();
+}
+
+void TfrReport::LoadTemplate(const TfrTemplate &tmpl, const QString &path)
+{
+    m_template = tmpl;
     m_fileName = path;
     m_prepared.clear();
     Variables.clear();

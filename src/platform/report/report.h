@@ -89,6 +89,8 @@ public:
 
     /// Throws dbc::DbError when the file is missing or malformed.
     void LoadFromFile(const QString &path);
+    /// As LoadFromFile, with a template already read (one being edited) that stands for the file `path`.
+    void LoadTemplate(const TfrTemplate &tmpl, const QString &path);
     /// Throws dbc::DbError when the file cannot be written.
     void SaveToFile(const QString &path) const;
     void Clear();

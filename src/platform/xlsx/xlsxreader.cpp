@@ -318,7 +318,7 @@ public:
     {
         for (const auto &[key, index] : m_stringCells) {
             if (index >= strings.size())
-                fail(QStringLiteral("Неверный номер строки %1 в листе книги.").arg(index));
+                fail(QStringLiteral("Неверная ссылка на текст %1 из таблицы общих строк книги.").arg(index));
             m_sheet.m_cells[key].literal = strings.at(index);
         }
     }
@@ -366,7 +366,7 @@ private:
             bool ok = false;
             const qint64 index = value.trimmed().toLongLong(&ok);
             if (!ok || index < 0 || index >= m_limits.maxCells)
-                fail(QStringLiteral("Неверный номер строки %1 в листе книги.").arg(value.left(32)));
+                fail(QStringLiteral("Неверная ссылка на текст %1 из таблицы общих строк книги.").arg(value.left(32)));
             cell.type = CellType::Text;
             stringIndex = index;
         } else if (type == QLatin1String("b")) {
@@ -490,7 +490,7 @@ Sheet Sheet::read(QIODevice *device, const Limits &limits)
 
 QString plainDecimal(const QString &literal)
 {
-    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?[eE]([+-]?\\d{1,4})$"));
+    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?$"));
     const QRegularExpressionMatch m = number.match(literal);
     if (!m.hasMatch())
         return literal;
@@ -518,6 +518,8 @@ QString plainDecimal(const QString &literal)
         intPart = QStringLiteral("0");
     while (fracPart.endsWith(QLatin1Char('0')))
         fracPart.chop(1);
+    if (intPart == QLatin1String("0") && fracPart.isEmpty())
+        return QStringLiteral("0"); // no "-0"
     return sign + intPart + (fracPart.isEmpty() ? QString() : QLatin1Char('.') + fracPart);
 }
 

@@ -74,7 +74,8 @@ private:
     int m_columns = 0;
 };
 
-/// "6.43E+15" → "6430000000000000": a number literal in plain decimal digits; other texts unchanged.
+/// "6.43E+15" → "6430000000000000", "17.50" → "17.5", "6431234567890123.0" → "6431234567890123": a number
+/// literal in plain decimal digits, worked on the digits (never through a double); other texts unchanged.
 QString plainDecimal(const QString &literal);
 
 } // namespace xlsx

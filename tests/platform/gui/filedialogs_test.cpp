@@ -1,6 +1,21 @@
 #include "platform/gui/fakefiledialogs.h"
 #include "platform/gui/fakemisuse.h"
+#include "platform/gui/missingwords.h"
+#include "platform/gui/qtfiledialogs.h"
 #include "support/guifakes.h"
+#include "support/widgettest.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -67,4 +82,55 @@ TEST(FakeFileDialogs, ReportsUnscriptedDialogAndSeveralFilesForOne)
     ASSERT_EQ(reported.size(), 2);
     EXPECT_TRUE(reported[0].contains(u"Добавить файл"_s));
     EXPECT_TRUE(reported[1].contains(u"Загрузить фото"_s));
+}
+
+// The file dialog speaks Russian where the system's Qt catalogue is silent: the type of a folder and the
+// units of a size, also with no language set for the process.
+TEST(QtFileDialogs, NameFoldersAndSizesInRussianAndShowThemWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"sub"_s));
+    QFile file(dir.filePath(u"a.bin"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'x'));
+    file.close();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    gui::MissingQtWords words;
+    QCoreApplication::installTranslator(&words);
+
+    QString folderType, fileSize;
+    const test::ModalAction look([&](QWidget *modal) {
+        auto *view = modal->findChild<QTreeView *>(u"treeView"_s);
+        ASSERT_TRUE(view);
+        const QAbstractItemModel *model = view->model();
+        const auto text = [&](const QString &name, int column) {
+            const QModelIndexList found = model->match(model->index(0, 0, view->rootIndex()), Qt::DisplayRole, name, 1,
+                                                       Qt::MatchExactly);
+            return found.isEmpty() ? QString() : found.front().siblingAtColumn(column).data().toString();
+        };
+        // The model lists the folder on a thread of its own.
+        for (QDeadlineTimer listed(5000);
+             (text(u"a.bin"_s, 1).isEmpty() || text(u"sub"_s, 2).isEmpty()) && !listed.hasExpired();)
+            QTest::qWait(20);
+        folderType = text(u"sub"_s, 2);
+        fileSize = text(u"a.bin"_s, 1);
+        // The detail columns show their texts whole.
+        const QFontMetrics metrics(view->font());
+        for (int column = 1; column < view->header()->count(); ++column)
+            for (const QString &name : {u"a.bin"_s, u"sub"_s})
+                EXPECT_GT(view->header()->sectionSize(column), metrics.horizontalAdvance(text(name, column)))
+                    << "column " << column << " of " << name.toStdString();
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    gui::FileDialog d;
+    d.title = u"Открыть"_s;
+    d.directory = dir.path();
+    gui::QtFileDialogs().openFile(nullptr, d);
+
+    QCoreApplication::removeTranslator(&words);
+    QLocale::setDefault(previous);
+    EXPECT_EQ(folderType, u"Папка"_s);
+    EXPECT_FALSE(fileSize.contains(u"KiB"_s) || fileSize.contains(u"KB"_s)) << fileSize.toStdString();
+    EXPECT_TRUE(fileSize.startsWith(u"2,9"_s)) << fileSize.toStdString();
 }

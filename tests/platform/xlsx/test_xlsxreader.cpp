@@ -75,11 +75,25 @@ TEST_F(XlsxReader, LongNumbersKeepEveryDigit)
         EXPECT_EQ(sheet.cell(row, 1).text(), QStringLiteral("6430000000000001")) << "row " << row;
 }
 
-TEST(XlsxPlainDecimal, WritesExponentsOut)
+TEST(XlsxPlainDecimal, WritesNumbersInShortestPlainDigits)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"6.43E+15", "6430000000000000"}, {"1.5e-3", "0.0015"}, {"-2.50E1", "-25"}, {"12", "12"}, {"0.1", "0.1"},
-        {"1E+9999", "1E+9999"},           {"abc", "abc"},       {"E5", "E5"},
+        {"6.43E+15", "6430000000000000"},
+        {"1.5e-3", "0.0015"},
+        {"-2.50E1", "-25"},
+        {"12", "12"},
+        {"0.1", "0.1"},
+        {"1E+9999", "1E+9999"},
+        {"abc", "abc"},
+        {"E5", "E5"},
+        // Without an exponent: a whole number loses its ".0", a decimal its trailing zeros, digit by digit.
+        {"6431234567890123.0", "6431234567890123"},
+        {"17.50", "17.5"},
+        {"-0.0", "0"},
+        {"007.10", "7.1"},
+        {"9007199254740993", "9007199254740993"},
+        {".", "."},
+        {"1.2.3", "1.2.3"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(xlsx::plainDecimal(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
@@ -136,12 +150,20 @@ TEST_F(XlsxReader, DamagedFilesGiveErrors)
     broken.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
                            "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"");
     EXPECT_THROW(write(broken), XlsxError);
-    test::XlsxWriter badIndex;
-    badIndex.set(1, 1, 1.0);
-    badIndex.rawParts.insert(
-        QStringLiteral("xl/worksheets/sheet1.xml"),
-        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row></sheetData></worksheet>");
-    EXPECT_THROW(write(badIndex), XlsxError);
+    // A shared-string reference beyond the table, or not a number, is named as such, not as a row number.
+    for (const char *index : {"7", "x"}) {
+        test::XlsxWriter badIndex;
+        badIndex.set(1, 1, 1.0);
+        badIndex.rawParts.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
+                                 QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>") + index
+                                     + "</v></c></row></sheetData></worksheet>");
+        try {
+            write(badIndex);
+            ADD_FAILURE() << "index " << index << " was read";
+        } catch (const XlsxError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Неверная ссылка на текст %1 из таблицы общих строк книги.").arg(index));
+        }
+    }
     test::XlsxWriter badRef;
     badRef.set(1, 1, 1.0);
     badRef.rawParts.insert(
