@@ -85,6 +85,34 @@ inline double residentMb()
     return statusMb("VmRSS");
 }
 
+/// Starts the peak resident memory afresh from the resident memory now (Linux's clear_refs "5"), so that a
+/// later peak is of what ran since; false where the system does not allow it.
+inline bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+/// The growth of the peak resident memory over a stretch of work, from `begin()` to `end()`.
+class PeakGrowth final
+{
+public:
+    void begin()
+    {
+        m_reset = resetPeakResident();
+        m_startMb = m_reset ? residentMb() : peakResidentMb();
+    }
+    void end() { m_grownMb = peakResidentMb() - m_startMb; }
+    double grownMb() const { return m_grownMb; }
+    /// How the start was taken, for the printed line.
+    const char *startText() const { return m_reset ? "peak reset at its start" : "against the peak before it"; }
+
+private:
+    bool m_reset = false;
+    double m_startMb = 0;
+    double m_grownMb = 0;
+};
+
 /// The sqlite3 handle of the bench, closed on every way out.
 class RawDb final
 {

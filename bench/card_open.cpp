@@ -131,6 +131,8 @@ int main(int argc, char **argv)
         DmBench bench("card_open", kRows);
         fillLines(*bench.raw);
         TDM &dm = *bench.dm;
+        PeakGrowth memory;
+        memory.begin();
         OpenLocalIni();
         installDM(&dm);
         CurrentUser().Rights.SetAdm();
@@ -164,19 +166,21 @@ int main(int argc, char **argv)
             return locateMs(list, keys);
         };
         const double listMs = locateMs(dm.qrLst, std::vector<int>(bigKeys.begin(), bigKeys.begin() + 1000));
-        const double bigMs = bareLocateMs(u"SELECT * FROM Dvc"_s, bigKeys);
-        const double smallMs = bareLocateMs(u"SELECT * FROM Dvc WHERE DvcID <= %1"_s.arg(kSmallList), smallKeys);
 
         if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
             throw std::runtime_error("the item is not in the list");
         Tally ours;
-        Tally baseline;
         double oursMs = std::numeric_limits<double>::max();
         for (int run = 0; run < 5; ++run) {
             double ms = 0;
             ours = openCard(frm, dm, ms);
             oursMs = std::min(oursMs, ms);
         }
+        memory.end();
+        const double bigMs = bareLocateMs(u"SELECT * FROM Dvc"_s, bigKeys);
+        const double smallMs = bareLocateMs(u"SELECT * FROM Dvc WHERE DvcID <= %1"_s.arg(kSmallList), smallKeys);
+
+        Tally baseline;
         const double baseMs = bestMs([&] { return bareCard(*bench.raw); }, baseline, 5);
         if (bench.boxes.failed || ours.rows != 3 * kLines || baseline.rows != 3 * kLines) {
             std::fprintf(stderr, "card_open: readers disagree (%lld/%lld lines)\n", ours.rows, baseline.rows);
@@ -185,6 +189,11 @@ int main(int argc, char **argv)
         std::printf("BENCH card_open: ratio %.2f (%.1f ms vs %.1f ms), the card alone, %d items, %d lines of each "
                     "kind\n",
                     oursMs / baseMs, oursMs, baseMs, kRows, kLines);
+        const double fileSizeMb = fileMb(AppPaths::dbPath());
+        std::printf("BENCH card_open_memory: ratio %.2f (%.0f MB vs %.0f MB), the growth of the peak resident "
+                    "memory while the data module opened, the list was shown and searched and the card opened, "
+                    "%s, vs the file\n",
+                    memory.grownMb() / fileSizeMb, memory.grownMb(), fileSizeMb, memory.startText());
         std::printf("BENCH locate_key: ratio %.2f (%.5f ms vs %.5f ms), a Locate by key in the list of %d items vs "
                     "in a list of %d; in the data module's list with its scroll handlers %.4f ms, its first "
                     "Locate, which builds the key index, %.1f ms\n",

@@ -188,12 +188,12 @@ int main(int argc, char **argv)
         TDM &dm = *bench.dm;
         fillItemLines(raw);
         fillMoneyLines(raw);
+        PeakGrowth memory;
+        memory.begin();
         if (!dm.OpenDB())
             throw std::runtime_error("the data module did not open");
         Tally ours;
-        Tally baseline;
         const double oursMs = bestMs([&] { return readOurs(dm); }, ours);
-        const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
         dm.qrCshAll.Close();
         Tally page;
         double pageMs = 0;
@@ -207,6 +207,9 @@ int main(int argc, char **argv)
             }
             installDM(previous);
         }
+        memory.end();
+        Tally baseline;
+        const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
         dm.CloseDB();
         if (bench.boxes.failed || ours.rows != kMoneyLines || baseline.rows != kMoneyLines
             || ours.numbers != baseline.numbers || ours.textHash != baseline.textHash || page.rows != kMoneyLines
@@ -218,6 +221,11 @@ int main(int argc, char **argv)
         }
         std::printf("BENCH cash_desk: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);
         std::printf("BENCH cash_desk_page: ratio %.2f (%.1f ms vs %.1f ms)\n", pageMs / baseMs, pageMs, baseMs);
+        const double fileSizeMb = fileMb(AppPaths::dbPath());
+        std::printf("BENCH cash_desk_memory: ratio %.2f (%.0f MB vs %.0f MB), the growth of the peak resident "
+                    "memory while the data module opened and the cash desk was read and shown, %s, vs the "
+                    "file\n",
+                    memory.grownMb() / fileSizeMb, memory.grownMb(), fileSizeMb, memory.startText());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cash_desk: %s\n", e.what());
         return 1;

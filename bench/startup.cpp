@@ -42,15 +42,19 @@ constexpr const char *kListSql =
     "SELECT Dvc.* FROM Dvc WHERE ifnull(ClntNm,'') LIKE '%' AND ifnull(ClntTel,'') LIKE '%' AND "
     "ifnull(N,'') LIKE '%' AND ifnull(ServTp,0) LIKE '%' AND ifnull(UIN,'') LIKE '%' ORDER BY Dvc.N DESC";
 
-/// The baseline's model: every cell read into memory, shown as text.
+/// The baseline's model: every cell read into memory, shown as text; its storage reserved from the table's
+/// row count, as a programmer who knows the table would.
 class RowsModel final : public QAbstractTableModel
 {
 public:
     explicit RowsModel(sqlite3 *db)
     {
+        const Statement count(db, "SELECT count(*) FROM Dvc");
+        const qint64 rows = sqlite3_step(count.get()) == SQLITE_ROW ? sqlite3_column_int64(count.get(), 0) : 0;
         const Statement select(db, kListSql);
         sqlite3_stmt *s = select.get();
         m_columns = sqlite3_column_count(s);
+        m_cells.reserve(size_t(rows) * size_t(m_columns));
         while (sqlite3_step(s) == SQLITE_ROW) {
             for (int i = 0; i < m_columns; ++i) {
                 switch (sqlite3_column_type(s, i)) {

@@ -219,10 +219,11 @@ DBGrid::DBGrid(QWidget *parent)
       m_indicator(new GridHeader(Qt::Vertical, *this)), m_titles(new GridHeader(Qt::Horizontal, *this))
 {
     m_model->SetBoxParent(this);
-    setModel(m_model);
-    setItemDelegate(m_delegate);
+    // The own headers first, so that the model is handed to each header once.
     setVerticalHeader(m_indicator);
     setHorizontalHeader(m_titles);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
     m_indicator->setSectionResizeMode(QHeaderView::Fixed);
     m_indicator->setDefaultSectionSize(fontMetrics().height() + 4); // a line of text and its margins
     m_indicator->setHighlightSections(false);

@@ -59,6 +59,18 @@ const QString kTables[] = {
     u"CREATE TABLE DBInfo (DBVer TEXT(255), UChk LONGBINARY, UChkDt DATETIME)"_s,
 };
 
+struct IndexDef
+{
+    QString table;
+    QString name;
+    QString create;
+};
+
+// The item list reads Dvc in the order of N (descending, the column's case-blind order).
+const IndexDef kIndexes[] = {
+    {u"Dvc"_s, u"DvcN"_s, u"CREATE INDEX DvcN ON Dvc (N)"_s},
+};
+
 // Status names are the installation's data; these fit what the item rules make of each id: 1-3 open
 // and 4 issued for receipts, 5 handed over and 6 sold for item cards and write-offs.
 const QString kRows[] = {
@@ -117,9 +129,26 @@ void createSchema(ado::Connection &conn)
     Transaction transaction(conn);
     for (const QString &sql : kTables)
         conn.execute(sql, nullptr, ado::adExecuteNoRecords);
+    for (const IndexDef &index : kIndexes)
+        conn.execute(index.create, nullptr, ado::adExecuteNoRecords);
     for (const QString &sql : kRows)
         conn.execute(sql, nullptr, ado::adExecuteNoRecords);
     transaction.commit();
+}
+
+void createMissingIndexes(ado::Connection &conn)
+{
+    for (const IndexDef &index : kIndexes) {
+        bool found = false;
+        const auto rs = conn.openSchema(ado::adSchemaIndexes);
+        for (; !found && !rs->eof(); rs->moveNext()) {
+            found = rs->fields().item(u"INDEX_NAME"_s).value().toString().compare(index.name, Qt::CaseInsensitive) == 0
+                    && rs->fields().item(u"TABLE_NAME"_s).value().toString().compare(index.table, Qt::CaseInsensitive)
+                           == 0;
+        }
+        if (!found)
+            conn.execute(index.create, nullptr, ado::adExecuteNoRecords);
+    }
 }
 
 QString connectionString(const QString &path, const QString &password)

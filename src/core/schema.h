@@ -16,6 +16,11 @@ constexpr char kDbVersion[] = "20230228";
 /// empty database. All of it happens in one transaction. Throws `ado::OleError`.
 void createSchema(ado::Connection &conn);
 
+/// Creates the schema's indexes beyond the keys that the database lacks (the order of the item list, so
+/// that its first rows come without sorting the table). A database made before an index was added gets it
+/// here, through the updater's database step. Throws `ado::OleError`.
+void createMissingIndexes(ado::Connection &conn);
+
 /// The connection text of the data module, with a value quoted where it holds a separator, a quote or
 /// blanks at its ends, so that any path or password reads back unchanged.
 QString connectionString(const QString &path, const QString &password);

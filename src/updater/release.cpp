@@ -7,7 +7,7 @@ const TRelease &CurrentRelease()
     static const TRelease release = [] {
         TRelease r;
         r.ReplaceExe = true;
-        r.UpdateDB = false;
+        r.UpdateDB = true; // brings the schema's indexes to a database made before them
         r.MigrateUsrPrm = false;
         r.ReplaceReports = false;
         r.PatchReports = false;

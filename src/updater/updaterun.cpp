@@ -438,6 +438,7 @@ void TUpdateRun::stageDatabase(const Folder &folder, qsizetype dbRow, Plan &plan
             if (!sql.trimmed().isEmpty())
                 conn->execute(sql, nullptr, ado::adExecuteNoRecords);
         }
+        createMissingIndexes(*conn);
         transaction.commit();
         conn->close();
     }

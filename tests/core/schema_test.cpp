@@ -7,10 +7,13 @@
 #include "platform/dataset/table.h"
 #include "support/fixturedb.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -173,6 +176,26 @@ TEST(Schema, HasTheRowsTheProgramExpects)
         }
         EXPECT_TRUE(rs->eof());
     }
+}
+
+// SQLite reads the item list in its order (N descending, the column's case-blind order) from an index, so
+// it can stop after the first rows instead of sorting the whole table first.
+TEST(Schema, TheItemListsOrderComesFromAnIndex)
+{
+    const FixtureDb db;
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(raw, "EXPLAIN QUERY PLAN SELECT Dvc.* FROM Dvc ORDER BY Dvc.N DESC", -1, &stmt, nullptr),
+        SQLITE_OK);
+    QStringList plan;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        plan << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    EXPECT_EQ(plan, QStringList{u"SCAN Dvc USING INDEX DvcN"_s});
 }
 
 TEST(Schema, RequiredColumnRejectsNull)

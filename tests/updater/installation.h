@@ -74,6 +74,7 @@ struct Installation
         release = CurrentRelease();
         release.ProgVersions = {u"2025.3.13.1504"_s, kOld};
         release.NewProgVersion = kNew;
+        release.UpdateDB = false; // the program file's steps alone, unless a test turns the database step on
         oldProgram = fakeProgram({kOld});
         newProgram = fakeProgram({kNew}, "new code");
         payload.add(u"GMR"_s, newProgram);

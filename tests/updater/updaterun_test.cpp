@@ -204,12 +204,32 @@ TEST_F(UpdateRunTest, RunsTheStatementsAndTheRightsMigrationInOneCommittedTransa
     EXPECT_NE(scalar(u"SELECT UChkDt FROM DBInfo"_s), u"<null>"_s);
 }
 
-TEST_F(UpdateRunTest, TheReleasesOwnStatementsRunOnTheProvider)
+// The release's own database step runs on the provider; a database made before the item list's index gets
+// it, and one made with it is left as it is.
+TEST(UpdateRun, TheReleasesOwnDatabaseStepGivesTheListItsIndex)
 {
-    release.UpdateDB = true;
-    release.DBUpdateSQL = CurrentRelease().DBUpdateSQL;
-    EXPECT_EQ(run(dir), TUpdateOutcome::Completed);
-    EXPECT_EQ(scalar(u"SELECT DBVer FROM DBInfo"_s), u"20230228"_s);
+    const auto hasListIndex = [](ado::Connection &conn) {
+        for (auto rs = conn.openSchema(ado::adSchemaIndexes); !rs->eof(); rs->moveNext()) {
+            if (rs->fields().item(u"INDEX_NAME"_s).value().toString() == u"DvcN"_s)
+                return rs->fields().item(u"TABLE_NAME"_s).value().toString() == u"Dvc"_s
+                       && rs->fields().item(u"COLUMN_NAME"_s).value().toString() == u"N"_s;
+        }
+        return false;
+    };
+    ASSERT_TRUE(CurrentRelease().UpdateDB);
+    for (const bool madeBefore : {true, false}) {
+        SCOPED_TRACE(madeBefore ? "made before the index" : "made with it");
+        Installation t;
+        t.release.UpdateDB = CurrentRelease().UpdateDB;
+        t.release.DBUpdateSQL = CurrentRelease().DBUpdateSQL;
+        if (madeBefore)
+            runJetSql(t.db(), u"DROP INDEX DvcN ON Dvc"_s, {});
+        ASSERT_EQ(hasListIndex(*t.db()), !madeBefore);
+        EXPECT_EQ(t.run(t.dir), TUpdateOutcome::Completed);
+        EXPECT_EQ(t.log.value(1), u"Обновление БД... - OK"_s);
+        EXPECT_EQ(t.scalar(u"SELECT DBVer FROM DBInfo"_s), u"20230228"_s);
+        EXPECT_TRUE(hasListIndex(*t.db()));
+    }
 }
 
 TEST_F(UpdateRunTest, AFailureAfterTheCommitKeepsTheOldProgramRunnableAndTheNextRunFinishes)

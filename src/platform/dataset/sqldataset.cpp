@@ -44,8 +44,8 @@ private:
 
 } // namespace
 
-// A local QDateTime costs a time-zone look-up in the C library (a file check each time); the rows of one
-// result repeat their dates (days without a time) many times over.
+// The rows of one result repeat their dates (days without a time) many times over: a repeated value is
+// shared, and a new one is converted with its day's local offset kept.
 class TSqlDataSet::DateTimeCache
 {
 public:
@@ -55,12 +55,13 @@ public:
             return it->second;
         if (m_values.size() >= kMaxEntries)
             m_values.clear();
-        return m_values.emplace(ole, QVariant(oledate::toDateTime(ole))).first->second;
+        return m_values.emplace(ole, QVariant(m_days.toDateTime(ole))).first->second;
     }
 
 private:
     static constexpr size_t kMaxEntries = 4096; // bounds the memory when every value is different
     std::unordered_map<double, QVariant> m_values;
+    oledate::LocalDays m_days;
 };
 
 class TSqlDataSet::MasterLink final : public TDataLink

@@ -4,7 +4,9 @@
 #include "platform/dataset/query.h"
 #include "platform/dataset/readonlyquery.h"
 #include "platform/dataset/table.h"
+#include "platform/base/oledate.h"
 #include "support/fixturedb.h"
+#include "support/localzone.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,31 @@ TEST_F(JetDataSets, DatesSortByTimeWhateverTheirStoredForm)
     qrLst.FieldByName(u"Dt"_s).SetAsDateTime(at(1899, 12, 29, 12));
     ASSERT_TRUE(qrLst.Post());
     EXPECT_EQ(order(), u"CADBE"_s);
+}
+
+// A time that local time skips (a daylight-saving gap) reads as stored, beside ordinary times of the same
+// list, and a row edited and posted keeps it.
+TEST_F(JetDataSets, ATimeInADaylightSavingGapReadsAndIsWrittenBackAsStored)
+{
+    const ScopedLocalZone zone("Europe/Berlin");
+    const QDateTime gap(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC); // wall clock only
+    const QDateTime summer(QDate(2024, 7, 1), QTime(9, 0));
+    m_db.insert(u"Item"_s, {{u"ItemID"_s, 3}, {u"N"_s, "25-0003"}, {u"Dt"_s, gap}, {u"Sts"_s, 1}, {u"Tp"_s, 1}});
+    m_db.insert(u"Item"_s, {{u"ItemID"_s, 4}, {u"N"_s, "25-0004"}, {u"Dt"_s, summer}, {u"Sts"_s, 1}, {u"Tp"_s, 1}});
+    qrLst.Open();
+    ASSERT_TRUE(qrLst.Locate(u"N"_s, u"25-0004"_s, {}));
+    EXPECT_EQ(qrLst.FieldByName(u"Dt"_s).AsDateTime(), summer);
+    ASSERT_TRUE(qrLst.Locate(u"N"_s, u"25-0003"_s, {}));
+    const QDateTime read = qrLst.FieldByName(u"Dt"_s).AsDateTime();
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(read.date(), gap.date());
+    EXPECT_EQ(read.time(), gap.time());
+
+    qrLst.Edit();
+    qrLst.FieldByName(u"Nm"_s).SetAsString(u"Сидоров"_s);
+    qrLst.FieldByName(u"Dt"_s).SetAsDateTime(read);
+    ASSERT_TRUE(qrLst.Post());
+    EXPECT_DOUBLE_EQ(m_db.scalar(u"SELECT Dt FROM Item WHERE ItemID = 3"_s).realValue(), oledate::fromDateTime(gap));
 }
 
 // Names and notes as the store keeps them sort as comparing their values does (without letter case, Ё right
