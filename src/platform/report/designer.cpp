@@ -165,7 +165,8 @@ TfrDesigner::TfrDesigner(QWidget *parent) : QDialog(parent)
             tabs->setCurrentIndex(1);
         }
     });
-    resize(1250, 860);
+    // Within a 1366×768 screen, the smallest the workshop's computers have.
+    resize(1250, 700);
     reloadPages();
 }
 
