@@ -610,6 +610,13 @@ private:
         }
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
+        // The window manager activates a window clicked into (a modal window or a popup lets no click by).
+        if ((step.op == u"click"_s || step.op == u"dclick"_s || step.op == u"text"_s)
+            && w->window() != QApplication::activeWindow() && !QApplication::activeModalWidget()
+            && !QApplication::activePopupWidget()) {
+            w->window()->activateWindow();
+            QCoreApplication::processEvents();
+        }
         const QPointer<QWidget> alive(w);
         const auto arg = [&](int i) { return step.args.value(i).toInt(); };
         if (step.op == u"click"_s || step.op == u"dclick"_s) {

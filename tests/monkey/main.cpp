@@ -4,13 +4,16 @@
 //   monkey_test --monkey OUT SECONDS SEED...
 //                                        a random run per seed in a process of its own; a failure is cut
 //                                        down to a minimal list of steps, saved in OUT as a replay file
+//   monkey_test --minimise OUT FILE...  each step file cut down as a failing run is (by hand)
 //   monkey_test --run DIR SEED SECONDS LOG   one random run over the program folder DIR (a child)
-//   monkey_test --replay DIR FILE            one replay (a child)
+//   monkey_test --replay DIR FILE            one replay (a child; by hand, DIR may be a new folder)
 #include "monkey/driver.h"
 #include "monkey/runner.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,9 @@ int child(const QStringList &args)
         options.logFile = args.value(5);
     } else {
         options.replay = monkey::readSteps(args.value(3));
+        // By hand: a folder without a database gets the demo one.
+        if (!QFileInfo::exists(QDir(options.programDir).filePath(u"gmr.mdb"_s)))
+            monkey::makeProgramFolder(options.programDir);
     }
     const monkey::RunReport report = monkey::runMonkey(options);
     printReport(report);
@@ -64,6 +70,13 @@ int main(int argc, char **argv)
             for (qsizetype i = 4; i < args.size(); ++i)
                 seeds << args[i].toULongLong();
             return monkey::runSeeds(args[2], args[3].toDouble(), seeds);
+        }
+        if (mode == u"--minimise"_s && args.size() >= 4) {
+            const QTemporaryDir work;
+            for (qsizetype i = 3; i < args.size(); ++i)
+                monkey::cutDown(args[2], QFileInfo(args[i]).baseName(), monkey::readSteps(args[i]),
+                                work.filePath(QString::number(i)), 600);
+            return 0;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "monkey: %s\n", e.what());

@@ -116,6 +116,48 @@ ChildResult replayInChild(const std::vector<Step> &steps, const QString &workDir
     return runChild({u"--replay"_s, dir, file}, timeoutSeconds);
 }
 
+bool cutDown(const QString &out, const QString &name, const std::vector<Step> &all, const QString &workDir,
+             int timeoutSeconds)
+{
+    QDir().mkpath(workDir);
+    // Delta debugging keeps to the failure the whole list shows when replayed; a list whose replay runs
+    // clean is saved whole.
+    const ChildResult whole = replayInChild(all, workDir, timeoutSeconds);
+    if (!whole.failed) {
+        const QString file = QDir(out).filePath(name + u".unreplayed.steps"_s);
+        writeSteps(file, all, {name + u": its replay runs clean"_s});
+        std::printf("%s: the replay of all %zu steps runs clean; saved as %s\n", qPrintable(name), all.size(),
+                    qPrintable(file));
+        std::fflush(stdout);
+        return false;
+    }
+    const QString want = whole.signature();
+    const auto subset = [&](const std::vector<int> &keep) {
+        std::vector<Step> steps;
+        for (const int i : keep)
+            steps.push_back(all[size_t(i)]);
+        return steps;
+    };
+    const std::vector<int> kept = minimise(
+        int(all.size()),
+        [&](const std::vector<int> &keep) {
+            return replayInChild(subset(keep), workDir, timeoutSeconds).signature() == want;
+        },
+        qEnvironmentVariableIsSet("MONKEY_MIN_TRIES") ? qEnvironmentVariableIntValue("MONKEY_MIN_TRIES")
+                                                      : kMaxMinimiseTries);
+    const std::vector<Step> minimal = subset(kept);
+    const QString file = QDir(out).filePath(name + u".steps"_s);
+    writeSteps(file, minimal,
+               {u"%1, %2 of %3 steps"_s.arg(name).arg(minimal.size()).arg(all.size()),
+                u"%1: %2"_s.arg(whole.kind, whole.text)});
+    std::printf("%s: %s: %s\nminimal steps (%zu of %zu), saved as %s:\n", qPrintable(name), qPrintable(whole.kind),
+                qPrintable(whole.text), minimal.size(), all.size(), qPrintable(file));
+    for (const Step &step : minimal)
+        std::printf("  %s\n", qPrintable(formatStep(step)));
+    std::fflush(stdout);
+    return true;
+}
+
 int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
 {
     QDir().mkpath(out);
@@ -182,45 +224,8 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
             continue;
         ++failures;
         std::printf("%s\n", qPrintable(lastLines(result.output, 30)));
-        const std::vector<Step> all = readSteps(logs[seed]);
-        const QString want = result.signature();
         const QString minWork = QDir(work.path()).filePath(u"min-%1"_s.arg(seed));
-        QDir().mkpath(minWork);
-        // Delta debugging takes the whole list to fail as the run did; a failure its replay does not show
-        // is saved whole.
-        if (replayInChild(all, minWork, kReplayTimeoutSeconds + int(seconds)).signature() != want) {
-            const QString file = QDir(out).filePath(u"seed-%1.unreplayed.steps"_s.arg(seed));
-            writeSteps(file, all,
-                       {u"seed %1: the replay does not fail as the run did"_s.arg(seed),
-                        u"%1: %2"_s.arg(result.kind, result.text)});
-            std::printf("seed %llu: %s: %s\nits replay does not fail the same way; all %zu steps saved as %s\n",
-                        static_cast<unsigned long long>(seed), qPrintable(result.kind), qPrintable(result.text),
-                        all.size(), qPrintable(file));
-            continue;
-        }
-        const auto subset = [&](const std::vector<int> &keep) {
-            std::vector<Step> steps;
-            for (const int i : keep)
-                steps.push_back(all[size_t(i)]);
-            return steps;
-        };
-        const std::vector<int> kept = minimise(
-            int(all.size()),
-            [&](const std::vector<int> &keep) {
-                return replayInChild(subset(keep), minWork, kReplayTimeoutSeconds).signature() == want;
-            },
-            qEnvironmentVariableIsSet("MONKEY_MIN_TRIES") ? qEnvironmentVariableIntValue("MONKEY_MIN_TRIES")
-                                                          : kMaxMinimiseTries);
-        const std::vector<Step> minimal = subset(kept);
-        const QString file = QDir(out).filePath(u"seed-%1.steps"_s.arg(seed));
-        writeSteps(file, minimal,
-                   {u"seed %1, %2 of %3 steps"_s.arg(seed).arg(minimal.size()).arg(all.size()),
-                    u"%1: %2"_s.arg(result.kind, result.text)});
-        std::printf("seed %llu: %s: %s\nminimal steps (%zu of %zu), saved as %s:\n",
-                    static_cast<unsigned long long>(seed), qPrintable(result.kind), qPrintable(result.text),
-                    minimal.size(), all.size(), qPrintable(file));
-        for (const Step &s : minimal)
-            std::printf("  %s\n", qPrintable(formatStep(s)));
+        cutDown(out, u"seed-%1"_s.arg(seed), readSteps(logs[seed]), minWork, kReplayTimeoutSeconds + int(seconds));
         std::fflush(stdout);
     }
     std::printf("%d of %lld seeds failed\n", failures, static_cast<long long>(seeds.size()));
