@@ -115,7 +115,8 @@ std::optional<std::set<QString>> DbWatch::writable(const QString &window)
         {u"TfrmUsrs"_s, {u"Usr"_s, u"UsrSthPrm"_s}},
         {u"TfrmHdBk"_s, {u"Clnt"_s, u"DvcTp"_s, u"Brnd"_s, u"Unt"_s, u"Sts"_s, u"ServTp"_s, u"ADt"_s}},
         {u"TfrmTreeHB"_s, {u"TMC"_s, u"Wrk"_s, u"PrcTMC"_s, u"PrcWrk"_s}},
-        {u"TfrmCfg"_s, {u"Cfg"_s}},
+        // The settings window's fiscal page edits the tax system of each service type.
+        {u"TfrmCfg"_s, {u"Cfg"_s, u"ServTp"_s}},
         {u"TfrmFindPrt"_s, {}},
         {u"TfrmPrn"_s, {u"Dvc"_s, u"Csh"_s, u"Cfg"_s}},
         {u"TfrmFPrn"_s, {u"Dvc"_s, u"Csh"_s}},

@@ -333,14 +333,37 @@ private:
             const QSize size = w->frameGeometry().size();
             if (size.width() > kScreenWidth || size.height() > kScreenHeight)
                 fail(u"size"_s,
-                     u"%1 \"%2\" is %3×%4"_s.arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle())
+                     u"%1 \"%2\" is %3×%4%5"_s.arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle())
                          .arg(size.width())
-                         .arg(size.height()));
+                         .arg(size.height())
+                         .arg(widestInside(w)));
         }
         const std::set<QString> owners{m_lastOwner, m_owner};
         if (auto broken = m_db.check(owners))
             fail(broken->kind, broken->text);
         m_lastOwner = m_owner;
+    }
+
+    /// The innermost widget of `window` too large for the screen (what makes the window so), as ", by PATH".
+    static QString widestInside(QWidget *window)
+    {
+        QWidget *found = nullptr;
+        int depth = -1;
+        const auto children = window->findChildren<QWidget *>();
+        for (QWidget *c : children) {
+            const QSize hint = c->minimumSizeHint().expandedTo(c->minimumSize());
+            // Hidden ones count too: a page control is as large as its largest page, shown or not.
+            if (c->isWindow() || (hint.width() <= kScreenWidth && hint.height() <= kScreenHeight))
+                continue;
+            int d = 0;
+            for (QWidget *p = c; p != window; p = p->parentWidget())
+                ++d;
+            if (d > depth) {
+                depth = d;
+                found = c;
+            }
+        }
+        return found ? u", by "_s + widgetPath(found) : QString();
     }
 
     QWidget *current() const
@@ -601,10 +624,29 @@ private:
     // -----------------------------------------------------------------------------------------------
     // Doing a step
 
+    /// A widget no person can reach now: outside the open popup, or behind a modal window. QTest hands
+    /// its events to the widget itself, past Qt's modal blocking, so a replay cut down by delta debugging
+    /// must not send them.
+    static bool blocked(QWidget *w)
+    {
+        QWidget *window = w->window();
+        if (QWidget *popup = QApplication::activePopupWidget())
+            return window != popup;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || window == modal)
+            return false;
+        // A window opened from the modal one (its child) is not behind it.
+        for (QWidget *p = window->parentWidget(); p; p = p->parentWidget()) {
+            if (p == modal)
+                return false;
+        }
+        return true;
+    }
+
     void perform(const Step &step)
     {
         QWidget *w = findWidget(step.path);
-        if (!w || !w->isVisible()) {
+        if (!w || !w->isVisible() || blocked(w)) {
             ++m_report.skipped;
             return;
         }
