@@ -44,7 +44,7 @@ void appendRecordKey(QString &key, const QVariant &value)
 
 } // namespace
 
-TDataSet::TDataSet(QString name) : m_name(std::move(name)), m_layout(nextLayout())
+TDataSet::TDataSet(QString name) : m_name(std::move(name)), m_layout(nextLayout()), m_impl(std::make_unique<Impl>())
 {
     registerValueTypes();
 }
@@ -101,15 +101,15 @@ TField &TDataSet::AddLookupField(const QString &name, TFieldType type, const QSt
 TField *TDataSet::FindField(const QString &name) const
 {
     // Handlers look fields up by name for every row; the answers hold while the field list stays the same.
-    if (m_namesLayout != m_layout) {
-        m_names.clear();
-        m_nameHits.fill({});
-        m_namesLayout = m_layout;
+    if (m_impl->namesLayout != m_layout) {
+        m_impl->names.clear();
+        m_impl->nameHits.fill({});
+        m_impl->namesLayout = m_layout;
     }
-    NameHit &hit = m_nameHits[(quintptr(name.constData()) >> 3) % m_nameHits.size()];
+    Impl::NameHit &hit = m_impl->nameHits[(quintptr(name.constData()) >> 3) % m_impl->nameHits.size()];
     if (hit.Data == name.constData() && hit.Name == name)
         return hit.Field;
-    if (const auto it = m_names.constFind(name); it != m_names.cend()) {
+    if (const auto it = m_impl->names.constFind(name); it != m_impl->names.cend()) {
         hit = {name.constData(), name, *it};
         return *it;
     }
@@ -120,8 +120,8 @@ TField *TDataSet::FindField(const QString &name) const
             break;
         }
     }
-    if (m_names.size() < kMaxCachedNames)
-        m_names.insert(name, found);
+    if (m_impl->names.size() < Impl::kMaxCachedNames)
+        m_impl->names.insert(name, found);
     return found;
 }
 
@@ -348,7 +348,13 @@ QVariant TDataSet::recordValue(TRecord &record, const TField &field)
     return entry && size_t(field.m_slot) < entry->Values.size() ? entry->Values[size_t(field.m_slot)] : QVariant();
 }
 
-TRowOrder::Input TDataSet::sortValue(TRecord &record, const TField &field)
+TSortInput TDataSet::ReadStoredSortValue(int source, int slot, TFieldType type)
+{
+    QVariant value = ReadStoredValue(source, slot, type);
+    return isDateTimeType(type) ? dateSortValue(value) : value;
+}
+
+TSortInput TDataSet::sortValue(TRecord &record, const TField &field)
 {
     if (field.m_kind == TFieldKind::fkData && field.m_slot >= 0 && size_t(field.m_slot) >= record.Data.size()
         && record.Source > 0 && field.m_slot < m_dataCount)
@@ -358,16 +364,16 @@ TRowOrder::Input TDataSet::sortValue(TRecord &record, const TField &field)
 
 quint64 TDataSet::calcStamp() const
 {
-    if (m_lookupFieldsLayout != m_layout) {
-        m_lookupFields.clear();
+    if (m_impl->lookupFieldsLayout != m_layout) {
+        m_impl->lookupFields.clear();
         for (const auto &f : m_fields) {
             if (f->m_kind == TFieldKind::fkLookup)
-                m_lookupFields.push_back(f.get());
+                m_impl->lookupFields.push_back(f.get());
         }
-        m_lookupFieldsLayout = m_layout;
+        m_impl->lookupFieldsLayout = m_layout;
     }
-    quint64 stamp = m_calcEpoch;
-    for (const TField *f : m_lookupFields) {
+    quint64 stamp = m_impl->calcEpoch;
+    for (const TField *f : m_impl->lookupFields) {
         if (f->LookupDataSet)
             stamp += f->LookupDataSet->m_generation;
     }
@@ -398,9 +404,9 @@ TField *TDataSet::lookupResult(TField &field) const
 TDataSet::CalcEntry *TDataSet::calcEntry(const TRecord &record)
 {
     const int slot = record.CalcSlot.Value;
-    if (slot < 0 || size_t(slot) >= m_calcCache.size() || m_calcCache[size_t(slot)].Owner != &record)
+    if (slot < 0 || size_t(slot) >= m_impl->calcCache.size() || m_impl->calcCache[size_t(slot)].Owner != &record)
         return nullptr;
-    return &m_calcCache[size_t(slot)];
+    return &m_impl->calcCache[size_t(slot)];
 }
 
 TDataSet::CalcEntry &TDataSet::takeCalcEntry(const TRecord &record)
@@ -409,11 +415,11 @@ TDataSet::CalcEntry &TDataSet::takeCalcEntry(const TRecord &record)
         return *own;
     // Entries are taken in turn; the one taken belonged to the row computed longest ago. The cache never
     // grows after its first use, so an entry a caller holds stays where it is.
-    if (m_calcCache.empty())
-        m_calcCache.resize(kCalcCachedRows);
-    const size_t slot = m_calcNext;
-    m_calcNext = (m_calcNext + 1) % m_calcCache.size();
-    CalcEntry &entry = m_calcCache[slot];
+    if (m_impl->calcCache.empty())
+        m_impl->calcCache.resize(Impl::kCalcCachedRows);
+    const size_t slot = m_impl->calcNext;
+    m_impl->calcNext = (m_impl->calcNext + 1) % m_impl->calcCache.size();
+    CalcEntry &entry = m_impl->calcCache[slot];
     entry.Owner = &record;
     entry.Stamp = 0;
     record.CalcSlot.Value = int(slot);
@@ -499,14 +505,14 @@ TDataSet::KeyIndex &TDataSet::keyIndex(const QString &keyFields)
     if (RowsNarrowedByFilter() && m_state == TDataSetState::dsBrowse)
         widenRows();
     KeyIndex *index = nullptr;
-    for (auto &k : m_keyIndexes) {
+    for (auto &k : m_impl->keyIndexes) {
         if (k.Fields.compare(keyFields, Qt::CaseInsensitive) == 0)
             index = &k;
     }
     if (!index || index->Layout != m_layout) {
         auto fields = fieldList(keyFields); // throws for an unknown field before anything changes
         if (!index)
-            index = &m_keyIndexes.emplace_back();
+            index = &m_impl->keyIndexes.emplace_back();
         index->Fields = keyFields;
         index->KeyFields = std::move(fields);
         index->Layout = m_layout;
@@ -518,8 +524,8 @@ TDataSet::KeyIndex &TDataSet::keyIndex(const QString &keyFields)
 const TRecord *TDataSet::findByKey(KeyIndex &index, const QString &key)
 {
     // Reentrant: a nested call finds the scratch text empty and grows its own.
-    QString scratch = std::move(m_keyScratch);
-    const auto done = qScopeGuard([&] { m_keyScratch = std::move(scratch); });
+    QString scratch = std::move(m_impl->keyScratch);
+    const auto done = qScopeGuard([&] { m_impl->keyScratch = std::move(scratch); });
     if (index.Generation != m_generation)
         buildKeyIndex(index, scratch);
     if (!index.ByTextOnly && !index.ByInteger) {
@@ -558,7 +564,7 @@ void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
     index.ByNumber.clear();
     index.ByHash.clear();
     index.ByText.clear();
-    index.ByTextOnly = m_rows.size() <= kTextKeyedRows;
+    index.ByTextOnly = m_rows.size() <= Impl::kTextKeyedRows;
     index.ByInteger = !index.ByTextOnly && index.KeyFields.size() == 1 && isIntegerType(index.KeyFields[0]->m_type);
     index.Generation = m_generation;
     if (index.ByTextOnly) {

@@ -5,22 +5,16 @@
 #include "platform/dataset/event.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldvalue.h"
-#include "platform/dataset/keypositions.h"
 #include "platform/dataset/record.h"
-#include "platform/dataset/roworder.h"
-#include "platform/dataset/rowfilter.h"
+#include "platform/dataset/sortinput.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace dataset {
@@ -151,19 +145,19 @@ public:
 
     // Filtering: the filter text and OnFilterRecord together, while Filtered. Changing either re-filters
     // the rows in memory and moves to the first row; nothing is read again.
-    const QString &Filter() const { return m_filter.Text(); }
+    const QString &Filter() const;
     /// Throws DbError when the text does not parse or names an unknown field.
     void SetFilter(const QString &text);
-    bool Filtered() const { return m_filter.Enabled(); }
+    bool Filtered() const;
     void SetFiltered(bool value);
-    bool FilterCaseInsensitive() const { return m_filter.CaseInsensitive(); }
+    bool FilterCaseInsensitive() const;
     void SetFilterCaseInsensitive(bool value);
     /// Applies the filter again (after OnFilterRecord's conditions changed), keeping the row when it passes.
     void Refilter();
 
     // Client-side order: "N DESC", "Dt DESC;Nm" (ASC optional, "," also separates). Texts in Russian
     // alphabetical order without letter case, Null first. Empty: the order the rows were read in.
-    const QString &SortedFields() const { return m_sortedFields; }
+    const QString &SortedFields() const;
     /// Throws DbError on an unknown field (checked when active).
     void SetSortedFields(const QString &fields);
     const QString &IndexFieldNames() const { return SortedFields(); }
@@ -243,11 +237,7 @@ protected:
     /// What the client sort compares for that stored cell: its value (`dateSortValue` of it for a date
     /// field); a kind that stores dates as numbers hands the number over without making a date-time of it,
     /// and one that keeps texts as bytes may hand those over.
-    virtual TRowOrder::Input ReadStoredSortValue(int source, int slot, TFieldType type)
-    {
-        QVariant value = ReadStoredValue(source, slot, type);
-        return isDateTimeType(type) ? dateSortValue(value) : value;
-    }
+    virtual TSortInput ReadStoredSortValue(int source, int slot, TFieldType type);
 
     /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
     /// whose column is missing.
@@ -273,7 +263,7 @@ protected:
     void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
     /// The filter "field = whole number" while it alone judges the rows (filtering on, no OnFilterRecord):
     /// a store may then hand over only the rows holding that number (see `RowsNarrowedByFilter`).
-    std::optional<TFilterExpression::FieldEquality> StoreFilter() const;
+    std::optional<TFieldEquality> StoreFilter() const;
     /// True while the rows read are only those a store gave for `StoreFilter`: a change of the filter then
     /// reads the rows again (`InternalRefresh`), and a look-up by key, which reads the stored rows whatever the
     /// filter, first reads every row (`InternalWiden`).
@@ -285,11 +275,9 @@ private:
     friend class TField;
     friend class TDataSource;
     struct TempRecord;
-    struct SortKey
-    {
-        TField *Field;
-        bool Descending;
-    };
+    struct Impl;
+    struct CalcEntry;
+    struct KeyIndex;
 
     bool editing() const;
     void setState(TDataSetState state);
@@ -298,19 +286,12 @@ private:
     TRecordPtr currentPtr() const;
     QVariant fieldValue(const TField &field) const;
     QVariant recordValue(TRecord &record, const TField &field);
-    TRowOrder::Input sortValue(TRecord &record, const TField &field);
+    TSortInput sortValue(TRecord &record, const TField &field);
     /// Gives a row read from the store values of its own (before it is edited).
     void ownValues(TRecord &record);
     void setFieldValue(TField &field, QVariant value);
     void setLookupValue(TField &field, const QVariant &value);
     quint64 calcStamp() const;
-    /// The lookup and calculated values of one row, kept for the rows computed last.
-    struct CalcEntry
-    {
-        const TRecord *Owner = nullptr; // compared, never read through: the row may be gone
-        quint64 Stamp = 0;
-        std::vector<QVariant> Values;
-    };
     /// The row's entry when it still has one (whatever its stamp), else null.
     CalcEntry *calcEntry(const TRecord &record);
     /// The row's entry, or the entry computed longest ago given to it (stamp 0).
@@ -323,7 +304,6 @@ private:
     void layoutChanged();
     const std::vector<TField *> &lookupKeys(TField &field) const;
     TField *lookupResult(TField &field) const;
-    struct KeyIndex;
     /// The key index over `keyFields` ("A;B"), its fields resolved. Throws DbError for an unknown field.
     KeyIndex &keyIndex(const QString &keyFields);
     /// The stored row whose key fields give `key` (the values' `appendKeyText`, each followed by 0x1f).
@@ -353,7 +333,7 @@ private:
     /// answer.
     bool rowsPassingEquality(bool hasHandler, std::vector<int> &rows);
     /// Field indexes for the filter expression: positions in the field list, letter case ignored.
-    TRowFilter::FieldIndex filterFields() const;
+    std::function<int(const QString &)> filterFields() const;
     void parseSort();
     void scrolled(int oldCursor);
     std::vector<TField *> fieldList(const QString &names) const;
@@ -370,20 +350,6 @@ private:
     QString m_name;
     std::vector<std::unique_ptr<TField>> m_fields;
     quint64 m_layout = 0; // unique among all datasets; new whenever m_fields changes
-    mutable std::vector<TField *> m_lookupFields;
-    mutable quint64 m_lookupFieldsLayout = 0;
-    static constexpr qsizetype kMaxCachedNames = 256; // names asked of FindField, misses included
-    mutable QHash<QString, TField *> m_names;
-    mutable quint64 m_namesLayout = 0;
-    // The last answers by where the asked name's characters are (handlers ask with the same literals row
-    // after row); a hit is checked by content, so a reused address cannot mislead.
-    struct NameHit
-    {
-        const QChar *Data = nullptr;
-        QString Name;
-        TField *Field = nullptr;
-    };
-    mutable std::array<NameHit, 16> m_nameHits;
     int m_dataCount = 0;
     int m_calcCount = 0;
     std::vector<TRecordPtr> m_rows;  // stored rows, in store order
@@ -404,57 +370,13 @@ private:
     bool m_lastPostFailed = false;
     bool m_lastDeleteFailed = false;
     quint64 m_generation = 1;
-    quint64 m_calcEpoch = 1;
-    TRowFilter m_filter;
-    QString m_sortedFields;
-    std::vector<SortKey> m_sortKeys;
     int m_disableCount = 0;
     bool m_pendingChange = false;
     TDataSetState m_stateAtDisable = TDataSetState::dsInactive;
     std::vector<TDataSource *> m_dataSources;
-
-    struct KeyIndex
-    {
-        QString Fields;
-        quint64 Generation = 0;
-        quint64 Layout = 0; // of the fields in KeyFields
-        std::vector<TField *> KeyFields;
-        bool ByTextOnly = false;                             // a small table: every row in ByText
-        bool ByInteger = false;                              // one whole-number field: rows in ByNumber
-        QHash<qint64, const TRecord *> ByNumber;             // by `integerKey`; other values in ByText
-        QHash<size_t, const TRecord *> ByHash;               // the first row whose key text has that hash
-        std::unordered_map<QString, const TRecord *> ByText; // by key text: a small table's rows, else clashes
-    };
-    static constexpr size_t kTextKeyedRows = 4096; // tables up to this size keep their key texts
-    std::deque<KeyIndex> m_keyIndexes;             // lookups into this dataset, built lazily; entries never move
-    QString m_keyScratch;
-    // The rows of a whole-number field by value, for filters "field = number" (a tree's folder filter).
-    struct NumberGroups
-    {
-        const TField *Field = nullptr;
-        quint64 Layout = 0;
-        quint64 Generation = 0;
-        bool Usable = false;
-        std::vector<std::pair<qint64, int>> Rows; // (number, position in m_rows), sorted
-    };
-    std::vector<NumberGroups> m_numberGroups;
-    // The view's rows by one whole-number field, for Locate; valid while the view and the rows stay as built.
-    struct ViewKeys
-    {
-        const TField *Field = nullptr;
-        quint64 Layout = 0;
-        quint64 Generation = 0;
-        quint64 ViewStamp = 0;
-        bool Usable = false;
-        TKeyPositions Positions; // view index by key, the first row shown for a repeated key
-    };
-    ViewKeys m_viewKeys;
-    quint64 m_viewStamp = 1; // new whenever m_view changes
-    // The lookup and calculated values of the rows computed last (a screen of a grid, a report's rows in
-    // turn), so a big list keeps no such values per row.
-    static constexpr size_t kCalcCachedRows = 1024;
-    std::vector<CalcEntry> m_calcCache;
-    size_t m_calcNext = 0;
+    // The filter, the sort, the key indexes and the caches, kept out of this header so that work on them
+    // recompiles the dataset's own files only.
+    std::unique_ptr<Impl> m_impl;
 };
 
 /// `DisableControls` for a scope, `EnableControls` on every exit: `const DisableControlsScope quiet(ds);`.

@@ -38,16 +38,16 @@ void TDataSet::closeRows()
     m_editRecord.reset();
     m_editOrigin = nullptr;
     m_view.clear();
-    ++m_viewStamp;
-    m_viewKeys.Positions.Clear();
+    ++m_impl->viewStamp;
+    m_impl->viewKeys.Positions.Clear();
     ClearRows();
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
-    m_keyIndexes.clear();
-    m_calcCache.clear();
-    m_calcNext = 0;
-    m_numberGroups.clear();
+    m_impl->keyIndexes.clear();
+    m_impl->calcCache.clear();
+    m_impl->calcNext = 0;
+    m_impl->numberGroups.clear();
     ++m_generation;
     setState(TDataSetState::dsInactive);
 }
@@ -63,10 +63,10 @@ void TDataSet::Open()
             InternalClose();
         });
         InternalOpen();
-        m_filter.Bind(filterFields());
+        m_impl->filter.Bind(filterFields());
         parseSort();
         ++m_generation;
-        ++m_calcEpoch;
+        ++m_impl->calcEpoch;
         setState(TDataSetState::dsBrowse);
         rebuildView(nullptr);
         m_bof = true;
@@ -139,7 +139,7 @@ void TDataSet::insertRecord(bool append)
     const int pos = append || m_cur < 0 ? int(m_view.size()) : m_cur;
     m_insertFrom = m_cur;
     m_view.insert(m_view.begin() + pos, record);
-    ++m_viewStamp;
+    ++m_impl->viewStamp;
     m_cur = pos;
     m_editRecord = record;
     m_editOrigin = nullptr;
@@ -164,7 +164,7 @@ void TDataSet::discardEdit()
         const int at = viewIndexOf(m_editRecord.get());
         if (at >= 0)
             m_view.erase(m_view.begin() + at);
-        ++m_viewStamp;
+        ++m_impl->viewStamp;
         m_cur = m_view.empty() ? -1 : std::clamp(m_insertFrom, 0, int(m_view.size()) - 1);
     }
     m_editRecord.reset();
@@ -223,7 +223,7 @@ bool TDataSet::Post()
     forgetCalc(*record);
     ++m_generation;
     setState(TDataSetState::dsBrowse);
-    if (!m_sortKeys.empty()) {
+    if (!m_impl->sortKeys.empty()) {
         sortView();
         m_cur = viewIndexOf(record.get());
     }
@@ -289,7 +289,7 @@ bool TDataSet::Delete()
     const int at = viewIndexOf(victim.get());
     if (at >= 0) {
         m_view.erase(m_view.begin() + at);
-        ++m_viewStamp;
+        ++m_impl->viewStamp;
         if (m_view.empty()) {
             m_cur = -1;
             m_bof = m_eof = true;
@@ -349,7 +349,7 @@ void TDataSet::rereadStaying(const std::function<void()> &read)
     const int oldCur = m_cur;
     read();
     ++m_generation;
-    ++m_calcEpoch;
+    ++m_impl->calcEpoch;
     rebuildView(nullptr);
     int target = -1;
     if (keyValue.isValid()) {

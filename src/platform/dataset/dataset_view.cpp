@@ -219,19 +219,19 @@ std::optional<int> TDataSet::findInViewByKey(TField &field, const QVariant &valu
 {
     // A whole-number key in a big table is found through the view's key positions; any other search reads
     // the rows in turn, as does any search while a row is inserted (it is in the view only).
-    if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type) || m_rows.size() <= kTextKeyedRows
+    if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type) || m_rows.size() <= Impl::kTextKeyedRows
         || m_baseState == TDataSetState::dsInsert)
         return std::nullopt;
     const std::optional<qint64> wanted = integerKey(value);
     if (!wanted)
         return std::nullopt;
-    ViewKeys &keys = m_viewKeys;
+    Impl::ViewKeys &keys = m_impl->viewKeys;
     if (keys.Field != &field || keys.Layout != m_layout || keys.Generation != m_generation
-        || keys.ViewStamp != m_viewStamp) {
+        || keys.ViewStamp != m_impl->viewStamp) {
         keys.Field = &field;
         keys.Layout = m_layout;
         keys.Generation = m_generation;
-        keys.ViewStamp = m_viewStamp;
+        keys.ViewStamp = m_impl->viewStamp;
         keys.Usable = true;
         keys.Positions.Reset(m_view.size());
         for (size_t i = 0; i < m_view.size() && keys.Usable; ++i) {
@@ -281,7 +281,7 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
 
 // ---- filter and order ----
 
-TRowFilter::FieldIndex TDataSet::filterFields() const
+std::function<int(const QString &)> TDataSet::filterFields() const
 {
     return [this](const QString &name) {
         for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -302,9 +302,9 @@ void TDataSet::rebuildView(const TRecord *keep)
         handler = [this](bool &accept) { OnFilterRecord(*this, accept); };
     const auto judge = [&](const TRecordPtr &row) {
         const TempRecord scope(*this, row.get(), TDataSetState::dsFilter);
-        return m_filter.Accepts(valueOf, handler);
+        return m_impl->filter.Accepts(valueOf, handler);
     };
-    ++m_viewStamp;
+    ++m_impl->viewStamp;
     std::vector<int> candidates;
     if (rowsPassingEquality(bool(handler), candidates)) {
         m_view.clear();
@@ -313,7 +313,7 @@ void TDataSet::rebuildView(const TRecord *keep)
                 m_view.push_back(m_rows[size_t(i)]);
         }
     } else {
-        m_filter.Select(m_rows, m_view, bool(handler), judge);
+        m_impl->filter.Select(m_rows, m_view, bool(handler), judge);
     }
     sortView();
     m_cur = keep ? viewIndexOf(keep) : -1;
@@ -323,22 +323,22 @@ void TDataSet::rebuildView(const TRecord *keep)
 
 bool TDataSet::rowsPassingEquality(bool hasHandler, std::vector<int> &rows)
 {
-    if (!m_filter.Judges(hasHandler))
+    if (!m_impl->filter.Judges(hasHandler))
         return false;
-    const auto equality = m_filter.FieldEqualsNumber();
+    const auto equality = m_impl->filter.FieldEqualsNumber();
     if (!equality || equality->Slot < 0 || size_t(equality->Slot) >= m_fields.size())
         return false;
     const TField &field = *m_fields[size_t(equality->Slot)];
     if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type))
         return false;
-    std::erase_if(m_numberGroups, [this](const NumberGroups &g) { return g.Layout != m_layout; });
-    NumberGroups *groups = nullptr;
-    for (NumberGroups &g : m_numberGroups) {
+    std::erase_if(m_impl->numberGroups, [this](const Impl::NumberGroups &g) { return g.Layout != m_layout; });
+    Impl::NumberGroups *groups = nullptr;
+    for (Impl::NumberGroups &g : m_impl->numberGroups) {
         if (g.Field == &field)
             groups = &g;
     }
     if (!groups) {
-        groups = &m_numberGroups.emplace_back();
+        groups = &m_impl->numberGroups.emplace_back();
         groups->Field = &field;
         groups->Layout = m_layout;
     }
@@ -373,34 +373,39 @@ bool TDataSet::rowsPassingEquality(bool hasHandler, std::vector<int> &rows)
 
 void TDataSet::sortView()
 {
-    ++m_viewStamp;
+    ++m_impl->viewStamp;
     std::vector<bool> descending;
-    for (const SortKey &k : m_sortKeys)
+    for (const Impl::SortKey &k : m_impl->sortKeys)
         descending.push_back(k.Descending);
     TRowOrder::Sort(m_view, descending,
-                    [this](const TRecordPtr &row, size_t k) { return sortValue(*row, *m_sortKeys[k].Field); });
+                    [this](const TRecordPtr &row, size_t k) { return sortValue(*row, *m_impl->sortKeys[k].Field); });
 }
 
 void TDataSet::parseSort()
 {
-    std::vector<SortKey> keys;
-    for (const TRowOrder::Key &k : TRowOrder::Parse(m_sortedFields))
+    std::vector<Impl::SortKey> keys;
+    for (const TRowOrder::Key &k : TRowOrder::Parse(m_impl->sortedFields))
         keys.push_back({&FieldByName(k.Name), k.Descending});
-    m_sortKeys = std::move(keys);
+    m_impl->sortKeys = std::move(keys);
+}
+
+const QString &TDataSet::SortedFields() const
+{
+    return m_impl->sortedFields;
 }
 
 void TDataSet::SetSortedFields(const QString &fields)
 {
-    const QString old = m_sortedFields;
-    m_sortedFields = fields;
+    const QString old = m_impl->sortedFields;
+    m_impl->sortedFields = fields;
     if (!Active())
         return;
     CheckBrowseMode();
-    OnFailure undo([&] { m_sortedFields = old; });
+    OnFailure undo([&] { m_impl->sortedFields = old; });
     parseSort();
     undo.dismiss();
     const TRecordPtr keep = currentPtr();
-    if (m_sortKeys.empty())
+    if (m_impl->sortKeys.empty())
         rebuildView(keep.get()); // back to the read order
     else
         sortView();
@@ -408,11 +413,11 @@ void TDataSet::SetSortedFields(const QString &fields)
     DataEvent(TDataEvent::deDataSetChange);
 }
 
-std::optional<TFilterExpression::FieldEquality> TDataSet::StoreFilter() const
+std::optional<TFieldEquality> TDataSet::StoreFilter() const
 {
-    if (!m_filter.Enabled() || OnFilterRecord)
+    if (!m_impl->filter.Enabled() || OnFilterRecord)
         return std::nullopt;
-    return m_filter.FieldEqualsNumber();
+    return m_impl->filter.FieldEqualsNumber();
 }
 
 void TDataSet::refilterFromStart()
@@ -420,7 +425,7 @@ void TDataSet::refilterFromStart()
     if (RowsNarrowedByFilter()) {
         InternalRefresh();
         ++m_generation;
-        ++m_calcEpoch;
+        ++m_impl->calcEpoch;
     }
     rebuildView(nullptr);
     m_bof = true;
@@ -428,16 +433,26 @@ void TDataSet::refilterFromStart()
     DataEvent(TDataEvent::deDataSetChange);
 }
 
+const QString &TDataSet::Filter() const
+{
+    return m_impl->filter.Text();
+}
+
 void TDataSet::SetFilter(const QString &text)
 {
-    const QString old = m_filter.Text();
-    m_filter.SetText(text, Active() ? filterFields() : TRowFilter::FieldIndex());
+    const QString old = m_impl->filter.Text();
+    m_impl->filter.SetText(text, Active() ? filterFields() : TRowFilter::FieldIndex());
     if (Active() && Filtered()) {
-        OnFailure undo([&] { m_filter.SetText(old, filterFields()); });
+        OnFailure undo([&] { m_impl->filter.SetText(old, filterFields()); });
         CheckBrowseMode();
         refilterFromStart();
         undo.dismiss();
     }
+}
+
+bool TDataSet::Filtered() const
+{
+    return m_impl->filter.Enabled();
 }
 
 void TDataSet::SetFiltered(bool value)
@@ -446,17 +461,22 @@ void TDataSet::SetFiltered(bool value)
         return;
     if (Active())
         CheckBrowseMode();
-    m_filter.SetEnabled(value);
+    m_impl->filter.SetEnabled(value);
     if (!Active())
         return;
-    OnFailure undo([&] { m_filter.SetEnabled(!value); });
+    OnFailure undo([&] { m_impl->filter.SetEnabled(!value); });
     refilterFromStart();
     undo.dismiss();
 }
 
+bool TDataSet::FilterCaseInsensitive() const
+{
+    return m_impl->filter.CaseInsensitive();
+}
+
 void TDataSet::SetFilterCaseInsensitive(bool value)
 {
-    m_filter.SetCaseInsensitive(value);
+    m_impl->filter.SetCaseInsensitive(value);
     if (Active() && Filtered())
         Refilter();
 }

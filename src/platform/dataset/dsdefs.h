@@ -3,6 +3,7 @@
 #include "platform/dbc/dbctypes.h"
 
 #include <QFlags>
+#include <QString>
 
 namespace dataset {
 
@@ -18,6 +19,15 @@ enum class TDataAction { daFail, daAbort, daRetry };
 
 enum class TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+
+/// A filter text that is only "field = whole number" (either way round): a row passes exactly when that
+/// field holds that number.
+struct TFieldEquality
+{
+    QString Name;  // as written in the text
+    int Slot = -1; // negative until bound
+    qint64 Number = 0;
+};
 
 /// Notifications a dataset sends to its data sources and their links.
 enum class TDataEvent {

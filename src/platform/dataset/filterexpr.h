@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dataset/dsdefs.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -27,14 +29,8 @@ public:
     void Bind(const std::function<int(const QString &)> &fieldIndex);
     /// True when the record whose field values `value(slot)` gives passes.
     bool Evaluate(const std::function<QVariant(int)> &value, bool caseInsensitive) const;
-    /// A text that is only "field = whole number" (either way round): a row passes exactly when that field
-    /// holds that number.
-    struct FieldEquality
-    {
-        QString Name;  // as written in the text
-        int Slot = -1; // negative until bound
-        qint64 Number = 0;
-    };
+    /// A text that is only "field = whole number": see `TFieldEquality`.
+    using FieldEquality = TFieldEquality;
     std::optional<FieldEquality> FieldEqualsNumber() const;
 
     struct Node;

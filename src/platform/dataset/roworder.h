@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/dataset/fieldvalue.h"
+#include "platform/dataset/sortinput.h"
 
-#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -26,26 +26,8 @@ public:
         bool Descending = false;
     };
 
-    /// A key's value as a reader hands it to the sort: a value, or a text as the bytes its store keeps
-    /// (UTF-8, or UTF-16), which must stay valid until the sort returns. Such a text sorts as the value
-    /// read from the store would (`utf8Text` of the bytes).
-    struct Input
-    {
-        Input(QVariant value = {}) : Value(std::move(value)) {} // implicit: a value is an input as it is
-        static Input storedText(QByteArrayView bytes, bool utf16)
-        {
-            Input in;
-            in.Stored = bytes;
-            in.IsStored = true;
-            in.Utf16 = utf16;
-            return in;
-        }
-
-        QVariant Value;
-        QByteArrayView Stored;
-        bool IsStored = false;
-        bool Utf16 = false;
-    };
+    /// A key's value as a reader hands it to the sort.
+    using Input = TSortInput;
 
     /// Reads "Nm; [Dt] DESC, N ASC": keys split at ';' or ',', an ASC or DESC last word is the direction
     /// (case does not matter), anything else is part of the name.

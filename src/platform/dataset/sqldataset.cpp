@@ -226,8 +226,7 @@ std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::read(bool narrow, bo
     return execute(SqlText());
 }
 
-bool TSqlDataSet::narrowingExact(const TFilterExpression::FieldEquality &filter,
-                                 dbc::TAbstractCachedResultSet &rs) const
+bool TSqlDataSet::narrowingExact(const TFieldEquality &filter, dbc::TAbstractCachedResultSet &rs) const
 {
     if (const TField *f = FindField(filter.Name);
         f && (f->FieldKind() != TFieldKind::fkData || !isIntegerType(f->DataType())))
@@ -382,7 +381,7 @@ QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
                                                : fromDbc(v, type, *rs.GetVariantManager());
 }
 
-TRowOrder::Input TSqlDataSet::ReadStoredSortValue(int source, int slot, TFieldType type)
+TSortInput TSqlDataSet::ReadStoredSortValue(int source, int slot, TFieldType type)
 {
     using Kind = dbc::TStoredCell::Kind;
     if (isDateTimeType(type)) {
@@ -397,8 +396,7 @@ TRowOrder::Input TSqlDataSet::ReadStoredSortValue(int source, int slot, TFieldTy
         if (c.kind == Kind::Null)
             return {};
         if (c.kind == Kind::Text)
-            return c.isStored ? TRowOrder::Input::storedText(c.stored, c.storedUtf16)
-                              : TRowOrder::Input(std::move(c.text));
+            return c.isStored ? TSortInput::storedText(c.stored, c.storedUtf16) : TSortInput(std::move(c.text));
     }
     return TDataSet::ReadStoredSortValue(source, slot, type);
 }

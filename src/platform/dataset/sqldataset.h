@@ -62,7 +62,7 @@ protected:
     void RemoveRecord(int index) override;
     /// Converts the cell the driver keeps straight to the field's value.
     QVariant ReadStoredValue(int source, int slot, TFieldType type) override;
-    TRowOrder::Input ReadStoredSortValue(int source, int slot, TFieldType type) override;
+    TSortInput ReadStoredSortValue(int source, int slot, TFieldType type) override;
 
     /// Runs the text as a statement without a result; the number of rows it touched.
     int ExecuteText();
@@ -86,7 +86,7 @@ private:
     void reread(bool narrow);
     /// Whether the rows of `rs` holding `filter`'s number are exactly those the filter passes: the column
     /// and the field (one defined in code, or the one the column will get) are both whole numbers.
-    bool narrowingExact(const TFilterExpression::FieldEquality &filter, dbc::TAbstractCachedResultSet &rs) const;
+    bool narrowingExact(const TFieldEquality &filter, dbc::TAbstractCachedResultSet &rs) const;
 
     TConnection *m_connection = nullptr;
     TParams m_params;
