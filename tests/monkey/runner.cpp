@@ -120,6 +120,7 @@ bool cutDown(const QString &out, const QString &name, const std::vector<Step> &a
              int timeoutSeconds)
 {
     QDir().mkpath(workDir);
+    QDir().mkpath(out);
     // Delta debugging keeps to the failure the whole list shows when replayed; a list whose replay runs
     // clean is saved whole.
     const ChildResult whole = replayInChild(all, workDir, timeoutSeconds);
