@@ -6,9 +6,24 @@
 #include "platform/gui/boundary.h"
 
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace controls {
+
+namespace {
+
+constexpr int kMaxHintChars = 40; // wider than any name the reference books are filled with by hand
+
+QSize bounded(QSize hint, const QFontMetrics &metrics)
+{
+    hint.setWidth(std::min(hint.width(), metrics.averageCharWidth() * kMaxHintChars));
+    return hint;
+}
+
+} // namespace
 
 DBLookupComboBox::DBLookupComboBox(QWidget *parent) : DataAware(parent)
 {
@@ -16,6 +31,16 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent) : DataAware(parent)
 }
 
 DBLookupComboBox::~DBLookupComboBox() = default;
+
+QSize DBLookupComboBox::sizeHint() const
+{
+    return bounded(DataAware::sizeHint(), fontMetrics());
+}
+
+QSize DBLookupComboBox::minimumSizeHint() const
+{
+    return bounded(DataAware::minimumSizeHint(), fontMetrics());
+}
 
 void DBLookupComboBox::WriteValue()
 {

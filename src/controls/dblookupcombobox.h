@@ -49,6 +49,10 @@ public:
     void reload();
 
     void showPopup() override;
+    /// As wide as the longest entry up to a bound: a reference-book text holds up to 255 characters, and a
+    /// window must not grow past the screen to show one whole (the popup list still does).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     /// When set, a row the person picks is handed here in place of the box's own write: the handler
     /// compares it with the field and writes it (or not); the box then shows the field's value.

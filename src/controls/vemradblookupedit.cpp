@@ -746,8 +746,9 @@ void TvemraCustomDBLookupEdit::mousePressEvent(QMouseEvent *event)
 
 bool TvemraCustomDBLookupEdit::event(QEvent *event)
 {
-    // Typing sent to the control's own window goes to the edit.
-    if (event->type() == QEvent::KeyPress && !m_edit->hasFocus()) {
+    // Typing sent to the control's own window goes to the edit. A key the edit leaves comes back up from
+    // it, no longer spontaneous, and goes on to the parents instead of round again.
+    if (event->type() == QEvent::KeyPress && event->spontaneous() && !m_edit->hasFocus()) {
         QApplication::sendEvent(m_edit, event);
         return true;
     }

@@ -194,6 +194,33 @@ TEST_F(DataAware, LookupComboWritesKeyField)
     }
 }
 
+TEST_F(DataAware, LookupComboKeepsItsWidthWhateverItsListHolds)
+{
+    // A reference book's name holds up to 255 characters; the window holding the box once grew to fit it.
+    const QString longest(255, u'Ж');
+    dataset::TMemTable tbNames{u"tbNames"_s};
+    tbNames.AddField(u"ID"_s, dataset::TFieldType::ftInteger);
+    tbNames.AddField(u"Nm"_s, dataset::TFieldType::ftString, 255);
+    tbNames.CreateDataSet();
+    tbNames.AppendRecord({1, u"Кольцо"_s});
+    dataset::TDataSource dsNames(&tbNames);
+    auto *box = new controls::DBLookupComboBox(&window);
+    box->SetListSource(&dsNames);
+    box->SetKeyField(u"ID"_s);
+    box->SetListField(u"Nm"_s);
+    window.show();
+    const QSize shortList = box->minimumSizeHint();
+
+    tbNames.AppendRecord({2, longest});
+    box->reload();
+    ASSERT_GE(box->findText(longest), 0);
+    const int bound = box->fontMetrics().averageCharWidth() * 60;
+    EXPECT_LT(box->minimumSizeHint().width(), bound);
+    EXPECT_LT(box->sizeHint().width(), bound);
+    EXPECT_EQ(box->minimumSizeHint().height(), shortList.height());
+    delete box;
+}
+
 TEST_F(DataAware, AChoiceWhoseFieldRulePostsTheRecordIsWrittenOnce)
 {
     // As the status rules do: the field's change posts the record, and the post asks every link for

@@ -18,6 +18,10 @@ private:
     friend bool allowedQtWarning(const QString &message);
 };
 
+/// Notes of the offscreen platform the tests run on about what it leaves out; a real desktop platform
+/// prints none of them, so they say nothing about the code under test.
+bool offscreenPlatformNote(const QString &message);
+
 /// Installs the handler; called by the test mains.
 void failOnQtWarnings();
 /// Warnings printed outside any test (static setup, teardown); the mains fail the run on them.

@@ -14,16 +14,14 @@ QMutex g_mutex;
 std::vector<AllowQtWarning *> g_allowed;
 std::atomic<int> g_outside{0};
 
-/// Notes of the offscreen platform the tests run on about what it leaves out; a real desktop platform
-/// prints none of them, so they say nothing about the code under test.
+} // namespace
+
 bool offscreenPlatformNote(const QString &message)
 {
     return message == QLatin1StringView("This plugin does not support propagateSizeHints()")
            || message == QLatin1StringView("This plugin does not support raise()")
            || message == QLatin1StringView("This plugin does not support grabbing the keyboard");
 }
-
-} // namespace
 
 bool allowedQtWarning(const QString &message)
 {

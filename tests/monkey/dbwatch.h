@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+
+struct sqlite3;
+
+namespace monkey {
+
+/// The database file as the run sees it between two steps, read beside the program's own connection.
+class DbWatch final
+{
+public:
+    struct Broken
+    {
+        QString kind; ///< "database", "range", "link" or "unchanged"
+        QString text;
+    };
+
+    explicit DbWatch(QString path);
+    ~DbWatch();
+    DbWatch(const DbWatch &) = delete;
+    DbWatch &operator=(const DbWatch &) = delete;
+
+    /// The file's integrity, every value within its column's range, the links every row has, and no table
+    /// changed since the last call that none of `windows` (class names; an empty name: any window) may
+    /// write. The first broken rule, or nothing.
+    std::optional<Broken> check(const std::set<QString> &windows);
+
+    /// The tables a window of class `window` may write; nothing for a window the rules do not know.
+    static std::optional<std::set<QString>> writable(const QString &window);
+
+private:
+    std::optional<Broken> checkTable(const QString &table, QByteArray &hash);
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    std::map<QString, QByteArray> m_hashes;
+};
+
+} // namespace monkey

@@ -1,0 +1,125 @@
+// The saved failing runs replay clean, and the pieces the monkey stands on: its step files and its
+// delta debugging.
+#include "monkey/runner.h"
+#include "monkey/steps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TEST(MonkeySteps, FieldsWithTabsBreaksAndBackslashesReadBackUnchanged)
+{
+    const monkey::Step steps[] = {
+        {u"text"_s, u"TfrmMain:frmMain:0/QLineEdit:ed:1"_s, {u"a\tb\nc\\d\\t"_s}},
+        {u"text"_s, u"W:w:0"_s, {QString()}},
+        {u"chr"_s, u"W:w:0"_s, {u"ё"_s}},
+        {u"click"_s, u"W:w:0/QWidget:qt_scrollarea_viewport:0"_s, {u"10"_s, u"-3"_s}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.op.toStdString());
+        const auto back = monkey::parseStep(monkey::formatStep(step));
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, step);
+    }
+    EXPECT_FALSE(monkey::parseStep(u"# seed 5"_s));
+    EXPECT_FALSE(monkey::parseStep(u"   "_s));
+    EXPECT_FALSE(monkey::parseStep(u"click"_s));
+}
+
+TEST(MonkeySteps, FileKeepsOrderAndSkipsItsComments)
+{
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(u"a.steps"_s);
+    const std::vector<monkey::Step> steps = {{u"key"_s, u"A:a:0"_s, {u"16777220"_s, u"0"_s}},
+                                             {u"close"_s, u"B:b:0"_s, {}}};
+    monkey::writeSteps(file, steps, {u"seed 7"_s, u"error-box: x"_s});
+    EXPECT_EQ(monkey::readSteps(file), steps);
+}
+
+/// Failing sets: the ones that hold every position of `needed`.
+struct MinimiseCase
+{
+    const char *name;
+    int count;
+    std::set<int> needed;
+};
+
+TEST(MonkeyMinimise, KeepsExactlyTheStepsTheFailureNeeds)
+{
+    const MinimiseCase cases[] = {
+        {"one step at the end", 100, {99}},     {"one step at the start", 100, {0}}, {"two far apart", 64, {3, 60}},
+        {"three neighbours", 50, {20, 21, 22}}, {"every step", 5, {0, 1, 2, 3, 4}},  {"none at all", 10, {}},
+        {"a single step run", 1, {0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        const auto kept = monkey::minimise(
+            c.count,
+            [&](const std::vector<int> &keep) {
+                ++asked;
+                EXPECT_NE(int(keep.size()), c.count) << "the whole set is taken to fail";
+                EXPECT_TRUE(std::is_sorted(keep.begin(), keep.end()));
+                const std::set<int> have(keep.begin(), keep.end());
+                return std::includes(have.begin(), have.end(), c.needed.begin(), c.needed.end());
+            },
+            1000);
+        EXPECT_EQ(std::set<int>(kept.begin(), kept.end()), c.needed);
+        EXPECT_LT(asked, 1000);
+    }
+}
+
+TEST(MonkeyMinimise, StopsAtItsTriesWithAFailingSet)
+{
+    int asked = 0;
+    const auto kept = monkey::minimise(
+        1000,
+        [&](const std::vector<int> &keep) {
+            ++asked;
+            return std::find(keep.begin(), keep.end(), 500) != keep.end() && keep.size() % 2 == 0;
+        },
+        5);
+    EXPECT_EQ(asked, 5);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), 500), kept.end());
+}
+
+/// Every saved failing run of the monkey, replayed in a process of its own over a fresh demo database.
+class MonkeyReplay : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(MonkeyReplay, RunsClean)
+{
+    const QTemporaryDir work;
+    const auto result = monkey::replayInChild(monkey::readSteps(QString::fromStdString(GetParam())), work.path(), 240);
+    EXPECT_FALSE(result.failed) << result.kind.toStdString() << ": " << result.text.toStdString() << "\n"
+                                << result.output.toStdString();
+}
+
+std::vector<std::string> replayFiles()
+{
+    std::vector<std::string> files;
+    const QDir dir(QStringLiteral(MONKEY_REPLAY_DIR));
+    for (const QString &name : dir.entryList({u"*.steps"_s}, QDir::Files, QDir::Name))
+        files.push_back(dir.filePath(name).toStdString());
+    return files;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MonkeyReplay);
+INSTANTIATE_TEST_SUITE_P(Saved, MonkeyReplay, ::testing::ValuesIn(replayFiles()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             QString name = QFileInfo(QString::fromStdString(info.param)).baseName();
+                             name.replace(QRegularExpression(u"[^A-Za-z0-9]"_s), u"_"_s);
+                             return name.toStdString();
+                         });
+
+} // namespace

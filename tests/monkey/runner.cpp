@@ -1,0 +1,236 @@
+#include "monkey/runner.h"
+
+#include "monkey/driver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace monkey {
+
+namespace {
+
+// Start-up and close-down besides the run's own time; a sanitizer build is slow to start.
+constexpr int kGraceSeconds = 90;
+// Each delta-debugging try replays a run from its start.
+constexpr int kMaxMinimiseTries = 250;
+constexpr int kReplayTimeoutSeconds = 180;
+
+ChildResult finish(QProcess &p, bool timedOut)
+{
+    ChildResult r;
+    r.output = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    if (timedOut) {
+        p.kill();
+        p.waitForFinished(10000);
+        r.failed = true;
+        r.kind = u"hang"_s;
+        r.text = u"no end within its time"_s;
+        return r;
+    }
+    static const QRegularExpression failLine(u"^FAIL ([a-z-]+): (.*)$"_s, QRegularExpression::MultilineOption);
+    if (const auto m = failLine.match(r.output); m.hasMatch()) {
+        r.failed = true;
+        r.kind = m.captured(1);
+        r.text = m.captured(2);
+    } else if (p.exitStatus() == QProcess::CrashExit || p.exitCode() != 0) {
+        r.failed = true;
+        r.kind = u"crash"_s;
+        r.text =
+            u"exit %1 (%2)"_s.arg(p.exitCode()).arg(p.exitStatus() == QProcess::CrashExit ? u"signal"_s : u"code"_s);
+    }
+    return r;
+}
+
+/// A workshop's Russian desktop for every run: the program takes its number and date formats from the
+/// locale, and a replay must meet the formats its run met.
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"LC_ALL"_s, u"LC_NUMERIC"_s, u"LC_TIME"_s, u"LC_MONETARY"_s, u"LANGUAGE"_s})
+        env.remove(name);
+    env.insert(u"LANG"_s, u"ru_RU.UTF-8"_s);
+    return env;
+}
+
+ChildResult runChild(const QStringList &args, int timeoutSeconds)
+{
+    QProcess p;
+    p.setProcessEnvironment(childEnvironment());
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForStarted(60000))
+        return ChildResult{true, u"crash"_s, u"did not start"_s, {}};
+    const bool timedOut = !p.waitForFinished(timeoutSeconds * 1000);
+    return finish(p, timedOut);
+}
+
+QString lastLines(const QString &text, int n)
+{
+    QStringList lines = text.split(u'\n');
+    while (lines.size() > n)
+        lines.removeFirst();
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+QString ChildResult::signature() const
+{
+    if (!failed)
+        return {};
+    QString words = text;
+    words.remove(QRegularExpression(u"[0-9]+"_s));
+    return kind + u": "_s + words.left(80);
+}
+
+QString freshProgramFolder(const QString &parent, const QString &name)
+{
+    static std::unique_ptr<QTemporaryDir> demo;
+    if (!demo) {
+        demo = std::make_unique<QTemporaryDir>();
+        makeProgramFolder(demo->path());
+    }
+    const QString dir = QDir(parent).filePath(name);
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile::copy(QDir(demo->path()).filePath(u"gmr.mdb"_s), QDir(dir).filePath(u"gmr.mdb"_s));
+    return dir;
+}
+
+ChildResult replayInChild(const std::vector<Step> &steps, const QString &workDir, int timeoutSeconds)
+{
+    const QString dir = freshProgramFolder(workDir, u"replay"_s);
+    const QString file = QDir(workDir).filePath(u"replay.steps"_s);
+    writeSteps(file, steps);
+    return runChild({u"--replay"_s, dir, file}, timeoutSeconds);
+}
+
+bool cutDown(const QString &out, const QString &name, const std::vector<Step> &all, const QString &workDir,
+             int timeoutSeconds)
+{
+    QDir().mkpath(workDir);
+    QDir().mkpath(out);
+    // Delta debugging keeps to the failure the whole list shows when replayed; a list whose replay runs
+    // clean is saved whole.
+    const ChildResult whole = replayInChild(all, workDir, timeoutSeconds);
+    if (!whole.failed) {
+        const QString file = QDir(out).filePath(name + u".unreplayed.steps"_s);
+        writeSteps(file, all, {name + u": its replay runs clean"_s});
+        std::printf("%s: the replay of all %zu steps runs clean; saved as %s\n", qPrintable(name), all.size(),
+                    qPrintable(file));
+        std::fflush(stdout);
+        return false;
+    }
+    const QString want = whole.signature();
+    const auto subset = [&](const std::vector<int> &keep) {
+        std::vector<Step> steps;
+        for (const int i : keep)
+            steps.push_back(all[size_t(i)]);
+        return steps;
+    };
+    const std::vector<int> kept = minimise(
+        int(all.size()),
+        [&](const std::vector<int> &keep) {
+            return replayInChild(subset(keep), workDir, timeoutSeconds).signature() == want;
+        },
+        qEnvironmentVariableIsSet("MONKEY_MIN_TRIES") ? qEnvironmentVariableIntValue("MONKEY_MIN_TRIES")
+                                                      : kMaxMinimiseTries);
+    const std::vector<Step> minimal = subset(kept);
+    const QString file = QDir(out).filePath(name + u".steps"_s);
+    writeSteps(file, minimal,
+               {u"%1, %2 of %3 steps"_s.arg(name).arg(minimal.size()).arg(all.size()),
+                u"%1: %2"_s.arg(whole.kind, whole.text)});
+    std::printf("%s: %s: %s\nminimal steps (%zu of %zu), saved as %s:\n", qPrintable(name), qPrintable(whole.kind),
+                qPrintable(whole.text), minimal.size(), all.size(), qPrintable(file));
+    for (const Step &step : minimal)
+        std::printf("  %s\n", qPrintable(formatStep(step)));
+    std::fflush(stdout);
+    return true;
+}
+
+int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
+{
+    QDir().mkpath(out);
+    const QTemporaryDir work;
+    const int jobs = std::max(1, qEnvironmentVariableIntValue("MONKEY_JOBS"));
+    struct Running
+    {
+        quint64 seed;
+        QString log;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Running> running;
+    std::vector<std::pair<quint64, ChildResult>> results;
+    std::map<quint64, QString> logs;
+    const auto reap = [&] {
+        while (int(running.size()) >= jobs) {
+            for (auto it = running.begin(); it != running.end();) {
+                if (it->process->state() == QProcess::NotRunning || it->process->waitForFinished(200)) {
+                    results.emplace_back(it->seed, finish(*it->process, false));
+                    it = running.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    };
+    for (const quint64 seed : seeds) {
+        reap();
+        const QString name = u"seed-%1"_s.arg(seed);
+        const QString dir = freshProgramFolder(work.path(), name);
+        const QString log = QDir(work.path()).filePath(name + u".log"_s);
+        logs[seed] = log;
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(childEnvironment());
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {u"--run"_s, dir, QString::number(seed), QString::number(seconds), log});
+        running.push_back({seed, log, std::move(p)});
+    }
+    // A run that outlives its time plus the grace hangs: it is killed and counted so.
+    QElapsedTimer clock;
+    clock.start();
+    while (!running.empty()) {
+        for (auto it = running.begin(); it != running.end();) {
+            const bool over = clock.elapsed() > qint64((seconds + kGraceSeconds) * 1000);
+            if (it->process->waitForFinished(over ? 0 : 200) || it->process->state() == QProcess::NotRunning) {
+                results.emplace_back(it->seed, finish(*it->process, false));
+                it = running.erase(it);
+            } else if (over) {
+                results.emplace_back(it->seed, finish(*it->process, true));
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    int failures = 0;
+    for (auto &[seed, result] : results) {
+        const QString summary = result.output.section(u"\nwidgets:"_s, 0, 0);
+        std::printf("== seed %llu: %s\n%s\n", static_cast<unsigned long long>(seed), result.failed ? "FAILED" : "clean",
+                    qPrintable(lastLines(summary, 3)));
+        if (!result.failed)
+            continue;
+        ++failures;
+        std::printf("%s\n", qPrintable(lastLines(result.output, 30)));
+        const QString minWork = QDir(work.path()).filePath(u"min-%1"_s.arg(seed));
+        cutDown(out, u"seed-%1"_s.arg(seed), readSteps(logs[seed]), minWork, kReplayTimeoutSeconds + int(seconds));
+        std::fflush(stdout);
+    }
+    std::printf("%d of %lld seeds failed\n", failures, static_cast<long long>(seeds.size()));
+    return failures ? 1 : 0;
+}
+
+} // namespace monkey

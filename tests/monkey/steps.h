@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace monkey {
+
+/// One thing a person does to a widget: `op` ("click", "dclick", "key", "chr", "text", "close") on the
+/// widget at `path` (see `widgetPath`), with the op's arguments.
+struct Step
+{
+    QString op;
+    QString path;
+    QStringList args;
+    bool operator==(const Step &) const = default;
+};
+
+/// One line: the fields separated by tabs; a tab, a line break or a backslash in a field is escaped.
+QString formatStep(const Step &step);
+/// Nothing for an empty line, a "#" comment or a line without an op and a path.
+std::optional<Step> parseStep(const QString &line);
+/// Throws std::runtime_error when the file cannot be read.
+std::vector<Step> readSteps(const QString &file);
+/// The comment lines first, each after "# ".
+void writeSteps(const QString &file, const std::vector<Step> &steps, const QStringList &comments = {});
+
+/// Delta debugging: a subset of the positions 0..count-1 (in order) for which `fails` holds and from
+/// which no single position can be dropped with `fails` still holding, as long as `maxTries` calls
+/// suffice; past them, the smallest failing subset found so far. `fails` is never asked about the whole
+/// set, which is taken to fail.
+std::vector<int> minimise(int count, const std::function<bool(const std::vector<int> &)> &fails, int maxTries);
+
+} // namespace monkey
