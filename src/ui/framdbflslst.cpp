@@ -345,16 +345,23 @@ void TframDBFlsLst::btAddClick()
         const QString suffix = source.suffix();
         const QString ext = suffix.isEmpty() ? QString() : u'.' + suffix;
         const QString base = m_folder + source.completeBaseName() + u" - "_s + MakeFileStamp(i + 1, time);
-        if (ext == u".jpg"_s || ext == u".bmp"_s || ext == u".png"_s) {
+        const bool picture = ext == u".jpg"_s || ext == u".bmp"_s || ext == u".png"_s;
+        // Reading, decoding and copying one file may take seconds: a worker does it, the busy window repaints.
+        const bool stored = busyStepResult([&] {
+            if (!picture) {
+                (void)QFile::copy(source.filePath(), base + ext); // a failed copy is ignored
+                return true;
+            }
             QFile file(source.filePath());
             const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? picturefile::toJpeg(file.readAll()) : QByteArray();
-            if (jpeg.isEmpty()) {
-                skipped << source.filePath();
-                continue;
-            }
-            (void)picturefile::writeWhole(base + u".jpg"_s, jpeg);
-        } else {
-            (void)QFile::copy(source.filePath(), base + ext);
+            if (jpeg.isEmpty())
+                return false;
+            (void)picturefile::writeWhole(base + u".jpg"_s, jpeg); // a failed write is ignored
+            return true;
+        });
+        if (!stored) {
+            skipped << source.filePath();
+            continue;
         }
         const int progress = int((i + 1) * 100 / chosen.size());
         busy().DoText(u"Загрузка файлов"_s + u" - "_s + QString::number(progress) + u'%');

@@ -365,11 +365,13 @@ void TfrmLoadFromFile::btLoadClick()
         Money totalWeight, totalPrice;
         {
             BusyScope busyScope(u"Загрузка файла..."_s);
-            busy().ChkShow(); // the read blocks the event loop, so the window's delayed show would never come
+            busy().ChkShow();
             xlsx::Limits limits;
             limits.readRows = kMaxRows + 1; // the header row and the items
             limits.readColumns = int(XlsHdrNames.size());
-            const xlsx::Sheet sheet = xlsx::Sheet::read(fneFileName->text(), limits);
+            // Reading a workbook may take seconds: a worker reads it while the busy window repaints.
+            const QString path = fneFileName->text();
+            const xlsx::Sheet sheet = busyStepResult([&] { return xlsx::Sheet::read(path, limits); });
             count = ReadSheet(sheet, totalWeight, totalPrice);
         }
         const QString question = u"Прочитано из файла %1 позиций."_s.arg(count) + u'\n'

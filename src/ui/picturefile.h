@@ -20,9 +20,10 @@ inline constexpr qint64 kMaxDecodedPixels = 128LL * 1024 * 1024;
 /// user-interface thread before a worker reads pictures; the functions below call it themselves.
 void AllowLargePictures();
 
-/// The picture file's bytes as JPEG: a JPEG file whose header reads (format and size) is kept as it is
-/// without decoding it, any other picture is decoded (scaled down past kMaxDecodedPixels) and encoded
-/// (transparent parts turn white). Empty when the data is no picture the platform reads.
+/// The picture file's bytes as JPEG: a JPEG file that runs whole to its end marker and decodes (scaled
+/// small, so any size is quick) is kept as it is, any other picture is decoded (scaled down past
+/// kMaxDecodedPixels) and encoded (transparent parts turn white). Empty when the data is no picture the
+/// platform reads, or a JPEG cut short or damaged.
 QByteArray toJpeg(const QByteArray &data);
 
 /// The picture decoded for showing, scaled while it is read to fit in `bound` (aspect kept, never

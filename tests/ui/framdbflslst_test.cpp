@@ -1,5 +1,6 @@
 #include "ui/framdbflslst.h"
 
+#include "core/frmwait.h"
 #include "core/paths.h"
 #include "platform/capture/fakecamera.h"
 #include "support/guifakes.h"
@@ -7,8 +8,10 @@
 #include "ui/frmwebcam.h"
 #include "ui/thrimgout.h"
 #include "bigpicture.h"
+#include "slowfile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
@@ -22,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
 using Kind = TframDBFlsLst::ThumbKind;
@@ -170,6 +175,93 @@ TEST_F(FramDBFlsLst, AddCopiesUnderOneStampConvertingLowerCasePictures)
                                                + QDir::toNativeSeparators(src + u"bad.jpg"_s)});
     EXPECT_EQ(TframDBFlsLst::MakeFileStamp(123456, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
               u"2024-01-02 03-04-05 (123456)"_s);
+}
+
+namespace {
+
+/// A JPEG of `size` with detail in it, so its coded data is long.
+QByteArray noisyJpeg(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPG");
+    return bytes;
+}
+
+/// Counts the paint events a widget receives; read from any thread.
+class PaintCount final : public QObject
+{
+public:
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(FramDBFlsLst, AJpegCutShortIsSkippedAndNamedWithTheBrokenPictures)
+{
+    fakes.clock.setNow(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    const QString src = m_dir.path() + u"/src/"_s;
+    const QByteArray small = noisyJpeg(QSize(200, 150));
+    ASSERT_GT(small.size(), 2000);
+    const QStringList chosen{file(u"head.jpg"_s, small.left(700), src), file(u"whole.jpg"_s, small, src),
+                             file(u"bighead.jpg"_s, test::bigPicture("jpeg").left(5000), src),
+                             file(u"noend.jpg"_s, small.chopped(2), src), file(u"bad.png"_s, "junk", src)};
+    frm->SetItem(kItem);
+    fakes.files.answer(chosen);
+    frm->btAdd->click();
+
+    EXPECT_EQ(folderFiles(), QStringList{u"whole - 2024-05-06 07-08-09 (0002).jpg"_s});
+    QFile whole(folder + folderFiles().value(0));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_EQ(whole.readAll(), small) << "a whole JPEG is stored unchanged";
+    QStringList skipped;
+    for (const int i : {0, 2, 3, 4})
+        skipped << QDir::toNativeSeparators(chosen.at(i));
+    EXPECT_EQ(fakes.boxes.texts(),
+              QStringList{u"Файлы не прочитаны как изображения и пропущены:\n"_s + skipped.join(u'\n')});
+}
+
+TEST_F(FramDBFlsLst, TheBusyWindowAppearsAndPaintsWhileAFileIsRead)
+{
+    TfrmWait frmWait;
+    PaintCount count;
+    frmWait.findChild<QWidget *>(u"lbText"_s)->installEventFilter(&count);
+    const QString src = m_dir.path() + u"/src/"_s;
+    QDir().mkpath(src);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        img.save(&buffer, "PNG");
+    }
+    // The file is read while the busy window's delay runs out.
+    const test::SlowFile slow(
+        src + u"slow.png"_s, png, [&] { fakes.clock.advance(300); }, [&] { return count.paints > 0; });
+    ASSERT_TRUE(slow.made());
+    frm->SetItem(kItem);
+    fakes.files.answer(QStringList{src + u"slow.png"_s});
+    frm->btAdd->click();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(slow.opened());
+    EXPECT_TRUE(slow.readyInTime()) << "the busy window was not painted while the file was read";
+    EXPECT_EQ(folderFiles().size(), 1);
+    EXPECT_FALSE(frmWait.isVisible());
 }
 
 TEST_F(FramDBFlsLst, RenameRefusesUnsafeNamesAndExistingTargets)

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -151,6 +152,8 @@ TEST_F(FrmAuthTest, NameTypedLastIsOfferedNextTimeAndDisabledUsersAreNotListed)
     const test::ModalAction act([&](QWidget *modal) {
         auto *nm = test::findByName<TvemraDBLookupEdit>(modal, u"lcbNm"_s);
         shownName = nm->Text();
+        // The window system activates a window after showing it; focus is the active window's.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal, 60'000));
         EXPECT_TRUE(test::findByName<QLineEdit>(modal, u"edPwd"_s)->hasFocus());
         nm->ButtonClick();
         EXPECT_TRUE(nm->PopupVisible());

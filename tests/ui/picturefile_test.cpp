@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,63 @@ QSize sizeOf(const QByteArray &data, QByteArray *format = nullptr)
     return reader.size();
 }
 
+/// A JPEG of 200 × 150 with detail in it, so its coded data is long; progressive: several scans.
+QByteArray detailedJpeg(bool progressive = false)
+{
+    QImage img(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(img);
+    return bytes;
+}
+
+/// `jpeg` with an application segment after its start marker that holds `inner` (as a camera's embedded
+/// thumbnail does, end marker included).
+QByteArray withEmbedded(const QByteArray &jpeg, const QByteArray &inner)
+{
+    const qsizetype length = inner.size() + 2;
+    QByteArray segment("\xFF\xE1");
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(inner);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 } // namespace
+
+TEST(PictureFile, AJpegIsKeptOnlyWhenItRunsWholeToItsEnd)
+{
+    const QByteArray jpeg = detailedJpeg();
+    const QByteArray progressive = detailedJpeg(true);
+    const QByteArray thumb("\xFF\xD8\xFF\xD9", 4); // start and end markers, as an embedded picture has
+    ASSERT_GT(jpeg.size(), 3000);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"whole", jpeg, true},
+        {"whole, progressive", progressive, true},
+        {"whole, with bytes after its end", jpeg + QByteArray(64, '\0'), true},
+        {"whole, with an embedded picture", withEmbedded(jpeg, thumb), true},
+        {"its first 700 bytes", jpeg.left(700), false},
+        {"all but its end marker", jpeg.chopped(2), false},
+        {"cut in the middle of its data", jpeg.left(jpeg.size() / 2), false},
+        {"progressive, cut after its first scans", progressive.left(progressive.size() * 3 / 4), false},
+        {"cut, though an embedded picture ends whole", withEmbedded(jpeg, thumb).chopped(100), false},
+        {"5,000 bytes of a large photo", test::bigPicture("jpeg").left(5000), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(picturefile::toJpeg(c.data), c.kept ? c.data : QByteArray());
+    }
+}
 
 TEST(PictureFile, ALargeJpegIsStoredUnchangedAndShownScaled)
 {

@@ -305,6 +305,14 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
+extern "C" int linkat(int fromDir, const char *from, int toDir, const char *to, int flags)
+{
+    static const auto real = reinterpret_cast<int (*)(int, const char *, int, const char *, int)>(
+        ::dlsym(RTLD_NEXT, "linkat"));
+    g_disk.add(u"rename "_s + QFile::decodeName(to));
+    return real(fromDir, from, toDir, to, flags);
+}
+
 extern "C" int rename(const char *from, const char *to)
 {
     static const auto real = reinterpret_cast<int (*)(const char *, const char *)>(::dlsym(RTLD_NEXT, "rename"));
@@ -334,7 +342,10 @@ TEST_F(UpdateRunTest, TheFolderHoldingTheJournalReachesTheDiskBeforeTheFirstMove
         const std::lock_guard guard(g_disk.lock);
         g_disk.recording = false;
     }
-    EXPECT_TRUE(seenAtCommit.contains(u"sync "_s + folder)) << seenAtCommit.join(u'\n').toStdString();
+    // The journal is linked (or renamed) into place, then the folder is synced.
+    const qsizetype journal = seenAtCommit.lastIndexOf(u"rename "_s + dir + u".gmr-update.journal"_s);
+    EXPECT_GE(journal, 0) << seenAtCommit.join(u'\n').toStdString();
+    EXPECT_TRUE(seenAtCommit.mid(journal + 1).contains(u"sync "_s + folder)) << seenAtCommit.join(u'\n').toStdString();
     const QStringList moves = {u"rename "_s + dir + u"gmr.mdb"_s, u"rename "_s + dir + u"gmr"_s};
     for (const QString &move : moves) {
         SCOPED_TRACE(move.toStdString());
