@@ -1,6 +1,7 @@
 #include "controls/dbgrid.h"
 
 #include "controls/griddelegate.h"
+#include "controls/keyforward.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldvalue.h"
@@ -242,25 +243,12 @@ DBGrid::DBGrid(QWidget *parent)
     };
     m_model->OnEditingChanged = [this] {
         if (!isEditingState(DataSet()))
-            m_appended = false;
+            m_edit.SetAppended(false);
         updateIndicator();
     };
-    m_model->OnFieldChanged = [this] { m_appended = false; };
+    m_model->OnFieldChanged = [this] { m_edit.SetAppended(false); };
     m_model->OnCheckBrowseMode = [this] { dropUntouchedRow(); };
-    m_model->OnUpdateData = [this] {
-        if (!m_editor || !isDirty(m_editor) || !m_editIndex.isValid())
-            return;
-        // Inside a post: a refused value stops the post, so the field is written without a box here.
-        dataset::TField *f = Column(m_editIndex.column()).Field;
-        if (!f)
-            return;
-        const QString text = editorText(m_editor);
-        if (f->FieldKind() == dataset::TFieldKind::fkLookup)
-            f->SetValue(text.isEmpty() ? QVariant() : QVariant(text));
-        else
-            f->SetText(text);
-        m_editor->setProperty(kDirty, false);
-    };
+    m_model->OnUpdateData = [this] { m_edit.WriteInPost(); };
 
     connect(m_titles, &QHeaderView::sectionClicked, this, [this](int section) {
         if ((m_options & dgTitleClick) && OnTitleClick)
@@ -294,7 +282,7 @@ void DBGrid::SetDataSource(dataset::TDataSource *source)
 {
     HideEditor();
     m_selectedRows.clear();
-    m_appended = false;
+    m_edit.SetAppended(false);
     m_model->SetDataSource(source);
 }
 
@@ -372,29 +360,15 @@ void DBGrid::SetReadOnly(bool value)
 
 void DBGrid::SetEditorMode(bool on)
 {
-    if (!on) {
-        if (CommitEditor())
-            HideEditor();
-        return;
-    }
-    if (!m_editor)
-        edit(currentIndex(), EditKeyPressed, nullptr);
+    if (!on)
+        leaveCell();
+    else if (!EditorMode())
+        m_edit.Open(currentIndex(), EditKeyPressed, nullptr);
 }
 
 void DBGrid::HideEditor()
 {
-    if (!m_editor)
-        return;
-    QWidget *editor = m_editor;
-    const bool hadFocus = editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget());
-    editor->setProperty(kDirty, false);
-    m_editor = nullptr; // the focus the view takes back while closing stays with the grid
-    // A reset of the rows has already released the editor (the view deletes it later): closing it again
-    // would be closing an editor the view no longer has.
-    if (state() == QAbstractItemView::EditingState)
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (hadFocus && isVisible())
-        setFocus();
+    m_edit.Cancel();
 }
 
 bool DBGrid::IsRowSelected(int recNo) const
@@ -442,15 +416,24 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
-    bool handled = false;
-    if (DataSet())
-        gui::atBoundary(this, [&] { handled = handleKey(event); });
-    if (handled) {
+    if (TakeKey(event)) {
         event->accept();
         return;
     }
-    if (!DataSet() || !m_editor || !m_editor->isAncestorOf(QApplication::focusWidget()))
+    // A key of the open editor that neither the editor nor the grid took goes on past the grid.
+    if (const QWidget *editor = InplaceEditor();
+        DataSet() && editor && editor->isAncestorOf(QApplication::focusWidget()))
+        event->ignore();
+    else
         QTableView::keyPressEvent(event);
+}
+
+bool DBGrid::TakeKey(QKeyEvent *event)
+{
+    bool handled = false;
+    if (DataSet())
+        gui::atBoundary(this, [&] { handled = handleKey(event); });
+    return handled;
 }
 
 bool DBGrid::handleKey(QKeyEvent *event)
@@ -488,12 +471,8 @@ bool DBGrid::keyInsert(QKeyEvent *, Qt::KeyboardModifiers mods)
 {
     if (mods != Qt::NoModifier)
         return false;
-    if (CanInsert()) {
-        if (!CommitEditor())
-            return true;
-        HideEditor();
+    if (CanInsert() && leaveCell())
         DataSet()->Insert();
-    }
     return true;
 }
 
@@ -501,9 +480,8 @@ bool DBGrid::keyMove(QKeyEvent *event, Qt::KeyboardModifiers mods)
 {
     if (mods & (Qt::ShiftModifier | Qt::AltModifier))
         return false;
-    if (!CommitEditor())
+    if (!leaveCell())
         return true;
-    HideEditor();
     dataset::TDataSet *ds = DataSet();
     const bool untouched = untouchedNewRow();
     const bool lastRow = ds->RecNo() == ds->RecordCount();
@@ -512,7 +490,7 @@ bool DBGrid::keyMove(QKeyEvent *event, Qt::KeyboardModifiers mods)
             return true; // an untouched new row is not followed by another
         if (lastRow && !(mods & Qt::ControlModifier) && CanInsert()) {
             ds->Append();
-            m_appended = ds->State() == dataset::TDataSetState::dsInsert;
+            m_edit.SetAppended(ds->State() == dataset::TDataSetState::dsInsert);
         } else {
             ds->Next();
         }
@@ -532,20 +510,19 @@ bool DBGrid::keyHomeEnd(QKeyEvent *event, Qt::KeyboardModifiers mods)
 {
     if (mods != Qt::ControlModifier)
         return false;
-    if (!CommitEditor())
+    if (!leaveCell())
         return true;
-    HideEditor();
     event->key() == Qt::Key_Home ? DataSet()->First() : DataSet()->Last();
     return true;
 }
 
 bool DBGrid::keyEscape(QKeyEvent *, Qt::KeyboardModifiers)
 {
-    if (m_editor && isDirty(m_editor)) {
-        HideEditor(); // the typing goes; the record's edit stays for the next Escape
+    if (m_edit.Dirty()) {
+        m_edit.Cancel(); // the typing goes; the record's edit stays for the next Escape
         return true;
     }
-    HideEditor();
+    m_edit.Cancel();
     if (isEditingState(DataSet())) {
         DataSet()->Cancel();
         return true;
@@ -555,29 +532,30 @@ bool DBGrid::keyEscape(QKeyEvent *, Qt::KeyboardModifiers)
 
 bool DBGrid::keyEnter(QKeyEvent *event, Qt::KeyboardModifiers)
 {
-    if (m_editor) {
-        if (CommitEditor())
-            HideEditor();
-    } else if ((m_options & dgEditing) && !(m_options & dgRowSelect)) {
-        edit(currentIndex(), EditKeyPressed, event);
-    }
+    if (EditorMode())
+        leaveCell();
+    else if ((m_options & dgEditing) && !(m_options & dgRowSelect))
+        m_edit.Open(currentIndex(), EditKeyPressed, event);
     return true;
 }
 
 bool DBGrid::keyTab(QKeyEvent *event, Qt::KeyboardModifiers mods)
 {
-    if (!(m_options & dgTabs))
+    const bool back = event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+    if (mods & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    if (!CommitEditor())
+    if (!leaveCell())
         return true;
-    HideEditor();
-    moveColumn(event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
+    // Without dgTabs, Tab leaves the grid as from any other control, the typed value written.
+    if (!(m_options & dgTabs))
+        return focusNextPrevChild(!back) || true;
+    moveColumn(back ? -1 : 1);
     return true;
 }
 
 bool DBGrid::keyEditorMode(QKeyEvent *, Qt::KeyboardModifiers)
 {
-    SetEditorMode(!m_editor);
+    SetEditorMode(!EditorMode());
     return true;
 }
 
@@ -586,17 +564,12 @@ bool DBGrid::keyTyped(QKeyEvent *event, Qt::KeyboardModifiers mods)
     dataset::TDataSet *ds = DataSet();
     const QString text = event->text();
     const bool printable = !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier));
-    if (printable && m_editor && m_editor->isEnabled()) {
-        // The editor is open but the grid holds the focus: the key belongs in the editor. A key the editor
-        // does not take (read-only text) comes back up to the grid, which then drops it.
-        static bool forwarding = false; // widgets live in the one GUI thread
-        if (forwarding)
-            return true;
-        const QScopedValueRollback guard(forwarding, true);
-        QWidget *target = m_editor->focusProxy() ? m_editor->focusProxy() : m_editor.data();
+    if (const QWidget *editor = InplaceEditor(); printable && editor && editor->isEnabled()) {
+        // The editor is open but the grid holds the focus: the key belongs in the editor, once. A key the
+        // editor does not take (read-only text) goes on from the grid.
+        QWidget *target = m_edit.KeyTarget();
         target->setFocus();
-        QApplication::sendEvent(target, event);
-        return true;
+        return sendKeyOnce(target, event);
     }
     if (ds->IsEmpty() && printable && (m_options & dgEditing) && !(m_options & dgRowSelect)) {
         // Typing into an empty grid starts a new row and goes on in its first cell.
@@ -671,7 +644,7 @@ void DBGrid::SelectRange(int fromRecNo, int toRecNo)
 void DBGrid::focusOutEvent(QFocusEvent *event)
 {
     QTableView::focusOutEvent(event);
-    if (!(m_options & dgCancelOnExit) || m_editor || !isActiveWindow())
+    if (!(m_options & dgCancelOnExit) || EditorMode() || !isActiveWindow())
         return;
     // Leaving the grid drops a new row nobody typed into.
     dataset::TDataSet *ds = DataSet();
@@ -687,8 +660,8 @@ void DBGrid::focusInEvent(QFocusEvent *event)
         syncFromDataSet();
     QTableView::focusInEvent(event);
     // An open editor takes the keys, as after a click into its cell.
-    if (m_editor && m_editor->isEnabled() && m_editor->isVisible())
-        m_editor->setFocus(event->reason());
+    if (QWidget *editor = InplaceEditor(); editor && editor->isEnabled() && editor->isVisible())
+        editor->setFocus(event->reason());
 }
 
 void DBGrid::keyboardSearch(const QString &search)
@@ -699,16 +672,16 @@ void DBGrid::keyboardSearch(const QString &search)
 bool DBGrid::untouchedNewRow() const
 {
     const dataset::TDataSet *ds = DataSet();
-    return ds && ds->State() == dataset::TDataSetState::dsInsert && (!ds->Modified() || m_appended);
+    return ds && ds->State() == dataset::TDataSetState::dsInsert && (!ds->Modified() || m_edit.Appended());
 }
 
 void DBGrid::dropUntouchedRow()
 {
     dataset::TDataSet *ds = DataSet();
-    if (!m_appended || !ds || ds->State() != dataset::TDataSetState::dsInsert)
+    if (!m_edit.Appended() || !ds || ds->State() != dataset::TDataSetState::dsInsert)
         return;
-    m_appended = false;
-    HideEditor();
+    m_edit.SetAppended(false);
+    m_edit.Cancel();
     ds->Cancel();
 }
 
@@ -718,24 +691,45 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     dataset::TDataSet *ds = DataSet();
     if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo() - 1)
         return;
-    gui::atBoundary(this, [&] { ds->SetRecNo(current.row() + 1); });
-    if (ds->RecNo() - 1 != current.row())
-        syncFromDataSet();
-    updateIndicator();
+    moveToRow(current.row());
+}
+
+void DBGrid::moveToRow(int row)
+{
+    dataset::TDataSet *ds = DataSet();
+    // Leaving the row posts it, and the post may sort it elsewhere: the row chosen is found again by its
+    // record, or by its key when the post read the rows again.
+    const dataset::TBookmark target = ds->BookmarkAt(row + 1);
+    const dataset::TField *key = nullptr;
+    for (int i = 0, n = ds->FieldCount(); i < n && !key; ++i) {
+        if (const dataset::TField &f = ds->Fields(i); f.IsAutoIncrement())
+            key = &f;
+    }
+    QVariant keyValue;
+    if (key) {
+        const dataset::TDataSet::TRecordScope at(*ds, row + 1);
+        keyValue = key->Value();
+    }
+    gui::atBoundary(this, [&] {
+        ds->CheckBrowseMode();
+        if (ds->BookmarkValid(target))
+            ds->GotoBookmark(target);
+        else if (!key || !ds->Locate(key->FieldName(), keyValue))
+            ds->SetRecNo(row + 1);
+    });
+    syncFromDataSet();
 }
 
 void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // The grid forgets the editor before the view takes the focus from it: still known, the editor would
-    // get the focus back, and hiding it then would move the focus on as Tab does (one cell further).
-    if (editor == m_editor)
-        m_editor = nullptr;
+    m_edit.Closed(editor);
     QTableView::closeEditor(editor, hint);
 }
 
 void DBGrid::PrepareCell(QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const bool focused = hasFocus() || (m_editor && m_editor->isAncestorOf(QApplication::focusWidget()));
+    const QWidget *editor = InplaceEditor();
+    const bool focused = hasFocus() || (editor && editor->isAncestorOf(QApplication::focusWidget()));
     if (!focused && !(m_options & dgAlwaysShowSelection))
         option.state &= ~QStyle::State_Selected;
     // With multi-select only the ticked rows are marked.
@@ -802,14 +796,6 @@ bool DBGrid::CanDelete() const
     return ds && !(m_options & dgDisableDelete) && !m_readOnly && ds->CanModify() && !m_model->DataLink().ReadOnly();
 }
 
-bool DBGrid::CommitEditor()
-{
-    if (!m_editor || !isDirty(m_editor) || !m_editIndex.isValid())
-        return true;
-    m_delegate->setModelData(m_editor, m_model, m_editIndex);
-    return !isDirty(m_editor);
-}
-
 void DBGrid::syncFromDataSet()
 {
     dataset::TDataSet *ds = DataSet();
@@ -822,8 +808,8 @@ void DBGrid::syncFromDataSet()
     } else if (currentIndex().row() != row || !currentIndex().isValid()) {
         const int col = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
         if (col >= 0) {
-            if (m_editor && m_editIndex.row() != row)
-                HideEditor();
+            if (EditorMode() && m_edit.Index().row() != row)
+                m_edit.Cancel();
             const QModelIndex target = m_model->index(row, col);
             selectionModel()->setCurrentIndex(
                 target, QItemSelectionModel::ClearAndSelect
@@ -856,32 +842,6 @@ void DBGrid::applyColumns()
         if (width > 0 && columnWidth(i) != width)
             setColumnWidth(i, width);
     }
-}
-
-void DBGrid::editorMade(QWidget *editor, const QModelIndex &index)
-{
-    m_editor = editor;
-    m_editIndex = index;
-    editor->setProperty(kDirty, false);
-    EditorCreated(editor);
-}
-
-void DBGrid::editorEdited(QWidget *editor)
-{
-    if (isDirty(editor))
-        return;
-    // The first change puts the record into edit state; refused (read-only), the text is put back.
-    bool editing = false;
-    const QString typed = editorText(editor);
-    gui::atBoundary(this, [&] { editing = m_model->DataLink().Edit(); });
-    if (!editing) {
-        setEditorText(editor, m_editIndex.data(Qt::EditRole).toString());
-        return;
-    }
-    editor->setProperty(kDirty, true);
-    m_appended = false;
-    if (editorText(editor) != typed)
-        setEditorText(editor, typed);
 }
 
 void DBGrid::editButtonClick()

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "controls/celledit.h"
 #include "controls/datasetmodel.h"
 #include "controls/dbgridcolumn.h"
 #include "platform/dataset/dataset.h"
 
 #include <QAbstractItemDelegate>
 #include <QFlags>
-#include <QPersistentModelIndex>
-#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -89,8 +88,8 @@ public:
     void SetReadOnly(bool value);
 
     /// The open cell editor, if any.
-    QWidget *InplaceEditor() const { return m_editor; }
-    bool EditorMode() const { return m_editor != nullptr; }
+    QWidget *InplaceEditor() const { return m_edit.Editor(); }
+    bool EditorMode() const { return m_edit.Editor() != nullptr; }
     /// Opens the editor on the current cell (when the cell may be edited) or closes it (writing its text).
     void SetEditorMode(bool on);
     /// Closes the editor without writing its text.
@@ -128,6 +127,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 
+    /// The grid's own keys, from the grid or its open editor: whether it took `event`. A key it does not
+    /// take goes its usual way: to the view's handling, or on from the editor.
+    virtual bool TakeKey(QKeyEvent *event);
     /// The editor has just been made for the current cell.
     virtual void EditorCreated(QWidget *editor) { (void)editor; }
     /// Colours of a cell before it is drawn; `selected` as the grid reports it.
@@ -147,14 +149,13 @@ protected:
     /// True when the grid may insert rows: editing, dgDisableInsert off, dataset modifiable.
     bool CanInsert() const;
     bool CanDelete() const;
-    /// Writes the editor's pending text; false (after the box) when the field refused it.
-    bool CommitEditor();
     /// Adds the rows from `fromRecNo` to `toRecNo` (either direction) to the selected-rows list.
     void SelectRange(int fromRecNo, int toRecNo);
     /// A new, empty column of the kind this grid keeps.
     virtual std::unique_ptr<DBGridColumn> CreateColumn() const { return std::make_unique<DBGridColumn>(); }
 
 private:
+    friend class CellEdit;
     friend class GridDelegate;
     friend class GridHeader;
 
@@ -172,13 +173,15 @@ private:
     void deleteRecord();
     void moveColumn(int step);
     void syncFromDataSet();
+    /// Makes the dataset's row the one shown at `row`, found again by its record after the row left posts.
+    void moveToRow(int row);
     /// The width a date-time column needs for its widest value; 0 for other columns.
     int dateTimeWidth(const DBGridColumn &c) const;
     void applyColumns();
-    void editorMade(QWidget *editor, const QModelIndex &index);
-    void editorEdited(QWidget *editor);
     void editButtonClick();
     int firstVisibleColumn() const;
+    /// Writes the editor's pending text, then closes it; false (editor left open) when it was refused.
+    bool leaveCell() { return m_edit.Leave(); }
     /// A new row nobody has put a value into (or the grid appended and the user has not typed into).
     bool untouchedNewRow() const;
     /// Cancels the row the grid appended when the user left it as it came.
@@ -193,9 +196,7 @@ private:
     bool m_readOnly = false;
     bool m_syncing = false;
     bool m_applying = false;
-    bool m_appended = false; ///< the grid appended the row being inserted; nothing has been put into it
-    QPointer<QWidget> m_editor;
-    QPersistentModelIndex m_editIndex;
+    CellEdit m_edit{*this};
     std::vector<dataset::TBookmark> m_selectedRows;
 };
 

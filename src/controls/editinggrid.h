@@ -51,26 +51,22 @@ protected:
         editor->setEnabled(enable);
     }
 
-    void keyPressEvent(QKeyEvent *event) override
+    bool TakeKey(QKeyEvent *event) override
     {
-        if (blockedEmpty()) {
-            event->accept();
-            return;
-        }
+        if (blockedEmpty())
+            return true;
         if (const QWidget *editor = this->InplaceEditor(); editor && !editor->isEnabled()) {
             // A disabled editor takes no typing and no Backspace.
             if (event->key() == Qt::Key_Backspace || !event->text().isEmpty()) {
                 const bool control = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
                                      || event->key() == Qt::Key_Escape || event->key() == Qt::Key_Tab
                                      || event->key() == Qt::Key_Backtab;
-                if (!control) {
-                    event->accept();
-                    return;
-                }
+                if (!control)
+                    return true;
             }
         }
         const QPointer<QWidget> editorBefore = this->InplaceEditor();
-        Base::keyPressEvent(event);
+        const bool taken = Base::TakeKey(event);
         if (m_postOnEnter && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
             dataset::TDataSet *ds = this->DataSet();
             // An editor still open after Enter holds a value its cell refused: the row is not posted over it.
@@ -78,6 +74,7 @@ protected:
             if (!refused && ds && ds->Active() && ds->State() != dataset::TDataSetState::dsBrowse)
                 gui::atBoundary(this, [&] { ds->Post(); });
         }
+        return taken;
     }
 
     void focusInEvent(QFocusEvent *event) override

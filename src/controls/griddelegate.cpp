@@ -104,11 +104,6 @@ void drawFocusFrame(QPainter &painter, const QStyle &style, const QStyleOptionVi
 
 namespace griddetail {
 
-bool isDirty(const QWidget *editor)
-{
-    return editor && editor->property(kDirty).toBool();
-}
-
 bool isEditingState(const dataset::TDataSet *ds)
 {
     return ds && (ds->State() == dataset::TDataSetState::dsEdit || ds->State() == dataset::TDataSetState::dsInsert);
@@ -179,22 +174,22 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
                 }
             }
         }
-        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.editorEdited(combo); });
+        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.m_edit.Edited(combo); });
         editor = combo;
     } else if (!c.PickList.isEmpty() && c.ButtonStyle == ColumnButtonStyle::cbsAuto) {
         auto *combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->addItems(c.PickList);
-        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.editorEdited(combo); });
+        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.m_edit.Edited(combo); });
         QObject::connect(combo, &QComboBox::editTextChanged, &m_grid, [this, combo] {
             if (combo->lineEdit() && combo->lineEdit()->isModified())
-                m_grid.editorEdited(combo);
+                m_grid.m_edit.Edited(combo);
         });
         editor = combo;
     } else if (c.ButtonStyle == ColumnButtonStyle::cbsEllipsis) {
         auto *b = new ButtonEdit(parent);
         b->edit->setReadOnly(!m_grid.Model().CanEditCell(index));
-        QObject::connect(b->edit, &QLineEdit::textEdited, &m_grid, [this, b] { m_grid.editorEdited(b); });
+        QObject::connect(b->edit, &QLineEdit::textEdited, &m_grid, [this, b] { m_grid.m_edit.Edited(b); });
         QObject::connect(b->button, &QToolButton::clicked, &m_grid, [this] { m_grid.editButtonClick(); });
         b->edit->installEventFilter(const_cast<GridDelegate *>(this));
         editor = b;
@@ -202,23 +197,16 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
         LimitInput(*e, f);
-        QObject::connect(e, &QLineEdit::textEdited, &m_grid, [this, e] { m_grid.editorEdited(e); });
+        QObject::connect(e, &QLineEdit::textEdited, &m_grid, [this, e] { m_grid.m_edit.Edited(e); });
         editor = e;
     }
-    m_grid.editorMade(editor, index);
+    m_grid.m_edit.Made(editor, index);
     return editor;
-}
-
-void GridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
-{
-    if (m_grid.m_editor == editor)
-        m_grid.m_editor = nullptr;
-    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    if (isDirty(editor))
+    if (editor == m_grid.InplaceEditor() && m_grid.m_edit.Dirty())
         return; // the user's typing outlives a refresh of the row
     // An untouched editor shows the cell's value whole and selected, as when it opened, so that keys
     // replace it; a refresh that leaves the value as it was leaves the editor alone.
@@ -232,10 +220,10 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    if (!isDirty(editor))
-        return;
-    if (model->setData(index, editorText(editor), Qt::EditRole))
-        editor->setProperty(kDirty, false);
+    (void)model;
+    (void)index;
+    if (editor == m_grid.InplaceEditor())
+        m_grid.m_edit.Commit();
 }
 
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -258,8 +246,7 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        QWidget *editor = m_grid.m_editor;
-        const bool combo = qobject_cast<QComboBox *>(editor) != nullptr;
+        const bool combo = qobject_cast<QComboBox *>(m_grid.InplaceEditor()) != nullptr;
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -270,24 +257,19 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
             [[fallthrough]];
         case Qt::Key_Escape:
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: m_grid.keyPressEvent(key); return true;
+        case Qt::Key_Backtab: return m_grid.TakeKey(key);
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            if (combo)
-                break;
-            m_grid.keyPressEvent(key);
-            return true;
-        default: break;
+        case Qt::Key_PageDown: return !combo && m_grid.TakeKey(key); // a combo box steps through its list
+        default: return false;
         }
-        return false;
     }
     if (event->type() == QEvent::FocusOut) {
         // Focus leaving for a box or another window keeps the editor; the grid writes it when the
         // row is left, the dataset posts, or the editor is closed. Focus passing through the grid, which
         // hands it straight back to its open editor, is no leave: the editor keeps its selection.
-        const QWidget *editor = m_grid.m_editor;
+        const QWidget *editor = m_grid.InplaceEditor();
         const auto *leaving = qobject_cast<QWidget *>(object);
         return QApplication::focusWidget() == &m_grid && editor && leaving
                && (leaving == editor || editor->isAncestorOf(leaving)) && editor->isEnabled() && editor->isVisible();

@@ -12,10 +12,6 @@ class DBGrid;
 
 namespace griddetail {
 
-/// Editor property: the user changed the editor's text.
-inline constexpr char kDirty[] = "gmrDirty";
-
-bool isDirty(const QWidget *editor);
 bool isEditingState(const dataset::TDataSet *ds);
 /// The text of a cell editor (line edit, combo box or the line edit with a button).
 QString editorText(const QWidget *editor);
@@ -36,7 +32,6 @@ public:
     explicit GridDelegate(DBGrid &grid);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -1,5 +1,6 @@
 #include "controls/vemradblookupedit.h"
 
+#include "controls/keyforward.h"
 #include "controls/textinput.h"
 
 #include "platform/base/dberror.h"
@@ -11,10 +12,8 @@
 #include "platform/gui/clock.h"
 #include "platform/gui/timer.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -164,11 +163,11 @@ TvemraCustomDBLookupEdit::TvemraCustomDBLookupEdit(QWidget *parent)
     m_timer->setInterval(kSearchDelayMs);
     connect(m_timer, &gui::Timer::timeout, this, [this] { gui::atBoundary(this, [&] { RunSearch(); }); });
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
-        if (!m_settingText)
+        if (!m_state.testFlag(State::SettingText))
             gui::atBoundary(this, [&] { textChanged(); });
     });
     connect(m_button, &QAbstractButton::clicked, this, [this] { gui::atBoundary(this, [&] { ButtonClick(); }); });
-    m_button->OnMousePress = [this] { m_skipEditingDone = true; };
+    m_button->OnMousePress = [this] { m_state.setFlag(State::SkipEditingDone); };
     layoutParts();
     updateStates();
 }
@@ -402,7 +401,7 @@ QString TvemraCustomDBLookupEdit::Text() const
 
 void TvemraCustomDBLookupEdit::SetText(const QString &text)
 {
-    const QScopedValueRollback byProgram(m_setByProgram, true);
+    const Raised byProgram(m_state, State::SetByProgram);
     controls::SetTextFromStart(*m_edit, text);
 }
 
@@ -415,7 +414,7 @@ void TvemraCustomDBLookupEdit::fire(const TNotifyEvent &event)
 {
     if (!event)
         return;
-    const QScopedValueRollback inEvent(m_inEvent, true);
+    const Raised inEvent(m_state, State::InEvent);
     event(this);
 }
 
@@ -439,7 +438,7 @@ bool TvemraCustomDBLookupEdit::setEditText(const QString &text, bool notify)
     if (text == m_edit->text())
         return false;
     {
-        const QScopedValueRollback quiet(m_settingText, true);
+        const Raised quiet(m_state, State::SettingText);
         controls::SetTextFromStart(*m_edit, text);
     }
     if (notify)
@@ -462,7 +461,7 @@ bool TvemraCustomDBLookupEdit::writeKeyToField(const QString &text)
 {
     if (!bound())
         return false;
-    const QScopedValueRollback writing(m_writingKey, true);
+    const Raised writing(m_state, State::WritingKey);
     if (!m_boundLink->Edit())
         return false;
     m_boundField->SetText(text);
@@ -635,7 +634,7 @@ void TvemraCustomDBLookupEdit::boundActiveChanged()
 
 void TvemraCustomDBLookupEdit::boundRecordChanged()
 {
-    if (m_writingKey || !m_lookupFieldsReady)
+    if (m_state.testFlag(State::WritingKey) || !m_lookupFieldsReady)
         return;
     const QString text = m_boundField ? m_boundField->Text() : m_emptyValue;
     if (text == m_keyText)
@@ -661,7 +660,8 @@ void TvemraCustomDBLookupEdit::listActiveChanged()
 
 void TvemraCustomDBLookupEdit::listDataChanged()
 {
-    if (m_quietList || PopupVisible() || m_edit->hasFocus() || !m_keyField || m_keyText == m_emptyValue)
+    if (m_state.testFlag(State::QuietList) || PopupVisible() || m_edit->hasFocus() || !m_keyField
+        || m_keyText == m_emptyValue)
         return;
     if (currentKeyText() != m_keyText)
         return;
@@ -746,11 +746,10 @@ void TvemraCustomDBLookupEdit::mousePressEvent(QMouseEvent *event)
 
 bool TvemraCustomDBLookupEdit::event(QEvent *event)
 {
-    // Typing sent to the control's own window goes to the edit. A key the edit leaves comes back up from
-    // it, no longer spontaneous, and goes on to the parents instead of round again.
-    if (event->type() == QEvent::KeyPress && event->spontaneous() && !m_edit->hasFocus()) {
-        QApplication::sendEvent(m_edit, event);
+    // Typing sent to the control's own window goes to the edit, once: a key the edit does not take goes its
+    // usual way from here.
+    if (event->type() == QEvent::KeyPress && !m_edit->hasFocus()
+        && controls::sendKeyOnce(m_edit, static_cast<QKeyEvent *>(event)))
         return true;
-    }
     return QWidget::event(event);
 }

@@ -3,6 +3,7 @@
 #include "controls/popupform.h"
 
 #include <QAbstractButton>
+#include <QFlags>
 #include <QFont>
 #include <QLineEdit>
 #include <QPixmap>
@@ -193,7 +194,7 @@ public:
     void RunSearch();
     /// The leave check: `fromEdit` 1 when the edit lost the focus, 0 for a press outside the popup.
     void LeaveCheck(int fromEdit);
-    void setLeaveCheck(bool on) { m_leaveCheck = on; }
+    void setLeaveCheck(bool on) { m_state.setFlag(State::NoLeaveCheck, !on); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -210,6 +211,37 @@ private:
     friend class TEditForDBLookup;
     class BoundLink;
     class ListLink;
+
+    /// What the control is in the middle of, or has been told; each bit keeps a handler out of a stretch.
+    enum class State : unsigned {
+        SearchNow = 1u << 0,       ///< the next search runs with the popup hidden
+        SetByProgram = 1u << 1,    ///< `Text` is being assigned: no `OnSelect`
+        InEvent = 1u << 2,         ///< one of the control's events runs: no leave check
+        WritingKey = 1u << 3,      ///< the key goes to the bound field: its record change is our own
+        NoLeaveCheck = 1u << 4,    ///< the leave check is switched off
+        SkipEditingDone = 1u << 5, ///< the next editing-done is not reported
+        SettingText = 1u << 6,     ///< the control sets the edit's text: no typing handling
+        QuietList = 1u << 7,       ///< the popup searches: the list's moves are not followed
+    };
+    using States = QFlags<State>;
+
+    /// Raises a state bit for a scope and puts back what it was.
+    class Raised final
+    {
+    public:
+        Raised(States &states, State bit) : m_states(states), m_bit(bit), m_was(states.testFlag(bit))
+        {
+            m_states.setFlag(bit);
+        }
+        ~Raised() { m_states.setFlag(m_bit, m_was); }
+        Raised(const Raised &) = delete;
+        Raised &operator=(const Raised &) = delete;
+
+    private:
+        States &m_states;
+        State m_bit;
+        bool m_was;
+    };
 
     // Key and text.
     bool setKeyText(const QString &text, bool notify);
@@ -293,14 +325,7 @@ private:
     QVariant m_entryText;
     QVariant m_entryKey;
     QFont m_entryFont;
-    bool m_searchNow = false;
-    bool m_setByProgram = false;
-    bool m_inEvent = false;
-    bool m_writingKey = false;
-    bool m_leaveCheck = true;
-    bool m_skipEditingDone = false;
-    bool m_settingText = false;
-    bool m_quietList = false;
+    States m_state;
 };
 
 /// The lookup edit as windows place it.

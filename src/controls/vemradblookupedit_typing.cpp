@@ -7,7 +7,6 @@
 
 #include <QCursor>
 #include <QKeyEvent>
-#include <QScopedValueRollback>
 
 namespace {
 
@@ -36,7 +35,7 @@ void TvemraCustomDBLookupEdit::textChanged()
                 m_popup->ShowPopup();
             m_timer->start();
         } else {
-            m_searchNow = true;
+            m_state.setFlag(State::SearchNow);
             RunSearch();
         }
     }
@@ -46,13 +45,13 @@ void TvemraCustomDBLookupEdit::textChanged()
 void TvemraCustomDBLookupEdit::RunSearch()
 {
     m_timer->stop();
-    if (PopupVisible() || m_searchNow) {
+    if (PopupVisible() || m_state.testFlag(State::SearchNow)) {
         const bool wasReadOnly = m_edit->isReadOnly();
         m_edit->setReadOnly(true);
         bool exact = false;
         bool partial = false;
         {
-            const QScopedValueRollback quiet(m_quietList, true);
+            const Raised quiet(m_state, State::QuietList);
             partial = m_popup->Search(m_edit->text(), exact);
         }
         if (!m_edit->hasFocus()) {
@@ -75,10 +74,10 @@ void TvemraCustomDBLookupEdit::RunSearch()
         m_foundExact = exact;
         m_foundPartial = partial;
         m_edit->setReadOnly(wasReadOnly);
-        if (keyChanged && !PopupVisible() && !m_onlyFromList && !m_setByProgram)
+        if (keyChanged && !PopupVisible() && !m_onlyFromList && !m_state.testFlag(State::SetByProgram))
             fire(OnSelect);
     }
-    m_searchNow = false;
+    m_state.setFlag(State::SearchNow, false);
     m_popup->SetSearching(false);
     updateStrikeOut();
 }
@@ -171,7 +170,7 @@ void TvemraCustomDBLookupEdit::enterPressed()
         m_popup->ClosePopup();
         updateStrikeOut();
         saveEntryState();
-        if ((changed || !selectOnlyWhenChanged) && !m_setByProgram)
+        if ((changed || !selectOnlyWhenChanged) && !m_state.testFlag(State::SetByProgram))
             fire(OnSelect);
     };
     if (!m_popup->Searching()) {
@@ -192,7 +191,7 @@ void TvemraCustomDBLookupEdit::enterPressed()
     }
     m_popup->ClosePopup();
     saveEntryState();
-    if (changed && !m_setByProgram)
+    if (changed && !m_state.testFlag(State::SetByProgram))
         fire(OnSelect);
 }
 
@@ -255,7 +254,7 @@ void TvemraCustomDBLookupEdit::editEntered(Qt::FocusReason reason)
 void TvemraCustomDBLookupEdit::editLeft(Qt::FocusReason reason)
 {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
-        m_skipEditingDone = true;
+        m_state.setFlag(State::SkipEditingDone);
         return;
     }
     editingDone();
@@ -266,14 +265,14 @@ void TvemraCustomDBLookupEdit::editLeft(Qt::FocusReason reason)
 
 void TvemraCustomDBLookupEdit::editingDone()
 {
-    if (!m_skipEditingDone)
+    if (!m_state.testFlag(State::SkipEditingDone))
         fire(OnEditingDone);
-    m_skipEditingDone = false;
+    m_state.setFlag(State::SkipEditingDone, false);
 }
 
 void TvemraCustomDBLookupEdit::LeaveCheck(int fromEdit)
 {
-    if (!m_leaveCheck || m_inEvent)
+    if (m_state.testFlag(State::NoLeaveCheck) || m_state.testFlag(State::InEvent))
         return;
     if (fromEdit == 0 && PopupVisible() && m_popup->frameGeometry().contains(QCursor::pos()))
         return;

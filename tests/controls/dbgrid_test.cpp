@@ -1,6 +1,7 @@
 #include "controls/ctlfixture.h"
 #include "controls/dbgrid.h"
 #include "controls/griddelegate.h"
+#include "controls/keylog.h"
 #include "support/guifakes.h"
 #include "support/widgettest.h"
 
@@ -550,4 +551,110 @@ TEST_F(Grid, TheTopRowStaysWholeAtTheEndOfTheList)
         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() - 1);
         EXPECT_EQ(grid->rowViewportPosition(grid->rowAt(0)), 0);
     }
+}
+
+TEST_F(Grid, TheRowClickedAfterAPostThatSortsTakesTheEditorAndTheKeys)
+{
+    // Rows by quantity, most first: the row whose quantity is typed moves when it is posted.
+    tbItm.EmptyTable();
+    fillItems(6);
+    tbItm.SetSortedFields(u"Qnt DESC"_s);
+    struct Case
+    {
+        const char *name;
+        controls::DBGridOptions options;
+    };
+    const Case cases[] = {
+        {"editor opened by the keys", {}},
+        {"editor always shown", controls::dgAlwaysShowEditor},
+    };
+    const controls::DBGridOptions initial = grid->Options();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetOptions(initial | c.options);
+        tbItm.First();
+        // ID 5 (row 2) gets no quantity: posted, it sorts to the bottom and the rows below it move up.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(1, 1));
+        ASSERT_EQ(tbItm.FieldByName(u"ID"_s).AsInteger(), 5);
+        if (!grid->InplaceEditor())
+            test::pressKey(grid, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        type(u"0"_s);
+        // The click on «Наименование» of ID 3 (row 4) posts ID 5 first.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 0));
+        EXPECT_EQ(tbItm.FieldByName(u"ID"_s).AsInteger(), 3);
+        EXPECT_EQ(grid->currentIndex().row(), tbItm.RecNo() - 1);
+        if (!grid->InplaceEditor())
+            test::pressKey(grid, Qt::Key_F2);
+        ASSERT_NE(grid->InplaceEditor(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        type(u"Брошь\n"_s);
+        ASSERT_TRUE(tbItm.Post());
+        ASSERT_TRUE(tbItm.Locate(u"ID"_s, 3));
+        EXPECT_EQ(nm(), u"Брошь"_s);
+        ASSERT_TRUE(tbItm.Locate(u"ID"_s, 5));
+        EXPECT_EQ(nm(), u"Изделие 5"_s);
+        EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 0);
+        tbItm.EmptyTable();
+        fillItems(6);
+    }
+}
+
+TEST_F(Grid, WithoutTheTabOptionTabLeavesTheGridKeepingTheTypedValue)
+{
+    auto *before = new QLineEdit(&window);
+    auto *after = new QLineEdit(&window);
+    for (QLineEdit *e : {before, after}) {
+        e->setFixedSize(100, 12);
+        e->show();
+    }
+    QWidget::setTabOrder(before, grid);
+    QWidget::setTabOrder(grid, after);
+    grid->SetOptions(grid->Options() & ~controls::DBGridOptions(controls::dgTabs));
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QLineEdit *focused;
+    };
+    const Case cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, after},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, before},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::focusTo(grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(0, 1));
+        type(u"3"_s);
+        ASSERT_NE(grid->InplaceEditor(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+        EXPECT_EQ(grid->InplaceEditor(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), c.focused) << "the focus moved on from the grid";
+        EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 3) << "the typed value is the row's";
+        type(u"650"_s);
+        ASSERT_TRUE(tbItm.Post());
+        EXPECT_EQ(tbItm.FieldByName(u"Qnt"_s).AsInteger(), 3);
+        EXPECT_EQ(c.focused->text(), u"650"_s);
+        EXPECT_EQ(grid->SelectedIndex(), 1) << "the grid's cell did not move";
+    }
+}
+
+TEST_F(Grid, AKeyTheGridDoesNotTakeFromItsEditorGoesOnItsUsualWay)
+{
+    // The window sees the keys that neither the editor nor the grid took.
+    KeyLog log;
+    window.installEventFilter(&log);
+    grid->SetSelectedIndex(0);
+    type(u"Брошь"_s);
+    QWidget *editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    log.keys.clear();
+    QTest::keyClick(editor, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(log.keys, (std::vector<int>{Qt::Key_Down, Qt::Key_Up}));
+    EXPECT_EQ(grid->InplaceEditor(), editor) << "the editor stays open with its typing";
+    EXPECT_EQ(tbItm.RecNo(), 1);
+    test::pressKey(editor, Qt::Key_Return);
+    EXPECT_EQ(nm(), u"Брошь"_s);
 }

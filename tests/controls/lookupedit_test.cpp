@@ -1,5 +1,6 @@
 #include "controls/vemradblookupedit.h"
 #include "controls/lookupfixture.h"
+#include "controls/keylog.h"
 #include "platform/base/dberror.h"
 #include "support/widgettest.h"
 
@@ -425,4 +426,25 @@ TEST_F(LookupEdit, DestroyedWhileFocusedCallsNothingOfItsOwn)
     delete e;
     QApplication::processEvents();
     EXPECT_EQ(exits, 0);
+}
+
+TEST_F(LookupEdit, AKeySentToTheControlReachesItsEditOnceAndOtherwiseGoesOn)
+{
+    // Keys that reach the control itself while its edit has no focus (as after a box closed): the edit gets
+    // each once; one it ignores goes on to the window instead of back and forth between control and edit.
+    KeyLog log;
+    window.installEventFilter(&log);
+    auto *e = lookup();
+    auto *other = new QLineEdit(&window);
+    other->setGeometry(10, 60, 100, 24);
+    other->show();
+    test::focusTo(other);
+    ASSERT_FALSE(e->Edit()->hasFocus());
+    QTest::keyClick(e, Qt::Key_F3);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(log.keys, (std::vector<int>{Qt::Key_F3, Qt::Key_F4})) << "the edit took Ctrl+A, not F3 or Shift+F4";
+    QTest::keyClick(e, Qt::Key_P);
+    EXPECT_EQ(e->Text(), u"p"_s);
+    EXPECT_EQ(log.keys.size(), 2u);
 }

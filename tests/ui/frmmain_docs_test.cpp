@@ -294,3 +294,87 @@ TEST_F(FrmMainDocsTest, ACountOutsideOneToTheLargestWholeNumberIsRefusedNamingBo
     }
     Windows().FindPrtDlg = previous;
 }
+
+// A line whose date is changed moves in the date order when it is posted; the line clicked next is the one
+// that takes the typing, wherever the post moved the rows.
+TEST_F(FrmMainDocsTest, TheCashLineClickedAfterADateChangeTakesTheTypedAmount)
+{
+    std::vector<int> lines; // newest first, as the cash desk lists them
+    for (int day = 5; day >= 1; --day)
+        lines.push_back(db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, day)}, {u"Amt"_s, Money::fromUnits(day)}}));
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    frm->pcMain->setActivePage(frm->tsCsh);
+    controls::DBGrid *grid = frm->dbgCshAll;
+    const auto clickCell = [&](int row, int column) {
+        const QModelIndex cell = grid->model()->index(row, column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    };
+    const auto amount = [&](int line) {
+        return db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble();
+    };
+    struct Case
+    {
+        const char *name;
+        int column;
+        QString typed;
+        QString stored; // SQL of the clicked line's typed value
+    };
+    const Case cases[] = {
+        {"«Сумма»", 2, u"500"_s, u"SELECT Amt FROM Csh WHERE CshID = %1"_s},
+        {"«Примечания»", 3, u"аванс"_s, u"SELECT Nts FROM Csh WHERE CshID = %1"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dm.qrCshAll.Locate(u"CshID"_s, lines[1]));
+        const int moved = dm.qrCshAll.RecNo() - 1;
+        clickCell(moved, 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        test::typeText(QApplication::focusWidget(), u"02.02.2019"_s);
+        // Two rows below: once the dated line is posted to the bottom, it is one row higher.
+        const int clicked = [&] {
+            const dataset::TDataSet::TRecordScope at(dm.qrCshAll, moved + 3);
+            return dm.qrCshAll.FieldByName(u"CshID"_s).AsInteger();
+        }();
+        clickCell(moved + 2, c.column);
+        EXPECT_EQ(dm.qrCshAll.FieldByName(u"CshID"_s).AsInteger(), clicked);
+        EXPECT_EQ(grid->currentIndex().row(), dm.qrCshAll.RecNo() - 1) << "the cell drawn as current";
+        test::typeText(QApplication::focusWidget(), c.typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(db.scalar(c.stored.arg(clicked)).toString(), c.typed);
+        EXPECT_EQ(count(u"SELECT Count(*) FROM Csh WHERE CshID = %1 AND Dt = #2019-02-02#"_s.arg(lines[1])), 1);
+        EXPECT_EQ(amount(lines[1]), 4.0) << "the moved line keeps its amount";
+        EXPECT_TRUE(db.scalar(u"SELECT Nts FROM Csh WHERE CshID = %1"_s.arg(lines[1])).isEmptyOrNull());
+        EXPECT_EQ(gui.boxes.texts(), QStringList());
+        // The next case dates the line anew.
+        db.exec(u"UPDATE Csh SET Dt = #2025-03-04#, Amt = 4, Nts = Null WHERE CshID = %1"_s.arg(lines[1]));
+        dm.qrCshAll.Refresh();
+    }
+}
+
+// The newest document given an earlier date moves to the bottom when posted by the click on another one:
+// the document clicked becomes current and its details are shown.
+TEST_F(FrmMainDocsTest, TheDocumentClickedAfterADateChangeBecomesCurrent)
+{
+    for (int i = 1; i <= 3; ++i)
+        db.insert(u"GrpDoc"_s, {{u"N"_s, QString::number(i)}, {u"Dt"_s, QDate(2025, 1, i)}});
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    frm->pcMain->setActivePage(frm->tsDocs);
+    gui.clock.advance(500);
+    ASSERT_EQ(frm->edDocsDtls_N->text(), u"3"_s);
+    test::focusTo(frm->deDocsDtls_Dt);
+    frm->deDocsDtls_Dt->selectAll();
+    test::typeText(frm->deDocsDtls_Dt, u"31122024"_s);
+    controls::DBGrid *list = frm->dbgDocsLst;
+    const QModelIndex first = list->model()->index(2, 1); // №1, the oldest
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+    EXPECT_EQ(dm.qrGrpDoc.FieldByName(u"N"_s).AsString(), u"1"_s);
+    EXPECT_EQ(list->currentIndex().row(), dm.qrGrpDoc.RecNo() - 1);
+    gui.clock.advance(500);
+    EXPECT_EQ(frm->edDocsDtls_N->text(), u"1"_s);
+    EXPECT_EQ(count(u"SELECT Count(*) FROM GrpDoc WHERE N = '3' AND Dt = #2024-12-31#"_s), 1);
+    EXPECT_EQ(gui.boxes.texts(), QStringList());
+}
