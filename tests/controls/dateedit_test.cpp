@@ -283,8 +283,9 @@ TEST_F(DateEdit, UnreadableTextIsRefusedAndTheFieldKeepsItsDate)
         fakes.clock.advance(1000);
         EXPECT_EQ(e->text(), u"03.03.2025"_s);
         EXPECT_EQ(tbGrpDoc.FieldByName(u"Dt"_s).AsDateTime(), kept);
-        if (tbGrpDoc.State() != TDataSetState::dsBrowse)
+        if (tbGrpDoc.State() != TDataSetState::dsBrowse) {
             ASSERT_TRUE(tbGrpDoc.Post());
+        }
         EXPECT_EQ(oledate::toDateTime(db.scalar(u"SELECT Dt FROM GrpDoc"_s).realValue()), kept);
         fakes.boxes.clear();
         delete other;

@@ -205,8 +205,9 @@ TEST_F(PluginLoad, AFolderOthersMayWriteIsRefusedWhereverTheFileLies)
         const QString file = linked ? elsewhere.filePath(u"lib.so"_s) : plugin;
         ASSERT_TRUE(QFile::copy(QStringLiteral(GMR_TEST_PLUGIN_DIR "/libgmrtestplugin_good.so"), file));
         ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        if (linked)
+        if (linked) {
             ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), QFile::encodeName(plugin).constData()), 0);
+        }
         ASSERT_TRUE(QFile::setPermissions(dir.path(), ownerOnly | c.programDirExtra));
         ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), ownerOnly | c.targetDirExtra));
         TPluginLib lib;

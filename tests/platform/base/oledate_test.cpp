@@ -44,8 +44,9 @@ TEST(OleDate, LocalTimesKeepTheirWallClockAndMoment)
             EXPECT_EQ(dt.time(), c.time);
             EXPECT_DOUBLE_EQ(oledate::fromDateTime(dt), ole);
             const QDateTime local(c.day, c.time);
-            if (local.isValid())
+            if (local.isValid()) {
                 EXPECT_EQ(dt.toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+            }
         }
     }
 }

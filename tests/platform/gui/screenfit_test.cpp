@@ -35,8 +35,9 @@ TEST(FitToScreen, ShrinksAndCentresOnlyWhatRunsOffTheScreen)
         EXPECT_LE(w.width(), room.width());
         EXPECT_LE(w.height(), room.height());
         EXPECT_GE(w.height(), std::min(room.height() + c.extraHeight, room.height() - kFrameSlack));
-        if (c.extraWidth < 0)
+        if (c.extraWidth < 0) {
             EXPECT_EQ(w.width(), room.width() + c.extraWidth) << "the width that fitted is kept";
+        }
         EXPECT_TRUE(room.contains(w.pos())) << w.pos().x() << "," << w.pos().y();
         EXPECT_NEAR(w.pos().x() + w.width() / 2, room.center().x(), kFrameSlack / 2);
         EXPECT_NEAR(w.pos().y() + w.height() / 2, room.center().y(), kFrameSlack / 2);
