@@ -52,6 +52,21 @@ ChildResult finish(QProcess &p, bool timedOut)
     return r;
 }
 
+/// A configuration of the offscreen platform with one 1366×768 screen, written once per process.
+QString offscreenScreenFile()
+{
+    static const QString path = [] {
+        const QString file = QDir::temp().filePath(
+            u"gmr-monkey-screen-%1.json"_s.arg(QCoreApplication::applicationPid()));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(R"({"screens": [{"name": "monkey", "x": 0, "y": 0, "width": 1366, "height": 768,
+                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        return file;
+    }();
+    return path;
+}
+
 /// A workshop's Russian desktop for every run: the program takes its number and date formats from the
 /// locale, and a replay must meet the formats its run met.
 QProcessEnvironment childEnvironment()
@@ -60,6 +75,11 @@ QProcessEnvironment childEnvironment()
     for (const QString &name : {u"LC_ALL"_s, u"LC_NUMERIC"_s, u"LC_TIME"_s, u"LC_MONETARY"_s, u"LANGUAGE"_s})
         env.remove(name);
     env.insert(u"LANG"_s, u"ru_RU.UTF-8"_s);
+    // The offscreen platform's own screen is 800×600; runs meet the smallest screen the program is made
+    // for, so a window is fitted to the screen the size check holds it to.
+    const QString platform = env.value(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    if (platform == u"offscreen"_s)
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + offscreenScreenFile());
     return env;
 }
 
