@@ -506,10 +506,11 @@ TEST_F(TreeHB, TheMaterialsWindowShowsEveryColumnAtItsOpeningSize)
 }
 
 // The widths follow the folder opened: a long element name below folders of short names is shown whole.
-TEST_F(TreeHB, DISABLED_ColumnsAreRefittedToTheRowsOfTheFolderOpened)
+TEST_F(TreeHB, ColumnsAreRefittedToTheRowsOfTheFolderOpened)
 {
     const QString longName = u"Слиток серебряный аффинированный"_s;
     db.material(longName, scrap);
+    dm.tbTMC.Refresh();
     show(materials(-1), [&] {
         const int opening = frm.dbg->Column(kNameCol).Width;
         const int need = QFontMetrics(frm.dbg->font()).horizontalAdvance(longName);
