@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSet;
@@ -91,13 +90,9 @@ TfrmFindPrt::TfrmFindPrt(QWidget *parent)
     page->addWidget(gbFltr);
     page->addWidget(dbg, 1);
     page->addWidget(pnlBtn);
-    // Wide enough for every column at its width beside the indicator and a vertical scroll bar.
     ensurePolished();
-    const QMargins margins = page->contentsMargins();
-    const int gridWidth = std::accumulate(std::begin(widths), std::end(widths), 0)
-                          + dbg->verticalHeader()->sizeHint().width()
-                          + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dbg) + 2 * dbg->frameWidth();
-    resize(std::max(760, gridWidth + margins.left() + margins.right()), 440);
+    resize(760, 440);
+    fitWidthToColumns();
 
     const auto at = [this](void (TfrmFindPrt::*handler)()) {
         return [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); };
@@ -132,6 +127,7 @@ int TfrmFindPrt::FindPrt(int Mode, QString &DvcID, int *StsOut)
     }
     TDM &dm = DM();
     btFltrClick();
+    fitWidthToColumns(); // the open query gives the date column its width
     edFltr->setFocus();
 
     int result = 0;
@@ -206,6 +202,15 @@ void TfrmFindPrt::ApplyFindFltr()
     query.ParamByName(u"pArt"_s).SetAsString(edFltr->isEnabled() || text.isEmpty() ? u"%"_s
                                                                                    : u"%"_s + ALikeText(text) + u"%"_s);
     query.Open();
+}
+
+void TfrmFindPrt::fitWidthToColumns()
+{
+    // Every column at the width the grid gives it, beside the indicator and a vertical scroll bar.
+    const QMargins margins = layout()->contentsMargins();
+    const int grid = dbg->horizontalHeader()->length() + dbg->verticalHeader()->sizeHint().width()
+                     + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dbg) + 2 * dbg->frameWidth();
+    resize(std::max(width(), grid + margins.left() + margins.right()), height());
 }
 
 void TfrmFindPrt::fillStatuses(std::initializer_list<int> ids, int index)

@@ -50,6 +50,8 @@ public:
     QPushButton *btCancel = nullptr;
 
 private:
+    /// Widens the dialog to show every column of the grid whole.
+    void fitWidthToColumns();
     void fillStatuses(std::initializer_list<int> ids, int index);
 
     int FindMode = 0;

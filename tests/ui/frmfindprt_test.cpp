@@ -147,7 +147,7 @@ TEST_F(FrmFindPrtTest, AReceiptIsIssuedAndTheLastChoiceForABatchIsOfferedAgain)
 }
 
 // The dialog opens wide enough for its last column, «Остаток», with no horizontal scrolling.
-TEST_F(FrmFindPrtTest, DISABLED_OpensWithEveryColumnWhole)
+TEST_F(FrmFindPrtTest, OpensWithEveryColumnWhole)
 {
     TfrmFindPrt frm;
     QString id;
