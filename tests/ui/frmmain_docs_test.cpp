@@ -8,6 +8,7 @@
 #include "core/rectypes.h"
 #include "platform/base/oledate.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/gui/qtmessageboxes.h"
 #include "support/widgettest.h"
 #include "ui/windowregistry.h"
 #include "appfixture.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -274,6 +276,64 @@ TEST_F(FrmMainDocsTest, AValueACashCellCannotTakeIsNamedInRussian)
     EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 444.0);
     EXPECT_EQ(oledate::toDate(db.scalar(u"SELECT Dt FROM Csh WHERE CshID = %1"_s.arg(line)).realValue()),
               QDate(2025, 3, 4));
+}
+
+// The box refusing a cash desk cell's value answered, the keys go on into the grid where they went before:
+// the value typed next over the refused one is stored.
+TEST_F(FrmMainDocsTest, KeysTypedAfterTheBoxRefusingACashCellLandInTheGrid)
+{
+    const int line = db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(444)}});
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    frm->pcMain->setActivePage(frm->tsCsh);
+    controls::DBGrid *grid = frm->dbgCshAll;
+    gui::QtMessageBoxes real;
+    const gui::ScopedBoxes shown(real);
+    // Keys go where the application's focus is, as the keyboard's do.
+    const auto focused = [&] {
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == grid || grid->isAncestorOf(focus))) << "the focus is outside the grid";
+        return focus;
+    };
+    const auto value = [&](const QString &col) {
+        return db.scalar(u"SELECT %1 FROM Csh WHERE CshID = %2"_s.arg(col).arg(line));
+    };
+    struct Case
+    {
+        int column;
+        QString refused, typed;
+        std::function<QString()> stored;
+    };
+    const Case cases[] = {
+        {0, u"31.02.2025"_s, u"05.03.2025"_s,
+         [&] { return oledate::toDate(value(u"Dt"_s).realValue()).toString(u"dd.MM.yyyy"_s); }},
+        {2, u"1000000000000000"_s, u"555"_s, [&] { return QString::number(value(u"Amt"_s).toString().toDouble()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused.toStdString());
+        const QModelIndex cell = grid->model()->index(0, c.column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+        test::typeText(focused(), c.refused);
+        QString said;
+        {
+            const test::ModalAction answer([&](QWidget *box) {
+                said = box->findChild<QLabel *>(u"qt_msgbox_label"_s)->text();
+                test::pressKey(box, Qt::Key_Return);
+            });
+            QTest::keyClick(focused(), Qt::Key_Return);
+            EXPECT_TRUE(answer.done());
+        }
+        EXPECT_TRUE(said.contains(c.refused)) << said.toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        QWidget *focus = focused();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        test::typeText(focused(), c.typed);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(c.stored(), c.typed);
+    }
 }
 
 // The write-off's count box refuses what is no count of pieces and says which counts it takes.

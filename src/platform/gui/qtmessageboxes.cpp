@@ -1,7 +1,8 @@
 #include "platform/gui/qtmessageboxes.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -40,6 +41,19 @@ QMessageBox::Icon iconOf(BoxKind kind)
     return QMessageBox::NoIcon;
 }
 
+/// A box takes the focus while it is up and the window system need not hand it back: the widget that had
+/// it gets it again, unless it is gone or another window has become the active one.
+void giveFocusBack(QWidget *widget)
+{
+    if (!widget || !widget->isVisible() || !widget->isEnabled() || QApplication::focusWidget() == widget)
+        return;
+    QWidget *window = widget->window();
+    if (QWidget *active = QApplication::activeWindow(); active && active != window)
+        return;
+    window->activateWindow();
+    widget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 } // namespace
 
 Button QtMessageBoxes::exec(QWidget *parent, const Box &box)
@@ -67,7 +81,9 @@ Button QtMessageBoxes::exec(QWidget *parent, const Box &box)
             mb.setEscapeButton(b);
     }
 
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     mb.exec();
+    giveFocusBack(focus);
     for (const auto &[b, button] : shown) {
         if (b == mb.clickedButton())
             return button;
