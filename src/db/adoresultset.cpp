@@ -488,6 +488,30 @@ int TAdoResultSet::GetStoredRowCount() const
     return m_recordset && m_recordset->state() != ado::adStateClosed ? int(m_recordset->recordCount()) : -1;
 }
 
+bool TAdoResultSet::GetStoredIntegers(int column, std::vector<std::optional<qint64>> &out) const
+{
+    using ST = dbc::TSQLType;
+    if (!m_recordset || m_recordset->state() == ado::adStateClosed || column < 1 || column > GetColumnCount())
+        return false;
+    const ado::Rowset &rows = *m_recordset->rowset();
+    const Kind columnKind = kindOf(rows.columns[size_t(column - 1)].type);
+    const ST type = GetColumnsInfo()[size_t(column - 1)].ColumnType;
+    if (!isInteger(columnKind) || (type != ST::stSmall && type != ST::stInteger && type != ST::stLong))
+        return false;
+    using Form = ado::Rowset::CellView::Form;
+    const qint64 count = m_recordset->recordCount();
+    out.assign(size_t(count), std::nullopt);
+    for (qint64 row = 0; row < count; ++row) {
+        const ado::Rowset::CellView view = rows.view(m_recordset->storedRow(row), column - 1);
+        if (view.form == Form::Empty || view.form == Form::Null)
+            continue;
+        if (view.form != Form::Int || !(view.type == vtI8 || (view.type == vtI4 && view.i == qint32(view.i))))
+            return false;
+        out[size_t(row)] = atSqlWidth(type, atKindWidth(columnKind, view.i));
+    }
+    return true;
+}
+
 dbc::TStoredCell TAdoResultSet::GetStoredCell(int row, int column, dbc::TTextForm form) const
 {
     // The same conversions as GetValue on that row, from the cell the provider keeps.

@@ -69,6 +69,9 @@ public:
     /// keeps as they are read are handed out as its bytes when asked for `Stored`.
     dbc::TStoredCell GetStoredCell(int row, int column, dbc::TTextForm form = dbc::TTextForm::Decoded) const override;
 
+    /// The integers of `GetStoredCell`, every row at once.
+    bool GetStoredIntegers(int column, std::vector<std::optional<qint64>> &out) const override;
+
     const std::shared_ptr<ado::Recordset> &GetRecordset() const { return m_recordset; }
 
 private:

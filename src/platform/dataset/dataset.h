@@ -238,6 +238,16 @@ protected:
     /// field); a kind that stores dates as numbers hands the number over without making a date-time of it,
     /// and one that keeps texts as bytes may hand those over.
     virtual TSortInput ReadStoredSortValue(int source, int slot, TFieldType type);
+    /// The whole numbers `ReadStoredValue` gives for data column `slot` of every store row, by `source` from 1
+    /// (nullopt for Null), read at once for a key index; false when the kind cannot, or a row holds another
+    /// kind of value.
+    virtual bool ReadStoredIntegers(int slot, TFieldType type, std::vector<std::optional<qint64>> &out)
+    {
+        (void)slot;
+        (void)type;
+        (void)out;
+        return false;
+    }
 
     /// Binds the data fields to the columns (see AddField); throws DbError for a field defined in code
     /// whose column is missing.

@@ -234,8 +234,18 @@ std::optional<int> TDataSet::findInViewByKey(TField &field, const QVariant &valu
         keys.ViewStamp = m_impl->viewStamp;
         keys.Usable = true;
         keys.Positions.Reset(m_view.size());
+        // The stored keys read at once; a row with values of its own (edited) reads them.
+        std::vector<std::optional<qint64>> stored;
+        if (field.m_slot < 0 || field.m_slot >= m_dataCount || !ReadStoredIntegers(field.m_slot, field.m_type, stored))
+            stored.clear();
         for (size_t i = 0; i < m_view.size() && keys.Usable; ++i) {
-            const QVariant v = recordValue(*m_view[i], field);
+            TRecord &r = *m_view[i];
+            if (r.Data.empty() && r.Source > 0 && size_t(r.Source) <= stored.size()) {
+                if (const std::optional<qint64> n = stored[size_t(r.Source) - 1])
+                    keys.Usable = keys.Positions.Add(*n, int(i));
+                continue;
+            }
+            const QVariant v = recordValue(r, field);
             if (const auto n = integerKey(v))
                 keys.Usable = keys.Positions.Add(*n, int(i));
             else

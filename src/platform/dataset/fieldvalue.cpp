@@ -426,6 +426,11 @@ QString keyText(const QVariant &value)
 
 std::optional<qint64> integerKey(const QVariant &value)
 {
+    // The common kinds read directly: toLongLong converts through the meta-type system.
+    if (value.typeId() == QMetaType::Int)
+        return qvariant_cast<int>(value);
+    if (value.typeId() == QMetaType::LongLong)
+        return qvariant_cast<qlonglong>(value);
     if (!isNumberVariant(value))
         return std::nullopt;
     if (isIntegerVariant(value))

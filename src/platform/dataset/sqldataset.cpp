@@ -402,6 +402,23 @@ TSortInput TSqlDataSet::ReadStoredSortValue(int source, int slot, TFieldType typ
     return TDataSet::ReadStoredSortValue(source, slot, type);
 }
 
+bool TSqlDataSet::ReadStoredIntegers(int slot, TFieldType type, std::vector<std::optional<qint64>> &out)
+{
+    // As ReadStoredValue converts an integer cell for these field types.
+    const bool whole = type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftWord
+                       || type == TFieldType::ftAutoInc;
+    if (!m_resultSet || !m_resultSet->ReadsRowsOnDemand() || (!whole && type != TFieldType::ftLargeint)
+        || !m_resultSet->GetSourceIntegers(slot + 1, out))
+        return false;
+    if (whole) {
+        for (std::optional<qint64> &v : out) {
+            if (v)
+                v = int(*v);
+        }
+    }
+    return true;
+}
+
 void TSqlDataSet::InternalClose()
 {
     m_narrowed = false;

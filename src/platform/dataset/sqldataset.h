@@ -63,6 +63,7 @@ protected:
     /// Converts the cell the driver keeps straight to the field's value.
     QVariant ReadStoredValue(int source, int slot, TFieldType type) override;
     TSortInput ReadStoredSortValue(int source, int slot, TFieldType type) override;
+    bool ReadStoredIntegers(int slot, TFieldType type, std::vector<std::optional<qint64>> &out) override;
 
     /// Runs the text as a statement without a result; the number of rows it touched.
     int ExecuteText();

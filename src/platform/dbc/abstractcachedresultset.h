@@ -104,6 +104,14 @@ public:
         (void)form;
         return {};
     }
+    /// The whole numbers `GetSourceCell` gives for column `column` of every row the source keeps, by index
+    /// from 1 (nullopt for Null); false when a cell is of another kind.
+    virtual bool GetSourceIntegers(int column, std::vector<std::optional<qint64>> &out) const
+    {
+        (void)column;
+        (void)out;
+        return false;
+    }
     /// The same as the source's `GetValue` gives it on that row. Throws EZSQLException when the source
     /// keeps no rows.
     virtual Variant GetSourceValue(int index, int column);

@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace dbc {
 
@@ -120,6 +122,14 @@ public:
         (void)column;
         (void)form;
         return {};
+    }
+    /// The whole numbers `GetStoredCell` gives for column `column` of every kept row, in row order (nullopt
+    /// for Null), read at once; false when a cell is of another kind or no rows are kept.
+    virtual bool GetStoredIntegers(int column, std::vector<std::optional<qint64>> &out) const
+    {
+        (void)column;
+        (void)out;
+        return false;
     }
     bool WasNull() const { return m_lastWasNull; }
 

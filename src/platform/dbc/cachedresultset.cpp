@@ -69,6 +69,11 @@ TStoredCell TCachedResultSet::GetSourceCell(int index, int column, TTextForm for
     return m_storedRows >= 0 ? m_resultSet->GetStoredCell(index, column, form) : TStoredCell();
 }
 
+bool TCachedResultSet::GetSourceIntegers(int column, std::vector<std::optional<qint64>> &out) const
+{
+    return m_storedRows >= 0 && m_resultSet->GetStoredIntegers(column, out);
+}
+
 Variant TCachedResultSet::GetSourceValue(int index, int column)
 {
     if (m_storedRows < 0 || m_resultSet->IsClosed() || !m_resultSet->MoveAbsolute(index))

@@ -21,6 +21,7 @@ public:
 
     bool ReadsRowsOnDemand() const override { return m_storedRows >= 0; }
     TStoredCell GetSourceCell(int index, int column, TTextForm form = TTextForm::Decoded) const override;
+    bool GetSourceIntegers(int column, std::vector<std::optional<qint64>> &out) const override;
     Variant GetSourceValue(int index, int column) override;
 
 protected:

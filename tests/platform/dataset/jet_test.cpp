@@ -623,3 +623,41 @@ TEST_F(JetDataSets, OnlyDefinedFieldsAreMadeAndAWrittenRowKeepsTheOtherColumns)
     EXPECT_EQ(m_db.scalar(u"SELECT N & '|' & Nm & '|' & Kind & '|' & Sts FROM Item WHERE ItemID = 1"_s).toString(),
               u"25-0100|Иванов|2|1"_s);
 }
+
+TEST_F(JetDataSets, ALocateByAWholeNumberKeyInABigListFindsTheRowAsShown)
+{
+    // More rows than a small table, which is searched row by row: the key Tp is 3 × ItemID, Null in a few.
+    constexpr int kItems = 8192;
+    m_db.exec(u"UPDATE Item SET Tp = ItemID * 3"_s);
+    for (int k = 2; k < kItems; k *= 2)
+        m_db.exec(u"INSERT INTO Item (ItemID, Sts, Tp) SELECT ItemID + %1, Sts, Tp + %2 FROM Item"_s.arg(k).arg(3 * k));
+    m_db.exec(u"UPDATE Item SET Tp = Null WHERE ItemID IN (7, 700, 4998)"_s);
+    qrLst.SetSortedFields(u"ItemID DESC"_s); // shown in another order than read
+    qrLst.Open();
+    ASSERT_EQ(qrLst.RecordCount(), kItems);
+    const auto locatedId = [&](const QVariant &tp) {
+        return qrLst.Locate(u"Tp"_s, tp) ? qrLst.FieldByName(u"ItemID"_s).AsInteger() : 0;
+    };
+    for (const int id : {1, 2, 3, 2500, kItems - 1, kItems}) {
+        EXPECT_EQ(locatedId(id * 3), id) << id;
+        EXPECT_EQ(qrLst.RecNo(), kItems - id + 1) << id;
+    }
+    EXPECT_EQ(locatedId(7 * 3), 0);         // its row holds Null
+    EXPECT_EQ(locatedId(QVariant()), 4998); // Null finds the first row shown holding Null
+    EXPECT_EQ(locatedId(kItems * 3 + 3), 0);
+
+    // An edited row is found by its new key, not by the stored one.
+    ASSERT_EQ(locatedId(100 * 3), 100);
+    qrLst.Edit();
+    qrLst.FieldByName(u"Tp"_s).SetValue(999999);
+    ASSERT_TRUE(qrLst.Post());
+    EXPECT_EQ(locatedId(100 * 3), 0);
+    EXPECT_EQ(locatedId(999999), 100);
+    EXPECT_EQ(locatedId(101 * 3), 101);
+
+    // A row the filter leaves out is not found.
+    qrLst.SetFilter(u"ItemID <> 50"_s);
+    qrLst.SetFiltered(true);
+    EXPECT_EQ(locatedId(50 * 3), 0);
+    EXPECT_EQ(locatedId(51 * 3), 51);
+}
