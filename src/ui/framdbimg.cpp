@@ -2,6 +2,7 @@
 
 #include "controls/dbtext.h"
 #include "core/blobpad.h"
+#include "core/busy.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasource.h"
 #include "platform/gui/boundary.h"
@@ -266,7 +267,8 @@ void TframDBImg::tmrFotoTimer()
         showIcon(m_mode == TMode::Blob ? isNoFoto : isError);
         return;
     }
-    const QImage image = picturefile::readScaled(data, kShowBound);
+    // A huge photo takes seconds to decode: a worker does it while the window repaints its loading icon.
+    const QImage image = busyStepResult([&] { return picturefile::readScaled(data, kShowBound); });
     if (image.isNull())
         showIcon(isError);
     else
@@ -285,8 +287,16 @@ void TframDBImg::btLoadFotoClick()
         ds->Post();
     showIcon(isLoading);
     QCoreApplication::processEvents();
-    QFile file(*chosen);
-    const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? picturefile::toJpeg(file.readAll()) : QByteArray();
+    QByteArray jpeg;
+    {
+        // Decoding and encoding a huge photo takes seconds: a worker does it while the busy window shows.
+        const BusyScope busyScope(u"Загрузка файла..."_s);
+        const QString path = *chosen;
+        jpeg = busyStepResult([&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? picturefile::toJpeg(file.readAll()) : QByteArray();
+        });
+    }
     if (!jpeg.isEmpty())
         storePicture(jpeg);
     else

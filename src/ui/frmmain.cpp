@@ -4,7 +4,7 @@
 #include "controls/vemradateedit.h"
 #include "core/busy.h"
 #include "core/dm.h"
-#include "core/frmabout.h"
+#include "ui/frmabout.h"
 #include "core/login.h"
 #include "core/paths.h"
 #include "core/settings.h"

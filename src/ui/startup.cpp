@@ -2,7 +2,7 @@
 
 #include "core/appicon.h"
 #include "core/dm.h"
-#include "core/frmsplh.h"
+#include "ui/frmsplh.h"
 #include "core/frmwait.h"
 #include "core/login.h"
 #include "core/paths.h"

@@ -145,12 +145,19 @@ bool plainName(const QString &name)
 }
 
 /// Written whole or not at all, then made durable: once it is there, the run is finished, never undone.
+/// Its bytes are synced before it takes its name, and its name (with the staged files' names, all in the
+/// folder) before this returns, so a power cut never leaves files moved without the journal that finishes
+/// them.
 void writeJournal(const QString &programDir, const QString &release, const std::vector<Move> &moves)
 {
     QByteArray text = kJournalHeader + '\n' + release.toUtf8() + '\n';
     for (const Move &m : moves)
         text += m.staged.toUtf8() + '\t' + m.target.toUtf8() + '\n';
-    writeFile(programDir + kJournalName, text);
+    StagedFile journal;
+    if (!journal.write(programDir, text, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw UpdateError(u"Не удалось записать файл %1"_s.arg(programDir + kJournalName));
+    journal.keep();
+    moveInto(journal.path(), programDir + kJournalName);
     syncFolder(programDir);
 }
 
@@ -473,9 +480,6 @@ void TUpdateRun::apply(const Folder &folder, Plan &plan)
             report.file.keep();
     }
     writeJournal(dir, r.NewProgVersion, moves);
-    // The journal's name and the staged files' names live in the folder: they reach the disk before any
-    // move, so a power cut never leaves files moved without the journal that finishes them.
-    syncFolder(dir);
     m_ui.Step(TUpdateStep::Committed);
 
     if (plan.database.staged()) {

@@ -1,6 +1,7 @@
 #include "core/frmwait.h"
 
 #include "platform/gui/boundary.h"
+#include "support/busywatch.h"
 #include "support/guifakes.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -30,21 +30,6 @@ struct WaitFixture
     TfrmWait wait;
     QLabel *lbPr = wait.findChild<QLabel *>(u"lbPr"_s);
     QProgressBar *bar = wait.findChild<QProgressBar *>(u"ProgressBar"_s);
-};
-
-/// Counts the paint events a widget receives; read from any thread.
-class PaintCount final : public QObject
-{
-public:
-    std::atomic<int> paints{0};
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
 };
 
 } // namespace
@@ -80,7 +65,7 @@ TEST(BusyWindow, ChkShowShowsAtOnce)
 TEST(BusyWindow, ChkShowLeavesTheWindowOnScreenAndPaintedBeforeWorkThatBlocks)
 {
     WaitFixture f;
-    PaintCount count;
+    test::PaintCount count;
     f.wait.findChild<QLabel *>(u"lbText"_s)->installEventFilter(&count);
     f.wait.DoShow(u"Загрузка файла..."_s);
     f.wait.ChkShow();
@@ -95,7 +80,7 @@ TEST(BusyWindow, AStepOnAWorkerLetsTheWindowAppearAfterItsDelayAndRepaint)
 {
     // The real clock: the delay runs out while the step is still working.
     TfrmWait wait;
-    PaintCount count;
+    test::PaintCount count;
     wait.findChild<QLabel *>(u"lbText"_s)->installEventFilter(&count);
     QElapsedTimer clock;
     clock.start();

@@ -24,6 +24,7 @@ public:
         QMap<std::pair<int, int>, QVariant> cells;         ///< (row, column) from 1
         QMap<std::pair<int, int>, QString> numberLiterals; ///< cells written as a number with this literal
         QMap<std::pair<int, int>, QString> inlineTexts;
+        QByteArray filler; ///< written before the sheet's data, as it is (a sheet slow to read)
     };
 
     QList<Sheet> sheets;
@@ -34,7 +35,7 @@ public:
     Sheet &sheet(int index = 0)
     {
         while (sheets.size() <= index)
-            sheets.append({QStringLiteral("Лист%1").arg(sheets.size() + 1), {}, {}, {}});
+            sheets.append({QStringLiteral("Лист%1").arg(sheets.size() + 1), {}, {}, {}, {}});
         return sheets[index];
     }
 
@@ -144,11 +145,12 @@ private:
         for (auto it = cellXml.begin(); it != cellXml.end(); ++it)
             add(it.key(), it.value());
         QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+                                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+        QString data = QStringLiteral("<sheetData>");
         for (auto it = rows.begin(); it != rows.end(); ++it)
-            xml += QStringLiteral("<row r=\"%1\">%2</row>").arg(it.key()).arg(it.value());
-        xml += QStringLiteral("</sheetData></worksheet>");
-        return xml.toUtf8();
+            data += QStringLiteral("<row r=\"%1\">%2</row>").arg(it.key()).arg(it.value());
+        data += QStringLiteral("</sheetData></worksheet>");
+        return xml.toUtf8() + s.filler + data.toUtf8();
     }
 };
 

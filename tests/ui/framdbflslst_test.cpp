@@ -3,6 +3,7 @@
 #include "core/frmwait.h"
 #include "core/paths.h"
 #include "platform/capture/fakecamera.h"
+#include "support/busywatch.h"
 #include "support/guifakes.h"
 #include "support/widgettest.h"
 #include "ui/frmwebcam.h"
@@ -25,8 +26,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
-#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
 using Kind = TframDBFlsLst::ThumbKind;
@@ -193,21 +192,6 @@ QByteArray noisyJpeg(QSize size)
     return bytes;
 }
 
-/// Counts the paint events a widget receives; read from any thread.
-class PaintCount final : public QObject
-{
-public:
-    std::atomic<int> paints{0};
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 } // namespace
 
 TEST_F(FramDBFlsLst, AJpegCutShortIsSkippedAndNamedWithTheBrokenPictures)
@@ -237,7 +221,7 @@ TEST_F(FramDBFlsLst, AJpegCutShortIsSkippedAndNamedWithTheBrokenPictures)
 TEST_F(FramDBFlsLst, TheBusyWindowAppearsAndPaintsWhileAFileIsRead)
 {
     TfrmWait frmWait;
-    PaintCount count;
+    test::PaintCount count;
     frmWait.findChild<QWidget *>(u"lbText"_s)->installEventFilter(&count);
     const QString src = m_dir.path() + u"/src/"_s;
     QDir().mkpath(src);

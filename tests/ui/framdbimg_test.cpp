@@ -1,10 +1,12 @@
 #include "ui/framdbimg.h"
 
 #include "core/blobpad.h"
+#include "core/frmwait.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memtable.h"
 #include "uifixture.h"
 #include "bigpicture.h"
+#include "support/busywatch.h"
 #include "support/qtwarnings.h"
 
 #include <QBuffer>
@@ -14,6 +16,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 using dataset::TFieldType;
@@ -67,6 +70,13 @@ protected:
     }
 
     QString fileOf(int key) const { return folder + u"/%1.jpg"_s.arg(key); }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
 
     /// What the frame shows once the record has stayed put for the delay.
     int settled()
@@ -139,15 +149,55 @@ TEST_F(FramDBImg, APhotoOverQtsDecodeLimitIsStoredAndShown)
     bindFiles();
     ASSERT_TRUE(dm.tbWrk.Locate(u"WrkID"_s, ring));
     const QString photo = db.dir() + u"/photo.jpg"_s;
-    QFile file(photo);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(test::bigPicture("jpeg"));
-    file.close();
+    writeFile(photo, test::bigPicture("jpeg"));
     gui.files.answer(photo);
     frm.btLoadFoto->click();
     EXPECT_EQ(readAll(fileOf(ring)), test::bigPicture("jpeg"));
     EXPECT_EQ(settled(), -1) << "shown, not the error icon";
     EXPECT_TRUE(gui.boxes.texts().isEmpty());
+}
+
+// A huge photo is converted and decoded on a worker: the busy window appears after its delay while the
+// photo is converted, and the frame repaints while the picture is decoded for showing.
+TEST_F(FramDBImg, AHugePhotoIsConvertedAndShownWhileTheWindowsRepaint)
+{
+    bindFiles();
+    ASSERT_TRUE(dm.tbWrk.Locate(u"WrkID"_s, ring));
+    const QString photo = db.dir() + u"/photo.png"_s;
+    writeFile(photo, test::bigPicture("PNG"));
+
+    TfrmWait frmWait;
+    test::PaintCount busyPaints;
+    frmWait.findChild<QWidget *>(u"lbText"_s)->installEventFilter(&busyPaints);
+    gui.files.answer(photo);
+    const bool busyShown = test::heldWhile([&] { frm.btLoadFoto->click(); },
+                                           [&] {
+                                               if (!frmWait.isVisible())
+                                                   gui.clock.advance(kDelayMs); // the busy window's delay runs out
+                                               return frmWait.isVisible() && frmWait.windowHandle()->isExposed()
+                                                      && busyPaints.paints > 0;
+                                           });
+    EXPECT_TRUE(busyShown) << "the busy window was not on screen and painted while the photo was converted";
+    EXPECT_FALSE(frmWait.isVisible());
+    EXPECT_TRUE(isJpeg(readAll(fileOf(ring))));
+
+    // A record's file that holds a huge PNG: it cannot be decoded scaled, so showing it takes a while.
+    writeFile(fileOf(ring), test::bigPicture("PNG"));
+    dm.tbWrk.AfterScroll(dm.tbWrk);
+    test::PaintCount iconPaints;
+    frm.imgIcon->installEventFilter(&iconPaints);
+    int paintsAsked = -1;
+    const bool repainted = test::heldWhile(
+        [&] { gui.clock.advance(kDelayMs); },
+        [&] {
+            if (paintsAsked < 0) {
+                paintsAsked = iconPaints.paints;
+                frm.imgIcon->update(); // as when a window that covered the frame moves away
+            }
+            return iconPaints.paints > paintsAsked;
+        });
+    EXPECT_TRUE(repainted) << "the frame did not repaint while the picture was decoded";
+    EXPECT_EQ(frm.ShownIcon(), -1) << "shown, not the error icon";
 }
 
 // The picture is shown proportional and stretched to the panel: a small one grows as a large one shrinks.

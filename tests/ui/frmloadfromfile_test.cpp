@@ -1,15 +1,21 @@
 #include "ui/frmloadfromfile.h"
 
 #include "core/busy.h"
+#include "core/frmwait.h"
+#include "support/busywatch.h"
 #include "support/xlsxwriter.h"
 #include "uifixture.h"
 
 #include <QLineEdit>
+#include <QWindow>
 #include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+/// Elements of filler in a workbook slow to read (about a second here).
+constexpr int kFillerElements = 4'000'000;
 
 /// One supplier row: the columns the import reads.
 struct Row
@@ -299,4 +305,32 @@ TEST_F(FrmLoadFromFile, ARowWhoseCardDoesNotPostStopsThereWithItsNumber)
     // Only the first row's work line was written: the failed row's lines went nowhere.
     EXPECT_EQ(count(u"SELECT Count(*) FROM DvcWrk"_s), lines + 1);
     EXPECT_EQ(count(u"SELECT Count(*) FROM Wrk WHERE WrkArt='DUP-ART'"_s), 0);
+}
+
+TEST_F(FrmLoadFromFile, TheBusyWindowRepaintsWhileAWorkbookSlowToReadIsRead)
+{
+    // Millions of elements the reader passes over before the rows: a workbook that takes a while to read.
+    writeBook({Row()}, TfrmLoadFromFile::XlsHdrNames,
+              [](test::XlsxWriter &book) { book.sheet().filler = QByteArray("<x/>").repeated(kFillerElements); });
+    TfrmWait frmWait;
+    test::PaintCount count;
+    frmWait.findChild<QWidget *>(u"lbText"_s)->installEventFilter(&count);
+    int paintsAsked = -1;
+    gui.boxes.answer(gui::Button::No);
+    // The window system asks the busy window to repaint (as when a window that covered it moves away).
+    const bool repainted = test::heldWhile([&] { load(); },
+                                           [&] {
+                                               if (!frmWait.isVisible() || !frmWait.windowHandle()->isExposed())
+                                                   return false;
+                                               if (paintsAsked < 0) {
+                                                   paintsAsked = count.paints;
+                                                   frmWait.update();
+                                               }
+                                               return count.paints > paintsAsked;
+                                           });
+    EXPECT_TRUE(repainted) << "the busy window did not repaint while the workbook was read";
+    ASSERT_EQ(gui.boxes.texts().size(), 1);
+    EXPECT_TRUE(gui.boxes.texts().first().startsWith(u"Прочитано из файла 1 позиций."_s))
+        << gui.boxes.texts().first().toStdString();
+    EXPECT_FALSE(frmWait.isVisible());
 }

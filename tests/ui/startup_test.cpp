@@ -3,7 +3,7 @@
 
 #include "controls/vemradblookupedit.h"
 #include "core/dm.h"
-#include "core/frmsplh.h"
+#include "ui/frmsplh.h"
 #include "core/login.h"
 #include "core/runlock.h"
 #include "support/fixturedb.h"

@@ -3,12 +3,14 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
 #include <csignal>
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,8 +281,9 @@ bool killedAfter(Installation &t, TUpdateStep step)
 
 namespace {
 
-/// What reached the disk and in which order, while `recording`: "sync <path>" for an fsync and
-/// "rename <target>" for a rename.
+/// What reached the disk and in which order, while `recording`: "sync <inode> <path>" for an fsync,
+/// "rename <inode> <from> -> <to>" for a rename and "link -> <to>" for a link. A file is known by its
+/// inode: one made without a name is synced before it has the name it is renamed from.
 struct DiskOrder
 {
     std::mutex lock;
@@ -295,13 +298,33 @@ struct DiskOrder
     }
 } g_disk;
 
+QString inodeOf(const struct stat &st)
+{
+    return QString::number(st.st_ino);
+}
+
+QString inodeOf(const char *path)
+{
+    struct stat st = {};
+    return ::stat(path, &st) == 0 ? inodeOf(st) : u"?"_s;
+}
+
+/// The position of the first event ending with `suffix`; -1 when there is none.
+qsizetype firstEndingWith(const QStringList &events, const QString &suffix)
+{
+    const auto it = std::find_if(events.cbegin(), events.cend(), [&](const QString &e) { return e.endsWith(suffix); });
+    return it == events.cend() ? -1 : it - events.cbegin();
+}
+
 } // namespace
 
-// The test program's own fsync and rename stand in front of the C library's and note each call.
+// The test program's own fsync, link and rename stand in front of the C library's and note each call.
 extern "C" int fsync(int fd)
 {
     static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
-    g_disk.add(u"sync "_s + QFileInfo(u"/proc/self/fd/%1"_s.arg(fd)).symLinkTarget());
+    struct stat st = {};
+    const QString inode = ::fstat(fd, &st) == 0 ? inodeOf(st) : u"?"_s;
+    g_disk.add(u"sync "_s + inode + u' ' + QFileInfo(u"/proc/self/fd/%1"_s.arg(fd)).symLinkTarget());
     return real(fd);
 }
 
@@ -309,50 +332,55 @@ extern "C" int linkat(int fromDir, const char *from, int toDir, const char *to, 
 {
     static const auto real = reinterpret_cast<int (*)(int, const char *, int, const char *, int)>(
         ::dlsym(RTLD_NEXT, "linkat"));
-    g_disk.add(u"rename "_s + QFile::decodeName(to));
+    g_disk.add(u"link -> "_s + QFile::decodeName(to));
     return real(fromDir, from, toDir, to, flags);
 }
 
 extern "C" int rename(const char *from, const char *to)
 {
     static const auto real = reinterpret_cast<int (*)(const char *, const char *)>(::dlsym(RTLD_NEXT, "rename"));
-    g_disk.add(u"rename "_s + QFile::decodeName(to));
+    g_disk.add(u"rename "_s + inodeOf(from) + u' ' + QFile::decodeName(from) + u" -> "_s + QFile::decodeName(to));
     return real(from, to);
 }
 
-TEST_F(UpdateRunTest, TheFolderHoldingTheJournalReachesTheDiskBeforeTheFirstMove)
+// The journal's bytes are synced before it takes its name, and the folder holding that name after it,
+// all before the first file is moved into place.
+TEST_F(UpdateRunTest, TheJournalAndItsFolderReachTheDiskBeforeTheFirstMove)
 {
     release.UpdateDB = true;
     release.DBUpdateSQL = {{u"UPDATE DBInfo SET DBVer = DBVer & '+1'"_s}, {}};
-    const QString folder = QFileInfo(dir).canonicalFilePath();
     {
         const std::lock_guard guard(g_disk.lock);
         g_disk.events.clear();
         g_disk.recording = true;
     }
-    QStringList seenAtCommit;
-    onStep = [&](TUpdateStep step) {
-        if (step == TUpdateStep::Committed) {
-            const std::lock_guard guard(g_disk.lock);
-            seenAtCommit = g_disk.events;
-        }
-    };
     EXPECT_EQ(run(dir), TUpdateOutcome::Completed);
+    QStringList events;
     {
         const std::lock_guard guard(g_disk.lock);
         g_disk.recording = false;
+        events = g_disk.events;
     }
-    // The journal is linked (or renamed) into place, then the folder is synced.
-    const qsizetype journal = seenAtCommit.lastIndexOf(u"rename "_s + dir + u".gmr-update.journal"_s);
-    EXPECT_GE(journal, 0) << seenAtCommit.join(u'\n').toStdString();
-    EXPECT_TRUE(seenAtCommit.mid(journal + 1).contains(u"sync "_s + folder)) << seenAtCommit.join(u'\n').toStdString();
-    const QStringList moves = {u"rename "_s + dir + u"gmr.mdb"_s, u"rename "_s + dir + u"gmr"_s};
-    for (const QString &move : moves) {
-        SCOPED_TRACE(move.toStdString());
-        EXPECT_FALSE(seenAtCommit.contains(move)) << "no file is moved before the journal is durable";
-        const auto it = std::find(g_disk.events.cbegin(), g_disk.events.cend(), move);
-        EXPECT_NE(it, g_disk.events.cend()) << g_disk.events.join(u'\n').toStdString();
-    }
+    const std::string seen = events.join(u'\n').toStdString();
+    const qsizetype named = firstEndingWith(events, u" -> "_s + dir + u".gmr-update.journal"_s);
+    ASSERT_GE(named, 0) << seen;
+    const qsizetype toDb = firstEndingWith(events, u" -> "_s + dir + u"gmr.mdb"_s);
+    const qsizetype toProgram = firstEndingWith(events, u" -> "_s + dir + u"gmr"_s);
+    ASSERT_GE(toDb, 0) << seen;
+    ASSERT_GE(toProgram, 0) << seen;
+    const qsizetype firstMove = std::min(toDb, toProgram);
+    ASSERT_LT(named, firstMove) << seen;
+
+    // The journal was written under another name and renamed: its bytes were synced before.
+    ASSERT_TRUE(events.at(named).startsWith(u"rename "_s)) << seen;
+    const QString journal = u"sync "_s + events.at(named).section(u' ', 1, 1) + u' ';
+    const QString folderSync = u"sync "_s + inodeOf(QFile::encodeName(dir).constData()) + u' ';
+    const auto synced = [&](const QString &prefix, qsizetype from, qsizetype to) {
+        return std::any_of(events.cbegin() + from, events.cbegin() + to,
+                           [&](const QString &e) { return e.startsWith(prefix); });
+    };
+    EXPECT_TRUE(synced(journal, 0, named)) << seen;
+    EXPECT_TRUE(synced(folderSync, named + 1, firstMove)) << seen;
 }
 
 TEST(UpdateRunKilled, AfterEveryStepTheNextRunEndsWithTheWholeUpdateDoneOnce)

@@ -11,10 +11,12 @@ namespace gui {
 
 namespace {
 
-/// Room the window manager adds around the client area. Before the first show it is not known yet, so a
-/// title bar and borders of common size are assumed.
+/// Room the window manager adds around the client area: none for a frameless window. Before the first show
+/// it is not known yet, so a title bar and borders of common size are assumed.
 QMargins frameOf(const QWidget *window)
 {
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
     constexpr int kTitleBar = 30;
     constexpr int kBorder = 4;
     const QRect frame = window->frameGeometry();

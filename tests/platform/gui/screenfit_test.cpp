@@ -59,4 +59,10 @@ TEST(CentreOnScreen, PutsTheWindowsMiddleOnTheScreensMiddle)
     const QRect room = area(w);
     EXPECT_NEAR(w.pos().x() + w.width() / 2, room.center().x(), kFrameSlack / 2);
     EXPECT_NEAR(w.pos().y() + w.height() / 2, room.center().y(), kFrameSlack / 2);
+
+    // A frameless window (a splash) gets no frame added: its middle is the screen's exactly.
+    QWidget frameless(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
+    frameless.resize(300, 92);
+    gui::centreOnScreen(&frameless);
+    EXPECT_LE((frameless.geometry().center() - room.center()).manhattanLength(), 1);
 }

@@ -1,15 +1,13 @@
+#include "core/dmfixture.h"
 #include "core/exever.h"
-#include "core/frmabout.h"
-#include "core/frmsplh.h"
 #include "core/updchk.h"
-#include "dmfixture.h"
-#include "platform/base/elfsection.h"
-#include "platform/base/fileversioninfo.h"
+#include "ui/frmabout.h"
+#include "ui/frmsplh.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,25 +50,6 @@ protected:
 };
 
 } // namespace
-
-TEST(ProgramVersion, TheBuiltProgramCarriesTheVersionTheBuildWrote)
-{
-    ver::TFileVersionInfo info;
-    info.setFileName(QStringLiteral(GMR_EXE_FILE));
-    EXPECT_EQ(info.lastValue(u"FileVersion"_s), QStringLiteral(GMR_VERSION_TEXT));
-    EXPECT_EQ(info.lastValue(u"ProductName"_s), u"Gildmore"_s);
-    EXPECT_EQ(info.lastValue(u"FileDescription"_s), u"ПО для ювелирной мастерской"_s);
-    EXPECT_GT(VerToInt64(QStringLiteral(GMR_VERSION_TEXT)), 0);
-}
-
-TEST(ProgramVersion, TheProgramExportsTheBusyWindowForPlugins)
-{
-    // Names in the dynamic string table that the program defines itself: it imports none of them.
-    const auto names = elf::readSection(QStringLiteral(GMR_EXE_FILE), ".dynstr");
-    ASSERT_TRUE(names.has_value());
-    for (const char *name : {"WaitShow", "WaitText", "WaitHide", "SetProgress", "GetProgress"})
-        EXPECT_TRUE(names->contains(QByteArray(1, '\0') + name + '\0')) << name;
-}
 
 TEST_F(AboutTest, ShowsTheProgramVersionAndOnlyThePanelsThatHaveAnAddress)
 {
@@ -156,6 +135,8 @@ TEST(Splash, ShowsUpdatesAndFreesItself)
     EXPECT_EQ(splh->lbAppNm->text(), u"Gildmore"_s);
     EXPECT_EQ(splh->lbAppDesc->text(), u"ПО для ювелирной мастерской"_s);
     EXPECT_EQ(splh->pnlTxt->text(), u" Выполняется запуск..."_s);
+    const QRect area = splh->screen()->availableGeometry();
+    EXPECT_LE((splh->frameGeometry().center() - area.center()).manhattanLength(), 2) << "centred on the screen";
     ShowSplh({}, u"Загрузка модуля"_s, QIcon(), {});
     EXPECT_EQ(frmSplh(), splh.data());
     EXPECT_EQ(splh->pnlTxt->text(), u"Загрузка модуля"_s);

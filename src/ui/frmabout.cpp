@@ -1,4 +1,4 @@
-#include "core/frmabout.h"
+#include "ui/frmabout.h"
 
 #include "core/appicon.h"
 #include "core/exever.h"

@@ -1,11 +1,12 @@
-#include "core/frmsplh.h"
+#include "ui/frmsplh.h"
+
+#include "platform/gui/screenfit.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -87,8 +88,7 @@ void ShowSplh(const QString &title, const QString &text, const QIcon &icon, cons
     w.pnlTxt->setText(text);
     if (!w.isVisible()) {
         w.adjustSize();
-        if (const QScreen *screen = w.screen())
-            w.move(screen->availableGeometry().center() - w.rect().center());
+        gui::centreOnScreen(&w);
         w.show();
     }
     w.repaint();

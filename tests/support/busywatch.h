@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+
+// Header only: what a test sees of a window while the program works.
+namespace test {
+
+/// Counts the paint events a widget receives; read from any thread.
+class PaintCount final : public QObject
+{
+public:
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+/// Runs `work` while a timer of this thread calls `tick` every few milliseconds, until `tick` returns
+/// true. True when it did before `work` returned: this thread's events ran while the work went on, and
+/// what `tick` waited for was there then. Work that blocks the thread gives false.
+inline bool heldWhile(const std::function<void()> &work, const std::function<bool()> &tick)
+{
+    bool working = true;
+    bool held = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (working && !held)
+            held = tick();
+    });
+    poll.start();
+    work();
+    working = false;
+    return held;
+}
+
+} // namespace test
