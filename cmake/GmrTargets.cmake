@@ -69,6 +69,7 @@ function(gmr_test name)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} gmr_testsupport GTest::gtest)
     target_precompile_headers(${name} REUSE_FROM gmr_test_pch)
+    target_compile_options(${name} PRIVATE -Winvalid-pch)
     gmr_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
