@@ -69,6 +69,10 @@ function(gmr_test name)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} gmr_testsupport GTest::gtest)
     target_precompile_headers(${name} REUSE_FROM gmr_test_pch)
+    target_compile_options(${name} PRIVATE -Winvalid-pch)
+    # Tests declare no QObject, so moc's unit is empty and loading the header would be all its cost.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     gmr_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

@@ -28,6 +28,14 @@ QString buttonText(const QAbstractButton *b)
     return b->text().remove(u'&');
 }
 
+/// "name" (Class), as a failure names a widget.
+QString describe(const QObject *object)
+{
+    if (!object)
+        return u"nothing"_s;
+    return u"\"%1\" (%2)"_s.arg(object->objectName(), QString::fromLatin1(object->metaObject()->className()));
+}
+
 void closeModal(QWidget *modal)
 {
     if (auto *dlg = qobject_cast<QDialog *>(modal))
@@ -52,8 +60,14 @@ void focusTo(QWidget *widget)
     if (!window->isVisible())
         window->show();
     window->activateWindow();
-    (void)QTest::qWaitForWindowActive(window, 1000);
+    if (!QTest::qWaitForWindowActive(window, 1000)) {
+        ADD_FAILURE() << "the window " << describe(window).toStdString() << " did not become active";
+        return;
+    }
     widget->setFocus(Qt::OtherFocusReason);
+    if (!widget->hasFocus())
+        ADD_FAILURE() << describe(widget).toStdString() << " did not take the focus (it went to "
+                      << describe(QApplication::focusWidget()).toStdString() << ")";
 }
 
 void typeText(QWidget *widget, const QString &text)
