@@ -39,6 +39,8 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -55,6 +57,8 @@ constexpr int kScreenHeight = 768;
 constexpr int kStepMs = 600;
 // Closing down after the run may take a few boxes; more than this is a window that will not close.
 constexpr int kMaxCloseSteps = 60;
+// A close-down step that found nothing left to close waits this long for the loop still open to end.
+constexpr int kCloseWaitMs = 100;
 
 // ---------------------------------------------------------------------------------------------------
 // Widget paths: "Class:name:index" from the top-level window down, the index counting the earlier
@@ -262,11 +266,17 @@ public:
         // The last checks: what the shutdown wrote.
         if (!m_report.failure)
             check();
+        return report();
+    }
+
+    RunReport report() const
+    {
+        RunReport r = m_report;
         for (const QString &w : m_windows)
-            m_report.windows << w;
+            r.windows << w;
         for (const QString &w : m_widgets)
-            m_report.widgets << w;
-        return m_report;
+            r.widgets << w;
+        return r;
     }
 
     /// Qt's own messages: a warning or worse fails the run.
@@ -408,9 +418,10 @@ private:
     {
         m_closing = true;
         if (++m_closeSteps > kMaxCloseSteps) {
+            // exit() would end only the innermost of the loops open: the run ends here, its report first.
             fail(u"hang"_s, u"the windows do not close"_s);
-            QCoreApplication::exit(1);
-            return;
+            printReport(report());
+            std::_Exit(3);
         }
         settle();
         if (!m_report.failure)
@@ -429,6 +440,9 @@ private:
         } else if (m_mainWindow && m_mainWindow->isVisible()) {
             m_next.start();
             m_mainWindow->close();
+        } else {
+            // Everything is closed and yet a loop runs (a wait with no window of its own): look again.
+            m_next.start(kCloseWaitMs);
         }
     }
 
@@ -651,10 +665,11 @@ private:
         }
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
-        // The window manager activates a window clicked into (a modal window or a popup lets no click by).
+        // The window manager activates a window clicked into (a modal window or a popup lets no click by),
+        // unless the window takes no focus, as a lookup's drop-down.
         if ((step.op == u"click"_s || step.op == u"dclick"_s || step.op == u"text"_s)
             && w->window() != QApplication::activeWindow() && !QApplication::activeModalWidget()
-            && !QApplication::activePopupWidget()) {
+            && !QApplication::activePopupWidget() && !(w->window()->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
             w->window()->activateWindow();
             QCoreApplication::processEvents();
         }
@@ -751,6 +766,15 @@ RunReport runMonkey(const RunOptions &options)
     qInstallMessageHandler(previous);
     g_monkey = nullptr;
     return report;
+}
+
+void printReport(const RunReport &report)
+{
+    std::printf("steps %d, skipped %d, sessions %d\nwindows: %s\nwidgets: %s\n", report.steps, report.skipped,
+                report.sessions, qPrintable(report.windows.join(u' ')), qPrintable(report.widgets.join(u' ')));
+    if (report.failure)
+        std::printf("FAIL %s: %s\n", qPrintable(report.failure->kind), qPrintable(report.failure->text));
+    std::fflush(stdout);
 }
 
 void makeProgramFolder(const QString &dir)

@@ -50,6 +50,9 @@ struct RunReport
 /// Needs the QApplication; installs its own clock, file dialogs and shell for the run.
 RunReport runMonkey(const RunOptions &options);
 
+/// Prints what a run did, and its failure as "FAIL kind: text", the line the parent reads.
+void printReport(const RunReport &report);
+
 /// Makes `dir` a program folder over a fresh demo database.
 void makeProgramFolder(const QString &dir);
 

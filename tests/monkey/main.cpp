@@ -23,15 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void printReport(const monkey::RunReport &report)
-{
-    std::printf("steps %d, skipped %d, sessions %d\nwindows: %s\nwidgets: %s\n", report.steps, report.skipped,
-                report.sessions, qPrintable(report.windows.join(u' ')), qPrintable(report.widgets.join(u' ')));
-    if (report.failure)
-        std::printf("FAIL %s: %s\n", qPrintable(report.failure->kind), qPrintable(report.failure->text));
-    std::fflush(stdout);
-}
-
 int child(const QStringList &args)
 {
     monkey::RunOptions options;
@@ -49,7 +40,7 @@ int child(const QStringList &args)
             monkey::makeProgramFolder(options.programDir);
     }
     const monkey::RunReport report = monkey::runMonkey(options);
-    printReport(report);
+    monkey::printReport(report);
     return report.failure ? 3 : 0;
 }
 
