@@ -39,6 +39,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -231,6 +232,13 @@ const QRegularExpression kRawText(
 class Monkey;
 Monkey *g_monkey = nullptr;
 
+volatile std::sig_atomic_t g_stopAsked = 0;
+
+extern "C" void onStopSignal(int)
+{
+    g_stopAsked = 1;
+}
+
 class Monkey final : public QObject
 {
 public:
@@ -313,7 +321,8 @@ private:
     {
         if (m_options.replay)
             return m_replayAt >= m_options.replay->size();
-        return m_report.steps >= m_options.maxSteps || m_elapsed.elapsed() >= qint64(m_options.seconds * 1000);
+        return m_report.steps >= m_options.maxSteps || m_elapsed.elapsed() >= qint64(m_options.seconds * 1000)
+               || stopAsked();
     }
 
     void fail(const QString &kind, const QString &text)
@@ -754,6 +763,17 @@ void onQtMessage(QtMsgType type, const QMessageLogContext &, const QString &text
 }
 
 } // namespace
+
+void stopOnSignals()
+{
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+}
+
+bool stopAsked()
+{
+    return g_stopAsked != 0;
+}
 
 RunReport runMonkey(const RunOptions &options)
 {

@@ -63,7 +63,7 @@ TEST(MonkeyMinimise, KeepsExactlyTheStepsTheFailureNeeds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int asked = 0;
-        const auto kept = monkey::minimise(
+        const auto m = monkey::minimise(
             c.count,
             [&](const std::vector<int> &keep) {
                 ++asked;
@@ -72,24 +72,36 @@ TEST(MonkeyMinimise, KeepsExactlyTheStepsTheFailureNeeds)
                 const std::set<int> have(keep.begin(), keep.end());
                 return std::includes(have.begin(), have.end(), c.needed.begin(), c.needed.end());
             },
-            1000);
-        EXPECT_EQ(std::set<int>(kept.begin(), kept.end()), c.needed);
+            [&] { return asked < 1000; });
+        EXPECT_EQ(std::set<int>(m.kept.begin(), m.kept.end()), c.needed);
+        EXPECT_TRUE(m.minimal);
         EXPECT_LT(asked, 1000);
     }
 }
 
-TEST(MonkeyMinimise, StopsAtItsTriesWithAFailingSet)
+TEST(MonkeyMinimise, StopsWhenToldWithAFailingSetMarkedNotMinimal)
 {
     int asked = 0;
-    const auto kept = monkey::minimise(
+    const auto m = monkey::minimise(
         1000,
         [&](const std::vector<int> &keep) {
             ++asked;
             return std::find(keep.begin(), keep.end(), 500) != keep.end() && keep.size() % 2 == 0;
         },
-        5);
+        [&] { return asked < 5; });
     EXPECT_EQ(asked, 5);
-    EXPECT_NE(std::find(kept.begin(), kept.end(), 500), kept.end());
+    EXPECT_NE(std::find(m.kept.begin(), m.kept.end(), 500), m.kept.end());
+    EXPECT_FALSE(m.minimal);
+}
+
+TEST(MonkeyCutDown, SpentBudgetSavesTheWholeListWithoutReplaying)
+{
+    const QTemporaryDir dir;
+    const std::vector<monkey::Step> steps = {{u"key"_s, u"A:a:0"_s, {u"16777220"_s, u"0"_s}},
+                                             {u"close"_s, u"B:b:0"_s, {}}};
+    monkey::cutDown(dir.filePath(u"out"_s), u"seed-9"_s, steps, dir.filePath(u"work"_s), 600, QDeadlineTimer(0));
+    EXPECT_EQ(monkey::readSteps(dir.filePath(u"out/seed-9.steps"_s)), steps);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"work/replay"_s))) << "no replay was started";
 }
 
 /// Every saved failing run of the monkey, replayed in a process of its own over a fresh demo database.
