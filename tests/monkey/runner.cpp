@@ -242,7 +242,7 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
     constexpr qint64 kStopGraceMs = 60'000;
     bool stopping = false;
     qsizetype next = 0;
-    while (next < seeds.size() || !running.empty()) {
+    while ((!stopping && next < seeds.size()) || !running.empty()) {
         if (stopAsked() && !stopping) {
             stopping = true;
             for (Running &r : running) {
