@@ -281,7 +281,8 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
     int failures = 0;
     for (const auto &[seed, result] : results) {
         const QString summary = result.output.section(u"\nwidgets:"_s, 0, 0);
-        std::printf("== seed %llu: %s\n%s\n", static_cast<unsigned long long>(seed), result.failed ? "FAILED" : "clean",
+        std::printf("== seed %llu: %s\n%s\n", static_cast<unsigned long long>(seed),
+                    result.failed ? qPrintable(u"FAILED (%1: %2)"_s.arg(result.kind, result.text)) : "clean",
                     qPrintable(lastLines(summary, 3)));
         if (result.failed) {
             ++failures;
