@@ -113,8 +113,10 @@ std::optional<std::set<QString>> DbWatch::writable(const QString &window)
         {u"TfrmMain"_s, kRegister},
         {u"TfrmAuth"_s, {}},
         {u"TfrmUsrs"_s, {u"Usr"_s, u"UsrSthPrm"_s}},
-        {u"TfrmHdBk"_s, {u"Clnt"_s, u"DvcTp"_s, u"Brnd"_s, u"Unt"_s, u"Sts"_s, u"ServTp"_s, u"ADt"_s}},
-        {u"TfrmTreeHB"_s, {u"TMC"_s, u"Wrk"_s, u"PrcTMC"_s, u"PrcWrk"_s}},
+        // The flat book serves the material and work prices besides the plain books.
+        {u"TfrmHdBk"_s,
+         {u"Clnt"_s, u"DvcTp"_s, u"Brnd"_s, u"Unt"_s, u"Sts"_s, u"ServTp"_s, u"ADt"_s, u"PrcTMC"_s, u"PrcWrk"_s}},
+        {u"TfrmTreeHB"_s, {u"TMC"_s, u"Wrk"_s}},
         // The settings window's fiscal page edits the tax system of each service type.
         {u"TfrmCfg"_s, {u"Cfg"_s, u"ServTp"_s}},
         {u"TfrmFindPrt"_s, {}},

@@ -39,6 +39,9 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -55,6 +58,8 @@ constexpr int kScreenHeight = 768;
 constexpr int kStepMs = 600;
 // Closing down after the run may take a few boxes; more than this is a window that will not close.
 constexpr int kMaxCloseSteps = 60;
+// A close-down step that found nothing left to close waits this long for the loop still open to end.
+constexpr int kCloseWaitMs = 100;
 
 // ---------------------------------------------------------------------------------------------------
 // Widget paths: "Class:name:index" from the top-level window down, the index counting the earlier
@@ -227,6 +232,13 @@ const QRegularExpression kRawText(
 class Monkey;
 Monkey *g_monkey = nullptr;
 
+volatile std::sig_atomic_t g_stopAsked = 0;
+
+extern "C" void onStopSignal(int)
+{
+    g_stopAsked = 1;
+}
+
 class Monkey final : public QObject
 {
 public:
@@ -262,11 +274,17 @@ public:
         // The last checks: what the shutdown wrote.
         if (!m_report.failure)
             check();
+        return report();
+    }
+
+    RunReport report() const
+    {
+        RunReport r = m_report;
         for (const QString &w : m_windows)
-            m_report.windows << w;
+            r.windows << w;
         for (const QString &w : m_widgets)
-            m_report.widgets << w;
-        return m_report;
+            r.widgets << w;
+        return r;
     }
 
     /// Qt's own messages: a warning or worse fails the run.
@@ -303,7 +321,8 @@ private:
     {
         if (m_options.replay)
             return m_replayAt >= m_options.replay->size();
-        return m_report.steps >= m_options.maxSteps || m_elapsed.elapsed() >= qint64(m_options.seconds * 1000);
+        return m_report.steps >= m_options.maxSteps || m_elapsed.elapsed() >= qint64(m_options.seconds * 1000)
+               || stopAsked();
     }
 
     void fail(const QString &kind, const QString &text)
@@ -408,9 +427,10 @@ private:
     {
         m_closing = true;
         if (++m_closeSteps > kMaxCloseSteps) {
+            // exit() would end only the innermost of the loops open: the run ends here, its report first.
             fail(u"hang"_s, u"the windows do not close"_s);
-            QCoreApplication::exit(1);
-            return;
+            printReport(report());
+            std::_Exit(3);
         }
         settle();
         if (!m_report.failure)
@@ -429,6 +449,9 @@ private:
         } else if (m_mainWindow && m_mainWindow->isVisible()) {
             m_next.start();
             m_mainWindow->close();
+        } else {
+            // Everything is closed and yet a loop runs (a wait with no window of its own): look again.
+            m_next.start(kCloseWaitMs);
         }
     }
 
@@ -651,10 +674,11 @@ private:
         }
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
-        // The window manager activates a window clicked into (a modal window or a popup lets no click by).
+        // The window manager activates a window clicked into (a modal window or a popup lets no click by),
+        // unless the window takes no focus, as a lookup's drop-down.
         if ((step.op == u"click"_s || step.op == u"dclick"_s || step.op == u"text"_s)
             && w->window() != QApplication::activeWindow() && !QApplication::activeModalWidget()
-            && !QApplication::activePopupWidget()) {
+            && !QApplication::activePopupWidget() && !(w->window()->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
             w->window()->activateWindow();
             QCoreApplication::processEvents();
         }
@@ -740,6 +764,17 @@ void onQtMessage(QtMsgType type, const QMessageLogContext &, const QString &text
 
 } // namespace
 
+void stopOnSignals()
+{
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+}
+
+bool stopAsked()
+{
+    return g_stopAsked != 0;
+}
+
 RunReport runMonkey(const RunOptions &options)
 {
     Monkey monkey(options);
@@ -751,6 +786,15 @@ RunReport runMonkey(const RunOptions &options)
     qInstallMessageHandler(previous);
     g_monkey = nullptr;
     return report;
+}
+
+void printReport(const RunReport &report)
+{
+    std::printf("steps %d, skipped %d, sessions %d\nwindows: %s\nwidgets: %s\n", report.steps, report.skipped,
+                report.sessions, qPrintable(report.windows.join(u' ')), qPrintable(report.widgets.join(u' ')));
+    if (report.failure)
+        std::printf("FAIL %s: %s\n", qPrintable(report.failure->kind), qPrintable(report.failure->text));
+    std::fflush(stdout);
 }
 
 void makeProgramFolder(const QString &dir)

@@ -50,6 +50,14 @@ struct RunReport
 /// Needs the QApplication; installs its own clock, file dialogs and shell for the run.
 RunReport runMonkey(const RunOptions &options);
 
+/// From now on SIGINT and SIGTERM only ask the process to stop: a random run ends as when its time is up,
+/// a run of seeds stops starting runs. Reported by `stopAsked`.
+void stopOnSignals();
+bool stopAsked();
+
+/// Prints what a run did, and its failure as "FAIL kind: text", the line the parent reads.
+void printReport(const RunReport &report);
+
 /// Makes `dir` a program folder over a fresh demo database.
 void makeProgramFolder(const QString &dir);
 

@@ -23,15 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void printReport(const monkey::RunReport &report)
-{
-    std::printf("steps %d, skipped %d, sessions %d\nwindows: %s\nwidgets: %s\n", report.steps, report.skipped,
-                report.sessions, qPrintable(report.windows.join(u' ')), qPrintable(report.widgets.join(u' ')));
-    if (report.failure)
-        std::printf("FAIL %s: %s\n", qPrintable(report.failure->kind), qPrintable(report.failure->text));
-    std::fflush(stdout);
-}
-
 int child(const QStringList &args)
 {
     monkey::RunOptions options;
@@ -39,6 +30,7 @@ int child(const QStringList &args)
     // The per-user settings live beside the run's database, never in the user's own folder.
     qputenv("XDG_CONFIG_HOME", QDir(options.programDir).filePath(u"config"_s).toUtf8());
     if (args.value(1) == u"--run"_s) {
+        monkey::stopOnSignals();
         options.seed = args.value(3).toULongLong();
         options.seconds = args.value(4).toDouble();
         options.logFile = args.value(5);
@@ -49,7 +41,7 @@ int child(const QStringList &args)
             monkey::makeProgramFolder(options.programDir);
     }
     const monkey::RunReport report = monkey::runMonkey(options);
-    printReport(report);
+    monkey::printReport(report);
     return report.failure ? 3 : 0;
 }
 
@@ -69,13 +61,14 @@ int main(int argc, char **argv)
             QList<quint64> seeds;
             for (qsizetype i = 4; i < args.size(); ++i)
                 seeds << args[i].toULongLong();
+            monkey::stopOnSignals();
             return monkey::runSeeds(args[2], args[3].toDouble(), seeds);
         }
         if (mode == u"--minimise"_s && args.size() >= 4) {
             const QTemporaryDir work;
             for (qsizetype i = 3; i < args.size(); ++i)
                 monkey::cutDown(args[2], QFileInfo(args[i]).baseName(), monkey::readSteps(args[i]),
-                                work.filePath(QString::number(i)), 600);
+                                work.filePath(QString::number(i)), 600, monkey::cutDownBudget(-1));
             return 0;
         }
     } catch (const std::exception &e) {

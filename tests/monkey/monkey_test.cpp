@@ -1,14 +1,18 @@
 // The saved failing runs replay clean, and the pieces the monkey stands on: its step files and its
 // delta debugging.
+#include "monkey/dbwatch.h"
+#include "monkey/driver.h"
 #include "monkey/runner.h"
 #include "monkey/steps.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 
@@ -63,7 +67,7 @@ TEST(MonkeyMinimise, KeepsExactlyTheStepsTheFailureNeeds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int asked = 0;
-        const auto kept = monkey::minimise(
+        const auto m = monkey::minimise(
             c.count,
             [&](const std::vector<int> &keep) {
                 ++asked;
@@ -72,24 +76,71 @@ TEST(MonkeyMinimise, KeepsExactlyTheStepsTheFailureNeeds)
                 const std::set<int> have(keep.begin(), keep.end());
                 return std::includes(have.begin(), have.end(), c.needed.begin(), c.needed.end());
             },
-            1000);
-        EXPECT_EQ(std::set<int>(kept.begin(), kept.end()), c.needed);
+            [&] { return asked < 1000; });
+        EXPECT_EQ(std::set<int>(m.kept.begin(), m.kept.end()), c.needed);
+        EXPECT_TRUE(m.minimal);
         EXPECT_LT(asked, 1000);
     }
 }
 
-TEST(MonkeyMinimise, StopsAtItsTriesWithAFailingSet)
+TEST(MonkeyMinimise, StopsWhenToldWithAFailingSetMarkedNotMinimal)
 {
     int asked = 0;
-    const auto kept = monkey::minimise(
+    const auto m = monkey::minimise(
         1000,
         [&](const std::vector<int> &keep) {
             ++asked;
             return std::find(keep.begin(), keep.end(), 500) != keep.end() && keep.size() % 2 == 0;
         },
-        5);
+        [&] { return asked < 5; });
     EXPECT_EQ(asked, 5);
-    EXPECT_NE(std::find(kept.begin(), kept.end(), 500), kept.end());
+    EXPECT_NE(std::find(m.kept.begin(), m.kept.end(), 500), m.kept.end());
+    EXPECT_FALSE(m.minimal);
+}
+
+TEST(MonkeyCutDown, SpentBudgetSavesTheWholeListWithoutReplaying)
+{
+    const QTemporaryDir dir;
+    const std::vector<monkey::Step> steps = {{u"key"_s, u"A:a:0"_s, {u"16777220"_s, u"0"_s}},
+                                             {u"close"_s, u"B:b:0"_s, {}}};
+    monkey::cutDown(dir.filePath(u"out"_s), u"seed-9"_s, steps, dir.filePath(u"work"_s), 600, QDeadlineTimer(0));
+    EXPECT_EQ(monkey::readSteps(dir.filePath(u"out/seed-9.steps"_s)), steps);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"work/replay"_s))) << "no replay was started";
+}
+
+/// A change between two checks, with only `window` in use.
+struct WriteCase
+{
+    const char *window;
+    const char *sql;
+    bool allowed;
+};
+
+TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
+{
+    const WriteCase cases[] = {
+        {"TfrmHdBk", "UPDATE PrcTMC SET PrcIn = PrcIn + 1", true},
+        {"TfrmHdBk", "UPDATE PrcWrk SET Prc = Prc + 1", true},
+        {"TfrmHdBk", "UPDATE Brnd SET BrndNm = BrndNm || 'x'", true},
+        {"TfrmHdBk", "UPDATE Usr SET UsrNm = UsrNm || 'x'", false},
+        {"TfrmTreeHB", "UPDATE PrcTMC SET PrcIn = PrcIn + 1", false},
+        {"TfrmTreeHB", "UPDATE TMC SET TMCNm = TMCNm || 'x'", true},
+    };
+    const QTemporaryDir dir;
+    monkey::makeProgramFolder(dir.path());
+    const QString path = QDir(dir.path()).filePath(u"gmr.mdb"_s);
+    monkey::DbWatch watch(path);
+    ASSERT_FALSE(watch.check({}));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.window) + ": " + c.sql);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        ASSERT_GT(sqlite3_changes(db), 0);
+        const auto broken = watch.check({QString::fromLatin1(c.window)});
+        EXPECT_EQ(!broken, c.allowed) << (broken ? broken->text.toStdString() : std::string());
+    }
+    sqlite3_close(db);
 }
 
 /// Every saved failing run of the monkey, replayed in a process of its own over a fresh demo database.

@@ -3,6 +3,7 @@
 #include "monkey/driver.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,9 @@ constexpr int kGraceSeconds = 90;
 // Each delta-debugging try replays a run from its start.
 constexpr int kMaxMinimiseTries = 250;
 constexpr int kReplayTimeoutSeconds = 180;
+// All the cut-downs of a run of seeds, unless MONKEY_MIN_SECONDS says otherwise: a failing CI run ends
+// within minutes.
+constexpr int kCutDownSeconds = 300;
 
 ChildResult finish(QProcess &p, bool timedOut)
 {
@@ -34,6 +38,7 @@ ChildResult finish(QProcess &p, bool timedOut)
         p.kill();
         p.waitForFinished(10000);
         r.failed = true;
+        r.timedOut = true;
         r.kind = u"hang"_s;
         r.text = u"no end within its time"_s;
         return r;
@@ -136,47 +141,83 @@ ChildResult replayInChild(const std::vector<Step> &steps, const QString &workDir
     return runChild({u"--replay"_s, dir, file}, timeoutSeconds);
 }
 
-bool cutDown(const QString &out, const QString &name, const std::vector<Step> &all, const QString &workDir,
-             int timeoutSeconds)
+void cutDown(const QString &out, const QString &name, const std::vector<Step> &all, const QString &workDir,
+             int timeoutSeconds, QDeadlineTimer budget)
 {
     QDir().mkpath(workDir);
     QDir().mkpath(out);
+    const QString file = QDir(out).filePath(name + u".steps"_s);
+    // Each replay's time is cut to what is left of the budget; one the budget cut short tells nothing.
+    const auto replay = [&](const std::vector<Step> &steps) -> std::optional<ChildResult> {
+        const qint64 left = budget.remainingTime();
+        const int limit = left < 0 ? timeoutSeconds : int(std::min<qint64>(timeoutSeconds, left / 1000));
+        if (limit <= 0)
+            return std::nullopt;
+        ChildResult r = replayInChild(steps, workDir, limit);
+        if (r.timedOut && limit < timeoutSeconds)
+            return std::nullopt;
+        return r;
+    };
     // Delta debugging keeps to the failure the whole list shows when replayed; a list whose replay runs
     // clean is saved whole.
-    const ChildResult whole = replayInChild(all, workDir, timeoutSeconds);
-    if (!whole.failed) {
-        const QString file = QDir(out).filePath(name + u".unreplayed.steps"_s);
-        writeSteps(file, all, {name + u": its replay runs clean"_s});
-        std::printf("%s: the replay of all %zu steps runs clean; saved as %s\n", qPrintable(name), all.size(),
-                    qPrintable(file));
+    const std::optional<ChildResult> whole = replay(all);
+    if (!whole) {
+        writeSteps(
+            file, all,
+            {u"%1, all %2 steps: the cut-down's time ran out before their replay ended"_s.arg(name).arg(all.size())});
+        std::printf("%s: the cut-down's time ran out before the replay of all %zu steps ended; saved whole as %s\n",
+                    qPrintable(name), all.size(), qPrintable(file));
         std::fflush(stdout);
-        return false;
+        return;
     }
-    const QString want = whole.signature();
+    if (!whole->failed) {
+        const QString clean = QDir(out).filePath(name + u".unreplayed.steps"_s);
+        writeSteps(clean, all, {name + u": its replay runs clean"_s});
+        std::printf("%s: the replay of all %zu steps runs clean; saved as %s\n", qPrintable(name), all.size(),
+                    qPrintable(clean));
+        std::fflush(stdout);
+        return;
+    }
+    const QString want = whole->signature();
     const auto subset = [&](const std::vector<int> &keep) {
         std::vector<Step> steps;
         for (const int i : keep)
             steps.push_back(all[size_t(i)]);
         return steps;
     };
-    const std::vector<int> kept = minimise(
+    const int maxTries = qEnvironmentVariableIsSet("MONKEY_MIN_TRIES")
+                             ? qEnvironmentVariableIntValue("MONKEY_MIN_TRIES")
+                             : kMaxMinimiseTries;
+    int tries = 0;
+    bool outOfTime = false;
+    const Minimised m = minimise(
         int(all.size()),
         [&](const std::vector<int> &keep) {
-            return replayInChild(subset(keep), workDir, timeoutSeconds).signature() == want;
+            const auto r = replay(subset(keep));
+            outOfTime = !r;
+            return r && r->signature() == want;
         },
-        qEnvironmentVariableIsSet("MONKEY_MIN_TRIES") ? qEnvironmentVariableIntValue("MONKEY_MIN_TRIES")
-                                                      : kMaxMinimiseTries);
-    const std::vector<Step> minimal = subset(kept);
-    const QString file = QDir(out).filePath(name + u".steps"_s);
+        [&] { return !outOfTime && tries++ < maxTries; });
+    const std::vector<Step> minimal = subset(m.kept);
+    const QString extent = m.minimal
+                               ? u"minimal"_s
+                               : u"not minimal: the cut-down's %1 ran out"_s.arg(outOfTime ? u"time"_s : u"tries"_s);
     writeSteps(file, minimal,
-               {u"%1, %2 of %3 steps"_s.arg(name).arg(minimal.size()).arg(all.size()),
-                u"%1: %2"_s.arg(whole.kind, whole.text)});
-    std::printf("%s: %s: %s\nminimal steps (%zu of %zu), saved as %s:\n", qPrintable(name), qPrintable(whole.kind),
-                qPrintable(whole.text), minimal.size(), all.size(), qPrintable(file));
+               {u"%1, %2 of %3 steps, %4"_s.arg(name).arg(minimal.size()).arg(all.size()).arg(extent),
+                u"%1: %2"_s.arg(whole->kind, whole->text)});
+    std::printf("%s: %s: %s\n%zu of %zu steps, %s, saved as %s:\n", qPrintable(name), qPrintable(whole->kind),
+                qPrintable(whole->text), minimal.size(), all.size(), qPrintable(extent), qPrintable(file));
     for (const Step &step : minimal)
         std::printf("  %s\n", qPrintable(formatStep(step)));
     std::fflush(stdout);
-    return true;
+}
+
+QDeadlineTimer cutDownBudget(int defaultSeconds)
+{
+    const int seconds = qEnvironmentVariableIsSet("MONKEY_MIN_SECONDS")
+                            ? qEnvironmentVariableIntValue("MONKEY_MIN_SECONDS")
+                            : defaultSeconds;
+    return seconds < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(seconds) * 1000);
 }
 
 int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
@@ -187,43 +228,44 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
     struct Running
     {
         quint64 seed;
-        QString log;
+        QElapsedTimer clock;
+        qint64 limit;
         std::unique_ptr<QProcess> process;
     };
     std::vector<Running> running;
     std::vector<std::pair<quint64, ChildResult>> results;
     std::map<quint64, QString> logs;
-    const auto reap = [&] {
-        while (int(running.size()) >= jobs) {
-            for (auto it = running.begin(); it != running.end();) {
-                if (it->process->state() == QProcess::NotRunning || it->process->waitForFinished(200)) {
-                    results.emplace_back(it->seed, finish(*it->process, false));
-                    it = running.erase(it);
-                } else {
-                    ++it;
-                }
+    // A run that outlives its time plus the grace hangs: it is killed and counted so.
+    const qint64 limit = qint64((seconds + kGraceSeconds) * 1000);
+    // Asked to stop (the terminal's Ctrl-C reaches the runs too): no more runs start, the running ones
+    // end as at their time, or are killed a minute on.
+    constexpr qint64 kStopGraceMs = 60'000;
+    bool stopping = false;
+    qsizetype next = 0;
+    while ((!stopping && next < seeds.size()) || !running.empty()) {
+        if (stopAsked() && !stopping) {
+            stopping = true;
+            for (Running &r : running) {
+                r.process->terminate();
+                r.limit = std::min(r.limit, r.clock.elapsed() + kStopGraceMs);
             }
         }
-    };
-    for (const quint64 seed : seeds) {
-        reap();
-        const QString name = u"seed-%1"_s.arg(seed);
-        const QString dir = freshProgramFolder(work.path(), name);
-        const QString log = QDir(work.path()).filePath(name + u".log"_s);
-        logs[seed] = log;
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(childEnvironment());
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {u"--run"_s, dir, QString::number(seed), QString::number(seconds), log});
-        running.push_back({seed, log, std::move(p)});
-    }
-    // A run that outlives its time plus the grace hangs: it is killed and counted so.
-    QElapsedTimer clock;
-    clock.start();
-    while (!running.empty()) {
+        while (!stopping && next < seeds.size() && int(running.size()) < jobs) {
+            const quint64 seed = seeds[next++];
+            const QString name = u"seed-%1"_s.arg(seed);
+            const QString dir = freshProgramFolder(work.path(), name);
+            const QString log = QDir(work.path()).filePath(name + u".log"_s);
+            logs[seed] = log;
+            Running r{seed, {}, limit, std::make_unique<QProcess>()};
+            r.process->setProcessEnvironment(childEnvironment());
+            r.process->setProcessChannelMode(QProcess::SeparateChannels);
+            r.process->start(QCoreApplication::applicationFilePath(),
+                             {u"--run"_s, dir, QString::number(seed), QString::number(seconds), log});
+            r.clock.start();
+            running.push_back(std::move(r));
+        }
         for (auto it = running.begin(); it != running.end();) {
-            const bool over = clock.elapsed() > qint64((seconds + kGraceSeconds) * 1000);
+            const bool over = it->clock.elapsed() > it->limit;
             if (it->process->waitForFinished(over ? 0 : 200) || it->process->state() == QProcess::NotRunning) {
                 results.emplace_back(it->seed, finish(*it->process, false));
                 it = running.erase(it);
@@ -237,17 +279,34 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
     }
 
     int failures = 0;
-    for (auto &[seed, result] : results) {
+    for (const auto &[seed, result] : results) {
         const QString summary = result.output.section(u"\nwidgets:"_s, 0, 0);
-        std::printf("== seed %llu: %s\n%s\n", static_cast<unsigned long long>(seed), result.failed ? "FAILED" : "clean",
+        std::printf("== seed %llu: %s\n%s\n", static_cast<unsigned long long>(seed),
+                    result.failed ? qPrintable(u"FAILED (%1: %2)"_s.arg(result.kind, result.text)) : "clean",
                     qPrintable(lastLines(summary, 3)));
+        if (result.failed) {
+            ++failures;
+            std::printf("%s\n", qPrintable(lastLines(result.output, 30)));
+        }
+    }
+    std::fflush(stdout);
+    if (stopping) {
+        std::printf("stopped early: %lld of %lld seeds run, %d failed, none cut down\n",
+                    static_cast<long long>(results.size()), static_cast<long long>(seeds.size()), failures);
+        return failures ? 1 : 130;
+    }
+    // One budget for all the cut-downs, shared out among the failing runs still to cut.
+    const QDeadlineTimer budget = cutDownBudget(kCutDownSeconds);
+    int left = failures;
+    for (const auto &[seed, result] : results) {
         if (!result.failed)
             continue;
-        ++failures;
-        std::printf("%s\n", qPrintable(lastLines(result.output, 30)));
+        const QDeadlineTimer share = budget.isForever()
+                                         ? budget
+                                         : QDeadlineTimer(std::max<qint64>(budget.remainingTime(), 0) / left--);
         const QString minWork = QDir(work.path()).filePath(u"min-%1"_s.arg(seed));
-        cutDown(out, u"seed-%1"_s.arg(seed), readSteps(logs[seed]), minWork, kReplayTimeoutSeconds + int(seconds));
-        std::fflush(stdout);
+        cutDown(out, u"seed-%1"_s.arg(seed), readSteps(logs[seed]), minWork, kReplayTimeoutSeconds + int(seconds),
+                share);
     }
     std::printf("%d of %lld seeds failed\n", failures, static_cast<long long>(seeds.size()));
     return failures ? 1 : 0;

@@ -120,15 +120,21 @@ void writeSteps(const QString &file, const std::vector<Step> &steps, const QStri
         out << formatStep(s) << '\n';
 }
 
-std::vector<int> minimise(int count, const std::function<bool(const std::vector<int> &)> &fails, int maxTries)
+Minimised minimise(int count, const std::function<bool(const std::vector<int> &)> &fails,
+                   const std::function<bool()> &mayTry)
 {
-    std::vector<int> c(size_t(std::max(count, 0)));
+    Minimised m;
+    std::vector<int> &c = m.kept;
+    c.resize(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         c[size_t(i)] = i;
-    int tries = 0;
-    const auto test = [&](const std::vector<int> &subset) { return tries++ < maxTries && fails(subset); };
+    bool stopped = false;
+    const auto test = [&](const std::vector<int> &subset) {
+        stopped = stopped || !mayTry();
+        return !stopped && fails(subset);
+    };
     size_t n = 2;
-    while (c.size() >= 2 && tries < maxTries) {
+    while (c.size() >= 2 && !stopped) {
         const auto parts = split(c, std::min(n, c.size()));
         bool reduced = false;
         for (const auto &part : parts) {
@@ -157,9 +163,10 @@ std::vector<int> minimise(int count, const std::function<bool(const std::vector<
         }
     }
     // One step alone: it may be that nothing at all is needed.
-    if (c.size() == 1 && tries < maxTries && test({}))
+    if (c.size() == 1 && test({}))
         c.clear();
-    return c;
+    m.minimal = !stopped;
+    return m;
 }
 
 } // namespace monkey

@@ -28,10 +28,18 @@ std::vector<Step> readSteps(const QString &file);
 /// The comment lines first, each after "# ".
 void writeSteps(const QString &file, const std::vector<Step> &steps, const QStringList &comments = {});
 
+/// What delta debugging kept: positions in order, and whether the search ran to its end.
+struct Minimised
+{
+    std::vector<int> kept;
+    bool minimal = false;
+};
+
 /// Delta debugging: a subset of the positions 0..count-1 (in order) for which `fails` holds and from
-/// which no single position can be dropped with `fails` still holding, as long as `maxTries` calls
-/// suffice; past them, the smallest failing subset found so far. `fails` is never asked about the whole
-/// set, which is taken to fail.
-std::vector<int> minimise(int count, const std::function<bool(const std::vector<int> &)> &fails, int maxTries);
+/// which no single position can be dropped with `fails` still holding. `mayTry` is asked before each
+/// call of `fails`; once it says no, the search ends with the smallest failing subset found so far, not
+/// minimal. `fails` is never asked about the whole set, which is taken to fail.
+Minimised minimise(int count, const std::function<bool(const std::vector<int> &)> &fails,
+                   const std::function<bool()> &mayTry);
 
 } // namespace monkey
