@@ -59,6 +59,8 @@ void focusTo(QWidget *widget)
     QWidget *window = widget->window();
     if (!window->isVisible())
         window->show();
+    if (!widget->isVisible())
+        widget->show(); // a child made after its window was shown stays hidden until shown
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window, 1000)) {
         ADD_FAILURE() << "the window " << describe(window).toStdString() << " did not become active";

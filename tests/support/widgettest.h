@@ -31,7 +31,7 @@ template<class T = QWidget> T *findByName(const QObject *root, const QString &na
     reportMissing(root, T::staticMetaObject.className(), name);
 }
 
-/// Shows the widget's window, activates it and gives the widget the focus; fails the test, naming the window
+/// Shows the widget and its window, activates it and gives the widget the focus; fails the test, naming the window
 /// or the widget, when the window does not become active or the focus does not arrive.
 void focusTo(QWidget *widget);
 /// Key presses for each character of `text` (Cyrillic included; "\n" is Return) sent to `widget`.
