@@ -1,11 +1,14 @@
 #pragma once
 
 // Shared by the report benchmarks: the baseline a programmer would write by hand (rows of framed cells drawn
-// with QPainter into QPdfWriter, a new page when the page is full) and the text of a PDF read back.
+// with QPainter into QPdfWriter, a new page when the page is full) and the text of a PDF read back. The cells
+// are framed as the templates frame them, with a 0.2 mm line; Qt writes a line that thin (the default pen,
+// one dot at 300 dpi) as an outline to fill, which doubles the file and the work.
 #include <QFont>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -39,6 +42,7 @@ public:
         m_bold = m_font;
         m_bold.setBold(true);
         m_painter.setFont(m_font);
+        m_painter.setPen(QPen(Qt::black, mm(kFrameMm), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         m_pageHeight = m_writer.height();
         startPage(false);
     }
@@ -74,6 +78,8 @@ public:
     int pages() const { return m_page; }
 
 private:
+    static constexpr double kFrameMm = 0.2;
+
     double mm(double v) const { return v * m_writer.resolution() / 25.4; }
     void room(double height)
     {

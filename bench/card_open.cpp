@@ -66,7 +66,7 @@ Tally openCard(TfrmMain &frm, TDM &dm, double &ms)
     ms = double(timer.nsecsElapsed()) / 1e6;
     t.rows = dm.qrDvc_TMCMv.RecordCount() + dm.qrDvc_Wrk.RecordCount() + dm.qrDvc_Csh.RecordCount();
     t.firstN = dm.qrLst.FieldByName(u"N"_s).AsString();
-    frm.framCard->DtlsPostOnHide = false;
+    frm.Card().DtlsPostOnHide = false;
     frm.pcMain->setActivePage(frm.tsLst);
     return t;
 }

@@ -130,18 +130,6 @@ TPopUpGrid::TPopUpGrid(QWidget *parent) : controls::RxDBGrid(parent)
     viewport()->setFocusPolicy(Qt::NoFocus);
 }
 
-void TPopUpGrid::UpdateDisplayField()
-{
-    const bool inRange = m_displayIndex >= 0 && m_displayIndex < ColumnCount();
-    m_displayField = inRange ? Column(m_displayIndex).FieldName : QString();
-}
-
-void TPopUpGrid::SetDisplayIndex(int index)
-{
-    m_displayIndex = index;
-    UpdateDisplayField();
-}
-
 void TPopUpGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool enterOrEscape = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
@@ -221,7 +209,7 @@ TPopUpForm::~TPopUpForm()
 
 bool TPopUpForm::filtering() const
 {
-    return UseFilterFeature || OnLookupAcceptRecord;
+    return m_owner->UseFilterFeature() || m_owner->LookupAcceptRecord();
 }
 
 void TPopUpForm::ShowPopup()
@@ -241,7 +229,7 @@ void TPopUpForm::ShowPopup()
             m_savedFilter = ds->Filter();
             ds->OnFilterRecord = m_ownFilter;
             ds->SetFilter(QString());
-            ds->SetFiltered(bool(OnLookupAcceptRecord));
+            ds->SetFiltered(bool(m_owner->LookupAcceptRecord()));
         }
     }
     m_owner->setLeaveCheck(false);
@@ -305,7 +293,7 @@ bool TPopUpForm::locateText(bool &exact)
 {
     exact = false;
     dataset::TDataSet *ds = m_grid->DataSet();
-    const QString &name = m_grid->DisplayFieldName();
+    const QString name = m_owner->DisplayFieldName();
     dataset::TField *field = ds && !name.isEmpty() ? ds->FindField(name) : nullptr;
     if (!isTextField(field) || ds->IsEmpty())
         return false;
@@ -324,7 +312,7 @@ bool TPopUpForm::locateText(bool &exact)
     for (int rec = 1; rec <= count && exactRow == 0; ++rec) {
         const dataset::TDataSet::TRecordScope row(*ds, rec);
         const QString value = field->Value().toString();
-        if (!textMatches(value, search, SearchOnlyFromBegin))
+        if (!textMatches(value, search, m_owner->SearchOnlyFromBegin()))
             continue;
         if (firstMatch == 0)
             firstMatch = rec;
@@ -390,7 +378,6 @@ void TPopUpForm::ApplyOptions(const TPopUpFormOptions *options)
         }
         m_grid->ColumnsChanged();
         m_fieldList.clear();
-        m_grid->UpdateDisplayField();
     }
 }
 
@@ -407,12 +394,6 @@ void TPopUpForm::SetFieldList(const QString &text)
             m_grid->AddColumn(name);
         m_grid->ColumnsChanged();
     }
-    m_grid->UpdateDisplayField();
-}
-
-void TPopUpForm::SetDisplayIndex(int index)
-{
-    m_grid->SetDisplayIndex(index);
 }
 
 dataset::TDataSource *TPopUpForm::DataSource() const
@@ -429,18 +410,18 @@ void TPopUpForm::SetDataSource(dataset::TDataSource *source)
 void TPopUpForm::filterRecord(dataset::TDataSet &dataSet, bool &accept)
 {
     accept = true;
-    if (OnLookupAcceptRecord)
-        OnLookupAcceptRecord(dataSet, accept);
+    if (const TFilterRecordEvent &own = m_owner->LookupAcceptRecord())
+        own(dataSet, accept);
     if (accept && m_savedFilterRecord)
         m_savedFilterRecord(dataSet, accept);
-    if (!accept || !UseFilterFeature || m_grid->DisplayIndex() < 0 || m_searchText.isEmpty())
+    if (!accept || !m_owner->UseFilterFeature() || m_owner->LookupDisplayIndex() < 0 || m_searchText.isEmpty())
         return;
-    const dataset::TField *field = dataSet.FindField(m_grid->DisplayFieldName());
+    const dataset::TField *field = dataSet.FindField(m_owner->DisplayFieldName());
     if (!field || field->IsNull()) {
         accept = false;
         return;
     }
-    accept = textMatches(field->AsString(), m_searchText, FilterOnlyFromBegin);
+    accept = textMatches(field->AsString(), m_searchText, m_owner->FilterOnlyFromBegin());
 }
 
 void TPopUpForm::installMouseWatch()

@@ -103,12 +103,6 @@ class TPopUpGrid final : public controls::RxDBGrid
 public:
     explicit TPopUpGrid(QWidget *parent = nullptr);
 
-    int DisplayIndex() const { return m_displayIndex; }
-    /// The field name of the column at the display index; empty when there is none.
-    const QString &DisplayFieldName() const { return m_displayField; }
-    void UpdateDisplayField();
-    void SetDisplayIndex(int index);
-
     std::function<void()> OnCellClick;
     std::function<void(QKeyEvent *)> OnKeyDown;
     TGetCellPropsEvent OnGetCellProps;
@@ -118,10 +112,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void PrepareCell(QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-private:
-    int m_displayIndex = 0;
-    QString m_displayField;
 };
 
 /// The drop-down of the lookup edit: a frameless window that never takes the focus or the activation,
@@ -141,14 +131,14 @@ public:
 
     void ShowPopup();
     void ClosePopup();
-    /// Positions the lookup dataset on the first row showing `text` (see `SearchOnlyFromBegin`); returns
-    /// whether one matched, and through `exact` whether it equals the text (letter case ignored).
+    /// Positions the lookup dataset on the first row showing `text` in the owner's display column (see its
+    /// `SearchOnlyFromBegin`); returns whether one matched, and through `exact` whether it equals the text
+    /// (letter case ignored).
     bool Search(const QString &text, bool &exact);
     void SetSearching(bool searching);
     bool Searching() const;
     void ApplyOptions(const TPopUpFormOptions *options);
     void SetFieldList(const QString &text);
-    void SetDisplayIndex(int index);
     dataset::TDataSource *DataSource() const;
     void SetDataSource(dataset::TDataSource *source);
 
@@ -157,11 +147,6 @@ public:
     int RowCount() const;
     /// A mouse press at `globalPos` closes the popup unless it falls on the popup or its edit.
     void MousePressedAt(const QPoint &globalPos);
-
-    TFilterRecordEvent OnLookupAcceptRecord;
-    bool UseFilterFeature = false;
-    bool SearchOnlyFromBegin = true;
-    bool FilterOnlyFromBegin = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -158,8 +158,6 @@ TvemraCustomDBLookupEdit::TvemraCustomDBLookupEdit(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setFocusProxy(m_edit);
     resize(100, kMinHeight);
-    m_popup = new TPopUpForm(this, [this](int code) { popupEvent(code); });
-    m_popup->ApplyOptions(&m_options);
     m_timer->setInterval(kSearchDelayMs);
     connect(m_timer, &gui::Timer::timeout, this, [this] { gui::atBoundary(this, [&] { RunSearch(); }); });
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
@@ -204,7 +202,8 @@ void TvemraCustomDBLookupEdit::SetLookupSource(dataset::TDataSource *source)
 {
     checkCircular(m_boundLink->DataSource(), source);
     m_listLink->SetDataSource(source);
-    m_popup->SetDataSource(source);
+    if (m_popup)
+        m_popup->SetDataSource(source);
     listActiveChanged();
 }
 
@@ -219,7 +218,8 @@ void TvemraCustomDBLookupEdit::SetLookupDisplay(const QString &names)
 {
     m_lookupDisplay = names;
     m_displayNames = SplitDisplay(names);
-    m_popup->SetFieldList(names);
+    if (m_popup)
+        m_popup->SetFieldList(names);
     checkLookupFields();
     listActiveChanged();
 }
@@ -227,7 +227,6 @@ void TvemraCustomDBLookupEdit::SetLookupDisplay(const QString &names)
 void TvemraCustomDBLookupEdit::SetLookupDisplayIndex(int index)
 {
     m_displayIndex = index;
-    m_popup->SetDisplayIndex(index);
     listActiveChanged();
 }
 
@@ -259,34 +258,9 @@ void TvemraCustomDBLookupEdit::SetOnlyFromListValues(bool value)
     updateStrikeOut();
 }
 
-bool TvemraCustomDBLookupEdit::SearchOnlyFromBegin() const
-{
-    return m_popup->SearchOnlyFromBegin;
-}
-void TvemraCustomDBLookupEdit::SetSearchOnlyFromBegin(bool value)
-{
-    m_popup->SearchOnlyFromBegin = value;
-}
-bool TvemraCustomDBLookupEdit::UseFilterFeature() const
-{
-    return m_popup->UseFilterFeature;
-}
-void TvemraCustomDBLookupEdit::SetUseFilterFeature(bool value)
-{
-    m_popup->UseFilterFeature = value;
-}
-bool TvemraCustomDBLookupEdit::FilterOnlyFromBegin() const
-{
-    return m_popup->FilterOnlyFromBegin;
-}
-void TvemraCustomDBLookupEdit::SetFilterOnlyFromBegin(bool value)
-{
-    m_popup->FilterOnlyFromBegin = value;
-}
-
 void TvemraCustomDBLookupEdit::SetOnLookupAcceptRecord(TFilterRecordEvent handler)
 {
-    m_popup->OnLookupAcceptRecord = std::move(handler);
+    m_onLookupAcceptRecord = std::move(handler);
 }
 
 void TvemraCustomDBLookupEdit::SetDirectInput(bool value)
@@ -327,6 +301,8 @@ void TvemraCustomDBLookupEdit::SetOnGetGridCellProps(TGetCellPropsEvent handler)
 
 void TvemraCustomDBLookupEdit::applyOptions()
 {
+    if (!m_popup)
+        return;
     m_popup->ApplyOptions(&m_options);
     // Option columns replace the display list's columns and the other way round.
     const QString list = m_lookupDisplay;
@@ -405,6 +381,39 @@ void TvemraCustomDBLookupEdit::SetText(const QString &text)
     controls::SetTextFromStart(*m_edit, text);
 }
 
+QString TvemraCustomDBLookupEdit::DisplayFieldName() const
+{
+    const int i = m_displayIndex;
+    if (!m_options.Columns.empty())
+        return i >= 0 && size_t(i) < m_options.Columns.size() ? m_options.Columns[size_t(i)].FieldName() : QString();
+    return i >= 0 && i < m_displayNames.size() ? m_displayNames[i] : QString();
+}
+
+TPopUpForm &TvemraCustomDBLookupEdit::popup()
+{
+    if (!m_popup) {
+        m_popup = new TPopUpForm(this, [this](int code) { popupEvent(code); });
+        m_popup->Grid().setFont(font());
+        m_popup->SetDataSource(LookupSource());
+        applyOptions();
+    }
+    return *m_popup;
+}
+
+void TvemraCustomDBLookupEdit::closePopup()
+{
+    if (m_popup)
+        m_popup->ClosePopup();
+}
+
+void TvemraCustomDBLookupEdit::setSearching(bool searching)
+{
+    if (searching)
+        popup().SetSearching(true);
+    else if (m_popup)
+        m_popup->SetSearching(false);
+}
+
 bool TvemraCustomDBLookupEdit::PopupVisible() const
 {
     return m_popup && m_popup->isVisible();
@@ -481,7 +490,7 @@ QString TvemraCustomDBLookupEdit::displayText() const
     dataset::TDataSet *ds = lookupDataSet();
     if (m_lookupDisplay.isEmpty() || !ds)
         return {};
-    const QString &name = m_popup->Grid().DisplayFieldName();
+    const QString name = DisplayFieldName();
     return name.isEmpty() ? QString() : ds->FieldByName(name).Text();
 }
 
@@ -712,7 +721,8 @@ void TvemraCustomDBLookupEdit::changeEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::FontChange:
         m_edit->setFont(font());
-        m_popup->Grid().setFont(font());
+        if (m_popup)
+            m_popup->Grid().setFont(font());
         updateStrikeOut();
         break;
     case QEvent::EnabledChange: updateStates(); break;
@@ -728,7 +738,7 @@ void TvemraCustomDBLookupEdit::changeEvent(QEvent *event)
 void TvemraCustomDBLookupEdit::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_popup->ClosePopup();
+    closePopup();
 }
 
 void TvemraCustomDBLookupEdit::focusInEvent(QFocusEvent *event)

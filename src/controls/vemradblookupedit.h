@@ -108,12 +108,12 @@ public:
     void SetEmptyValue(const QString &value) { m_emptyValue = value; }
     bool OnlyFromListValues() const { return m_onlyFromList; }
     void SetOnlyFromListValues(bool value);
-    bool SearchOnlyFromBegin() const;
-    void SetSearchOnlyFromBegin(bool value);
-    bool UseFilterFeature() const;
-    void SetUseFilterFeature(bool value);
-    bool FilterOnlyFromBegin() const;
-    void SetFilterOnlyFromBegin(bool value);
+    bool SearchOnlyFromBegin() const { return m_searchOnlyFromBegin; }
+    void SetSearchOnlyFromBegin(bool value) { m_searchOnlyFromBegin = value; }
+    bool UseFilterFeature() const { return m_useFilterFeature; }
+    void SetUseFilterFeature(bool value) { m_useFilterFeature = value; }
+    bool FilterOnlyFromBegin() const { return m_filterOnlyFromBegin; }
+    void SetFilterOnlyFromBegin(bool value) { m_filterOnlyFromBegin = value; }
     bool DirectInput() const { return m_directInput; }
     void SetDirectInput(bool value);
     bool ReadOnly() const { return m_readOnly; }
@@ -165,7 +165,12 @@ public:
 
     TEditForDBLookup *Edit() const { return m_edit; }
     TSpeedButtonForDBLookUp *Button() const { return m_button; }
+    /// Made on the first drop-down; null before.
     TPopUpForm *PopUp() const { return m_popup; }
+    /// The display column's field name: from the options' columns when there are any, else from the display
+    /// list; empty when the display index is outside them.
+    QString DisplayFieldName() const;
+    const TFilterRecordEvent &LookupAcceptRecord() const { return m_onLookupAcceptRecord; }
 
     /// "A;B;;C" → A, B, "", C: no trimming, no empty name after a final separator.
     static QStringList SplitDisplay(const QString &names);
@@ -266,6 +271,10 @@ private:
     void editLeft(Qt::FocusReason reason);
     void editingDone();
     void popupEvent(int code);
+    /// The popup, made with the control's list, options and font when first needed.
+    TPopUpForm &popup();
+    void closePopup();
+    void setSearching(bool searching);
     void enterPressed();
     void escapePressed();
     void layoutParts();
@@ -291,7 +300,7 @@ private:
 
     TEditForDBLookup *m_edit;
     TSpeedButtonForDBLookUp *m_button;
-    TPopUpForm *m_popup;
+    TPopUpForm *m_popup = nullptr;
     gui::Timer *m_timer;
     std::unique_ptr<BoundLink> m_boundLink;
     std::unique_ptr<ListLink> m_listLink;
@@ -304,6 +313,10 @@ private:
     QString m_dataField;
     QString m_emptyValue;
     bool m_onlyFromList = false;
+    bool m_searchOnlyFromBegin = true;
+    bool m_useFilterFeature = false;
+    bool m_filterOnlyFromBegin = false;
+    TFilterRecordEvent m_onLookupAcceptRecord;
     bool m_directInput = true;
     bool m_readOnly = false;
     int m_buttonWidth = 0;

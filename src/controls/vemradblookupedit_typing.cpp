@@ -26,13 +26,13 @@ void TvemraCustomDBLookupEdit::textChanged()
 {
     if (m_timer->isActive()) {
         m_timer->stop();
-        m_popup->SetSearching(false);
+        setSearching(false);
     }
     if (buttonEnabled()) {
         if (m_edit->hasFocus()) {
-            m_popup->SetSearching(true);
+            setSearching(true);
             if (!PopupVisible())
-                m_popup->ShowPopup();
+                popup().ShowPopup();
             m_timer->start();
         } else {
             m_state.setFlag(State::SearchNow);
@@ -52,16 +52,16 @@ void TvemraCustomDBLookupEdit::RunSearch()
         bool partial = false;
         {
             const Raised quiet(m_state, State::QuietList);
-            partial = m_popup->Search(m_edit->text(), exact);
+            partial = popup().Search(m_edit->text(), exact);
         }
         if (!m_edit->hasFocus()) {
-            m_popup->ClosePopup();
+            closePopup();
         } else if (UseFilterFeature()) {
             const dataset::TDataSet *ds = lookupDataSet();
             if (!partial && (!m_lookupFieldsReady || !ds || ds->RecordCount() == 0))
-                m_popup->ClosePopup();
+                closePopup();
         } else if (!partial) {
-            m_popup->ClosePopup();
+            closePopup();
         }
         bool keyChanged = false;
         if (exact) {
@@ -78,7 +78,7 @@ void TvemraCustomDBLookupEdit::RunSearch()
             fire(OnSelect);
     }
     m_state.setFlag(State::SearchNow, false);
-    m_popup->SetSearching(false);
+    setSearching(false);
     updateStrikeOut();
 }
 
@@ -110,7 +110,7 @@ void TvemraCustomDBLookupEdit::editKeyDown(QKeyEvent *event)
         case Qt::Key_Up:
             if (PopupVisible() && ds) {
                 if (ds->RecNo() <= 1)
-                    m_popup->ClosePopup();
+                    closePopup();
                 else
                     ds->Prior();
             }
@@ -121,7 +121,7 @@ void TvemraCustomDBLookupEdit::editKeyDown(QKeyEvent *event)
                 if (ds)
                     ds->Next();
             } else {
-                m_popup->ShowPopup();
+                popup().ShowPopup();
             }
             event->accept();
             return;
@@ -167,7 +167,7 @@ void TvemraCustomDBLookupEdit::enterPressed()
         const bool changed = setKeyAndText(key, displayText());
         writeKeyToField(key);
         m_foundExact = m_foundPartial = true;
-        m_popup->ClosePopup();
+        closePopup();
         updateStrikeOut();
         saveEntryState();
         if ((changed || !selectOnlyWhenChanged) && !m_state.testFlag(State::SetByProgram))
@@ -189,7 +189,7 @@ void TvemraCustomDBLookupEdit::enterPressed()
         changed = setKeyAndText(key, displayText());
         writeKeyToField(key);
     }
-    m_popup->ClosePopup();
+    closePopup();
     saveEntryState();
     if (changed && !m_state.testFlag(State::SetByProgram))
         fire(OnSelect);
@@ -205,15 +205,15 @@ void TvemraCustomDBLookupEdit::escapePressed()
     if (!m_onlyFromList) {
         RunSearch();
         m_timer->stop();
-        m_popup->ClosePopup();
-        m_popup->SetSearching(false);
+        closePopup();
+        setSearching(false);
         if (m_foundExact && restoreEntryState())
             fire(OnSelect);
         return;
     }
     m_timer->stop();
-    m_popup->ClosePopup();
-    m_popup->SetSearching(false);
+    closePopup();
+    setSearching(false);
     restoreEntryState();
 }
 
@@ -238,9 +238,9 @@ void TvemraCustomDBLookupEdit::ButtonClick()
     fire(OnButtonClick);
     m_edit->setFocus();
     if (PopupVisible())
-        m_popup->ClosePopup();
+        closePopup();
     else
-        m_popup->ShowPopup();
+        popup().ShowPopup();
 }
 
 void TvemraCustomDBLookupEdit::editEntered(Qt::FocusReason reason)
@@ -276,7 +276,7 @@ void TvemraCustomDBLookupEdit::LeaveCheck(int fromEdit)
         return;
     if (fromEdit == 0 && PopupVisible() && m_popup->frameGeometry().contains(QCursor::pos()))
         return;
-    m_popup->ClosePopup();
+    closePopup();
     if (bound()) {
         if (lookupChanged())
             fire(OnSelect);

@@ -143,6 +143,12 @@ void TframCard::PostDtls(bool withClient)
                 dm.qrLst.Edit();
             dm.qrLst.FieldByName(field).SetAsString(edit->Text());
         }
+    PostLines();
+}
+
+void TframCard::PostLines()
+{
+    TDM &dm = DM();
     TMainLink &link = dm.MainLink();
     dm.PostIfEdit(dm.qrLst);
     dm.PostIfEdit(dm.qrDvc_TMCMv);

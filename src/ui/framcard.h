@@ -45,6 +45,8 @@ public:
     void tsDtlsHide();
     /// Saves the item: the client texts (`withClient`: only while the card is shown), the row, then its lines.
     void PostDtls(bool withClient);
+    /// Saves the row and its lines as they stand in their datasets.
+    static void PostLines();
     void CancelDtls();
     /// OK (`leave` false: save without leaving the card).
     void btDtlsOKClick(bool leave);

@@ -201,17 +201,13 @@ void TfrmMain::FormCreate()
     ApplyLstFltr(true);
 }
 
-void TfrmMain::SetUsrsWindow(TfrmUsrs *window)
-{
-    m_frmUsrs = window;
-}
-
 void TfrmMain::ApplyUsrPrm()
 {
     const TUsrPrm &prm = CurrentUser().Rights;
     miUsers->setEnabled(prm.GetBitN(prmUsrs));
     tbLstDel->setEnabled(!prm.GetBitN(prmNoDelRcpt));
-    framCard->ApplyUsrPrm();
+    if (framCard)
+        framCard->ApplyUsrPrm();
 }
 
 void TfrmMain::ShowUpdAvl(bool Avl)
@@ -268,8 +264,9 @@ void TfrmMain::btLstLoadFromFileClick()
 void TfrmMain::miUsersClick()
 {
     DM().PostAll();
-    if (m_frmUsrs)
-        m_frmUsrs->ShowUsrs(DM().tbUsr, u"UsrPrm"_s);
+    if (!m_frmUsrs)
+        m_frmUsrs = new TfrmUsrs(this);
+    m_frmUsrs->ShowUsrs(DM().tbUsr, u"UsrPrm"_s);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -4,7 +4,6 @@
 #include "core/mainlink.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -57,9 +56,6 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    /// The users window the users command opens (owned by the start-up).
-    void SetUsrsWindow(TfrmUsrs *window);
-
     /// Applies the current user's rights: the users command, deleting from the list.
     void ApplyUsrPrm();
     /// Shows or hides the update-available picture.
@@ -99,6 +95,8 @@ public:
     /// Saves the open item: the list row and its detail lines (the card adds its client edits).
     void PostDtls() override;
     // ---- item card (frmmain_card.cpp) ----
+    /// The card page's widget, made when the page is first shown or first asked for.
+    TframCard &Card();
     void UpdDtlsCtrls() override;
     void UpdTtl() override;
     void UpdSkth(bool onlyCurrent) override;
@@ -171,7 +169,6 @@ public:
     gui::TabPage *tsDtls = nullptr;
     gui::TabPage *tsCsh = nullptr;
     gui::TabPage *tsDocs = nullptr;
-    TframCard *framCard = nullptr;
 
     QToolBar *tlbLst = nullptr;
     QToolButton *tbLstAdd = nullptr;
@@ -248,5 +245,7 @@ private:
     QHBoxLayout *m_recTpLayout = nullptr;
     std::unique_ptr<controls::FieldDataLink> m_servLink;
     bool m_servKeySet = false;
-    QPointer<TfrmUsrs> m_frmUsrs;
+    TframCard *framCard = nullptr;
+    /// The users window, made the first time the users command opens it.
+    TfrmUsrs *m_frmUsrs = nullptr;
 };

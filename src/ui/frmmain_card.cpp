@@ -1,7 +1,9 @@
-// The main window's card page: the item card widget and the data module's link to it.
+// The main window's card page: the item card widget, made when the page is first shown, and the data
+// module's link to it.
 #include "ui/frmmain.h"
 
 #include "controls/dblookupcombobox.h"
+#include "core/dm.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
 #include "ui/framcard.h"
@@ -11,47 +13,65 @@
 
 void TfrmMain::buildCardPage()
 {
-    framCard = new TframCard(tsDtls);
     auto *layout = new QVBoxLayout(tsDtls);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(framCard);
+    tsDtls->onShow = [this] { Card().tsDtlsShow(); };
+    tsDtls->onHide = [this] { Card().tsDtlsHide(); };
+}
+
+TframCard &TfrmMain::Card()
+{
+    if (framCard)
+        return *framCard;
+    framCard = new TframCard(tsDtls);
+    tsDtls->layout()->addWidget(framCard);
+    framCard->show();
     framCard->ShowList = [this] { pcMain->setActivePage(tsLst); };
     framCard->FillFromBatch = [this] { return FillFromPrt(nullptr); };
-    tsDtls->onShow = [this] { framCard->tsDtlsShow(); };
-    tsDtls->onHide = [this] { framCard->tsDtlsHide(); };
+    framCard->ApplyUsrPrm();
+    if (DM().qrLst.Active())
+        framCard->UpdDtlsCtrls();
+    return *framCard;
 }
 
 void TfrmMain::PostDtls()
 {
-    framCard->PostDtls(pcMain->activePage() == tsDtls);
+    if (framCard)
+        framCard->PostDtls(pcMain->activePage() == tsDtls);
+    else
+        TframCard::PostLines();
 }
 
 void TfrmMain::UpdDtlsCtrls()
 {
-    framCard->UpdDtlsCtrls();
+    if (framCard)
+        framCard->UpdDtlsCtrls();
 }
 
 void TfrmMain::UpdTtl()
 {
-    framCard->UpdTtl();
+    if (framCard)
+        framCard->UpdTtl();
 }
 
 bool TfrmMain::DocStsBoxActive() const
 {
-    return QApplication::focusWidget() == framCard->lcbDocSts;
+    return framCard && QApplication::focusWidget() == framCard->lcbDocSts;
 }
 
 QVariant TfrmMain::RecTpBoxValue() const
 {
-    return framCard->lcbRecTp->currentData();
+    return framCard ? framCard->lcbRecTp->currentData() : QVariant();
 }
 
 void TfrmMain::SetNewRecCtrlsEnabled(bool enabled)
 {
-    framCard->SetNewRecCtrlsEnabled(enabled);
+    if (framCard)
+        framCard->SetNewRecCtrlsEnabled(enabled);
 }
 
 void TfrmMain::UpdSkth(bool onlyCurrent)
 {
-    framCard->UpdSkth(onlyCurrent);
+    if (framCard)
+        framCard->UpdSkth(onlyCurrent);
 }

@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -323,8 +322,7 @@ void TfrmMain::setRecTpFltrMulti(bool multi)
 {
     tbtLstRecTpFltrMultiSelect->setCheckable(true);
     tbtLstRecTpFltrMultiSelect->setChecked(multi);
-    tbtLstRecTpFltrMultiSelect->setIcon(
-        style()->standardIcon(multi ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogYesButton));
+    tbtLstRecTpFltrMultiSelect->setIcon(multiSelectIcon(multi));
 }
 
 void TfrmMain::RecTpFltr_tbtLstRecTpFltrMultiSelectClick()

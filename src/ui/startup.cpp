@@ -18,7 +18,6 @@
 #include "ui/frmauth.h"
 #include "ui/frmcfg.h"
 #include "ui/frmmain.h"
-#include "ui/frmusrs.h"
 #include "ui/windowregistry.h"
 
 #include <QApplication>
@@ -47,8 +46,9 @@ public:
     void create(const TWindowRegistry::Factory &factory)
     {
         if (factory)
-            m_objects.push_back(factory());
+            keep(factory());
     }
+    void keep(std::unique_ptr<QObject> object) { m_objects.push_back(std::move(object)); }
     template<class T, class... Args> T *make(Args &&...args)
     {
         auto object = std::make_unique<T>(std::forward<Args>(args)...);
@@ -109,17 +109,17 @@ int RunGmr(const TStartupOptions &options)
     std::unique_ptr<TRDM> rdm;
     const auto dropRDM = qScopeGuard([] { SetRDM(nullptr); });
     TOwned owned;
-    // The tree window registers itself as the data module's picker; it goes first.
+    // The reference-book, tree and search windows are made when first used and kept with the others.
+    windows.Keep = [&owned](std::unique_ptr<QObject> object) { owned.keep(std::move(object)); };
+    const auto stopKeeping = qScopeGuard([&windows] { windows.Keep = nullptr; });
+    // The tree window, made on first use, registers itself as the data module's picker; it goes first.
+    dm.SetTreeHBLink(&TreeHBOnUse());
     const auto unlinkTree = qScopeGuard([&dm] { dm.SetTreeHBLink(nullptr); });
     // The fiscal part (its dialog, report 9, the register) goes before the print dialog and the report
     // data module it hooks into.
     std::unique_ptr<TFiscalPart> fiscal;
     TfrmMain *frmMain = owned.make<TfrmMain>();
-    owned.create(windows.HdBk);
-    owned.create(windows.TreeHB);
     owned.make<TfrmWait>();
-    TfrmUsrs *frmUsrs = owned.make<TfrmUsrs>(frmMain);
-    frmMain->SetUsrsWindow(frmUsrs);
     owned.create(windows.LoadFromFile);
     TfrmAuth *frmAuth = owned.make<TfrmAuth>();
 
@@ -155,7 +155,6 @@ int RunGmr(const TStartupOptions &options)
         fiscal = std::make_unique<TFiscalPart>(*rdm, frmPrn());
     else
         RunUpdateFRControls();
-    owned.create(windows.FindPrt);
     owned.create(windows.DMDK);
     owned.create(windows.WebCam);
 

@@ -2,12 +2,59 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPolygonF>
+
+namespace {
+
+QPixmap modeMark(int size, bool multi)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    const QColor edge(0x3f, 0x6b, 0x1f);
+    QLinearGradient green(0, 4, 0, 28);
+    green.setColorAt(0, QColor(0xa8, 0xd0, 0x78));
+    green.setColorAt(1, QColor(0x5a, 0x8f, 0x2e));
+    if (multi) {
+        QPainterPath tick;
+        tick.moveTo(5, 17);
+        tick.lineTo(13, 25);
+        tick.lineTo(27, 7);
+        p.setPen(QPen(edge, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(tick);
+        p.setPen(QPen(QBrush(green), 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(tick);
+    } else {
+        p.setPen(QPen(edge, 1.5));
+        p.setBrush(green);
+        p.drawEllipse(QRectF(4, 4, 24, 24));
+    }
+    return pm;
+}
+
+} // namespace
 
 QIcon themeIcon(const TThemeIcon &icon)
 {
     const QIcon themed = QIcon::fromTheme(QString::fromLatin1(icon.name));
     return themed.isNull() ? QApplication::style()->standardIcon(icon.fallback) : themed;
+}
+
+const QIcon &multiSelectIcon(bool multi)
+{
+    static const auto make = [](bool many) {
+        QIcon icon;
+        for (const int size : {16, 24, 32})
+            icon.addPixmap(modeMark(size, many));
+        return icon;
+    };
+    static const QIcon several = make(true);
+    static const QIcon one = make(false);
+    return multi ? several : one;
 }
 
 void paintMoneyMark(QPainter &painter, const QRect &cell, Qt::LayoutDirection direction, bool paidOut)

@@ -34,6 +34,10 @@ QIcon themeIcon(const TThemeIcon &icon);
 class QPainter;
 class QRect;
 
+/// The record-type filter's mode button: a green tick when several types may be chosen, a green dot when
+/// one; drawn here, without the style's icon lookup.
+const QIcon &multiSelectIcon(bool multi);
+
 /// The direction mark of a money line in a grid cell: an arrow up for money received, down for money paid
 /// out, drawn in the program's own colours (the themes' arrows are too pale for a cell).
 void paintMoneyMark(QPainter &painter, const QRect &cell, Qt::LayoutDirection direction, bool paidOut);

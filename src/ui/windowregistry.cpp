@@ -17,7 +17,33 @@ QPointer<TfrmHdBk> g_frmHdBk;
 QPointer<TfrmTreeHB> g_frmTreeHB;
 QPointer<TfrmFindPrt> g_frmFindPrt;
 
+/// The window in `window`, made by `factory` (which sets `window`) and kept by the registry's `Keep` when
+/// there is none yet; null when it cannot be made.
+template<class T> T *onUse(QPointer<T> &window, const TWindowRegistry::Factory &factory)
+{
+    TWindowRegistry &registry = Windows();
+    if (!window && factory && registry.Keep)
+        registry.Keep(factory());
+    return window;
+}
+
+class TreeOnUse final : public TTreeHBLink
+{
+public:
+    int ShowTreeHB(const TTreeHBArgs &args) override
+    {
+        TfrmTreeHB *frm = onUse(g_frmTreeHB, Windows().TreeHB);
+        return frm ? frm->ShowTreeHB(args) : 0;
+    }
+};
+
 } // namespace
+
+TTreeHBLink &TreeHBOnUse()
+{
+    static TreeOnUse link;
+    return link;
+}
 
 TWindowRegistry &Windows()
 {
@@ -33,8 +59,8 @@ void RegisterWindows(TWindowRegistry &registry)
         return frm;
     };
     registry.ShowHdBk = [](THdBk which) {
-        if (g_frmHdBk)
-            ShowHdBkMenu(*g_frmHdBk, DM(), which, CurrentUser().Rights);
+        if (TfrmHdBk *frm = onUse(g_frmHdBk, Windows().HdBk))
+            ShowHdBkMenu(*frm, DM(), which, CurrentUser().Rights);
     };
     // The tree window is also the data module's picker of materials and works.
     registry.TreeHB = [] {
@@ -44,18 +70,22 @@ void RegisterWindows(TWindowRegistry &registry)
         return frm;
     };
     registry.ShowTreeHB = [](const TTreeHBArgs &args) {
-        if (g_frmTreeHB)
-            g_frmTreeHB->ShowTreeHB(TTreeHBCall{args});
+        if (TfrmTreeHB *frm = onUse(g_frmTreeHB, Windows().TreeHB))
+            frm->ShowTreeHB(TTreeHBCall{args});
     };
 
-    registry.PickClnt = [] { return g_frmHdBk ? PickClnt(*g_frmHdBk, DM(), CurrentUser().Rights) : 0; };
+    registry.PickClnt = [] {
+        TfrmHdBk *frm = onUse(g_frmHdBk, Windows().HdBk);
+        return frm ? PickClnt(*frm, DM(), CurrentUser().Rights) : 0;
+    };
     registry.FindPrt = [] {
         auto frm = std::make_unique<TfrmFindPrt>();
         g_frmFindPrt = frm.get();
         return frm;
     };
     registry.FindPrtDlg = [](int mode, QString &id, int *sts) {
-        return g_frmFindPrt ? g_frmFindPrt->FindPrt(mode, id, sts) : 0;
+        TfrmFindPrt *frm = onUse(g_frmFindPrt, Windows().FindPrt);
+        return frm ? frm->FindPrt(mode, id, sts) : 0;
     };
 
     registry.Prn = [] { return std::make_unique<TfrmPrn>(); };

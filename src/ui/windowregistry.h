@@ -12,11 +12,15 @@ class QWidget;
 
 /// The windows and services that start-up and the main window reach but that other parts of the program
 /// build. Each part fills its slots in `RegisterWindows`; an empty slot is a piece not built yet, whose
-/// start-up step is skipped and whose command stays disabled.
+/// start-up step is skipped and whose command stays disabled. A command whose window has not been made
+/// makes it with its slot's factory and hands it to `Keep`.
 struct TWindowRegistry
 {
     /// A window or data module made at start-up; the start-up owns it and frees it in reverse order.
     using Factory = std::function<std::unique_ptr<QObject>()>;
+
+    /// Takes a window made on first use; the start-up keeps it until it ends. Unset: no window is made.
+    std::function<void(std::unique_ptr<QObject>)> Keep;
 
     // Start-up steps, in their order.
     std::function<void()> LoadLRStrings;
@@ -44,5 +48,7 @@ struct TWindowRegistry
 
 /// The program's registry (filled by `RegisterWindows` at start-up).
 TWindowRegistry &Windows();
+/// The data module's picker of materials and works: the tree window, made on first use.
+TTreeHBLink &TreeHBOnUse();
 /// Fills the registry with every window built so far; later parts add their lines here.
 void RegisterWindows(TWindowRegistry &registry);

@@ -128,6 +128,42 @@ TEST_F(LookupEdit, SecondDisplayFieldIsSearchedAndShown)
     EXPECT_EQ(e->KeyValue(), QVariant(QString::number(sidorov)));
 }
 
+TEST_F(LookupEdit, PopupIsMadeOnFirstDropDownFromTheSettingsGivenBefore)
+{
+    auto *e = lookup();
+    TPopUpColumn tel;
+    tel.SetFieldName(u"Tel"_s);
+    TPopUpColumn name;
+    name.SetFieldName(u"Nm"_s);
+    e->PopUpColumns() = {tel, name};
+    e->SetDropDownCount(3);
+    e->SetSearchOnlyFromBegin(false);
+    QFont big = e->font();
+    big.setPointSize(big.pointSize() + 4);
+    e->setFont(big);
+    EXPECT_EQ(e->PopUp(), nullptr);
+
+    e->SetKeyValue(petrov); // the options' first column is the display column
+    EXPECT_EQ(e->Text(), u"+7 900 "_s + QString::number(petrov));
+    EXPECT_EQ(e->PopUp(), nullptr);
+
+    focus(e);
+    QTest::mouseClick(e->Button(), Qt::LeftButton);
+    ASSERT_TRUE(e->PopupVisible());
+    TPopUpForm *p = e->PopUp();
+    ASSERT_EQ(p->Grid().ColumnCount(), 2);
+    EXPECT_EQ(p->Grid().Column(0).FieldName, u"Tel"_s);
+    EXPECT_EQ(p->Grid().DataSource(), &dsClnt);
+    EXPECT_EQ(p->Grid().font(), big);
+    EXPECT_EQ(p->RowCount(), 5);
+    QTest::mouseClick(e->Button(), Qt::LeftButton);
+    EXPECT_FALSE(e->PopupVisible());
+
+    type(e, u"0 "_s + QString::number(sidorov)); // inside the phone: not from the beginning
+    fakes.clock.advance(500);
+    EXPECT_EQ(currentName(), u"Сидоров"_s);
+}
+
 TEST_F(LookupEdit, DisplayListSplitsWithoutTrimming)
 {
     EXPECT_EQ(TvemraCustomDBLookupEdit::SplitDisplay(u"A;B"_s), (QStringList{u"A"_s, u"B"_s}));

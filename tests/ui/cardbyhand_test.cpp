@@ -27,7 +27,7 @@ protected:
     {
         ScenarioFixture::SetUp();
         logIn();
-        card = frm->framCard;
+        card = &frm->Card();
     }
 
     int idOf(const QString &n)

@@ -49,7 +49,7 @@ protected:
         frm->show();
         frm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-        card = frm->framCard;
+        card = &frm->Card();
         ASSERT_TRUE(dm.qrLst.Locate(u"N"_s, u"25-0001"_s));
         frm->pcMain->setActivePage(frm->tsDtls);
     }

@@ -49,7 +49,7 @@ protected:
         frm = std::make_unique<TfrmMain>();
         EXPECT_TRUE(dm.OpenDB());
         frm->show();
-        card = frm->framCard;
+        card = &frm->Card();
     }
     void TearDown() override
     {

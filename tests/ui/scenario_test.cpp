@@ -18,7 +18,7 @@ TEST_F(Scenario, NewReceiptWithEveryKindOfLineStoredAndShownAgain)
     const QDate today(2025, 6, 10); // the fixture's clock
     if (!step("log in", [&] {
             logIn();
-            card = frm->framCard;
+            card = &frm->Card();
         }))
         return;
     if (!step("a new receipt", [&] {
@@ -148,7 +148,7 @@ TEST_F(Scenario, WriteOffChosenInTheTypeBoxTakesTheBatchAndTheCount)
     int batch = 0;
     if (!step("log in", [&] {
             logIn();
-            card = frm->framCard;
+            card = &frm->Card();
             batch = int(stored(u"SELECT DvcID FROM Dvc WHERE N = '25-0021'"_s).toInt64());
         }))
         return;

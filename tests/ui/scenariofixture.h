@@ -118,10 +118,10 @@ protected:
     /// Clicks the tab of `page` in the card's tabs.
     void clickTab(gui::TabPage *page)
     {
-        QTabBar *bar = frm->framCard->pcDtls->tabBar();
-        const int index = frm->framCard->pcDtls->indexOf(page);
+        QTabBar *bar = frm->Card().pcDtls->tabBar();
+        const int index = frm->Card().pcDtls->indexOf(page);
         click(bar, bar->tabRect(index).center());
-        ASSERT_EQ(frm->framCard->pcDtls->activePage(), page);
+        ASSERT_EQ(frm->Card().pcDtls->activePage(), page);
     }
 
     /// Picks `element` under the folder `folder` in the tree window `open` shows (a double click).

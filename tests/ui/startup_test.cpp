@@ -1,6 +1,7 @@
 // The real start-up and shutdown over a temporary program folder and home, offscreen.
 #include "ui/startup.h"
 
+#include "controls/dbedit.h"
 #include "controls/vemradblookupedit.h"
 #include "core/dm.h"
 #include "ui/frmsplh.h"
@@ -10,11 +11,13 @@
 #include "support/guifakes.h"
 #include "support/widgettest.h"
 #include "ui/frmmain.h"
+#include "ui/framcard.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -167,4 +170,37 @@ TEST_F(StartupTest, DialogsAreRussianAndPlacedOverTheMainWindow)
          }});
     EXPECT_TRUE(login->done());
     EXPECT_EQ(code, 0);
+}
+
+// The reference books, the tree, the users window and the card are made when first used: each opens from
+// the running program's commands as it would had it been made at start-up, and goes at shutdown.
+TEST_F(StartupTest, WindowsMadeOnFirstUseOpenFromTheRunningProgram)
+{
+    const auto login = answerLogin(u"Admin"_s);
+    QStringList opened;
+    QString cardN;
+    const int code = RunGmr({.ProgramDir = db.dir(), .MainShown = [&](TfrmMain &frm) {
+                                 QTimer::singleShot(0, &frm, [&] {
+                                     EXPECT_EQ(frm.findChild<TframCard *>(), nullptr);
+                                     for (QAction *item : {frm.miClnt, frm.miMat, frm.miUsers, frm.miClnt}) {
+                                         const test::ModalAction look([&](QWidget *modal) {
+                                             opened << modal->objectName();
+                                             modal->close();
+                                         });
+                                         item->trigger();
+                                         EXPECT_TRUE(look.done()) << item->objectName().toStdString();
+                                     }
+                                     ASSERT_TRUE(DM().qrLst.Locate(u"N"_s, u"25-0001"_s));
+                                     frm.tbLstEdt->click();
+                                     const auto *card = frm.findChild<TframCard *>();
+                                     ASSERT_NE(card, nullptr);
+                                     EXPECT_TRUE(card->isVisible());
+                                     cardN = card->dbeDocN->text();
+                                     frm.close();
+                                 });
+                             }});
+    EXPECT_TRUE(login->done());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(opened, (QStringList{u"frmHdBk"_s, u"frmTreeHB"_s, u"frmUsrs"_s, u"frmHdBk"_s}));
+    EXPECT_EQ(cardN, u"25-0001"_s);
 }

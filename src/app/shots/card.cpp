@@ -23,7 +23,7 @@ GMR_SHOT(card)
         if (!dm.qrLst.Locate(u"RecTp"_s, recTp))
             continue;
         frm.pcMain->setActivePage(frm.tsDtls);
-        TframCard &card = *frm.framCard;
+        TframCard &card = frm.Card();
         const std::pair<gui::TabPage *, QString> pages[] = {{card.tsDtlsTMC, u"materials"_s},
                                                             {card.tsWrkTMC, u"works"_s},
                                                             {card.tsDtlsMny, u"money"_s},
