@@ -42,13 +42,14 @@ QMessageBox::Icon iconOf(BoxKind kind)
 }
 
 /// A box takes the focus while it is up and the window system need not hand it back: the widget that had
-/// it gets it again, unless it is gone or another window has become the active one.
+/// it gets it again, unless it is gone or another shown window has become the active one.
 void giveFocusBack(QWidget *widget)
 {
     if (!widget || !widget->isVisible() || !widget->isEnabled() || QApplication::focusWidget() == widget)
         return;
     QWidget *window = widget->window();
-    if (QWidget *active = QApplication::activeWindow(); active && active != window)
+    // The box itself may still count as active until its hiding is processed.
+    if (QWidget *active = QApplication::activeWindow(); active && active != window && active->isVisible())
         return;
     window->activateWindow();
     widget->setFocus(Qt::ActiveWindowFocusReason);
