@@ -9,6 +9,7 @@
 #include "ui/echostyle.h"
 #include "ui/themeicons.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -289,8 +290,11 @@ void TfrmUsrs::UsrsAfterScroll(TDataSet &DataSet)
     setGroupEnabled(gbPrm, editable);
     gbSthPrm->setEnabled(editable);
     setGroupEnabled(gbSthPrm, editable);
-    gbPrm->setTitle(m_prmCaption + u" - "_s + name + u" "_s);
-    gbSthPrm->setTitle(m_sthPrmCaption + u" - "_s + name + u" "_s);
+    // A group box is at least as wide as its title: a long name is cut to keep the window on the screen.
+    const QFontMetrics metrics(gbPrm->font());
+    const QString shown = metrics.elidedText(name, Qt::ElideRight, 40 * metrics.averageCharWidth());
+    gbPrm->setTitle(m_prmCaption + u" - "_s + shown + u" "_s);
+    gbSthPrm->setTitle(m_sthPrmCaption + u" - "_s + shown + u" "_s);
     if (editable)
         m_editPrm->FromHex(text);
     else

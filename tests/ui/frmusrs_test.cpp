@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -134,6 +135,27 @@ TEST_F(FrmUsrsTest, AnUntouchedEditorKeepsThePasswordAndTheMaskTypedIsAPassword)
     const QString stored = usrValue(u"Мастер"_s, u"UsrPwd"_s);
     EXPECT_TRUE(IsUsrPwdHash(stored)) << stored.toStdString();
     EXPECT_EQ(MatchUsrPwd(stored, u"********"_s), TPwdMatch::Match);
+}
+
+// A name as long as the column holds is stored whole, and the rights' titles that name the user keep the
+// window on a 1366-pixel screen.
+TEST_F(FrmUsrsTest, ALongUserNameIsStoredWholeAndTheWindowStaysOnTheScreen)
+{
+    const QString name(255, u'Ж');
+    int width = 0;
+    show([&](QWidget *modal) {
+        QTest::mouseClick(test::findByName<QToolButton>(modal, u"btAddUsr"_s), Qt::LeftButton);
+        auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
+        ASSERT_NE(grid->InplaceEditor(), nullptr);
+        test::typeText(grid->InplaceEditor(), name);
+        test::pressKey(grid->InplaceEditor(), Qt::Key_Return);
+        test::pressKey(grid, Qt::Key_Up); // back to the new row: its name goes into the titles
+        test::pressKey(grid, Qt::Key_Down);
+        QApplication::processEvents();
+        width = modal->window()->frameGeometry().width();
+    });
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Usr WHERE UsrNm = '%1'"_s.arg(name)).toInt64(), 1);
+    EXPECT_LE(width, 1366);
 }
 
 TEST_F(FrmUsrsTest, NewUserGetsTheFirstRightAndNoPasswordAndEventsArePutBack)
