@@ -2,6 +2,7 @@
 
 #include "platform/gui/boundary.h"
 #include "platform/gui/filedialogs.h"
+#include "platform/gui/screenfit.h"
 #include "platform/report/painter.h"
 #include "platform/report/report.h"
 
@@ -142,6 +143,7 @@ TfrmPreview::TfrmPreview(const TfrReport &report, QWidget *parent) : QDialog(par
     connect(sbPages->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePageLabel(); });
     updatePageLabel();
     resize(900, 1000);
+    gui::fitToScreen(this);
 }
 
 void TfrmPreview::updatePageLabel()

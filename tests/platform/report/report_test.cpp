@@ -12,6 +12,7 @@
 #include "platform/report/report.h"
 
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <map>
@@ -371,6 +372,19 @@ TEST(ReportPreview, TitleZoomAndSaveAsPdf)
     test::clickButton(&preview, u"Сохранить в PDF..."_s);
     EXPECT_TRUE(QFileInfo(path).size() > 0);
     ASSERT_EQ(gui.files.shown().size(), 1u);
+}
+
+// The preview's own size is taller than a small screen: it opens shrunk into the screen.
+TEST(ReportPreview, OpensWithinTheScreen)
+{
+    TfrReport r;
+    evalText(r, u"Строка"_s);
+    TfrmPreview preview(r);
+    const QRect area = preview.screen()->availableGeometry();
+    ASSERT_LT(area.height(), 1000) << "the test screen holds the preview whole";
+    EXPECT_LE(preview.width(), area.width());
+    EXPECT_LE(preview.height(), area.height());
+    EXPECT_TRUE(area.contains(preview.pos())) << preview.pos().x() << "," << preview.pos().y();
 }
 
 TEST(ReportExpr, DeepExpressionsAreRefusedBeforeTheyReachTheStack)
