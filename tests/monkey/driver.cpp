@@ -1,6 +1,7 @@
 #include "monkey/driver.h"
 
 #include "core/demodata.h"
+#include "core/paths.h"
 #include "core/schema.h"
 #include "monkey/dbwatch.h"
 #include "platform/ado/ado.h"
@@ -10,6 +11,7 @@
 #include "platform/gui/filedialogs.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/qtmessageboxes.h"
+#include "platform/ini/inistore.h"
 #include "support/qtwarnings.h"
 #include "ui/frmmain.h"
 #include "ui/startup.h"
@@ -60,6 +62,12 @@ constexpr int kStepMs = 600;
 constexpr int kMaxCloseSteps = 60;
 // A close-down step that found nothing left to close waits this long for the loop still open to end.
 constexpr int kCloseWaitMs = 100;
+// The webcam window opens from one button on a page of the card the run seldom stays on.
+const QString kWebCamButton = u"btWebCam"_s;
+constexpr int kWebCamWeight = 16;
+// Sessions that start with the fiscal register and the state-register sender switched on: the only way
+// to the state-register dialog, which the settings window alone would seldom open up.
+constexpr int kFiscalPresetPercent = 30;
 
 // ---------------------------------------------------------------------------------------------------
 // Widget paths: "Class:name:index" from the top-level window down, the index counting the earlier
@@ -183,9 +191,10 @@ const QString kSigns = u"[% ,.-"_s;
 
 QStringList hostileTexts()
 {
-    return {u"1e15"_s,   u"-3"_s,   u"−3"_s,         u"31.02.2025"_s, QString(300, u'Ж'),
-            u"'"_s,      QString(), u"12,5"_s,       u"100"_s,        u"99999999999999999999"_s,
-            u"Иванов"_s, u"0"_s,    u"29.02.2023"_s, u"%"_s,          u"1.5"_s};
+    return {u"1e15"_s, u"-3"_s, u"−3"_s, u"31.02.2025"_s, QString(300, u'Ж'), u"'"_s, QString(), u"12,5"_s, u"100"_s,
+            u"99999999999999999999"_s, u"Иванов"_s, u"0"_s, u"29.02.2023"_s, u"%"_s, u"1.5"_s,
+            // A UIN: the state-register sender takes exactly 16 digits.
+            u"6430000000012345"_s};
 }
 
 /// Keys of the step ops: the key of a character as the keyboard gives it.
@@ -229,6 +238,9 @@ const QRegularExpression kRawText(
     "incomplete input|bad parameter|not an error|Q_ASSERT|nullptr"_s,
     QRegularExpression::CaseInsensitiveOption);
 
+/// The op of a step taken between sessions: settings stored before the next start-up.
+const QString kPreset = u"preset"_s;
+
 class Monkey;
 Monkey *g_monkey = nullptr;
 
@@ -264,6 +276,7 @@ public:
         while (!m_report.failure && !m_closing) {
             m_mainWindow = nullptr;
             ++m_report.sessions;
+            presetSession();
             m_next.start();
             RunGmr({.ProgramDir = m_options.programDir, .MainShown = [this](TfrmMain &main) { m_mainWindow = &main; }});
             m_next.stop();
@@ -413,13 +426,49 @@ private:
             return;
         }
         const Step step = m_options.replay ? (*m_options.replay)[m_replayAt++] : choose(window);
+        record(step);
+        m_next.start();
+        perform(step);
+    }
+
+    void record(const Step &step)
+    {
         ++m_report.steps;
         if (m_log.isOpen()) {
             m_log.write(formatStep(step).toUtf8() + '\n');
             m_log.flush();
         }
-        m_next.start();
-        perform(step);
+    }
+
+    /// Before a session: the seed may have set the fiscal register up earlier. A step of its own, so that
+    /// a replay starts its session with the same settings.
+    void presetSession()
+    {
+        std::optional<Step> step;
+        if (m_options.replay) {
+            if (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)
+                step = (*m_options.replay)[m_replayAt++];
+        } else if (chance(kFiscalPresetPercent)) {
+            step = Step{kPreset, u"session"_s, {u"fiscal"_s}};
+        }
+        if (!step)
+            return;
+        record(*step);
+        applyPreset(*step);
+    }
+
+    /// This user's settings as the settings window stores them; read by the next start-up.
+    void applyPreset(const Step &step)
+    {
+        if (step.args.value(0) != u"fiscal"_s) {
+            ++m_report.skipped;
+            return;
+        }
+        AppPaths::initDefault(m_options.programDir);
+        ini::IniFile local(AppPaths::localIniPath());
+        local.writeBool(u"FR"_s, u"Enable"_s, true);
+        local.writeBool(u"DMDKTM"_s, u"Enabled"_s, true);
+        local.writeBool(u"DMDKTM"_s, u"Send"_s, true);
     }
 
     /// Ends the run: popups and modal windows closed, then the main window (a person's last keys).
@@ -593,7 +642,7 @@ private:
             else if (qobject_cast<QHeaderView *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QMenuBar *>(w))
                 targets.push_back({w, 2});
             else if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
-                targets.push_back({w, 2});
+                targets.push_back({w, w->objectName() == kWebCamButton ? kWebCamWeight : 2});
             else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))
                 targets.push_back({w, 1});
         }
@@ -667,6 +716,8 @@ private:
 
     void perform(const Step &step)
     {
+        if (step.op == kPreset)
+            return applyPreset(step);
         QWidget *w = findWidget(step.path);
         if (!w || !w->isVisible() || blocked(w)) {
             ++m_report.skipped;
@@ -804,6 +855,12 @@ void makeProgramFolder(const QString &dir)
     QFile::remove(path);
     createDatabaseFile(path, {});
     fillDemoData(*openDatabase(path, {}));
+    // Without its templates no report gets as far as its preview.
+    const QDir templates(QStringLiteral(MONKEY_TEMPLATE_DIR));
+    for (const QString &name : templates.entryList({u"*.lrf"_s}, QDir::Files)) {
+        QFile::remove(QDir(dir).filePath(name));
+        QFile::copy(templates.filePath(name), QDir(dir).filePath(name));
+    }
 }
 
 } // namespace monkey

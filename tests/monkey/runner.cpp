@@ -129,7 +129,9 @@ QString freshProgramFolder(const QString &parent, const QString &name)
     const QString dir = QDir(parent).filePath(name);
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
-    QFile::copy(QDir(demo->path()).filePath(u"gmr.mdb"_s), QDir(dir).filePath(u"gmr.mdb"_s));
+    const QDir from(demo->path());
+    for (const QString &name : from.entryList(QDir::Files))
+        QFile::copy(from.filePath(name), QDir(dir).filePath(name));
     return dir;
 }
 
