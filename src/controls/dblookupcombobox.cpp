@@ -151,11 +151,15 @@ void DBLookupComboBox::userChose(int index)
 {
     const QVariant chosen = itemData(index);
     if (OnUserChoice && m_link.CanModify() && source().target) {
-        OnUserChoice(chosen);
+        gui::atBoundary(this, [&] { OnUserChoice(chosen); });
         ShowValue();
         return;
     }
-    if (!m_link.Edit() || !source().target) {
+    // Editing posts what the row's other controls hold (a cell's number too large for its sums), which
+    // can fail: its box is shown and the box goes back to the field's value.
+    bool editing = false;
+    gui::atBoundary(this, [&] { editing = m_link.Edit(); });
+    if (!editing || !source().target) {
         ShowValue();
         return;
     }
