@@ -155,11 +155,7 @@ void DBLookupComboBox::userChose(int index)
         ShowValue();
         return;
     }
-    // Editing posts what the row's other controls hold (a cell's number too large for its sums), which
-    // can fail: its box is shown and the box goes back to the field's value.
-    bool editing = false;
-    gui::atBoundary(this, [&] { editing = m_link.Edit(); });
-    if (!editing || !source().target) {
+    if (!EditForUser() || !source().target) {
         ShowValue();
         return;
     }
