@@ -62,9 +62,10 @@ constexpr int kStepMs = 600;
 constexpr int kMaxCloseSteps = 60;
 // A close-down step that found nothing left to close waits this long for the loop still open to end.
 constexpr int kCloseWaitMs = 100;
-// The webcam window opens from one button on a page of the card the run seldom stays on.
-const QString kWebCamButton = u"btWebCam"_s;
-constexpr int kWebCamWeight = 16;
+// Buttons on the only way to a window, weighted up so that a run of minutes reaches it: the webcam window
+// (one button on a page of the card the run seldom stays on) and the state-register dialog (report
+// "9. Чек ФР" from the print dialog, then its print button).
+const std::map<QString, int> kWayButtons = {{u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPrn"_s, 6}};
 // Sessions that start with the fiscal register and the state-register sender switched on: the only way
 // to the state-register dialog, which the settings window alone would seldom open up.
 constexpr int kFiscalPresetPercent = 30;
@@ -642,7 +643,7 @@ private:
             else if (qobject_cast<QHeaderView *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QMenuBar *>(w))
                 targets.push_back({w, 2});
             else if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
-                targets.push_back({w, w->objectName() == kWebCamButton ? kWebCamWeight : 2});
+                targets.push_back({w, kWayButtons.contains(w->objectName()) ? kWayButtons.at(w->objectName()) : 2});
             else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))
                 targets.push_back({w, 1});
         }
