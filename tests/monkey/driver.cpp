@@ -69,6 +69,8 @@ const std::map<QString, int> kWayButtons = {{u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 
 // Sessions that start with the fiscal register and the state-register sender switched on: the only way
 // to the state-register dialog, which the settings window alone would seldom open up.
 constexpr int kFiscalPresetPercent = 30;
+// Sessions on a computer without a camera: the webcam window must open and close all the same.
+constexpr int kNoCameraPercent = 30;
 
 // ---------------------------------------------------------------------------------------------------
 // Widget paths: "Class:name:index" from the top-level window down, the index counting the earlier
@@ -445,22 +447,31 @@ private:
     /// a replay starts its session with the same settings.
     void presetSession()
     {
-        std::optional<Step> step;
+        m_camera.setNoDevices(false);
+        std::vector<Step> steps;
         if (m_options.replay) {
-            if (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)
-                step = (*m_options.replay)[m_replayAt++];
-        } else if (chance(kFiscalPresetPercent)) {
-            step = Step{kPreset, u"session"_s, {u"fiscal"_s}};
+            while (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)
+                steps.push_back((*m_options.replay)[m_replayAt++]);
+        } else {
+            if (chance(kFiscalPresetPercent))
+                steps.push_back(Step{kPreset, u"session"_s, {u"fiscal"_s}});
+            if (chance(kNoCameraPercent))
+                steps.push_back(Step{kPreset, u"session"_s, {u"nocamera"_s}});
         }
-        if (!step)
-            return;
-        record(*step);
-        applyPreset(*step);
+        for (const Step &step : steps) {
+            record(step);
+            applyPreset(step);
+        }
     }
 
-    /// This user's settings as the settings window stores them; read by the next start-up.
+    /// "nocamera": the computer has no camera. "fiscal": this user's settings as the settings window
+    /// stores them, read by the next start-up.
     void applyPreset(const Step &step)
     {
+        if (step.args.value(0) == u"nocamera"_s) {
+            m_camera.setNoDevices(true);
+            return;
+        }
         if (step.args.value(0) != u"fiscal"_s) {
             ++m_report.skipped;
             return;
