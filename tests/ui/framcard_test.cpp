@@ -321,6 +321,39 @@ TEST_F(FramCardTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnce)
     dm.SetTreeHBLink(nullptr);
 }
 
+// A new item that is not stored (its post cancelled, as a failed write is) gets no lines: its first
+// material document and work would belong to no item, or to the item the list went back to.
+TEST_F(FramCardTest, ANewItemThatIsNotStoredGetsNoLines)
+{
+    const int gold = db.material(u"Золото 585"_s, 1, 1.0, Money::fromUnits(100), Money::fromUnits(150));
+    const int polish = db.work(u"Полировка"_s, u"П-1"_s, 250);
+    dm.tbTMC.Refresh();
+    dm.tbWrk.Refresh();
+    FakeTreeHB picker;
+    dm.SetTreeHBLink(&picker);
+    const auto lines = [this] {
+        return db
+            .scalar(u"SELECT (SELECT Count(*) FROM TMCDoc) + (SELECT Count(*) FROM TMCMv) "
+                    u"+ (SELECT Count(*) FROM DvcWrk)"_s)
+            .toInt64();
+    };
+    const qint64 before = lines();
+    const auto beforePost = dm.qrLst.BeforePost;
+    dm.qrLst.BeforePost = [](dataset::TDataSet &ds) { ds.Cancel(); };
+    picker.answers = {gold, polish};
+    for (QToolButton *add : {card->btAddTMC, card->btAddTMCWrk}) {
+        SCOPED_TRACE(add->objectName().toStdString());
+        frm->tbLstAdd->click();
+        add->click();
+        dm.PostIfEdit(dm.qrDvc_TMCMv);
+        dm.PostIfEdit(dm.qrDvc_Wrk);
+        EXPECT_EQ(lines(), before);
+    }
+    dm.qrLst.BeforePost = beforePost;
+    EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"Wrk"_s}));
+    dm.SetTreeHBLink(nullptr);
+}
+
 TEST_F(FramCardTest, MoneyLinesProposedFromTheItemsLines)
 {
     const int gold = db.material(u"Золото 585"_s, 1, 1.0);
