@@ -735,6 +735,10 @@ private:
             ++m_report.skipped;
             return;
         }
+        // A window disabled while its handler runs (lets pending events run, so the next step comes then)
+        // takes no keys: the window system drops them, where QTest would hand them over and warn.
+        if ((step.op == u"key"_s || step.op == u"chr"_s || step.op == u"text"_s) && !w->isEnabled())
+            return;
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
         // The window manager activates a window clicked into (a modal window or a popup lets no click by),
