@@ -241,6 +241,11 @@ const QRegularExpression kRawText(
     "incomplete input|bad parameter|not an error|Q_ASSERT|nullptr"_s,
     QRegularExpression::CaseInsensitiveOption);
 
+/// QTest's own note on a key that its receiver and the receiver's window left unaccepted (a Return on the
+/// card's material grid, ignored once the windows it opened had closed): the window system drops such a key
+/// silently, and the program's own warnings still fail the run.
+const QString kKeyNotAccepted = u"Keyboard event not accepted by receiving widget"_s;
+
 /// The op of a step taken between sessions: settings stored before the next start-up.
 const QString kPreset = u"preset"_s;
 
@@ -306,7 +311,7 @@ public:
     /// Qt's own messages: a warning or worse fails the run.
     void qtMessage(QtMsgType type, const QString &text)
     {
-        if (type == QtDebugMsg || type == QtInfoMsg || offscreenPlatformNote(text))
+        if (type == QtDebugMsg || type == QtInfoMsg || offscreenPlatformNote(text) || text == kKeyNotAccepted)
             return;
         fail(u"qt-message"_s, text);
     }
