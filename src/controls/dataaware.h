@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/fielddatalink.h"
+#include "platform/gui/boundary.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -69,6 +70,15 @@ protected:
         m_link.Reset();
         event->accept();
         return true;
+    }
+
+    /// The dataset into edit state for a change the user makes here; true when the field may change now.
+    /// Going there writes what the other controls of the row hold, which can fail: its box is shown then.
+    bool EditForUser()
+    {
+        bool editing = false;
+        gui::atBoundary(this, [&] { editing = m_link.Edit(); });
+        return editing;
     }
 
     FieldDataLink m_link;

@@ -151,11 +151,11 @@ void DBLookupComboBox::userChose(int index)
 {
     const QVariant chosen = itemData(index);
     if (OnUserChoice && m_link.CanModify() && source().target) {
-        OnUserChoice(chosen);
+        gui::atBoundary(this, [&] { OnUserChoice(chosen); });
         ShowValue();
         return;
     }
-    if (!m_link.Edit() || !source().target) {
+    if (!EditForUser() || !source().target) {
         ShowValue();
         return;
     }

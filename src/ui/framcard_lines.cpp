@@ -51,11 +51,12 @@ int pick(const TTreeHBArgs &args)
 }
 
 /// The item must be stored before lines refer to it.
-void postNewItem()
+/// A new item is stored before its first line, which refers to it by its key. False when it could not be
+/// stored (its post refused or failed, and shown): the line is not added then, to no item or another.
+bool postNewItem()
 {
     TDM &dm = DM();
-    if (dm.qrLst.State() == dataset::TDataSetState::dsInsert)
-        dm.qrLst.Post();
+    return dm.qrLst.State() != dataset::TDataSetState::dsInsert || dm.qrLst.Post();
 }
 
 void selectColumn(TvemraDBGrid *grid, const QString &field)
@@ -166,7 +167,10 @@ void TframCard::dbgTMCEditButtonClick()
         dm.CancelIfEdit(mv);
         return;
     }
-    postNewItem();
+    if (!postNewItem()) {
+        dm.CancelIfEdit(mv);
+        return;
+    }
     const int cls = std::abs(dm.TMCCls(id));
     dataset::TDataSet &doc = dm.qrDvc_TMCDoc;
     // The material document is made once, after the post: the item's number is given at its first post.
@@ -228,7 +232,10 @@ void TframCard::dbgWrkEditButtonClick()
         dm.CancelIfEdit(wrk);
         return;
     }
-    postNewItem();
+    if (!postNewItem()) {
+        dm.CancelIfEdit(wrk);
+        return;
+    }
     TMainLink &link = dm.MainLink();
     const Money price = dm.GetWrkPrc(id, TDM::VarToID(dm.qrLst.FieldByName(u"DvcTp"_s).Value()));
     editLine(wrk);

@@ -9,6 +9,8 @@
 
 #include <QtTest/QTest>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSetState;
 
@@ -289,4 +291,52 @@ TEST_F(DataAware, UnboundLookupComboKeepsItsRowWhenItsListChanges)
     tbTp.AppendRecord({4, u"Брошь"_s});
     EXPECT_EQ(box->count(), 4);
     EXPECT_EQ(box->currentText(), u"Серьги"_s);
+}
+
+// Going into edit state writes what the row's other controls hold, and that can fail (a detail grid's cell
+// with a number too large for its sums): each control shows the failure's box and the field's value, and
+// nothing is thrown through Qt.
+TEST_F(DataAware, AFailingEditIsShownAndTheFieldsValueStays)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QWidget *()> make;
+        std::function<void(QWidget *)> act;
+        std::function<QString(QWidget *)> shown;
+    };
+    const auto bind = [this](auto *control, const QString &field) {
+        control->SetDataSource(&dsItm);
+        control->SetDataField(field);
+        window.show();
+        test::focusTo(control);
+        return control;
+    };
+    const Case cases[] = {
+        {"edit, a letter typed", [&] { return bind(new controls::DBEdit(&window), u"Nm"_s); },
+         [](QWidget *w) { test::typeText(w, u"ж"_s); },
+         [](QWidget *w) { return static_cast<controls::DBEdit *>(w)->text(); }},
+        {"memo, a letter typed", [&] { return bind(new controls::DBMemo(&window), u"Nm"_s); },
+         [](QWidget *w) { test::typeText(w, u"ж"_s); },
+         [](QWidget *w) { return static_cast<controls::DBMemo *>(w)->toPlainText(); }},
+        {"check box, clicked", [&] { return bind(new controls::DBCheckBox(&window), u"Flg"_s); },
+         [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); },
+         [](QWidget *w) { return QString::number(static_cast<controls::DBCheckBox *>(w)->isChecked()); }},
+        {"lookup box, the next entry chosen", [&] { return bind(new controls::DBLookupComboBox(&window), u"luTp"_s); },
+         [](QWidget *w) { test::pressKey(w, Qt::Key_Down); },
+         [](QWidget *w) { return static_cast<controls::DBLookupComboBox *>(w)->currentText(); }},
+    };
+    tbItm.BeforeEdit = [](dataset::TDataSet &) { throw dbc::DbError(u"Число слишком велико."_s); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *w = c.make();
+        const QString before = c.shown(w);
+        fakes.boxes.clear();
+        c.act(w);
+        ASSERT_EQ(fakes.boxes.shown().size(), 1u);
+        EXPECT_EQ(fakes.boxes.shown()[0].text, u"Число слишком велико."_s);
+        EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(c.shown(w), before);
+        delete w;
+    }
 }

@@ -1,6 +1,7 @@
 #include "monkey/driver.h"
 
 #include "core/demodata.h"
+#include "core/paths.h"
 #include "core/schema.h"
 #include "monkey/dbwatch.h"
 #include "platform/ado/ado.h"
@@ -10,6 +11,7 @@
 #include "platform/gui/filedialogs.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/qtmessageboxes.h"
+#include "platform/ini/inistore.h"
 #include "support/qtwarnings.h"
 #include "ui/frmmain.h"
 #include "ui/startup.h"
@@ -60,6 +62,15 @@ constexpr int kStepMs = 600;
 constexpr int kMaxCloseSteps = 60;
 // A close-down step that found nothing left to close waits this long for the loop still open to end.
 constexpr int kCloseWaitMs = 100;
+// Buttons on the only way to a window, weighted up so that a run of minutes reaches it: the webcam window
+// (one button on a page of the card the run seldom stays on) and the state-register dialog (report
+// "9. Чек ФР" from the print dialog, then its print button).
+const std::map<QString, int> kWayButtons = {{u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPrn"_s, 6}};
+// Sessions that start with the fiscal register and the state-register sender switched on: the only way
+// to the state-register dialog, which the settings window alone would seldom open up.
+constexpr int kFiscalPresetPercent = 30;
+// Sessions on a computer without a camera: the webcam window must open and close all the same.
+constexpr int kNoCameraPercent = 30;
 
 // ---------------------------------------------------------------------------------------------------
 // Widget paths: "Class:name:index" from the top-level window down, the index counting the earlier
@@ -183,9 +194,10 @@ const QString kSigns = u"[% ,.-"_s;
 
 QStringList hostileTexts()
 {
-    return {u"1e15"_s,   u"-3"_s,   u"−3"_s,         u"31.02.2025"_s, QString(300, u'Ж'),
-            u"'"_s,      QString(), u"12,5"_s,       u"100"_s,        u"99999999999999999999"_s,
-            u"Иванов"_s, u"0"_s,    u"29.02.2023"_s, u"%"_s,          u"1.5"_s};
+    return {u"1e15"_s, u"-3"_s, u"−3"_s, u"31.02.2025"_s, QString(300, u'Ж'), u"'"_s, QString(), u"12,5"_s, u"100"_s,
+            u"99999999999999999999"_s, u"Иванов"_s, u"0"_s, u"29.02.2023"_s, u"%"_s, u"1.5"_s,
+            // A UIN: the state-register sender takes exactly 16 digits.
+            u"6430000000012345"_s};
 }
 
 /// Keys of the step ops: the key of a character as the keyboard gives it.
@@ -229,6 +241,14 @@ const QRegularExpression kRawText(
     "incomplete input|bad parameter|not an error|Q_ASSERT|nullptr"_s,
     QRegularExpression::CaseInsensitiveOption);
 
+/// QTest's own note on a key that its receiver and the receiver's window left unaccepted (a Return on the
+/// card's material grid, ignored once the windows it opened had closed): the window system drops such a key
+/// silently, and the program's own warnings still fail the run.
+const QString kKeyNotAccepted = u"Keyboard event not accepted by receiving widget"_s;
+
+/// The op of a step taken between sessions: settings stored before the next start-up.
+const QString kPreset = u"preset"_s;
+
 class Monkey;
 Monkey *g_monkey = nullptr;
 
@@ -264,6 +284,7 @@ public:
         while (!m_report.failure && !m_closing) {
             m_mainWindow = nullptr;
             ++m_report.sessions;
+            presetSession();
             m_next.start();
             RunGmr({.ProgramDir = m_options.programDir, .MainShown = [this](TfrmMain &main) { m_mainWindow = &main; }});
             m_next.stop();
@@ -290,7 +311,7 @@ public:
     /// Qt's own messages: a warning or worse fails the run.
     void qtMessage(QtMsgType type, const QString &text)
     {
-        if (type == QtDebugMsg || type == QtInfoMsg || offscreenPlatformNote(text))
+        if (type == QtDebugMsg || type == QtInfoMsg || offscreenPlatformNote(text) || text == kKeyNotAccepted)
             return;
         fail(u"qt-message"_s, text);
     }
@@ -413,13 +434,58 @@ private:
             return;
         }
         const Step step = m_options.replay ? (*m_options.replay)[m_replayAt++] : choose(window);
+        record(step);
+        m_next.start();
+        perform(step);
+    }
+
+    void record(const Step &step)
+    {
         ++m_report.steps;
         if (m_log.isOpen()) {
             m_log.write(formatStep(step).toUtf8() + '\n');
             m_log.flush();
         }
-        m_next.start();
-        perform(step);
+    }
+
+    /// Before a session: the seed may have set the fiscal register up earlier. A step of its own, so that
+    /// a replay starts its session with the same settings.
+    void presetSession()
+    {
+        m_camera.setNoDevices(false);
+        std::vector<Step> steps;
+        if (m_options.replay) {
+            while (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)
+                steps.push_back((*m_options.replay)[m_replayAt++]);
+        } else {
+            if (chance(kFiscalPresetPercent))
+                steps.push_back(Step{kPreset, u"session"_s, {u"fiscal"_s}});
+            if (chance(kNoCameraPercent))
+                steps.push_back(Step{kPreset, u"session"_s, {u"nocamera"_s}});
+        }
+        for (const Step &step : steps) {
+            record(step);
+            applyPreset(step);
+        }
+    }
+
+    /// "nocamera": the computer has no camera. "fiscal": this user's settings as the settings window
+    /// stores them, read by the next start-up.
+    void applyPreset(const Step &step)
+    {
+        if (step.args.value(0) == u"nocamera"_s) {
+            m_camera.setNoDevices(true);
+            return;
+        }
+        if (step.args.value(0) != u"fiscal"_s) {
+            ++m_report.skipped;
+            return;
+        }
+        AppPaths::initDefault(m_options.programDir);
+        ini::IniFile local(AppPaths::localIniPath());
+        local.writeBool(u"FR"_s, u"Enable"_s, true);
+        local.writeBool(u"DMDKTM"_s, u"Enabled"_s, true);
+        local.writeBool(u"DMDKTM"_s, u"Send"_s, true);
     }
 
     /// Ends the run: popups and modal windows closed, then the main window (a person's last keys).
@@ -593,7 +659,7 @@ private:
             else if (qobject_cast<QHeaderView *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QMenuBar *>(w))
                 targets.push_back({w, 2});
             else if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
-                targets.push_back({w, 2});
+                targets.push_back({w, kWayButtons.contains(w->objectName()) ? kWayButtons.at(w->objectName()) : 2});
             else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))
                 targets.push_back({w, 1});
         }
@@ -667,11 +733,17 @@ private:
 
     void perform(const Step &step)
     {
+        if (step.op == kPreset)
+            return applyPreset(step);
         QWidget *w = findWidget(step.path);
         if (!w || !w->isVisible() || blocked(w)) {
             ++m_report.skipped;
             return;
         }
+        // A window disabled while its handler runs (lets pending events run, so the next step comes then)
+        // takes no keys: the window system drops them, where QTest would hand them over and warn.
+        if ((step.op == u"key"_s || step.op == u"chr"_s || step.op == u"text"_s) && !w->isEnabled())
+            return;
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
         // The window manager activates a window clicked into (a modal window or a popup lets no click by),
@@ -804,6 +876,12 @@ void makeProgramFolder(const QString &dir)
     QFile::remove(path);
     createDatabaseFile(path, {});
     fillDemoData(*openDatabase(path, {}));
+    // Without its templates no report gets as far as its preview.
+    const QDir templates(QStringLiteral(MONKEY_TEMPLATE_DIR));
+    for (const QString &name : templates.entryList({u"*.lrf"_s}, QDir::Files)) {
+        QFile::remove(QDir(dir).filePath(name));
+        QFile::copy(templates.filePath(name), QDir(dir).filePath(name));
+    }
 }
 
 } // namespace monkey

@@ -129,7 +129,9 @@ QString freshProgramFolder(const QString &parent, const QString &name)
     const QString dir = QDir(parent).filePath(name);
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
-    QFile::copy(QDir(demo->path()).filePath(u"gmr.mdb"_s), QDir(dir).filePath(u"gmr.mdb"_s));
+    const QDir from(demo->path());
+    for (const QString &name : from.entryList(QDir::Files))
+        QFile::copy(from.filePath(name), QDir(dir).filePath(name));
     return dir;
 }
 
@@ -280,7 +282,9 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
 
     int failures = 0;
     for (const auto &[seed, result] : results) {
-        const QString summary = result.output.section(u"\nwidgets:"_s, 0, 0);
+        // What the run did, the windows and the widgets that received its events, as its last lines say.
+        const qsizetype widgets = result.output.indexOf(u"\nwidgets:"_s);
+        const QString summary = widgets < 0 ? QString() : result.output.left(result.output.indexOf(u'\n', widgets + 1));
         std::printf("== seed %llu: %s\n%s\n", static_cast<unsigned long long>(seed),
                     result.failed ? qPrintable(u"FAILED (%1: %2)"_s.arg(result.kind, result.text)) : "clean",
                     qPrintable(lastLines(summary, 3)));

@@ -10,7 +10,9 @@
 namespace monkey {
 
 /// One thing a person does to a widget: `op` ("click", "dclick", "key", "chr", "text", "close") on the
-/// widget at `path` (see `widgetPath`), with the op's arguments.
+/// widget at `path` (see `widgetPath`), with the op's arguments; or "preset" with the path "session":
+/// what the session starts with ("fiscal": the fiscal register and the state-register sender switched on
+/// in the settings; "nocamera": no camera on the computer).
 struct Step
 {
     QString op;

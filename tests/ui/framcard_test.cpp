@@ -277,16 +277,34 @@ struct FakeTreeHB final : TTreeHBLink
     }
 };
 
+/// The card with a material and a work in its books, the tree book's picker answering in place of its window.
+class FramCardLinesTest : public FramCardTest
+{
+protected:
+    void SetUp() override
+    {
+        FramCardTest::SetUp();
+        gold = db.material(u"Золото 585"_s, 1, 1.0, Money::fromUnits(100), Money::fromUnits(150));
+        polish = db.work(u"Полировка"_s, u"П-1"_s, 250);
+        dm.tbTMC.Refresh();
+        dm.tbWrk.Refresh();
+        dm.SetTreeHBLink(&picker);
+    }
+    void TearDown() override
+    {
+        dm.SetTreeHBLink(nullptr);
+        FramCardTest::TearDown();
+    }
+
+    FakeTreeHB picker;
+    int gold = 0;
+    int polish = 0;
+};
+
 } // namespace
 
-TEST_F(FramCardTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnce)
+TEST_F(FramCardLinesTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnce)
 {
-    const int gold = db.material(u"Золото 585"_s, 1, 1.0, Money::fromUnits(100), Money::fromUnits(150));
-    const int polish = db.work(u"Полировка"_s, u"П-1"_s, 250);
-    dm.tbTMC.Refresh();
-    dm.tbWrk.Refresh();
-    FakeTreeHB picker;
-    dm.SetTreeHBLink(&picker);
     frm->tbLstAdd->click();
     card->btAddTMC->click(); // cancelled picker: no line, the item stays new
     EXPECT_EQ(dm.qrLst.State(), dataset::TDataSetState::dsInsert);
@@ -318,7 +336,32 @@ TEST_F(FramCardTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnce)
               2);
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM DvcWrk WHERE Dvc = %1 AND Foto = True"_s.arg(dvc)).toInt64(), 1);
     EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"TMC"_s, u"TMC"_s, u"Wrk"_s, u"Wrk"_s}));
-    dm.SetTreeHBLink(nullptr);
+}
+
+// A new item that is not stored (its post cancelled, as a failed write is) gets no lines: its first
+// material document and work would belong to no item, or to the item the list went back to.
+TEST_F(FramCardLinesTest, ANewItemThatIsNotStoredGetsNoLines)
+{
+    const auto lines = [this] {
+        return db
+            .scalar(u"SELECT (SELECT Count(*) FROM TMCDoc) + (SELECT Count(*) FROM TMCMv) "
+                    u"+ (SELECT Count(*) FROM DvcWrk)"_s)
+            .toInt64();
+    };
+    const qint64 before = lines();
+    const auto beforePost = dm.qrLst.BeforePost;
+    dm.qrLst.BeforePost = [](dataset::TDataSet &ds) { ds.Cancel(); };
+    picker.answers = {gold, polish};
+    for (QToolButton *add : {card->btAddTMC, card->btAddTMCWrk}) {
+        SCOPED_TRACE(add->objectName().toStdString());
+        frm->tbLstAdd->click();
+        add->click();
+        dm.PostIfEdit(dm.qrDvc_TMCMv);
+        dm.PostIfEdit(dm.qrDvc_Wrk);
+        EXPECT_EQ(lines(), before);
+    }
+    dm.qrLst.BeforePost = beforePost;
+    EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"Wrk"_s}));
 }
 
 TEST_F(FramCardTest, MoneyLinesProposedFromTheItemsLines)

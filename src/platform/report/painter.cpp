@@ -211,7 +211,7 @@ void paintPages(QPagedPaintDevice &device, const std::vector<TfrPreparedPage> &p
         device.setPageLayout(QPageLayout(pageSize, orientation, QMarginsF(0, 0, 0, 0)));
         if (i == 0) {
             if (!painter.begin(&device))
-                throw dbc::DbError(u"Не удается начать печать"_s);
+                throw dbc::DbError(kCannotPrint);
         } else {
             device.newPage();
         }

@@ -36,6 +36,8 @@ inline double textHeightMm(const QFont &font, const QString &text, double widthM
 /// Paints one page onto a painter whose device has `dotsPerMm` dots per millimetre: the one path for
 /// screen, printer and PDF.
 void paintPage(QPainter &painter, const TfrPreparedPage &page, double dotsPerMm);
+/// The error shown when a device refuses to start printing.
+inline const QString kCannotPrint = QStringLiteral("Не удается начать печать");
 /// Paints the pages onto a paged device (printer, PDF writer), one device page each.
 void paintPages(QPagedPaintDevice &device, const std::vector<TfrPreparedPage> &pages);
 /// Writes the pages as a PDF file; throws dbc::DbError when the file cannot be written.

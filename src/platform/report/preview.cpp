@@ -2,6 +2,8 @@
 
 #include "platform/gui/boundary.h"
 #include "platform/gui/filedialogs.h"
+#include "platform/gui/messageboxes.h"
+#include "platform/gui/screenfit.h"
 #include "platform/report/painter.h"
 #include "platform/report/report.h"
 
@@ -142,6 +144,7 @@ TfrmPreview::TfrmPreview(const TfrReport &report, QWidget *parent) : QDialog(par
     connect(sbPages->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePageLabel(); });
     updatePageLabel();
     resize(900, 1000);
+    gui::fitToScreen(this);
 }
 
 void TfrmPreview::updatePageLabel()
@@ -156,9 +159,17 @@ void TfrmPreview::btPrintClick()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_report.Title);
     QPrintDialog dialog(&printer, this);
+    // A file is written through "Сохранить в PDF...", whose name the program's own file dialog gives.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setMinMax(1, int(m_report.PreparedPages().size()));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // No printer installed (the printer falls back to a file it has no name for): the painter would
+    // refuse it only with a warning of Qt's own.
+    if (!printer.isValid() || (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())) {
+        gui::boxes().error(this, kCannotPrint);
+        return;
+    }
     std::vector<TfrPreparedPage> pages;
     const int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
     const int to = printer.toPage() > 0 ? printer.toPage() : int(m_report.PreparedPages().size());

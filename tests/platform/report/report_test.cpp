@@ -11,7 +11,13 @@
 #include <QLabel>
 #include "platform/report/report.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QTimer>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <map>
@@ -371,6 +377,45 @@ TEST(ReportPreview, TitleZoomAndSaveAsPdf)
     test::clickButton(&preview, u"Сохранить в PDF..."_s);
     EXPECT_TRUE(QFileInfo(path).size() > 0);
     ASSERT_EQ(gui.files.shown().size(), 1u);
+}
+
+// A computer without a printer: the print dialog offers no file of its own to print to (the preview saves
+// its PDF through the program's file dialog), and accepting it tells the user nothing was printed, without
+// a warning of Qt's.
+TEST(ReportPreview, PrintingWithoutAPrinterSaysSo)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this computer has a printer";
+    test::GuiFakes gui;
+    TfrReport r;
+    evalText(r, u"Строка"_s);
+    TfrmPreview preview(r);
+    preview.show();
+    bool offeredFile = true;
+    QTimer::singleShot(0, &preview, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        offeredFile = dialog->findChild<QLineEdit *>(u"filename"_s)
+                      && dialog->findChild<QLineEdit *>(u"filename"_s)->isVisibleTo(dialog);
+        dialog->accept();
+    });
+    test::clickButton(&preview, u"Печать..."_s);
+    EXPECT_FALSE(offeredFile);
+    ASSERT_EQ(gui.boxes.shown().size(), 1u);
+    EXPECT_EQ(gui.boxes.shown()[0].text, kCannotPrint);
+}
+
+// The preview's own size is taller than a small screen: it opens shrunk into the screen.
+TEST(ReportPreview, OpensWithinTheScreen)
+{
+    TfrReport r;
+    evalText(r, u"Строка"_s);
+    TfrmPreview preview(r);
+    const QRect area = preview.screen()->availableGeometry();
+    ASSERT_LT(area.height(), 1000) << "the test screen holds the preview whole";
+    EXPECT_LE(preview.width(), area.width());
+    EXPECT_LE(preview.height(), area.height());
+    EXPECT_TRUE(area.contains(preview.pos())) << preview.pos().x() << "," << preview.pos().y();
 }
 
 TEST(ReportExpr, DeepExpressionsAreRefusedBeforeTheyReachTheStack)
