@@ -50,12 +50,12 @@ int pick(const TTreeHBArgs &args)
     return link ? link->ShowTreeHB(args) : 0;
 }
 
-/// The item must be stored before lines refer to it.
-void postNewItem()
+/// Stores the item when it is new: its lines refer to it. False when the database refused it (the
+/// refusal is reported and the insert undone, so the list now shows another item or none).
+bool postNewItem()
 {
     TDM &dm = DM();
-    if (dm.qrLst.State() == dataset::TDataSetState::dsInsert)
-        dm.qrLst.Post();
+    return dm.qrLst.State() != dataset::TDataSetState::dsInsert || dm.qrLst.Post();
 }
 
 void selectColumn(TvemraDBGrid *grid, const QString &field)
@@ -166,7 +166,10 @@ void TframCard::dbgTMCEditButtonClick()
         dm.CancelIfEdit(mv);
         return;
     }
-    postNewItem();
+    if (!postNewItem()) {
+        dm.CancelIfEdit(mv);
+        return;
+    }
     const int cls = std::abs(dm.TMCCls(id));
     dataset::TDataSet &doc = dm.qrDvc_TMCDoc;
     // The material document is made once, after the post: the item's number is given at its first post.
@@ -228,7 +231,10 @@ void TframCard::dbgWrkEditButtonClick()
         dm.CancelIfEdit(wrk);
         return;
     }
-    postNewItem();
+    if (!postNewItem()) {
+        dm.CancelIfEdit(wrk);
+        return;
+    }
     TMainLink &link = dm.MainLink();
     const Money price = dm.GetWrkPrc(id, TDM::VarToID(dm.qrLst.FieldByName(u"DvcTp"_s).Value()));
     editLine(wrk);
@@ -355,7 +361,8 @@ void TframCard::connectMny()
 
 void TframCard::btAddADtClick()
 {
-    postNewItem();
+    if (!postNewItem())
+        return;
     DM().qrDvc_ADt.Append();
     dbgDtlsADt->SetSelectedIndex(0);
     dbgDtlsADt->SetEditorMode(true);
