@@ -299,10 +299,6 @@ void TDM::qrLstAfterPost(TDataSet &DataSet)
         reportFailedWrite(DataSet, e.message());
         return;
     }
-    // An empty format gives an empty number: written, it would have the record numbered again by its own
-    // post, without end.
-    if (number.isEmpty())
-        return;
     DataSet.Edit();
     DataSet.FieldByName(u"N"_s).SetAsString(number);
     DataSet.Post();

@@ -199,9 +199,9 @@ TEST_F(DmEvents, NewRecordIsAReceiptNumberedAfterItsFirstPost)
     EXPECT_EQ(counter().toInt64(), 3);
 }
 
-// A number format cleared in the settings gives an empty number: the record stays without one, and its
-// post takes one count and ends (numbering it again on its own post would never end).
-TEST_F(DmEvents, AnEmptyNumberFormatLeavesTheRecordUnnumbered)
+// A number format cleared in the settings numbers as the default one (an empty number would have the
+// record numbered again by its own post, without end).
+TEST_F(DmEvents, AClearedNumberFormatNumbersAsTheDefault)
 {
     ASSERT_TRUE(dm.OpenDB());
     SharedIni().writeString(u"AutoNum"_s, u"Fmt"_s, QString());
@@ -210,7 +210,7 @@ TEST_F(DmEvents, AnEmptyNumberFormatLeavesTheRecordUnnumbered)
     dm.qrLst.FieldByName(u"LSts"_s).SetAsInteger(1);
     ASSERT_TRUE(dm.qrLst.Post());
     EXPECT_EQ(dm.qrLst.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(dm.qrLst.FieldByName(u"N"_s).AsString(), QString());
+    EXPECT_EQ(dm.qrLst.FieldByName(u"N"_s).AsString(), u"24-0001"_s);
     EXPECT_EQ(db.scalar(u"SELECT DocCntr FROM Cfg"_s).toInt64(), 2);
 }
 
