@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/fielddatalink.h"
+#include "platform/gui/boundary.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -69,6 +70,15 @@ protected:
         m_link.Reset();
         event->accept();
         return true;
+    }
+
+    /// Puts the dataset into edit state for the user's change; false when it may not change now. A write
+    /// refused on the way (a detail's pending cell text leaving it) shows its box instead of escaping into
+    /// the event handler that asked.
+    bool startEdit()
+    {
+        bool editing = false;
+        return gui::atBoundary(this, [&] { editing = m_link.Edit(); }) && editing;
     }
 
     FieldDataLink m_link;

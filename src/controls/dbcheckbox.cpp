@@ -33,7 +33,7 @@ void DBCheckBox::ShowValue()
 
 void DBCheckBox::userClicked(bool checked)
 {
-    if (!m_link.Edit()) {
+    if (!startEdit()) {
         ShowValue();
         return;
     }

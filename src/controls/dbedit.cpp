@@ -75,7 +75,7 @@ void DBEdit::ShowValue()
 void DBEdit::userEdited(const QString &text)
 {
     const int pos = cursorPosition();
-    if (!m_link.Edit()) {
+    if (!startEdit()) {
         ShowValue();
         return;
     }

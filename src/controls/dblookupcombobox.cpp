@@ -155,7 +155,7 @@ void DBLookupComboBox::userChose(int index)
         ShowValue();
         return;
     }
-    if (!m_link.Edit() || !source().target) {
+    if (!startEdit() || !source().target) {
         ShowValue();
         return;
     }

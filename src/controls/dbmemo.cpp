@@ -52,7 +52,7 @@ void DBMemo::userEdited()
         return;
     const QString typed = toPlainText();
     const int pos = textCursor().position();
-    if (!m_link.Edit()) {
+    if (!startEdit()) {
         ShowValue();
         return;
     }

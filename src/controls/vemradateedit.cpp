@@ -534,7 +534,7 @@ TvemraDBDateEdit::TvemraDBDateEdit(QWidget *parent) : DataAware(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
         const int pos = cursorPosition();
-        if (!m_link.Edit()) {
+        if (!startEdit()) {
             ShowValue();
             return;
         }
@@ -590,7 +590,7 @@ void TvemraDBDateEdit::UserDateAccepted()
 {
     // Going into edit state shows the stored date again; the accepted one wins.
     const QDate accepted = Date();
-    if (!m_link.Edit()) {
+    if (!startEdit()) {
         ShowValue();
         return;
     }
@@ -613,7 +613,7 @@ bool TvemraDBDateEdit::DataKey(QKeyEvent *event)
         const int start = selectionStart();
         const int length = int(selectedText().size());
         const int pos = cursorPosition();
-        if (!m_link.Edit()) {
+        if (!startEdit()) {
             event->accept();
             return true;
         }
