@@ -412,7 +412,7 @@ TEST_F(CardByHand, ACellTextRefusedWhenAnotherFieldStartsEditingShowsItsBox)
     EXPECT_TRUE(gui.boxes.texts().isEmpty());
     test::typeText(card->dbeDvcNm, u"у"_s);
     ASSERT_EQ(gui.boxes.texts().size(), 1);
-    EXPECT_TRUE(gui.boxes.texts().front().contains(u"−3"_s)) << gui.boxes.texts().front().toStdString();
+    EXPECT_EQ(gui.boxes.texts().front(), u"Столбец «Дата». «−3» — неверная дата."_s);
     EXPECT_EQ(card->dbeDvcNm->text(), name);
     EXPECT_EQ(item(u"25-0039"_s, u"DvcNm"_s).toString(), name);
 }
