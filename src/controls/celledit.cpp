@@ -66,14 +66,9 @@ void CellEdit::WriteInPost()
 {
     if (!Dirty())
         return;
-    dataset::TField *f = m_grid.Column(m_index.column()).Field;
-    if (!f)
+    if (!m_grid.Column(m_index.column()).Field)
         return;
-    const QString text = editorText(Editor());
-    if (f->FieldKind() == dataset::TFieldKind::fkLookup)
-        f->SetValue(text.isEmpty() ? QVariant() : QVariant(text));
-    else
-        f->SetText(text);
+    m_grid.Model().WriteCellText(m_index, editorText(Editor()));
     m_dirty = false;
 }
 

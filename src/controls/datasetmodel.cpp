@@ -264,16 +264,22 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
             return;
         if (!m_link.Edit())
             return;
-        try {
-            if (field->FieldKind() == dataset::TFieldKind::fkLookup)
-                field->SetValue(text.isEmpty() ? QVariant() : QVariant(text)); // writes the key fields
-            else
-                field->SetText(text);
-        } catch (const dbc::DbError &e) {
-            throw dbc::DbError(cellError(m_columns[size_t(index.column())]->ShownTitle(), text, *field, e.message()),
-                               e.code());
-        }
+        WriteCellText(index, text);
     });
+}
+
+void DataSetModel::WriteCellText(const QModelIndex &index, const QString &text)
+{
+    const DBGridColumn &column = *m_columns[size_t(index.column())];
+    dataset::TField *field = column.Field;
+    try {
+        if (field->FieldKind() == dataset::TFieldKind::fkLookup)
+            field->SetValue(text.isEmpty() ? QVariant() : QVariant(text)); // writes the key fields
+        else
+            field->SetText(text);
+    } catch (const dbc::DbError &e) {
+        throw dbc::DbError(cellError(column.ShownTitle(), text, *field, e.message()), e.code());
+    }
 }
 
 void DataSetModel::datasetChanged()

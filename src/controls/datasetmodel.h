@@ -61,6 +61,9 @@ public:
 
     /// Whether a cell may be changed now: column and field writable, dataset modifiable, editing allowed.
     bool CanEditCell(const QModelIndex &index) const;
+    /// Writes a cell's typed text into its field (a lookup's through its key fields); a refusal is thrown
+    /// in the user's words, the column named.
+    void WriteCellText(const QModelIndex &index, const QString &text);
     /// Whether the cell's editor offers an ellipsis button; it does so also over a read-only field.
     bool HasButton(const QModelIndex &index) const;
 

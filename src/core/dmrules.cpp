@@ -39,7 +39,12 @@ void TDM::SetMainLink(TMainLink *link)
 QString TDM::GetNextDocN()
 {
     LoadCfg(true);
-    const QString format = SharedIni().readString(u"AutoNum"_s, u"Fmt"_s, u"[YY]-[N]"_s);
+    // A cleared format is the default one: an empty number would have the record numbered again by its
+    // own post, without end.
+    const QString defaultFormat = u"[YY]-[N]"_s;
+    QString format = SharedIni().readString(u"AutoNum"_s, u"Fmt"_s, defaultFormat);
+    if (format.isEmpty())
+        format = defaultFormat;
     const int digits = SharedIni().readInteger(u"AutoNum"_s, u"NumCharCnt"_s, 4);
     const qint64 n = takeDocCounter();
     return formatDocN(format, digits, n, gui::clock().now().date().year());

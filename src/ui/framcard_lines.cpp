@@ -50,9 +50,8 @@ int pick(const TTreeHBArgs &args)
     return link ? link->ShowTreeHB(args) : 0;
 }
 
-/// The item must be stored before lines refer to it.
-/// A new item is stored before its first line, which refers to it by its key. False when it could not be
-/// stored (its post refused or failed, and shown): the line is not added then, to no item or another.
+/// Stores the item when it is new: its lines refer to it. False when the database refused it (the
+/// refusal is reported and the insert undone, so the list now shows another item or none).
 bool postNewItem()
 {
     TDM &dm = DM();
@@ -362,7 +361,8 @@ void TframCard::connectMny()
 
 void TframCard::btAddADtClick()
 {
-    postNewItem();
+    if (!postNewItem())
+        return;
     DM().qrDvc_ADt.Append();
     dbgDtlsADt->SetSelectedIndex(0);
     dbgDtlsADt->SetEditorMode(true);

@@ -4,6 +4,7 @@
 
 #include "core/paths.h"
 #include "core/rectypes.h"
+#include "core/settings.h"
 #include "platform/base/abort.h"
 #include "platform/base/oledate.h"
 #include "platform/dataset/event.h"
@@ -196,6 +197,21 @@ TEST_F(DmEvents, NewRecordIsAReceiptNumberedAfterItsFirstPost)
     ASSERT_TRUE(dm.qrLst.Post());
     EXPECT_EQ(stored(u"Dvc"_s, u"N"_s, u"DvcID"_s, id).toString(), u"24-0002"_s);
     EXPECT_EQ(counter().toInt64(), 3);
+}
+
+// A number format cleared in the settings numbers as the default one (an empty number would have the
+// record numbered again by its own post, without end).
+TEST_F(DmEvents, AClearedNumberFormatNumbersAsTheDefault)
+{
+    ASSERT_TRUE(dm.OpenDB());
+    SharedIni().writeString(u"AutoNum"_s, u"Fmt"_s, QString());
+    dm.SaveCfg();
+    dm.qrLst.Append();
+    dm.qrLst.FieldByName(u"LSts"_s).SetAsInteger(1);
+    ASSERT_TRUE(dm.qrLst.Post());
+    EXPECT_EQ(dm.qrLst.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(dm.qrLst.FieldByName(u"N"_s).AsString(), u"24-0001"_s);
+    EXPECT_EQ(db.scalar(u"SELECT DocCntr FROM Cfg"_s).toInt64(), 2);
 }
 
 // A counter that cannot be advanced after the record is stored fails like any write: the message, the

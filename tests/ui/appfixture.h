@@ -9,9 +9,12 @@
 #include "support/fixturedb.h"
 #include "support/guifakes.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <vector>
 
@@ -48,6 +51,15 @@ protected:
                                                  {QStringLiteral("UsrPwd"), pwd},
                                                  {QStringLiteral("UsrPrm"), prm},
                                                  {QStringLiteral("Enabled"), enabled}});
+    }
+
+    /// SQLite's own SQL on the fixture file, past the program's Jet (a trigger that refuses writes).
+    void rawSql(const char *sql)
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
     }
 
     FixtureDb db;

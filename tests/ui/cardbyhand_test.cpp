@@ -396,3 +396,23 @@ TEST_F(CardByHand, TextsOfTheDemoDataShowWholeInTheirColumns)
     ASSERT_GT(card->dbgDtlsCsh->model()->rowCount(), 0);
     expectWhole(card->dbgDtlsCsh, u"clcLnk"_s);
 }
+
+// A date mistyped in a money line and left in its cell: typing into the item's name then puts the item
+// into edit state, which writes the cell first; its refusal shows a box and the typed letter is not
+// taken, instead of the error escaping the key's handler.
+TEST_F(CardByHand, ACellTextRefusedWhenAnotherFieldStartsEditingShowsItsBox)
+{
+    openCard(u"25-0039"_s);
+    const QString name = item(u"25-0039"_s, u"DvcNm"_s).toString();
+    clickTab(card->tsDtlsMny);
+    ASSERT_GT(card->dbgDtlsCsh->model()->rowCount(), 0);
+    clickCell(card->dbgDtlsCsh, 0, u"Dt"_s);
+    typeCell(card->dbgDtlsCsh, u"−3"_s);
+    click(card->dbeDvcNm);
+    EXPECT_TRUE(gui.boxes.texts().isEmpty());
+    test::typeText(card->dbeDvcNm, u"у"_s);
+    ASSERT_EQ(gui.boxes.texts().size(), 1);
+    EXPECT_EQ(gui.boxes.texts().front(), u"Столбец «Дата». «−3» — неверная дата."_s);
+    EXPECT_EQ(card->dbeDvcNm->text(), name);
+    EXPECT_EQ(item(u"25-0039"_s, u"DvcNm"_s).toString(), name);
+}

@@ -364,6 +364,47 @@ TEST_F(FramCardLinesTest, ANewItemThatIsNotStoredGetsNoLines)
     EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"Wrk"_s}));
 }
 
+// A new item the database refuses is not stored: the line begun for it is dropped, neither stored
+// without its item nor given to the item the list shows after the refusal.
+TEST_F(FramCardTest, ALineBegunForANewItemTheDatabaseRefusesIsNotStored)
+{
+    const int gold = db.material(u"Золото 585"_s, 1, 1.0);
+    const int polish = db.work(u"Полировка"_s, u"П-1"_s, 250);
+    dm.tbTMC.Refresh();
+    dm.tbWrk.Refresh();
+    rawSql("CREATE TRIGGER DvcRefused BEFORE INSERT ON Dvc BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    FakeTreeHB picker;
+    dm.SetTreeHBLink(&picker);
+    const struct
+    {
+        QToolButton *button;
+        dataset::TDataSet *lines;
+        const char *table;
+        int picked;
+    } cases[] = {
+        {card->btAddTMC, &dm.qrDvc_TMCMv, "TMCMv", gold},
+        {card->btAddTMCWrk, &dm.qrDvc_Wrk, "DvcWrk", polish},
+        {card->btAddADt, &dm.qrDvc_ADt, "DocADt", 0},
+    };
+    const auto rows = [&](const char *table) {
+        return db.scalar(u"SELECT Count(*) FROM "_s + QLatin1StringView(table)).toInt64();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const qint64 lines = rows(c.table), docs = rows("TMCDoc");
+        gui.boxes.clear();
+        closeCard();
+        frm->tbLstAdd->click();
+        picker.answers = {c.picked};
+        c.button->click();
+        dm.PostIfEdit(*c.lines);
+        EXPECT_FALSE(gui.boxes.shown().empty());
+        EXPECT_EQ(rows(c.table), lines);
+        EXPECT_EQ(rows("TMCDoc"), docs);
+    }
+    dm.SetTreeHBLink(nullptr);
+}
+
 TEST_F(FramCardTest, MoneyLinesProposedFromTheItemsLines)
 {
     const int gold = db.material(u"Золото 585"_s, 1, 1.0);

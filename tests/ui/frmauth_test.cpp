@@ -6,11 +6,8 @@
 #include "support/widgettest.h"
 #include "appfixture.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QTest>
-
-#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -119,12 +116,6 @@ TEST_F(FrmAuthTest, LegacyPlainPasswordIsHashedOnFirstLogin)
 
 TEST_F(FrmAuthTest, ARehashTheDatabaseRefusesIsQuietAndTriedAgainAtTheNextLogin)
 {
-    const auto rawSql = [&](const char *sql) {
-        sqlite3 *raw = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &raw), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(raw);
-    };
     // The users table refuses writes as a read-only file does.
     rawSql("CREATE TRIGGER UsrReadOnly BEFORE UPDATE ON Usr BEGIN "
            "SELECT RAISE(ABORT, 'attempt to write a readonly database'); END");
