@@ -236,7 +236,7 @@ void TfrmMain::btCfgClick()
 {
     // The card page, when active, is saved as by OK without leaving it (with the card's own code).
     pcMain->setActivePage(tsLst);
-    if (TfrmCfg *frm = frmCfg())
+    if (TfrmCfg *frm = CfgOnUse(this))
         frm->exec();
 }
 

@@ -126,7 +126,8 @@ int RunGmr(const TStartupOptions &options)
     if (!dm.OpenDB())
         return exitCode.value_or(1);
 
-    owned.make<TfrmCfg>(frmMain);
+    // The settings window is made when first opened; until then its readers take the stores' values.
+    LoadLiveCfg(frmMain);
     updChk.SetDataModule(&dm.DB, &dm.qrDBInfo);
     updChk.ReadUpdData(&dm.qrDBInfo);
     LoadPlugin({}, pluginLib);
