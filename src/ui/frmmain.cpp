@@ -57,8 +57,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     buildListPage();
     buildCardPage();
     connectListPage();
-    buildCshPage();
-    buildDocsPage();
+    // The cash desk and the documents are made when their pages are first shown.
+    tsCsh->onFirstShow = [this] { buildCshPage(); };
+    tsDocs->onFirstShow = [this] { buildDocsPage(); };
     connectRefBooks();
     FormCreate();
     DM().SetMainLink(this);
