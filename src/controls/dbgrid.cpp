@@ -294,9 +294,13 @@ DBGridColumn &DBGrid::AddColumn(const QString &fieldName, const QString &title, 
     c->FieldName = fieldName;
     c->Title = title;
     c->Width = width;
-    DBGridColumn &added = m_model->AddColumn(std::move(c));
+    DBGridColumn *added = nullptr;
+    {
+        const QScopedValueRollback adding(m_addingHidden, !isVisible());
+        added = &m_model->AddColumn(std::move(c));
+    }
     applyColumns();
-    return added;
+    return *added;
 }
 
 void DBGrid::ColumnsChanged()

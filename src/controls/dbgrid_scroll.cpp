@@ -36,7 +36,7 @@ void DBGrid::scrollContentsBy(int dx, int dy)
 
 void DBGrid::updateGeometries()
 {
-    if (!isVisible()) {
+    if (m_addingHidden) {
         m_geometriesPending = true;
         return;
     }
