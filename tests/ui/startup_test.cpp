@@ -13,6 +13,8 @@
 #include "ui/frmmain.h"
 #include "ui/framcard.h"
 #include "ui/frmcfg.h"
+#include "printing/frmfprn.h"
+#include "printing/frmprn.h"
 #include "controls/vemradbgrid.h"
 #include "platform/gui/pagecontrol.h"
 
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -179,9 +182,9 @@ TEST_F(StartupTest, DialogsAreRussianAndPlacedOverTheMainWindow)
     EXPECT_EQ(code, 0);
 }
 
-// The reference books, the tree, the users and settings windows, the card and the cash desk and documents
-// pages are made when first used: each opens from the running program's commands as it would had it been
-// made at start-up, and goes at shutdown.
+// The print dialog, the reference books, the tree, the users and settings windows, the card and the cash desk and
+// documents pages are made when first used: each opens from the running program's commands as it would had it been made
+// at start-up, and goes at shutdown.
 TEST_F(StartupTest, WindowsMadeOnFirstUseOpenFromTheRunningProgram)
 {
     const auto login = answerLogin(u"Admin"_s);
@@ -193,6 +196,22 @@ TEST_F(StartupTest, WindowsMadeOnFirstUseOpenFromTheRunningProgram)
                                      EXPECT_EQ(frmCfg(), nullptr);
                                      EXPECT_EQ(frm.dbgCshAll, nullptr);
                                      EXPECT_EQ(frm.dbgDocsLst, nullptr);
+                                     for (QWidget *w : QApplication::topLevelWidgets())
+                                         EXPECT_EQ(qobject_cast<TfrmPrn *>(w), nullptr);
+                                     EXPECT_EQ(frmFPrn(), nullptr);
+                                     {
+                                         const test::ModalAction look([&](QWidget *modal) {
+                                             opened << modal->objectName();
+                                             auto *prn = qobject_cast<TfrmPrn *>(modal);
+                                             ASSERT_NE(prn, nullptr);
+                                             EXPECT_EQ(prn->btFROpenSession->isEnabled(), FRInUse());
+                                             EXPECT_EQ(prn->parentWidget(), &frm);
+                                             modal->close();
+                                         });
+                                         QTest::mouseClick(frm.btPrn, Qt::LeftButton);
+                                         EXPECT_TRUE(look.done());
+                                         EXPECT_EQ(frmFPrn(), nullptr);
+                                     }
                                      {
                                          const test::ModalAction look([&](QWidget *modal) {
                                              opened << modal->objectName();
@@ -235,6 +254,7 @@ TEST_F(StartupTest, WindowsMadeOnFirstUseOpenFromTheRunningProgram)
                              }});
     EXPECT_TRUE(login->done());
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(opened, (QStringList{u"frmCfg"_s, u"frmHdBk"_s, u"frmTreeHB"_s, u"frmUsrs"_s, u"frmHdBk"_s}));
+    EXPECT_EQ(opened,
+              (QStringList{u"frmPrn"_s, u"frmCfg"_s, u"frmHdBk"_s, u"frmTreeHB"_s, u"frmUsrs"_s, u"frmHdBk"_s}));
     EXPECT_EQ(cardN, u"25-0001"_s);
 }
