@@ -54,19 +54,18 @@ public:
 
     QSize sizeHint() const override
     {
+        // The table reads only the width of its row header's hint: sizing every row's number is not needed.
+        if (orientation() == Qt::Vertical)
+            return {kIndicatorWidth, defaultSectionSize()};
         QSize s = QHeaderView::sizeHint();
-        if (orientation() == Qt::Vertical) {
-            s.setWidth(kIndicatorWidth);
-        } else {
-            // Stacked titles: a band of one line for each upper level, the own caption with its margins.
-            if (m_mostLevels < 0) {
-                m_mostLevels = 1;
-                for (int section = 0; section < count(); ++section)
-                    m_mostLevels = std::max(m_mostLevels, int(levels(section).size()));
-            }
-            if (m_mostLevels > 1)
-                s.setHeight(std::max(s.height(), (m_mostLevels - 1) * bandHeight() + fontMetrics().height() + 6));
+        // Stacked titles: a band of one line for each upper level, the own caption with its margins.
+        if (m_mostLevels < 0) {
+            m_mostLevels = 1;
+            for (int section = 0; section < count(); ++section)
+                m_mostLevels = std::max(m_mostLevels, int(levels(section).size()));
         }
+        if (m_mostLevels > 1)
+            s.setHeight(std::max(s.height(), (m_mostLevels - 1) * bandHeight() + fontMetrics().height() + 6));
         return s;
     }
 
@@ -220,7 +219,10 @@ DBGrid::DBGrid(QWidget *parent)
       m_indicator(new GridHeader(Qt::Vertical, *this)), m_titles(new GridHeader(Qt::Horizontal, *this))
 {
     m_model->SetBoxParent(this);
-    // The own headers first, so that the model is handed to each header once.
+    // Each own header takes the model before it replaces the view's default one, so that it is handed a
+    // model once (connecting a header to a model is the costly part of making a grid).
+    m_indicator->setModel(m_model);
+    m_titles->setModel(m_model);
     setVerticalHeader(m_indicator);
     setHorizontalHeader(m_titles);
     setModel(m_model);
@@ -292,9 +294,13 @@ DBGridColumn &DBGrid::AddColumn(const QString &fieldName, const QString &title, 
     c->FieldName = fieldName;
     c->Title = title;
     c->Width = width;
-    DBGridColumn &added = m_model->AddColumn(std::move(c));
+    DBGridColumn *added = nullptr;
+    {
+        const QScopedValueRollback adding(m_addingHidden, !isVisible());
+        added = &m_model->AddColumn(std::move(c));
+    }
     applyColumns();
-    return added;
+    return *added;
 }
 
 void DBGrid::ColumnsChanged()

@@ -125,7 +125,10 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     /// Whole rows at the top, also at the end of the list (dbgrid_scroll.cpp).
     void scrollContentsBy(int dx, int dy) override;
+    /// While a hidden grid adds a column its headers and scroll bars are left alone (each column added would
+    /// measure every title again); its next layout, or its showing, lays them out once (dbgrid_scroll.cpp).
     void updateGeometries() override;
+    void showEvent(QShowEvent *event) override;
 
     /// The grid's own keys, from the grid or its open editor: whether it took `event`. A key it does not
     /// take goes its usual way: to the view's handling, or on from the editor.
@@ -196,6 +199,8 @@ private:
     bool m_readOnly = false;
     bool m_syncing = false;
     bool m_applying = false;
+    bool m_addingHidden = false;      // a column is being added while the grid is hidden
+    bool m_geometriesPending = false; // its geometries were asked for while a column was being added
     CellEdit m_edit{*this};
     std::vector<dataset::TBookmark> m_selectedRows;
 };

@@ -36,8 +36,20 @@ void DBGrid::scrollContentsBy(int dx, int dy)
 
 void DBGrid::updateGeometries()
 {
+    if (m_addingHidden) {
+        m_geometriesPending = true;
+        return;
+    }
+    m_geometriesPending = false;
     QTableView::updateGeometries();
     alignTopRow(*this);
+}
+
+void DBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (m_geometriesPending)
+        updateGeometries();
 }
 
 } // namespace controls

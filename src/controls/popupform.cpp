@@ -207,9 +207,9 @@ TPopUpForm::~TPopUpForm()
     m_grid->SetDataSource(nullptr);
 }
 
-bool TPopUpForm::filtering() const
+bool TPopUpForm::filtering(const TvemraCustomDBLookupEdit &owner)
 {
-    return m_owner->UseFilterFeature() || m_owner->LookupAcceptRecord();
+    return owner.UseFilterFeature() || owner.LookupAcceptRecord();
 }
 
 void TPopUpForm::ShowPopup()
@@ -276,28 +276,34 @@ int TPopUpForm::RowCount() const
 bool TPopUpForm::Search(const QString &text, bool &exact)
 {
     m_searchText = text;
-    exact = false;
-    dataset::TDataSet *ds = m_grid->DataSet();
-    if (!ds)
-        return false;
-    if (filtering()) {
-        if (ds->Filtered())
-            ds->Refilter();
-        else
-            ds->SetFiltered(true);
-    }
-    return locateText(exact);
+    return SearchList(*m_owner, m_grid->DataSet(), text, exact);
 }
 
-bool TPopUpForm::locateText(bool &exact)
+bool TPopUpForm::SearchList(const TvemraCustomDBLookupEdit &owner, dataset::TDataSet *list, const QString &text,
+                            bool &exact)
 {
     exact = false;
-    dataset::TDataSet *ds = m_grid->DataSet();
-    const QString name = m_owner->DisplayFieldName();
-    dataset::TField *field = ds && !name.isEmpty() ? ds->FindField(name) : nullptr;
+    if (!list)
+        return false;
+    if (filtering(owner)) {
+        if (list->Filtered())
+            list->Refilter();
+        else
+            list->SetFiltered(true);
+    }
+    return locateText(owner, *list, text, exact);
+}
+
+bool TPopUpForm::locateText(const TvemraCustomDBLookupEdit &owner, dataset::TDataSet &list, const QString &text,
+                            bool &exact)
+{
+    exact = false;
+    dataset::TDataSet *ds = &list;
+    const QString name = owner.DisplayFieldName();
+    dataset::TField *field = !name.isEmpty() ? ds->FindField(name) : nullptr;
     if (!isTextField(field) || ds->IsEmpty())
         return false;
-    const QString &search = m_searchText;
+    const QString &search = text;
     const auto isExact = [&](const QString &value) { return value.compare(search, Qt::CaseInsensitive) == 0; };
 
     // A text field holds a text or Null: its value is read as it is stored.
@@ -312,7 +318,7 @@ bool TPopUpForm::locateText(bool &exact)
     for (int rec = 1; rec <= count && exactRow == 0; ++rec) {
         const dataset::TDataSet::TRecordScope row(*ds, rec);
         const QString value = field->Value().toString();
-        if (!textMatches(value, search, m_owner->SearchOnlyFromBegin()))
+        if (!textMatches(value, search, owner.SearchOnlyFromBegin()))
             continue;
         if (firstMatch == 0)
             firstMatch = rec;

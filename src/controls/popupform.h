@@ -135,6 +135,9 @@ public:
     /// `SearchOnlyFromBegin`); returns whether one matched, and through `exact` whether it equals the text
     /// (letter case ignored).
     bool Search(const QString &text, bool &exact);
+    /// The same search over `list` for an edit that has no popup yet; false without a list.
+    static bool SearchList(const TvemraCustomDBLookupEdit &owner, dataset::TDataSet *list, const QString &text,
+                           bool &exact);
     void SetSearching(bool searching);
     bool Searching() const;
     void ApplyOptions(const TPopUpFormOptions *options);
@@ -153,11 +156,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    bool filtering() const;
+    /// Whether the owner filters its list while searching.
+    static bool filtering(const TvemraCustomDBLookupEdit &owner);
+    bool filtering() const { return filtering(*m_owner); }
     void filterRecord(dataset::TDataSet &dataSet, bool &accept);
-    /// Finds the search text in the display column: the current row when it matches exactly, else the
-    /// first exact row, else the first matching one.
-    bool locateText(bool &exact);
+    /// Finds `text` in the owner's display column of `list`: the current row when it matches exactly, else
+    /// the first exact row, else the first matching one.
+    static bool locateText(const TvemraCustomDBLookupEdit &owner, dataset::TDataSet &list, const QString &text,
+                           bool &exact);
     void installMouseWatch();
     void removeMouseWatch();
 

@@ -52,7 +52,9 @@ void TvemraCustomDBLookupEdit::RunSearch()
         bool partial = false;
         {
             const Raised quiet(m_state, State::QuietList);
-            partial = popup().Search(m_edit->text(), exact);
+            // A search the program starts (its text set) needs no popup: one is made only to be shown.
+            partial = m_popup ? m_popup->Search(m_edit->text(), exact)
+                              : TPopUpForm::SearchList(*this, lookupDataSet(), m_edit->text(), exact);
         }
         if (!m_edit->hasFocus()) {
             closePopup();

@@ -48,13 +48,11 @@ TRpt9Source Rpt9SourceOf(TRDM &rdm, const TRptCnd &cnd)
     return src;
 }
 
-TFiscalPart::TFiscalPart(TRDM &rdm, TfrmPrn &prn) : m_rdm(rdm), m_prn(prn)
+TFiscalPart::TFiscalPart(TRDM &rdm) : m_rdm(rdm)
 {
     DefineRpt9Fields(qrRpt9);
-    frmFPrn = std::make_unique<TfrmFPrn>(qrRpt9);
-    rdm.SetBuilder(riRpt9, [this](TRDM &r, const TRptCnd &cnd) { ShowRpt9(Rpt9SourceOf(r, cnd), qrRpt9, *frmFPrn); });
-    prn.FROpenShift = [] { return shiftOp(&FROpenShift); };
-    prn.FRCloseShift = [] { return shiftOp(&FRCloseShift); };
+    rdm.SetBuilder(riRpt9, [this](TRDM &r, const TRptCnd &cnd) { ShowRpt9(Rpt9SourceOf(r, cnd), qrRpt9, fprn()); });
+    FRShiftOps() = {.Open = [] { return shiftOp(&FROpenShift); }, .Close = [] { return shiftOp(&FRCloseShift); }};
     OnFRInUseChanged().push_back([](bool inUse) { SetFRInUse(inUse); }); // safe after the dialog is gone
     StartFR();
 }
@@ -62,8 +60,14 @@ TFiscalPart::TFiscalPart(TRDM &rdm, TfrmPrn &prn) : m_rdm(rdm), m_prn(prn)
 TFiscalPart::~TFiscalPart()
 {
     m_rdm.SetBuilder(riRpt9, {});
-    m_prn.FROpenShift = {};
-    m_prn.FRCloseShift = {};
+    FRShiftOps() = {};
     frmFPrn.reset();
     FreeFR();
+}
+
+TfrmFPrn &TFiscalPart::fprn()
+{
+    if (!frmFPrn)
+        frmFPrn = std::make_unique<TfrmFPrn>(qrRpt9);
+    return *frmFPrn;
 }

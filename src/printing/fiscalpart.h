@@ -6,18 +6,17 @@
 
 class TRDM;
 class TfrmFPrn;
-class TfrmPrn;
 struct TRptCnd;
 struct TRpt9Source;
 
-/// The fiscal part of the program, made once at start-up after the settings window, the report data
-/// module and the print dialog, and destroyed before them: the receipt lines `qrRpt9`, the fiscal dialog,
-/// report 9 as the report data module's builder, the print dialog's shift buttons, the fiscal switch,
-/// and the register connected when it is switched on (`StartFR`). Its end closes the register.
+/// The fiscal part of the program, made once at start-up after the report data module and destroyed
+/// before it: the receipt lines `qrRpt9`, the fiscal dialog (made when report 9 is first built), report 9
+/// as the report data module's builder, the print dialog's shift operations, the fiscal switch, and the
+/// register connected when it is switched on (`StartFR`). Its end closes the register.
 class TFiscalPart final
 {
 public:
-    TFiscalPart(TRDM &rdm, TfrmPrn &prn);
+    explicit TFiscalPart(TRDM &rdm);
     ~TFiscalPart();
     TFiscalPart(const TFiscalPart &) = delete;
     TFiscalPart &operator=(const TFiscalPart &) = delete;
@@ -26,8 +25,10 @@ public:
     std::unique_ptr<TfrmFPrn> frmFPrn;
 
 private:
+    /// The fiscal dialog, made on first use.
+    TfrmFPrn &fprn();
+
     TRDM &m_rdm;
-    TfrmPrn &m_prn;
 };
 
 /// What report 9 takes from the report data module for the conditions `cnd`.

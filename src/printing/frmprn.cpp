@@ -206,6 +206,9 @@ TfrmPrn::TfrmPrn(QWidget *parent) : QDialog(parent)
     connect(btPreview, &QPushButton::clicked, this, [this] { btPreviewClick(); });
     connect(btFROpenSession, &QPushButton::clicked, this, [this] { btFROpenSessionClick(); });
     connect(btFRCloseSession, &QPushButton::clicked, this, [this] { btFRCloseSessionClick(); });
+    // Made when first used: the shift buttons follow the switch as it stands now.
+    btFROpenSession->setEnabled(g_frInUse);
+    btFRCloseSession->setEnabled(g_frInUse);
     FormCreate();
 }
 
@@ -359,12 +362,12 @@ void TfrmPrn::runShiftOp(const std::function<QString()> &op)
 
 void TfrmPrn::btFROpenSessionClick()
 {
-    runShiftOp(FROpenShift);
+    runShiftOp(FRShiftOps().Open);
 }
 
 void TfrmPrn::btFRCloseSessionClick()
 {
-    runShiftOp(FRCloseShift);
+    runShiftOp(FRShiftOps().Close);
 }
 
 void UpdateFRControls(bool useFR)
@@ -387,6 +390,12 @@ std::vector<std::function<void(bool)>> &OnFRInUseChanged()
 {
     static std::vector<std::function<void(bool)>> listeners;
     return listeners;
+}
+
+TFRShiftOps &FRShiftOps()
+{
+    static TFRShiftOps ops;
+    return ops;
 }
 
 void InstallPrintHooks()

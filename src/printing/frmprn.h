@@ -46,11 +46,6 @@ public:
     void SetItemIndex(int index);
     bool ItemEnabled(int index) const;
 
-    /// A fiscal shift operation: the driver's or the wrapper's message, empty when it went well. The
-    /// fiscal unit installs them; without them the register counts as never connected.
-    std::function<QString()> FROpenShift;
-    std::function<QString()> FRCloseShift;
-
     QGroupBox *rgRpt;
     std::vector<QRadioButton *> rgRptItems;
     QWidget *pnlBtn;
@@ -86,12 +81,21 @@ bool FRInUse();
 /// Listeners of `UpdateFRControls` (the fiscal receipt dialog's print button).
 std::vector<std::function<void(bool)>> &OnFRInUseChanged();
 
+/// The fiscal shift operations of the print dialog's buttons: the driver's or the wrapper's message, empty
+/// when it went well. The fiscal part installs them; without them the register counts as never connected.
+struct TFRShiftOps
+{
+    std::function<QString()> Open;
+    std::function<QString()> Close;
+};
+TFRShiftOps &FRShiftOps();
+
 /// Fills the hooks the settings window calls (`PrintHooks()`): the report designer and the switch of the
 /// fiscal buttons from the live "use the fiscal register" setting. Called at start-up.
 void InstallPrintHooks();
 
-/// The one print dialog: the first one made (at start-up, after the report data module, by the window
-/// that owns it).
+/// The one print dialog: the first one made (when the print command is first used, by the window
+/// registry that owns it).
 TfrmPrn &frmPrn();
 /// Opens the print dialog modally over `parent` for the context given (see `TfrmPrn::FormShow`).
 void ShowPrnDlg(QWidget *parent, bool docsPageShown);

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "platform/gui/boundary.h"
 #include "platform/gui/messageboxes.h"
+#include "ui/windowregistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -32,6 +35,7 @@ namespace {
 constexpr int kMaxPort = 256;
 constexpr int kMaxTcpPort = 65535;
 constexpr int kMaxWrkPrc = 99999999;
+constexpr int kPrcDecimals = 2;
 
 QPointer<TfrmCfg> g_frmCfg;
 
@@ -39,6 +43,40 @@ template<class W> W *named(W *w, const QString &name)
 {
     w->setObjectName(name);
     return w;
+}
+
+/// Whether `list` has a row whose `key` equals `value`, as a lookup box finds its item.
+bool listHasKey(dataset::TDataSet &list, const QString &key, int value)
+{
+    if (!list.Active())
+        return false;
+    for (int rec = 1, n = list.RecordCount(); rec <= n; ++rec) {
+        const dataset::TDataSet::TRecordScope row(list, rec);
+        if (list.FieldByName(key).Value() == QVariant(value))
+            return true;
+    }
+    return false;
+}
+
+/// The stored values as the window's controls hold them: numbers within their boxes' ranges, the price
+/// to the cent, a list position or tax key the list lacks as none.
+TCfgValues asShown(TCfgValues v)
+{
+    const auto position = [](int index, const QStringList &items) {
+        return index >= 0 && index < items.size() ? index : -1;
+    };
+    // The spin box rounds through its decimal text, then bounds.
+    v.WrkPrcOnWghPrc = std::clamp(QString::number(v.WrkPrcOnWghPrc, 'f', kPrcDecimals).toDouble(), 0.0,
+                                  double(kMaxWrkPrc));
+    v.FRMdl = position(v.FRMdl, kFRModels);
+    v.FRPSpd = position(v.FRPSpd, kFRPortSpeeds);
+    v.FRPort = std::clamp(v.FRPort, 1, kMaxPort);
+    v.TMDMDK_Port = std::clamp(v.TMDMDK_Port, 1, kMaxTcpPort);
+    if (!listHasKey(DM().tbFRTaxSys, u"TaxSysID"_s, v.TaxSysDflt))
+        v.TaxSysDflt = 0;
+    if (!listHasKey(DM().tbFRTaxTp, u"TaxTpID"_s, v.TaxTpDflt))
+        v.TaxTpDflt = 0;
+    return v;
 }
 
 } // namespace
@@ -111,7 +149,7 @@ void TfrmCfg::buildOther()
     lbWrkPrcOnWgh = named(new QLabel(u"цена работы по умолчанию"_s, nbpOther), u"lbWrkPrcOnWgh"_s);
     edWrkPrcOnWgh = named(new controls::DecimalSpinBox(nbpOther), u"edWrkPrcOnWgh"_s);
     edWrkPrcOnWgh->setRange(0, kMaxWrkPrc);
-    edWrkPrcOnWgh->setDecimals(2);
+    edWrkPrcOnWgh->setDecimals(kPrcDecimals);
     lbWrkPrcOnWgh2 = named(new QLabel(u" за 1 гр."_s, nbpOther), u"lbWrkPrcOnWgh2"_s);
     auto *price = new QHBoxLayout;
     price->setContentsMargins(20, 0, 0, 0);
@@ -343,4 +381,18 @@ void TfrmCfg::btDesignReportClick()
 TfrmCfg *frmCfg()
 {
     return g_frmCfg;
+}
+
+TfrmCfg *CfgOnUse(QWidget *parent)
+{
+    TWindowRegistry &registry = Windows();
+    if (!g_frmCfg && registry.Keep)
+        registry.Keep(std::make_unique<TfrmCfg>(parent));
+    return g_frmCfg;
+}
+
+void LoadLiveCfg(QWidget *parent)
+{
+    gui::atBoundary(parent, [&] { DM().LoadCfg(true); });
+    static_cast<TCfgValues &>(LiveCfg()) = asShown(ReadCfgValues(SharedIni(), LocalIni()));
 }

@@ -23,9 +23,10 @@ class DBGrid;
 } // namespace controls
 
 /// The settings window "Настройки": the shared settings, this user's settings, the receipt counter and the
-/// services' tax settings. Created once after the database is open and kept until the end; its controls
-/// are the program's live view of the settings (mirrored in `LiveCfg()` as they change). Opening re-reads
-/// the shared settings from the database; closing, however it is closed, writes both stores.
+/// services' tax settings. Made when first opened and kept until the end; its controls are the program's
+/// live view of the settings (mirrored in `LiveCfg()` as they change; `LoadLiveCfg` fills it before the
+/// window exists). Opening re-reads the shared settings from the database; closing, however it is closed,
+/// writes both stores.
 class TfrmCfg final : public QDialog
 {
     Q_OBJECT
@@ -91,3 +92,10 @@ private:
 
 /// The settings window once it exists; null before.
 TfrmCfg *frmCfg();
+/// The settings window, made over `parent` when first asked for and kept by the start-up; null when
+/// nothing keeps windows.
+TfrmCfg *CfgOnUse(QWidget *parent);
+/// Fills `LiveCfg()` from both stores as the settings window's controls would show them, so readers have
+/// the settings before the window is made. The shared settings are read again from the database first; a
+/// failed read shows its box over `parent`, and the settings as last read stand.
+void LoadLiveCfg(QWidget *parent);

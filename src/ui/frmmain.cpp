@@ -57,8 +57,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     buildListPage();
     buildCardPage();
     connectListPage();
-    buildCshPage();
-    buildDocsPage();
+    // The cash desk and the documents are made when their pages are first shown.
+    tsCsh->onFirstShow = [this] { buildCshPage(); };
+    tsDocs->onFirstShow = [this] { buildDocsPage(); };
     connectRefBooks();
     FormCreate();
     DM().SetMainLink(this);
@@ -236,7 +237,7 @@ void TfrmMain::btCfgClick()
 {
     // The card page, when active, is saved as by OK without leaving it (with the card's own code).
     pcMain->setActivePage(tsLst);
-    if (TfrmCfg *frm = frmCfg())
+    if (TfrmCfg *frm = CfgOnUse(this))
         frm->exec();
 }
 

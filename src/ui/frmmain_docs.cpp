@@ -183,28 +183,36 @@ void TfrmMain::bindDocDtls(bool bind)
     leDocsDtls_Clnt->SetDataField(u"ClntID"_s);
 }
 
+// Until the documents page is first shown there are no details to show: the page starts on its wait page
+// and sets the rest when it shows.
+
 void TfrmMain::StartDocDtlsTimer()
 {
-    tmrDocDtls->start();
+    if (tmrDocDtls)
+        tmrDocDtls->start();
 }
 
 void TfrmMain::StopDocDtlsTimer()
 {
-    tmrDocDtls->stop();
+    if (tmrDocDtls)
+        tmrDocDtls->stop();
 }
 
 void TfrmMain::ShowDocDtlsWaitImage(bool visible)
 {
-    imgDocDtsl_Wait->setVisible(visible);
+    if (imgDocDtsl_Wait)
+        imgDocDtsl_Wait->setVisible(visible);
 }
 
 bool TfrmMain::DocDtlsOnWaitPage() const
 {
-    return nbDocsDtls->currentWidget() == nbpDocsDtls_Wait;
+    return !nbDocsDtls || nbDocsDtls->currentWidget() == nbpDocsDtls_Wait;
 }
 
 void TfrmMain::ShowDocDtlsWaitPage()
 {
+    if (!nbDocsDtls)
+        return;
     nbDocsDtls->setCurrentWidget(nbpDocsDtls_Wait);
     bindDocDtls(false);
 }

@@ -115,8 +115,8 @@ int RunGmr(const TStartupOptions &options)
     // The tree window, made on first use, registers itself as the data module's picker; it goes first.
     dm.SetTreeHBLink(&TreeHBOnUse());
     const auto unlinkTree = qScopeGuard([&dm] { dm.SetTreeHBLink(nullptr); });
-    // The fiscal part (its dialog, report 9, the register) goes before the print dialog and the report
-    // data module it hooks into.
+    // The fiscal part (its dialog, report 9, the register) goes before the report data module it hooks
+    // into.
     std::unique_ptr<TFiscalPart> fiscal;
     TfrmMain *frmMain = owned.make<TfrmMain>();
     owned.make<TfrmWait>();
@@ -126,7 +126,8 @@ int RunGmr(const TStartupOptions &options)
     if (!dm.OpenDB())
         return exitCode.value_or(1);
 
-    owned.make<TfrmCfg>(frmMain);
+    // The settings window is made when first opened; until then its readers take the stores' values.
+    LoadLiveCfg(frmMain);
     updChk.SetDataModule(&dm.DB, &dm.qrDBInfo);
     updChk.ReadUpdData(&dm.qrDBInfo);
     LoadPlugin({}, pluginLib);
@@ -136,7 +137,6 @@ int RunGmr(const TStartupOptions &options)
     frmMain->setWindowTitle(QString::fromLatin1(kAppName) + u" - ["_s + CurrentUser().Name + u"]"_s);
     rdm = std::make_unique<TRDM>(dm);
     SetRDM(rdm.get());
-    owned.create(windows.Prn);
     HideSplh();
     if (CurrentUser().Name.isEmpty())
         return 0;
@@ -149,10 +149,11 @@ int RunGmr(const TStartupOptions &options)
     updChk.ShowUpdAvl(updChk.UpdAvl());
     updChk.Cfg = TUpdChkCfg::load();
     updChk.Timer().Enable(true);
-    // The fiscal dialog and report 9; the fiscal controls follow the settings and the register is
-    // connected when it is switched on (a failure shows when fiscal printing is used).
+    // Report 9 and the fiscal shift operations; the fiscal controls follow the settings and the register
+    // is connected when it is switched on (a failure shows when fiscal printing is used). The print
+    // dialog is made when first opened.
     if (windows.Prn)
-        fiscal = std::make_unique<TFiscalPart>(*rdm, frmPrn());
+        fiscal = std::make_unique<TFiscalPart>(*rdm);
     else
         RunUpdateFRControls();
     owned.create(windows.DMDK);

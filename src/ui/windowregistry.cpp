@@ -16,6 +16,7 @@ namespace {
 QPointer<TfrmHdBk> g_frmHdBk;
 QPointer<TfrmTreeHB> g_frmTreeHB;
 QPointer<TfrmFindPrt> g_frmFindPrt;
+QPointer<TfrmPrn> g_frmPrn;
 
 /// The window in `window`, made by `factory` (which sets `window`) and kept by the registry's `Keep` when
 /// there is none yet; null when it cannot be made.
@@ -88,8 +89,15 @@ void RegisterWindows(TWindowRegistry &registry)
         return frm ? frm->FindPrt(mode, id, sts) : 0;
     };
 
-    registry.Prn = [] { return std::make_unique<TfrmPrn>(); };
-    registry.ShowPrn = [](QWidget *parent, bool docsPageShown) { ShowPrnDlg(parent, docsPageShown); };
+    registry.Prn = [] {
+        auto frm = std::make_unique<TfrmPrn>();
+        g_frmPrn = frm.get();
+        return frm;
+    };
+    registry.ShowPrn = [](QWidget *parent, bool docsPageShown) {
+        if (onUse(g_frmPrn, Windows().Prn))
+            ShowPrnDlg(parent, docsPageShown);
+    };
 
     // The report engine speaks Russian already: there are no strings to load.
     registry.LoadLRStrings = [] {};

@@ -27,6 +27,7 @@ struct TWindowRegistry
     Factory HdBk;
     Factory TreeHB;
     Factory LoadFromFile;
+    /// The print dialog, made when the print command is first used.
     Factory Prn;
     Factory FindPrt;
     Factory DMDK;

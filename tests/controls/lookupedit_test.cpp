@@ -114,6 +114,7 @@ TEST_F(LookupEdit, TextSetByProgramSearchesAtOnceWithoutOnSelect)
     e->SetText(u"петров"_s);
     EXPECT_EQ(e->KeyValue(), QVariant(QString::number(petrov)));
     EXPECT_FALSE(e->PopupVisible());
+    EXPECT_EQ(e->PopUp(), nullptr); // searched in the list itself: no popup is made to stay hidden
     EXPECT_EQ(selects, 0);
 }
 

@@ -33,9 +33,9 @@ protected:
         ASSERT_TRUE(dm.OpenDB());
         installDM(&dm);
         SetRDM(rdm.get());
-        prn = std::make_unique<TfrmPrn>();
         InstallPrintHooks();
-        part = std::make_unique<TFiscalPart>(*rdm, *prn);
+        part = std::make_unique<TFiscalPart>(*rdm);
+        prn = std::make_unique<TfrmPrn>(); // made on first use, after the register was switched on
     }
     void TearDown() override
     {

@@ -177,7 +177,7 @@ TEST_F(FrmPrnTest, ShiftButtonsFollowTheSettingAndReportTheDriver)
     pick(riRpt9);
     click(dlg->btFROpenSession);
     EXPECT_EQ(gui.boxes.texts(), QStringList{u"Ошибка ФР.\n\r(): FR not connected."_s});
-    dlg->FRCloseShift = [] { return QString(); };
+    FRShiftOps().Close = [] { return QString(); };
     click(dlg->btFRCloseSession);
     EXPECT_EQ(gui.boxes.texts().size(), 1);
 

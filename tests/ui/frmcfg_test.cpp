@@ -2,6 +2,7 @@
 
 #include "controls/dbedit.h"
 #include "core/dmfixture.h"
+#include "core/mainlink.h"
 #include "core/printhooks.h"
 #include "core/settings.h"
 #include "platform/ini/inistore.h"
@@ -245,4 +246,54 @@ TEST_F(FrmCfgTest, PrintingButtonsCallThePrintingPartOrSayItIsMissing)
     page(0);
     QTest::mouseClick(frm->btDesignReport, Qt::LeftButton);
     EXPECT_EQ(calls, (QStringList{u"ConnectFR"_s, u"ConnectFR"_s, u"UpdateFRControls 0"_s, u"design"_s}));
+}
+
+// Before the window is first opened its readers take the settings from the stores, as the window's controls
+// would hold them: what the window shows once made is what they had.
+TEST_F(FrmCfgTest, SettingsReadBeforeTheWindowIsMadeAreWhatItsControlsHold)
+{
+    struct Stored
+    {
+        const char *name;
+        bool local;
+        const char *section;
+        const char *key;
+        QString value;
+    };
+    const Stored kCases[] = {
+        {"price to the cent", false, "WrkPrcOnWgh", "Prc", u"12.3456"_s},
+        {"negative price", false, "WrkPrcOnWgh", "Prc", u"-5"_s},
+        {"tax system not in the list", false, "FR", "TaxSys", u"99"_s},
+        {"tax rate in the list", false, "FR", "TaxType", u"1"_s},
+        {"model past the list", true, "FR", "Mdl", u"7"_s},
+        {"negative speed", true, "FR", "PortSpeed", u"-2"_s},
+        {"port below its range", true, "FR", "Port", u"0"_s},
+        {"port above its range", true, "FR", "Port", u"999"_s},
+        {"state-register port above its range", true, "DMDKTM", "Port", u"70000"_s},
+        {"fiscal register on", true, "FR", "Enable", u"1"_s},
+    };
+    for (const Stored &c : kCases) {
+        SCOPED_TRACE(c.name);
+        LocalIni().setLines({});
+        SharedIni().setLines({});
+        ini::IniStore &store = c.local ? static_cast<ini::IniStore &>(LocalIni()) : SharedIni();
+        store.writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), c.value);
+        dm.SaveCfg();
+        frm.reset();
+        LiveCfg() = TLiveCfg();
+        LoadLiveCfg(nullptr);
+        const TCfgValues before = LiveCfg();
+        frm = std::make_unique<TfrmCfg>();
+        const TCfgValues shown = frm->Values();
+        EXPECT_EQ(before.WrkPrcOnWghPrc, shown.WrkPrcOnWghPrc);
+        EXPECT_EQ(before.TaxSysDflt, shown.TaxSysDflt);
+        EXPECT_EQ(before.TaxTpDflt, shown.TaxTpDflt);
+        EXPECT_EQ(before.FRMdl, shown.FRMdl);
+        EXPECT_EQ(before.FRPSpd, shown.FRPSpd);
+        EXPECT_EQ(before.FRPort, shown.FRPort);
+        EXPECT_EQ(before.TMDMDK_Port, shown.TMDMDK_Port);
+        EXPECT_EQ(before.UseFR, shown.UseFR);
+        EXPECT_EQ(before.DocNFmt, shown.DocNFmt);
+        EXPECT_EQ(before.TMDMDK_Adr, shown.TMDMDK_Adr);
+    }
 }

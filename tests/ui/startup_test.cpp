@@ -12,14 +12,24 @@
 #include "support/widgettest.h"
 #include "ui/frmmain.h"
 #include "ui/framcard.h"
+#include "ui/frmcfg.h"
+#include "printing/frmfprn.h"
+#include "printing/frmprn.h"
+#include "controls/vemradbgrid.h"
+#include "platform/gui/pagecontrol.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -172,8 +182,9 @@ TEST_F(StartupTest, DialogsAreRussianAndPlacedOverTheMainWindow)
     EXPECT_EQ(code, 0);
 }
 
-// The reference books, the tree, the users window and the card are made when first used: each opens from
-// the running program's commands as it would had it been made at start-up, and goes at shutdown.
+// The print dialog, the reference books, the tree, the users and settings windows, the card and the cash desk and
+// documents pages are made when first used: each opens from the running program's commands as it would had it been made
+// at start-up, and goes at shutdown.
 TEST_F(StartupTest, WindowsMadeOnFirstUseOpenFromTheRunningProgram)
 {
     const auto login = answerLogin(u"Admin"_s);
@@ -182,6 +193,48 @@ TEST_F(StartupTest, WindowsMadeOnFirstUseOpenFromTheRunningProgram)
     const int code = RunGmr({.ProgramDir = db.dir(), .MainShown = [&](TfrmMain &frm) {
                                  QTimer::singleShot(0, &frm, [&] {
                                      EXPECT_EQ(frm.findChild<TframCard *>(), nullptr);
+                                     EXPECT_EQ(frmCfg(), nullptr);
+                                     EXPECT_EQ(frm.dbgCshAll, nullptr);
+                                     EXPECT_EQ(frm.dbgDocsLst, nullptr);
+                                     for (QWidget *w : QApplication::topLevelWidgets())
+                                         EXPECT_EQ(qobject_cast<TfrmPrn *>(w), nullptr);
+                                     EXPECT_EQ(frmFPrn(), nullptr);
+                                     {
+                                         const test::ModalAction look([&](QWidget *modal) {
+                                             opened << modal->objectName();
+                                             auto *prn = qobject_cast<TfrmPrn *>(modal);
+                                             ASSERT_NE(prn, nullptr);
+                                             EXPECT_EQ(prn->btFROpenSession->isEnabled(), FRInUse());
+                                             EXPECT_EQ(prn->parentWidget(), &frm);
+                                             modal->close();
+                                         });
+                                         QTest::mouseClick(frm.btPrn, Qt::LeftButton);
+                                         EXPECT_TRUE(look.done());
+                                         EXPECT_EQ(frmFPrn(), nullptr);
+                                     }
+                                     {
+                                         const test::ModalAction look([&](QWidget *modal) {
+                                             opened << modal->objectName();
+                                             const auto *port = test::findByName<QSpinBox>(modal, u"seFRPort"_s);
+                                             EXPECT_EQ(port->value(), 4);
+                                             modal->close();
+                                         });
+                                         QTest::mouseClick(frm.btCfg, Qt::LeftButton);
+                                         EXPECT_TRUE(look.done());
+                                     }
+                                     // The pages through their tabs: each shows its grid over its data.
+                                     QTabBar *tabs = frm.pcMain->tabBar();
+                                     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+                                     ASSERT_NE(frm.dbgCshAll, nullptr);
+                                     EXPECT_TRUE(frm.dbgCshAll->isVisible());
+                                     EXPECT_TRUE(frm.btAddCshAll->isVisible());
+                                     EXPECT_EQ(frm.dbgCshAll->DataSet(), &DM().qrCshAll);
+                                     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+                                     ASSERT_NE(frm.dbgDocsLst, nullptr);
+                                     EXPECT_TRUE(frm.dbgDocsLst->isVisible());
+                                     EXPECT_EQ(frm.dbgDocsLst->DataSet(), &DM().qrGrpDoc);
+                                     EXPECT_EQ(frm.nbDocsDtls->currentWidget(), frm.nbpDocsDtls_Wait);
+                                     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
                                      for (QAction *item : {frm.miClnt, frm.miMat, frm.miUsers, frm.miClnt}) {
                                          const test::ModalAction look([&](QWidget *modal) {
                                              opened << modal->objectName();
@@ -201,6 +254,7 @@ TEST_F(StartupTest, WindowsMadeOnFirstUseOpenFromTheRunningProgram)
                              }});
     EXPECT_TRUE(login->done());
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(opened, (QStringList{u"frmHdBk"_s, u"frmTreeHB"_s, u"frmUsrs"_s, u"frmHdBk"_s}));
+    EXPECT_EQ(opened,
+              (QStringList{u"frmPrn"_s, u"frmCfg"_s, u"frmHdBk"_s, u"frmTreeHB"_s, u"frmUsrs"_s, u"frmHdBk"_s}));
     EXPECT_EQ(cardN, u"25-0001"_s);
 }

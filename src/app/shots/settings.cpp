@@ -19,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 // The settings window's three pages, as the user reaches them through the list on the left.
 GMR_SHOT(settings)
 {
-    TfrmCfg &frm = *frmCfg();
+    TfrmCfg &frm = *CfgOnUse(ctx.mainWindow);
     frm.show();
     const char *pages[] = {"settings_other", "settings_fr", "settings_dmdk"};
     for (int i = 0; i < 3; ++i) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace gui {
 
@@ -134,6 +135,8 @@ bool PageControl::change(TabPage *to, bool byUser)
         return false;
     if (m_active && m_active->onHide)
         m_active->onHide();
+    if (to->onFirstShow)
+        std::exchange(to->onFirstShow, nullptr)();
     m_active = to;
     m_stack->setCurrentWidget(to);
     syncBar();

@@ -14,9 +14,9 @@ class ImageList;
 class TabPage;
 
 /// Pages with tabs, one of them active. Changing the active page runs the old page's `onHide`, then
-/// the new page's `onShow`, synchronously, whether code or the user changes it. A change by the user
-/// (or by `selectPage`) also asks `onChanging` first, which may refuse it, and runs `onChange` last;
-/// its hooks run at the event boundary (an exception shows its error box and ends the change).
+/// the new page's `onFirstShow` (once) and `onShow`, synchronously, whether code or the user changes it. A change by
+/// the user (or by `selectPage`) also asks `onChanging` first, which may refuse it, and runs `onChange` last; its hooks
+/// run at the event boundary (an exception shows its error box and ends the change).
 class PageControl final : public QWidget
 {
     Q_OBJECT

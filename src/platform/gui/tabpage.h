@@ -30,6 +30,9 @@ public:
     /// `onHide` before the new page's `onShow`.
     std::function<void()> onShow;
     std::function<void()> onHide;
+    /// Run once, before the page first becomes the active page and before its `onShow`: a page whose
+    /// contents are made when first shown makes them here, while the page is still hidden.
+    std::function<void()> onFirstShow;
 
 private:
     friend class PageControl;

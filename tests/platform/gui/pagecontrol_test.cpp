@@ -86,6 +86,27 @@ TEST_F(PageControlFixture, UserClickAsksChangingAndRunsHooksInOrder)
     EXPECT_EQ(pc.activePage(), page(u"tsCsh"_s));
 }
 
+// A page made when first shown gets its contents while it is still hidden, so widgets added then show with
+// it; later showings only run its onShow.
+TEST_F(PageControlFixture, FirstShowRunsOnceBeforeShowWhileThePageIsHidden)
+{
+    gui::TabPage *csh = page(u"tsCsh"_s);
+    QWidget *made = nullptr;
+    csh->onFirstShow = [&] {
+        log << u"tsCshFirstShow"_s;
+        EXPECT_FALSE(csh->isVisible());
+        made = new QWidget(csh);
+    };
+    clickTab(2);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isVisible());
+    clickTab(0);
+    clickTab(2);
+    EXPECT_EQ(log, QStringList({u"changing from tsLst"_s, u"tsLstHide"_s, u"tsCshFirstShow"_s, u"tsCshShow"_s,
+                                u"change"_s, u"changing from tsCsh"_s, u"tsCshHide"_s, u"tsLstShow"_s, u"change"_s,
+                                u"changing from tsLst"_s, u"tsLstHide"_s, u"tsCshShow"_s, u"change"_s}));
+}
+
 TEST_F(PageControlFixture, VetoKeepsThePageAndItsTab)
 {
     allowChange = false;
