@@ -246,6 +246,45 @@ const QRegularExpression kRawText(
 /// silently, and the program's own warnings still fail the run.
 const QString kKeyNotAccepted = u"Keyboard event not accepted by receiving widget"_s;
 
+/// A window a person could close, other than the main window: one left open after the main window closed
+/// (a report preview, on X11) keeps the run's loop going. The splash and tooltips close by themselves.
+QWidget *otherOpenWindow(const QWidget *mainWindow)
+{
+    const auto windows = visibleTopLevels();
+    for (QWidget *w : windows) {
+        const Qt::WindowType type = w->windowType();
+        if (w != mainWindow && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool closeNextWindow(QWidget *mainWindow)
+{
+    if (QWidget *p = QApplication::activePopupWidget()) {
+        p->close();
+    } else if (QWidget *m = QApplication::activeModalWidget()) {
+        if (auto *box = qobject_cast<QMessageBox *>(m); box && box->escapeButton())
+            box->escapeButton()->click();
+        else if (auto *dlg = qobject_cast<QDialog *>(m))
+            dlg->reject();
+        else
+            m->close();
+    } else if (QWidget *w = otherOpenWindow(mainWindow)) {
+        // The window manager's close button.
+        w->close();
+    } else if (mainWindow && mainWindow->isVisible()) {
+        mainWindow->close();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
 /// The op of a step taken between sessions: settings stored before the next start-up.
 const QString kPreset = u"preset"_s;
 
@@ -488,7 +527,8 @@ private:
         local.writeBool(u"DMDKTM"_s, u"Send"_s, true);
     }
 
-    /// Ends the run: popups and modal windows closed, then the main window (a person's last keys).
+    /// Ends the run: popups, modal windows and any other window closed, then the main window (a person's
+    /// last keys).
     void closeDown()
     {
         m_closing = true;
@@ -501,21 +541,8 @@ private:
         settle();
         if (!m_report.failure)
             check();
-        if (QWidget *p = QApplication::activePopupWidget()) {
-            m_next.start();
-            p->close();
-        } else if (QWidget *m = QApplication::activeModalWidget()) {
-            m_next.start();
-            if (auto *box = qobject_cast<QMessageBox *>(m); box && box->escapeButton())
-                box->escapeButton()->click();
-            else if (auto *dlg = qobject_cast<QDialog *>(m))
-                dlg->reject();
-            else
-                m->close();
-        } else if (m_mainWindow && m_mainWindow->isVisible()) {
-            m_next.start();
-            m_mainWindow->close();
-        } else {
+        m_next.start();
+        if (!closeNextWindow(m_mainWindow)) {
             // Everything is closed and yet a loop runs (a wait with no window of its own): look again.
             m_next.start(kCloseWaitMs);
         }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace monkey {
 
 /// What a run is told.
@@ -57,6 +59,11 @@ bool stopAsked();
 
 /// Prints what a run did, and its failure as "FAIL kind: text", the line the parent reads.
 void printReport(const RunReport &report);
+
+/// One step of the close-down at the end of a run, as a person would take it: the open popup closed, else
+/// the modal window answered with its escape button or rejected, else any other window closed, the main
+/// window last. False when nothing was left to close.
+bool closeNextWindow(QWidget *mainWindow);
 
 /// Makes `dir` a program folder over a fresh demo database.
 void makeProgramFolder(const QString &dir);

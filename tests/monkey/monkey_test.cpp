@@ -5,9 +5,12 @@
 #include "monkey/runner.h"
 #include "monkey/steps.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -141,6 +144,57 @@ TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
         EXPECT_EQ(!broken, c.allowed) << (broken ? broken->text.toStdString() : std::string());
     }
     sqlite3_close(db);
+}
+
+/// Windows open when a run ends: the close-down shuts every one of them.
+struct CloseDownCase
+{
+    const char *name;
+    bool menu;
+    bool modal;
+    bool mainOpen;
+    bool leftOver;
+};
+
+TEST(MonkeyCloseDown, ClosesEveryWindowStillOpen)
+{
+    const CloseDownCase cases[] = {
+        {"a popup over the main window", true, false, true, false},
+        {"a modal window over the main window", false, true, true, false},
+        {"a window left open after the main window closed", false, false, false, true},
+        {"a window left open beside the main window", false, false, true, true},
+        {"all of them", true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget main;
+        QMenu menu(&main);
+        menu.addAction(u"a"_s);
+        QDialog modal(&main);
+        modal.setModal(true);
+        QDialog leftOver;
+        std::vector<QWidget *> open;
+        if (c.mainOpen)
+            open.push_back(&main);
+        if (c.leftOver)
+            open.push_back(&leftOver);
+        if (c.modal)
+            open.push_back(&modal);
+        if (c.menu)
+            open.push_back(&menu);
+        for (QWidget *w : open) {
+            w->show();
+            QCoreApplication::processEvents();
+        }
+        int steps = 0;
+        while (steps < 10 && monkey::closeNextWindow(&main)) {
+            ++steps;
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(steps, int(open.size()));
+        for (QWidget *w : open)
+            EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    }
 }
 
 /// Every saved failing run of the monkey, replayed in a process of its own over a fresh demo database.
