@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -227,12 +228,17 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
     QDir().mkpath(out);
     const QTemporaryDir work;
     const int jobs = std::max(1, qEnvironmentVariableIntValue("MONKEY_JOBS"));
+    // X displays of their own for the runs side by side (MONKEY_DISPLAYS, one per job): runs sharing a
+    // display take its text selection from each other, where QTest's events carry no server time to win
+    // it back with, and Qt warns.
+    const QStringList displays = qEnvironmentVariable("MONKEY_DISPLAYS").split(u' ', Qt::SkipEmptyParts);
     struct Running
     {
         quint64 seed;
         QElapsedTimer clock;
         qint64 limit;
         std::unique_ptr<QProcess> process;
+        QString display;
     };
     std::vector<Running> running;
     std::vector<std::pair<quint64, ChildResult>> results;
@@ -258,8 +264,17 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
             const QString dir = freshProgramFolder(work.path(), name);
             const QString log = QDir(work.path()).filePath(name + u".log"_s);
             logs[seed] = log;
-            Running r{seed, {}, limit, std::make_unique<QProcess>()};
-            r.process->setProcessEnvironment(childEnvironment());
+            Running r{seed, {}, limit, std::make_unique<QProcess>(), {}};
+            QProcessEnvironment env = childEnvironment();
+            for (const QString &display : displays) {
+                if (std::none_of(running.begin(), running.end(),
+                                 [&](const Running &o) { return o.display == display; })) {
+                    r.display = display;
+                    env.insert(u"DISPLAY"_s, display);
+                    break;
+                }
+            }
+            r.process->setProcessEnvironment(env);
             r.process->setProcessChannelMode(QProcess::SeparateChannels);
             r.process->start(QCoreApplication::applicationFilePath(),
                              {u"--run"_s, dir, QString::number(seed), QString::number(seconds), log});
