@@ -358,6 +358,8 @@ private:
     void discardEdit();
     void closeRows();
     void rebuildView(const TRecord *keep);
+    /// The rows of `rows` (only those at the positions `only` gives, when given) that the filter passes.
+    void selectRows(const std::vector<TRecordPtr> &rows, const std::vector<int> *only, std::vector<TRecordPtr> &shown);
     /// The data field of the auto-increment key, null when none.
     TField *autoIncField() const;
     /// Of a dataset read in parts: its key's view positions start with the first rows and grow with them.

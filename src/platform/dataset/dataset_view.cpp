@@ -192,18 +192,10 @@ int TDataSet::appendToView(size_t from)
     const bool keysCurrent = keys.Usable && keys.Layout == m_layout && keys.Generation == m_generation
                              && keys.ViewStamp == m_impl->viewStamp;
     ++m_generation; // the stored rows changed
-    const TRowFilter::ValueOf valueOf = [this](int field) { return fieldValue(*m_fields[size_t(field)]); };
-    TRowFilter::Handler handler;
-    if (OnFilterRecord)
-        handler = [this](bool &accept) { OnFilterRecord(*this, accept); };
-    const auto judge = [&](const TRecordPtr &row) {
-        const TempRecord scope(*this, row.get(), TDataSetState::dsFilter);
-        return m_impl->filter.Accepts(valueOf, handler);
-    };
     const auto shownFrom = [&](size_t first) {
         const std::vector<TRecordPtr> fresh(m_rows.begin() + qsizetype(first), m_rows.end());
         std::vector<TRecordPtr> shown;
-        m_impl->filter.Select(fresh, shown, bool(handler), judge);
+        selectRows(fresh, nullptr, shown);
         return shown;
     };
     std::vector<TRecordPtr> shown = shownFrom(from);
@@ -444,7 +436,8 @@ std::function<int(const QString &)> TDataSet::filterFields() const
     };
 }
 
-void TDataSet::rebuildView(const TRecord *keep)
+void TDataSet::selectRows(const std::vector<TRecordPtr> &rows, const std::vector<int> *only,
+                          std::vector<TRecordPtr> &shown)
 {
     // The row being judged is the active record, so the expression and OnFilterRecord read it through the
     // fields.
@@ -456,17 +449,23 @@ void TDataSet::rebuildView(const TRecord *keep)
         const TempRecord scope(*this, row.get(), TDataSetState::dsFilter);
         return m_impl->filter.Accepts(valueOf, handler);
     };
+    if (!only) {
+        m_impl->filter.Select(rows, shown, bool(handler), judge);
+        return;
+    }
+    shown.clear();
+    for (const int i : *only) {
+        if (judge(rows[size_t(i)]))
+            shown.push_back(rows[size_t(i)]);
+    }
+}
+
+void TDataSet::rebuildView(const TRecord *keep)
+{
     ++m_impl->viewStamp;
     std::vector<int> candidates;
-    if (rowsPassingEquality(bool(handler), candidates)) {
-        m_view.clear();
-        for (const int i : candidates) {
-            if (judge(m_rows[size_t(i)]))
-                m_view.push_back(m_rows[size_t(i)]);
-        }
-    } else {
-        m_impl->filter.Select(m_rows, m_view, bool(handler), judge);
-    }
+    const bool equality = rowsPassingEquality(bool(OnFilterRecord), candidates);
+    selectRows(m_rows, equality ? &candidates : nullptr, m_view);
     sortView();
     m_cur = keep ? viewIndexOf(keep) : -1;
     if (m_cur < 0)
