@@ -337,12 +337,17 @@ int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList
 
 std::optional<int> TDataSet::findKeyReadingOn(TField &field, const QVariant &value)
 {
-    for (;;) {
-        const std::optional<int> at = findInViewByKey(field, value);
-        if (!at || *at >= 0 || !m_rowsPending)
-            return at;
-        FetchMore(kReadOnRows);
-    }
+    std::optional<int> at = findInViewByKey(field, value);
+    if (!at || *at >= 0 || !m_rowsPending)
+        return at;
+    // Reading on may take long: as a read of every row, it goes through `RunLongRead`.
+    RunLongRead([&] {
+        while (at && *at < 0 && m_rowsPending) {
+            FetchMore(kReadOnRows);
+            at = findInViewByKey(field, value);
+        }
+    });
+    return at;
 }
 
 std::optional<int> TDataSet::findInViewByKey(TField &field, const QVariant &value)

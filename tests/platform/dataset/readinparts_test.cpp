@@ -207,3 +207,22 @@ TEST_F(ReadInParts, AValueThatCannotBeReadFailsTheReadEveryTimeItIsAsked)
     EXPECT_THROW(list.RecordCount(), dbc::DbError); // never a count of the rows before it
     EXPECT_TRUE(list.CanFetchMore());
 }
+
+TEST_F(ReadInParts, ReadingOnForALocateOrACountShowsTheBusyNoticeAndARowReadDoesNot)
+{
+    int longReads = 0;
+    DB.LongRead = [&](const std::function<void()> &read) {
+        ++longReads;
+        read();
+    };
+    dataset::TQuery list(u"qrLst"_s);
+    setUpList(list, kFirstRows);
+    list.Open();
+    EXPECT_TRUE(list.Locate(u"ItemID"_s, kItems - 10)); // among the first rows
+    EXPECT_EQ(longReads, 0);
+    EXPECT_TRUE(list.Locate(u"ItemID"_s, 3000)); // read on until found, not to the end
+    EXPECT_EQ(longReads, 1);
+    EXPECT_TRUE(list.CanFetchMore());
+    EXPECT_EQ(list.RecordCount(), kItems);
+    EXPECT_EQ(longReads, 2);
+}
