@@ -155,7 +155,21 @@ int main(int argc, char **argv)
         firstTimer.start();
         if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
             throw std::runtime_error("the item is not in the list");
-        const double firstLocateMs = double(firstTimer.nsecsElapsed()) / 1e6; // builds the key index
+        // Right after opening: the list holds its first rows, so the Locate reads on until the item.
+        const double firstLocateMs = double(firstTimer.nsecsElapsed()) / 1e6;
+        // What a user meets after the window was idle a moment: the list opened again and read in idle turns.
+        dm.qrLst.Close();
+        dm.qrLst.Open();
+        QElapsedTimer idleTimer;
+        idleTimer.start();
+        while (dm.qrLst.CanFetchMore())
+            QCoreApplication::processEvents();
+        const double idleReadMs = double(idleTimer.nsecsElapsed()) / 1e6;
+        QElapsedTimer idleLocateTimer;
+        idleLocateTimer.start();
+        if (!dm.qrLst.Locate(u"DvcID"_s, kItem))
+            throw std::runtime_error("the item is not in the list");
+        const double idleLocateMs = double(idleLocateTimer.nsecsElapsed()) / 1e6;
         // Both lists bare (the data module's list also runs its scroll handlers on every move).
         const auto bareLocateMs = [&](const QString &sql, const std::vector<int> &keys) {
             dataset::TQuery list(u"qrLocate"_s);
@@ -195,9 +209,11 @@ int main(int argc, char **argv)
                     "%s, vs the file\n",
                     memory.grownMb() / fileSizeMb, memory.grownMb(), fileSizeMb, memory.startText());
         std::printf("BENCH locate_key: ratio %.2f (%.5f ms vs %.5f ms), a Locate by key in the list of %d items vs "
-                    "in a list of %d; in the data module's list with its scroll handlers %.4f ms, its first "
-                    "Locate, which builds the key index, %.1f ms\n",
-                    bigMs / smallMs, bigMs, smallMs, kRows, std::min(kRows, kSmallList), listMs, firstLocateMs);
+                    "in a list of %d; in the data module's list with its scroll handlers %.4f ms; its first "
+                    "Locate right after opening, which reads on to the item, %.1f ms; after the list was read in "
+                    "idle turns (%.1f ms), its first Locate %.2f ms\n",
+                    bigMs / smallMs, bigMs, smallMs, kRows, std::min(kRows, kSmallList), listMs, firstLocateMs,
+                    idleReadMs, idleLocateMs);
         frm.close();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "card_open: %s\n", e.what());

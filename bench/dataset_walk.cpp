@@ -37,11 +37,13 @@ using bench::Statement;
 using bench::Tally;
 
 const int kRows = bench::itemCount();
-constexpr int kScreenRows = 40; // rows a maximised list shows at once
+constexpr int kScreenRows = 40;    // rows a maximised list shows at once
+constexpr int kFirstRows = 256;    // rows the data module's list reads at opening
+constexpr int kSmallItems = 10000; // the table the first screen's time is held to
 
 /// Reference rows (the statuses come with the schema) and the items: dates as OLE days, money as reals,
 /// texts in Russian, a few Nulls, every lookup key pointing at an existing row.
-void fill(const RawDb &db)
+void fill(const RawDb &db, int items)
 {
     db.exec("INSERT INTO DvcTp (DvcTpID, DvcTpNm) VALUES (1, 'Кольцо'), (2, 'Серьги'), (3, 'Цепь'), "
             "(4, 'Брошь'), (5, 'Браслет')");
@@ -49,7 +51,18 @@ void fill(const RawDb &db)
             "(4, 'Эстет')");
     db.exec("INSERT INTO ServTp (ServTpID, Nm, Code, Loss, TaxSys, TaxTp) VALUES "
             "(1, 'Ремонт', '01', 0, 1, 1), (2, 'Изготовление', '02', 0.5, 1, 1), (3, 'Чистка', '03', 0, 1, 1)");
-    fillItems(db, kRows);
+    fillItems(db, items);
+}
+
+/// The list's file of `items` items in `dir` (from the bench cache when it has one).
+QString listFile(const QTemporaryDir &dir, int items)
+{
+    const QString path = dir.filePath(u"gmr-%1.mdb"_s.arg(items));
+    bench::makeDatabase(path, u"list-%1"_s.arg(items), [items](const QString &file) {
+        createDatabaseFile(file, {});
+        fill(RawDb(file), items);
+    });
+    return path;
 }
 
 /// What a reader saw, so that neither loop can be optimised away and both are seen to read the same.
@@ -105,6 +118,7 @@ struct ListModule
             qrLst.ParamByName(p).Value = u"%"_s;
         qrLst.ParamByName(u"pFDt"_s).Clear();
         qrLst.ParamByName(u"pLDt"_s).Clear();
+        qrLst.SetFirstRows(kFirstRows);
         qrLst.AddLookupField(u"luDvcTp"_s, TFieldType::ftString, u"DvcTp"_s, &tbDvcTp, u"DvcTpID"_s, u"DvcTpNm"_s);
         qrLst.AddLookupField(u"luBrnd"_s, TFieldType::ftString, u"Brnd"_s, &tbBrnd, u"BrndID"_s, u"BrndNm"_s);
         qrLst.AddLookupField(u"luSts"_s, TFieldType::ftString, u"LSts"_s, &tbSts, u"StsID"_s, u"StsNm"_s);
@@ -220,11 +234,7 @@ int main(int argc, char **argv)
     const QCoreApplication app(argc, argv);
     try {
         const QTemporaryDir dir;
-        const QString path = dir.filePath(u"gmr.mdb"_s);
-        bench::makeDatabase(path, u"list-%1"_s.arg(kRows), [](const QString &file) {
-            createDatabaseFile(file, {});
-            fill(RawDb(file));
-        });
+        const QString path = listFile(dir, kRows);
         const RawDb raw(path);
         ListModule dm(path);
 
@@ -267,6 +277,15 @@ int main(int argc, char **argv)
         std::printf("BENCH dataset_open_first_screen_vs_limit: ratio %.2f (%.1f ms vs %.1f ms), opening the list "
                     "and reading %d rows vs a bare ORDER BY ... LIMIT %d\n",
                     screenMs / limitMs, screenMs, limitMs, kScreenRows, kScreenRows);
+        // Our own first screen at 10,000 items in the same run: its time must not grow with the table.
+        ListModule small(listFile(dir, kSmallItems));
+        Tally smallScreen;
+        const double smallMs = bestMs([&] { return small.read(kScreenRows); }, smallScreen);
+        if (smallScreen.rows != kScreenRows)
+            return 1;
+        std::printf("BENCH dataset_open_first_screen_vs_10k: ratio %.2f (%.1f ms vs %.1f ms), opening the list "
+                    "and reading %d rows at %d items vs at %d, both ours\n",
+                    screenMs / smallMs, screenMs, smallMs, kScreenRows, kRows, kSmallItems);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "dataset_walk: %s\n", e.what());

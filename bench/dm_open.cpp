@@ -18,7 +18,8 @@ namespace {
 using namespace bench;
 
 const int kRows = bench::itemCount();
-constexpr int kPage = 40; // rows of the list a window shows at once
+constexpr int kPage = 40;          // rows of the list a window shows at once
+constexpr int kSmallItems = 10000; // the table the first page's time is held to
 
 /// A box during the bench is a failure: printed, never shown.
 Tally openAndReadPage(TDM &dm)
@@ -58,36 +59,60 @@ Tally readBare(const RawDb &db, int limit = 0)
     return t;
 }
 
+/// One run's times at `items` items: ours, the bare loop over all rows, and the bare loop with LIMIT.
+struct Times
+{
+    double ours = 0;
+    double bare = 0;
+    double limited = 0;
+};
+
+Times measure(int items)
+{
+    DmBench bench("dm_open", items);
+    const RawDb &raw = *bench.raw;
+    TDM &dm = *bench.dm;
+    Tally ours;
+    Tally baseline;
+    Times t;
+    // Every run re-opens: OpenDB closes the connection first.
+    t.ours = bestMs([&] { return openAndReadPage(dm); }, ours);
+    t.bare = bestMs([&] { return readBare(raw); }, baseline);
+    Tally limited;
+    t.limited = bestMs([&] { return readBare(raw, kPage); }, limited);
+    dm.CloseDB();
+    if (bench.boxes.failed || ours.rows != std::min(kPage, items) || baseline.rows != items
+        || ours.firstN != baseline.firstN || limited.rows != std::min(kPage, items) || limited.firstN != ours.firstN) {
+        throw std::runtime_error(qPrintable(u"readers disagree (%1/%2 rows, first %3/%4)"_s.arg(ours.rows)
+                                                .arg(baseline.rows)
+                                                .arg(ours.firstN, baseline.firstN)));
+    }
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const QCoreApplication app(argc, argv);
     try {
-        DmBench bench("dm_open", kRows);
-        const RawDb &raw = *bench.raw;
-        TDM &dm = *bench.dm;
-        Tally ours;
-        Tally baseline;
-        // Every run re-opens: OpenDB closes the connection first.
-        const double oursMs = bestMs([&] { return openAndReadPage(dm); }, ours);
-        const double baseMs = bestMs([&] { return readBare(raw); }, baseline);
-        Tally limited;
-        const double limitMs = bestMs([&] { return readBare(raw, kPage); }, limited);
-        dm.CloseDB();
-        if (bench.boxes.failed || ours.rows != kPage || baseline.rows != kRows || ours.firstN != baseline.firstN
-            || limited.rows != kPage || limited.firstN != ours.firstN) {
-            std::fprintf(stderr, "dm_open: readers disagree (%lld/%lld rows, first %s/%s)\n", ours.rows, baseline.rows,
-                         qPrintable(ours.firstN), qPrintable(baseline.firstN));
-            return 1;
-        }
+        // Our own time at 10,000 items in the same run, before and after (the first run of a process pays for
+        // what it sets up once): the first page's time must not grow with the table.
+        const Times before = measure(kSmallItems);
+        const Times big = measure(kRows);
+        const double peakMb = peakResidentMb();
+        Times small = measure(kSmallItems);
+        small.ours = std::min(small.ours, before.ours);
         // The whole run's peak: filling the file, the data module and the bare loop together.
         std::printf("BENCH dm_open: ratio %.2f (%.1f ms vs %.1f ms), opening the data module and reading %d list "
                     "rows vs a bare loop over all %d rows, peak resident memory %.0f MB\n",
-                    oursMs / baseMs, oursMs, baseMs, kPage, kRows, peakResidentMb());
+                    big.ours / big.bare, big.ours, big.bare, kPage, kRows, peakMb);
         std::printf("BENCH dm_open_vs_limit: ratio %.2f (%.1f ms vs %.1f ms), the same vs a bare ORDER BY ... LIMIT "
                     "%d, %d items\n",
-                    oursMs / limitMs, oursMs, limitMs, kPage, kRows);
+                    big.ours / big.limited, big.ours, big.limited, kPage, kRows);
+        std::printf("BENCH dm_open_vs_10k: ratio %.2f (%.1f ms vs %.1f ms), the same at %d items vs at %d, both "
+                    "ours\n",
+                    big.ours / small.ours, big.ours, small.ours, kRows, kSmallItems);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "dm_open: %s\n", e.what());
         return 1;

@@ -42,6 +42,9 @@ QString cellError(const QString &column, const QString &typed, const dataset::TF
     return u"Столбец «%1». %2"_s.arg(column, reason);
 }
 
+constexpr int kFetchRows = 256; // rows a view scrolled to the end asks for
+constexpr int kIdleRows = 8192; // rows read in one idle turn: a few milliseconds, so input stays prompt
+
 } // namespace
 
 class DataSetModel::Link final : public dataset::TDataLink
@@ -80,14 +83,24 @@ protected:
         if (m_model.OnUpdateData)
             m_model.OnUpdateData();
     }
+    void RowsAppended(int count) override
+    {
+        (void)count;
+        m_model.rowsAppended();
+    }
 
 private:
     DataSetModel &m_model;
 };
 
 DataSetModel::DataSetModel(QObject *parent)
-    : QAbstractTableModel(parent), m_linkOwner(std::make_unique<Link>(*this)), m_link(*m_linkOwner)
-{}
+    : QAbstractTableModel(parent), m_linkOwner(std::make_unique<Link>(*this)), m_link(*m_linkOwner),
+      m_idleRead(new QTimer(this))
+{
+    m_idleRead->setSingleShot(true);
+    m_idleRead->setInterval(0);
+    connect(m_idleRead, &QTimer::timeout, this, &DataSetModel::readIdleBlock);
+}
 
 DataSetModel::~DataSetModel()
 {
@@ -142,8 +155,9 @@ void DataSetModel::RebindColumns()
     dataset::TDataSet *ds = DataSet();
     for (const auto &c : m_columns)
         c->Field = ds && !c->FieldName.isEmpty() ? ds->FindField(c->FieldName) : nullptr;
-    m_rows = ds ? ds->RecordCount() : 0;
+    m_rows = ds ? ds->RowsInView() : 0;
     endResetModel();
+    readInIdleTurns();
     if (OnChanged)
         OnChanged();
 }
@@ -287,7 +301,7 @@ void DataSetModel::datasetChanged()
     if (m_dying)
         return;
     dataset::TDataSet *ds = DataSet();
-    const int rows = ds ? ds->RecordCount() : 0;
+    const int rows = ds ? ds->RowsInView() : 0;
     if (rows != m_rows) {
         beginResetModel();
         m_rows = rows;
@@ -295,8 +309,55 @@ void DataSetModel::datasetChanged()
     } else if (m_rows > 0 && !m_columns.empty()) {
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
     }
+    readInIdleTurns();
     if (OnChanged)
         OnChanged();
+}
+
+void DataSetModel::rowsAppended()
+{
+    if (m_dying)
+        return;
+    dataset::TDataSet *ds = DataSet();
+    const int rows = ds ? ds->RowsInView() : 0;
+    if (rows > m_rows) {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    }
+    readInIdleTurns();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    const dataset::TDataSet *ds = DataSet();
+    return !parent.isValid() && ds && ds->CanFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    dataset::TDataSet *ds = DataSet();
+    if (parent.isValid() || !ds)
+        return;
+    gui::atBoundary(m_boxParent, [&] { ds->FetchMore(kFetchRows); });
+}
+
+void DataSetModel::readInIdleTurns()
+{
+    const dataset::TDataSet *ds = DataSet();
+    if (ds && ds->CanFetchMore() && !m_idleRead->isActive())
+        m_idleRead->start();
+}
+
+void DataSetModel::readIdleBlock()
+{
+    dataset::TDataSet *ds = DataSet();
+    // Code walking the rows with the controls disabled keeps its view; enabling them starts the reading again.
+    if (!ds || !ds->CanFetchMore() || ds->ControlsDisabled())
+        return;
+    // A failed read shows its box once; the rows then come only as the view asks for them.
+    if (gui::atBoundary(m_boxParent, [&] { ds->FetchMore(kIdleRows); }))
+        readInIdleTurns();
 }
 
 void DataSetModel::recordChanged()

@@ -4,6 +4,7 @@
 #include "platform/dataset/datalink.h"
 
 #include <QAbstractTableModel>
+#include <QTimer>
 #include <QWidget>
 #include <QPointer>
 
@@ -21,7 +22,9 @@ namespace controls {
 /// A table model over the rows a dataset can reach, one model column per grid column. Rows are read by
 /// number through a record scope, so painting and scrolling never move the dataset's cursor or fire its
 /// events. The row count follows the dataset's notifications only, so a dataset whose controls are
-/// disabled is not read anew until it enables them.
+/// disabled is not read anew until it enables them. Over a dataset read in parts the model shows the rows
+/// read, fetches more as the view scrolls to them (`canFetchMore`/`fetchMore`) and reads the rest in idle
+/// turns, so the first screen shows at once and the list is whole soon after.
 class DataSetModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -58,6 +61,9 @@ public:
     /// Writes an edited cell of the current row (the dataset goes into edit state); false, after the error
     /// box, when the field refuses the value.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    /// Reads more rows; an error shows its box (Qt calls this on its own, outside any handler of ours).
+    void fetchMore(const QModelIndex &parent) override;
 
     /// Whether a cell may be changed now: column and field writable, dataset modifiable, editing allowed.
     bool CanEditCell(const QModelIndex &index) const;
@@ -79,11 +85,16 @@ private:
     class Link;
     void datasetChanged();
     void recordChanged();
+    void rowsAppended();
+    /// Reads the rest of a dataset read in parts, a block each idle turn.
+    void readInIdleTurns();
+    void readIdleBlock();
 
     std::vector<std::unique_ptr<DBGridColumn>> m_columns;
     std::unique_ptr<Link> m_linkOwner;
     dataset::TDataLink &m_link;
     QPointer<QWidget> m_boxParent;
+    QTimer *m_idleRead = nullptr;
     int m_rows = 0;
     bool m_editable = true;
     bool m_dying = false;

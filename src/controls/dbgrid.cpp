@@ -490,7 +490,8 @@ bool DBGrid::keyMove(QKeyEvent *event, Qt::KeyboardModifiers mods)
         return true;
     dataset::TDataSet *ds = DataSet();
     const bool untouched = untouchedNewRow();
-    const bool lastRow = ds->RecNo() == ds->RecordCount();
+    // The last row read is the last row once no more are to be read (a move reads on by itself).
+    const bool lastRow = ds->RecNo() == ds->RowsInView() && !ds->CanFetchMore();
     if (event->key() == Qt::Key_Down) {
         if (lastRow && untouched)
             return true; // an untouched new row is not followed by another

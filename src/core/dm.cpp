@@ -1,5 +1,6 @@
 #include "core/dm.h"
 
+#include "core/busy.h"
 #include "core/dbpassword.h"
 #include "core/jetconnection.h"
 #include "core/paths.h"
@@ -41,6 +42,8 @@ QString moneyFormat()
 {
     return u",#0.00"_s;
 }
+
+constexpr int kLstFirstRows = 256; // a few screens of the item list
 
 const QStringList kQrLst = {
     u"SELECT Dvc.* "_s,
@@ -198,6 +201,10 @@ void TDM::setupConnection()
         else
             QGuiApplication::restoreOverrideCursor();
     };
+    DB.LongRead = [](const std::function<void()> &read) {
+        const BusyScope wait(u"Обработка...."_s);
+        read();
+    };
 }
 
 void TDM::setupTables()
@@ -246,6 +253,9 @@ void TDM::setupQueries()
 
     tbClnt.SetSortedFields(u"Nm"_s);
     qrLst.SetSortedFields(u"N DESC"_s);
+    // The list opens with its first screens and reads the rest as the grid asks and in idle turns: the index
+    // DvcN gives its order, so the first rows come without reading the table.
+    qrLst.SetFirstRows(kLstFirstRows);
     qrDvc_Csh.SetSortedFields(u"Dt DESC"_s);
     qrCshAll.SetSortedFields(u"Dt DESC"_s);
     qrGrpDoc.SetSortedFields(u"Dt DESC"_s);

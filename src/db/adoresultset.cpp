@@ -488,6 +488,11 @@ int TAdoResultSet::GetStoredRowCount() const
     return m_recordset && m_recordset->state() != ado::adStateClosed ? int(m_recordset->recordCount()) : -1;
 }
 
+bool TAdoResultSet::ReadMoreStoredRows(int count)
+{
+    return m_recordset && m_recordset->state() != ado::adStateClosed && m_recordset->readMore(count);
+}
+
 bool TAdoResultSet::GetStoredIntegers(int column, std::vector<std::optional<qint64>> &out) const
 {
     using ST = dbc::TSQLType;

@@ -64,6 +64,7 @@ public:
 
     /// The recordset's rows, which it keeps until it closes.
     int GetStoredRowCount() const override;
+    bool ReadMoreStoredRows(int count) override;
     /// Plain kinds for the column types of a Jet result (numbers, money, dates, Booleans, texts and
     /// memos), with the conversions of `GetValue`; `Other` for the rest and while closed. Texts the provider
     /// keeps as they are read are handed out as its bytes when asked for `Stored`.

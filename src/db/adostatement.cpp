@@ -139,6 +139,7 @@ std::shared_ptr<ado::Recordset> TAdoPreparedStatement::OpenSelect(bool onCommand
     std::shared_ptr<ado::Recordset> rs = ado::Recordset::create();
     rs->setMaxRecords(GetMaxRows());
     rs->setReadColumns(GetReadColumns());
+    rs->setFirstRows(GetFirstRows());
     if (onCommand) {
         rs->setActiveConnection(m_command->activeConnection());
         rs->open(m_command, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adAsyncFetch);

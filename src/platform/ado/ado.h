@@ -251,6 +251,17 @@ public:
     /// The only columns whose cells the next open reads (the others read as Null); empty: every column. Only
     /// while closed; throws kAdErrObjectOpen otherwise.
     void setReadColumns(QStringList columns);
+    qint64 firstRows() const { return m_firstRows; }
+    /// > 0: the next open reads that many rows and leaves the rest to be read on demand (`readMore`), where
+    /// the provider can. Only while closed; throws kAdErrObjectOpen otherwise.
+    void setFirstRows(qint64 n);
+    /// True while rows of the result are still to be read.
+    bool readsMore() const { return m_feed != nullptr; }
+    /// Reads up to `count` more rows of a result read in parts; false once every row is in. Throws what
+    /// the provider throws.
+    bool readMore(qint64 count);
+    /// Reads every row still to be read.
+    void readAll();
     const std::shared_ptr<Connection> &activeConnection() const { return m_connection; }
     void setActiveConnection(std::shared_ptr<Connection> connection) { m_connection = std::move(connection); }
     int cursorType() const { return m_cursorType; }
@@ -275,6 +286,7 @@ public:
     /// 1-based; adPosBOF/adPosEOF outside the rows.
     qint64 absolutePosition() const;
     void setAbsolutePosition(qint64 position);
+    /// The rows read: all of them unless the result is read in parts (`readsMore`).
     qint64 recordCount() const;
 
     Fields &fields();
@@ -314,12 +326,14 @@ private:
     }
 
     std::shared_ptr<const Rowset> m_rowset;
+    std::shared_ptr<RowFeed> m_feed;        // the rows still to read, appended to m_rowset
     std::vector<qsizetype> m_order;         // sorted row order; empty = natural order
     std::vector<StatementResult> m_pending; // results after this one
     std::shared_ptr<Connection> m_connection;
     Fields m_fields;
     qint64 m_pos = 0; // 0-based; -1 = BOF, rowCount = EOF
     qint64 m_maxRecords = 0;
+    qint64 m_firstRows = 0;
     QStringList m_readColumns;
     int m_cursorType = adOpenForwardOnly;
     int m_lockType = adLockReadOnly;

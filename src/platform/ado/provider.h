@@ -291,12 +291,26 @@ private:
     std::vector<OleVariant> m_others; // arrays
 };
 
-/// What one statement of a text gave: a rowset (null for a statement without rows) and the rows it
-/// changed (-1 when the provider counts none).
+/// The rows of a result still to read: the provider keeps its statement open and appends them to the
+/// result's rowset on demand. A session finishes its feeds (reads them to the end) before it writes or
+/// changes a transaction, and ends them when it closes.
+class RowFeed
+{
+public:
+    virtual ~RowFeed() = default;
+    /// Appends up to `count` more rows to the rowset; false once every row is in. Throws `OleError`.
+    virtual bool readMore(qint64 count) = 0;
+    /// True once every row is in (never after a failed read).
+    virtual bool finished() const = 0;
+};
+
+/// What one statement of a text gave: a rowset (null for a statement without rows), the rows it
+/// changed (-1 when the provider counts none), and the feed of the rows not read yet (null: all are in).
 struct StatementResult
 {
     std::shared_ptr<const Rowset> rowset;
     qint64 rowsAffected = -1;
+    std::shared_ptr<RowFeed> feed;
 };
 
 /// A parameter value handed to the provider with an execution. Output and return values are written
@@ -312,11 +326,13 @@ struct ParamValue
 
 /// What an execution reads of its rows: `maxRecords` > 0 caps the rows of each rowset; a non-empty `columns`
 /// names (letter case aside) the only columns the caller reads, so the provider may leave the cells of the
-/// others unread (they read as Null).
+/// others unread (they read as Null); `firstRows` > 0 reads that many rows at once and leaves the rest to
+/// the result's feed, where the provider can.
 struct ReadOptions
 {
     qint64 maxRecords = 0;
     QStringList columns;
+    qint64 firstRows = 0;
 };
 
 /// A parameter of a command text as the provider derives it (`ICommandWithParameters`).

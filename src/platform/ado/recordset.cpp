@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,6 +15,7 @@ namespace ado {
 namespace {
 
 const QString kSource = u"ADODB.Recordset"_s;
+constexpr qint64 kReadBlock = 4096; // rows read on when a forward move reaches the rows read so far
 
 qint64 fixedSizeOf(VarType type)
 {
@@ -235,13 +237,42 @@ void Recordset::setReadColumns(QStringList columns)
     m_readColumns = std::move(columns);
 }
 
+void Recordset::setFirstRows(qint64 n)
+{
+    if (m_rowset)
+        detail::raise(kAdErrObjectOpen, kSource);
+    if (n < 0)
+        detail::raise(kAdErrInvalidArgument, kSource);
+    m_firstRows = n;
+}
+
+bool Recordset::readMore(qint64 count)
+{
+    checkOpen();
+    if (!m_feed)
+        return false;
+    // The session may have read the feed to its end meanwhile (before a write): those rows count too.
+    const bool more = !m_feed->finished() && m_feed->readMore(count);
+    m_rowCount = m_rowset->rowCount();
+    if (!more)
+        m_feed.reset();
+    return more;
+}
+
+void Recordset::readAll()
+{
+    checkOpen();
+    if (readsMore())
+        readMore(std::numeric_limits<qint64>::max());
+}
+
 void Recordset::open(const std::shared_ptr<Command> &source, int /*cursorType*/, int lockType, int /*options*/)
 {
     if (m_rowset)
         detail::raise(kAdErrObjectOpen, kSource);
     if (!source)
         detail::raise(kAdErrInvalidArgument, kSource);
-    std::vector<StatementResult> results = source->run(OleVariant(), {m_maxRecords, m_readColumns});
+    std::vector<StatementResult> results = source->run(OleVariant(), {m_maxRecords, m_readColumns, m_firstRows});
     m_lockType = lockType;
     attach(std::move(results), source->activeConnection());
 }
@@ -255,7 +286,8 @@ void Recordset::open(const QString &source, const std::shared_ptr<Connection> &c
     if (!target || target->state() != adStateOpen)
         detail::raise(kAdErrInvalidConnection, kSource);
     std::vector<ParamValue> noParams;
-    std::vector<StatementResult> results = target->session().execute(source, noParams, {m_maxRecords, m_readColumns});
+    std::vector<StatementResult> results = target->session().execute(source, noParams,
+                                                                     {m_maxRecords, m_readColumns, m_firstRows});
     m_lockType = lockType;
     attach(std::move(results), std::move(target));
 }
@@ -287,7 +319,7 @@ void Recordset::moveFirst()
 
 void Recordset::moveLast()
 {
-    checkOpen();
+    readAll();
     if (m_rowCount > 0)
         m_pos = m_rowCount - 1;
 }
@@ -297,6 +329,8 @@ void Recordset::moveNext()
     if (eof())
         detail::raise(kAdErrNoCurrentRecord, kSource);
     ++m_pos;
+    if (m_pos == m_rowCount && readsMore())
+        readMore(kReadBlock);
 }
 
 void Recordset::movePrevious()
@@ -320,9 +354,14 @@ void Recordset::move(qint64 count, int start)
         base = m_pos;
         break;
     case adBookmarkFirst: base = 0; break;
-    case adBookmarkLast: base = m_rowCount - 1; break;
+    case adBookmarkLast:
+        readAll();
+        base = m_rowCount - 1;
+        break;
     default: detail::raise(kAdErrInvalidArgument, kSource);
     }
+    if (count > 0 && readsMore() && base + count >= m_rowCount)
+        readMore(base + count - m_rowCount + 1);
     // Clamp before adding so a huge count cannot overflow.
     const qint64 step = std::clamp<qint64>(count, -(m_rowCount + 1), m_rowCount + 1);
     moveTo(base + step);
@@ -371,7 +410,7 @@ quint32 Recordset::columnFlags(int index) const
 
 void Recordset::setSort(const QString &sort)
 {
-    checkOpen();
+    readAll();
     std::vector<SortKey> keys;
     if (!sort.trimmed().isEmpty()) {
         const QStringList parts = sort.split(u',');
@@ -440,6 +479,7 @@ std::shared_ptr<Recordset> Recordset::nextRecordset(qint64 *rowsAffected)
     std::shared_ptr<Recordset> next = create();
     next->m_maxRecords = m_maxRecords;
     next->m_readColumns = m_readColumns;
+    next->m_firstRows = m_firstRows;
     next->m_cursorType = m_cursorType;
     next->m_lockType = m_lockType;
     next->attach(std::move(rest), m_connection);
@@ -487,6 +527,7 @@ void Recordset::attach(std::vector<StatementResult> results, std::shared_ptr<Con
     if (results.empty())
         return;
     m_rowset = std::move(results.front().rowset);
+    m_feed = std::move(results.front().feed);
     m_pending.assign(std::make_move_iterator(results.begin() + 1), std::make_move_iterator(results.end()));
     if (!m_rowset)
         return;
@@ -522,6 +563,7 @@ void Recordset::buildFields()
 void Recordset::reset()
 {
     m_rowset.reset();
+    m_feed.reset();
     m_order.clear();
     m_pending.clear();
     m_fields.m_fields.clear();

@@ -41,6 +41,9 @@ public:
     /// Called with true when a statement starts and false when it ends (nested runs count once); the GUI
     /// installs the cursor change, tests a recorder.
     std::function<void(bool busy)> WaitCursor;
+    /// Runs a read of every row a dataset read in parts still has to read (the GUI shows its busy window
+    /// over it); unset: runs it.
+    std::function<void(const std::function<void()> &read)> LongRead;
 
     /// Throws what the driver throws (its text unchanged), EZSQLException when no driver takes the protocol.
     void Connect();

@@ -88,6 +88,7 @@ void TDataLink::dataEvent(TDataEvent event, TField *field, int info)
     case TDataEvent::deUpdateRecord: UpdateRecord(); break;
     case TDataEvent::deCheckBrowseMode: CheckBrowseMode(); break;
     case TDataEvent::deFocusControl: FocusControl(field); break;
+    case TDataEvent::deRowsAppended: RowsAppended(info); break;
     case TDataEvent::deUpdateState: break;
     }
 }

@@ -46,6 +46,8 @@ protected:
     }
     virtual void EditingChanged() {}
     virtual void FocusControl(TField *field) { (void)field; }
+    /// `count` rows read on were added at the end of the dataset's view; nothing else changed.
+    virtual void RowsAppended(int count) { (void)count; }
     virtual void LayoutChanged() { DataSetChanged(); }
     /// A field of the current record changed (`field`), or the whole record (null).
     virtual void RecordChanged(TField *field) { (void)field; }

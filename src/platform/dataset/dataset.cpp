@@ -508,6 +508,8 @@ TDataSet::KeyIndex &TDataSet::keyIndex(const QString &keyFields)
     // Only in browse state: an edit stays bound to the rows read, and a calculated or filtered row to its row.
     if (RowsNarrowedByFilter() && m_state == TDataSetState::dsBrowse)
         widenRows();
+    if (m_state == TDataSetState::dsBrowse)
+        FetchAll();
     KeyIndex *index = nullptr;
     for (auto &k : m_impl->keyIndexes) {
         if (k.Fields.compare(keyFields, Qt::CaseInsensitive) == 0)

@@ -121,8 +121,24 @@ public:
     /// 1-based position; 0 when empty or closed.
     int RecNo() const;
     void SetRecNo(int recNo);
-    /// Rows the cursor can reach (after the filter); a row being inserted counts.
+    /// Rows the cursor can reach (after the filter); a row being inserted counts. Reads every row first.
     int RecordCount() const;
+
+    // Reading in parts. With `FirstRows` > 0 a dataset whose store can read on opens with that many rows and
+    // reads the rest when asked: moving past the rows read reads on, and whatever needs every row (the count,
+    // Last, a sort, an insert, a search that is no key look-up) reads them all first. Set while inactive.
+    int FirstRows() const { return m_firstRows; }
+    void SetFirstRows(int rows) { m_firstRows = rows; }
+    /// True while rows are still to be read.
+    bool CanFetchMore() const { return m_rowsPending; }
+    /// Reads up to `count` more rows (about: a store reads in blocks); they join the view's end unless the
+    /// sort puts them elsewhere (then every row is read and sorted). The rows added to the view. Throws
+    /// DbError.
+    int FetchMore(int count);
+    /// Reads every row still to be read (through `RunLongRead`).
+    void FetchAll();
+    /// The rows the view holds now, without reading on.
+    int RowsInView() const { return Active() ? int(m_view.size()) : 0; }
     bool IsEmpty() const;
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
@@ -280,10 +296,21 @@ protected:
     virtual bool RowsNarrowedByFilter() const { return false; }
     /// Reads every row again, none left out by the filter, and keeps them so until closed.
     virtual void InternalWiden() {}
+    /// Appends up to `count` more stored rows to `Rows()`; false once the store holds no more.
+    virtual bool InternalFetchMore(int count)
+    {
+        (void)count;
+        return false;
+    }
+    /// Runs `read`, a read of every pending row (a kind may show a busy notice over it).
+    virtual void RunLongRead(const std::function<void()> &read) { read(); }
+    /// Whether the store holds rows not read yet (set by `InternalOpen` and `InternalRefresh`).
+    void SetRowsPending(bool pending) { m_rowsPending = pending; }
 
 private:
     friend class TField;
     friend class TDataSource;
+    static constexpr int kReadOnRows = 4096; // rows read on at a time when a move or a search needs more
     struct TempRecord;
     struct Impl;
     struct CalcEntry;
@@ -331,6 +358,12 @@ private:
     void discardEdit();
     void closeRows();
     void rebuildView(const TRecord *keep);
+    /// The rows of `rows` (only those at the positions `only` gives, when given) that the filter passes.
+    void selectRows(const std::vector<TRecordPtr> &rows, const std::vector<int> *only, std::vector<TRecordPtr> &shown);
+    /// The data field of the auto-increment key, null when none.
+    TField *autoIncField() const;
+    /// Of a dataset read in parts: its key's view positions start with the first rows and grow with them.
+    void keepKeyPositions();
     /// After the filter changed while open: the rows read anew when the store narrowed them, then the view.
     void refilterFromStart();
     /// Reads the rows through `read` and stays on the same row (by its auto-increment key, else its number).
@@ -353,6 +386,14 @@ private:
     /// through the view's key positions; nullopt where they cannot answer (small table, other type, a key past
     /// 32 bits, a row being inserted).
     std::optional<int> findInViewByKey(TField &field, const QVariant &value);
+    /// As `findInViewByKey`, reading on while the key is not among the rows read; nullopt as there.
+    std::optional<int> findKeyReadingOn(TField &field, const QVariant &value);
+    /// The view's key positions of `field` brought up to the view; false when they cannot answer.
+    bool viewKeysFor(TField &field);
+    /// Adds the rows `Rows()` gained from `from` on to the view (see `FetchMore`); the rows added.
+    int appendToView(size_t from);
+    /// Every pending row read, for what needs them all; `const` callers count on it as on the rows read.
+    void readPending() const;
     int viewIndexOf(const TRecord *record) const;
     void moveCursor(int target, bool fireEvents);
     template<typename Op> void runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op);
@@ -379,6 +420,8 @@ private:
     bool m_onlyDefinedFields = false;
     bool m_lastPostFailed = false;
     bool m_lastDeleteFailed = false;
+    bool m_rowsPending = false;
+    int m_firstRows = 0;
     quint64 m_generation = 1;
     int m_disableCount = 0;
     bool m_pendingChange = false;

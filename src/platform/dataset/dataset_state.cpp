@@ -44,6 +44,7 @@ void TDataSet::closeRows()
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
+    m_rowsPending = false;
     m_impl->keyIndexes.clear();
     m_impl->calcCache.clear();
     m_impl->calcNext = 0;
@@ -69,6 +70,7 @@ void TDataSet::Open()
         ++m_impl->calcEpoch;
         setState(TDataSetState::dsBrowse);
         rebuildView(nullptr);
+        keepKeyPositions();
         m_bof = true;
         m_eof = m_view.empty();
         rollback.dismiss();
@@ -129,6 +131,7 @@ void TDataSet::insertRecord(bool append)
 {
     CheckActive();
     CheckBrowseMode();
+    FetchAll(); // a new row goes after every row read
     checkCanModify();
     BeforeInsert(*this);
     BeforeScroll(*this);
@@ -336,23 +339,37 @@ void TDataSet::widenRows()
     rereadStaying([this] { InternalWiden(); });
 }
 
+TField *TDataSet::autoIncField() const
+{
+    for (const auto &f : m_fields) {
+        if (f->m_kind == TFieldKind::fkData && f->m_autoInc)
+            return f.get();
+    }
+    return nullptr;
+}
+
+void TDataSet::keepKeyPositions()
+{
+    if (TField *key = autoIncField(); key && m_rowsPending)
+        viewKeysFor(*key);
+}
+
 void TDataSet::rereadStaying(const std::function<void()> &read)
 {
-    TField *key = nullptr;
-    for (const auto &f : m_fields) {
-        if (f->m_kind == TFieldKind::fkData && f->m_autoInc) {
-            key = f.get();
-            break;
-        }
-    }
+    TField *key = autoIncField();
     const QVariant keyValue = key ? fieldValue(*key) : QVariant();
     const int oldCur = m_cur;
     read();
     ++m_generation;
     ++m_impl->calcEpoch;
     rebuildView(nullptr);
+    keepKeyPositions();
     int target = -1;
     if (keyValue.isValid()) {
+        if (const std::optional<int> at = findKeyReadingOn(*key, keyValue))
+            target = *at;
+        else
+            readPending();
         for (size_t i = 0; i < m_view.size() && target < 0; ++i) {
             if (compareValues(recordValue(*m_view[i], *key), keyValue) == 0)
                 target = int(i);

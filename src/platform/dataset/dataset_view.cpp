@@ -7,6 +7,7 @@
 #include "platform/dataset/roworder.h"
 
 #include <algorithm>
+#include <climits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -83,6 +84,7 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     CheckBrowseMode();
+    FetchAll();
     BeforeScroll(*this);
     const int old = m_cur;
     m_cur = int(m_view.size()) - 1;
@@ -107,6 +109,9 @@ int TDataSet::MoveBy(int distance)
     CheckBrowseMode();
     if (distance == 0)
         return 0;
+    // A move past the rows read reads on (as far as the rows it passes).
+    while (distance > 0 && m_rowsPending && qint64(m_cur) + distance >= qint64(m_view.size()))
+        FetchMore(int(std::clamp<qint64>(qint64(m_cur) + distance - qint64(m_view.size()) + 1, kReadOnRows, INT_MAX)));
     BeforeScroll(*this);
     const int old = m_cur;
     const int last = int(m_view.size()) - 1;
@@ -137,12 +142,126 @@ void TDataSet::SetRecNo(int recNo)
 
 int TDataSet::RecordCount() const
 {
+    readPending();
     return Active() ? int(m_view.size()) : 0;
 }
 
 bool TDataSet::IsEmpty() const
 {
+    // Rows read so far that the filter left out say nothing of the rest.
+    while (m_view.empty() && m_rowsPending)
+        const_cast<TDataSet *>(this)->FetchMore(kReadOnRows);
     return m_view.empty();
+}
+
+// ---- reading in parts ----
+
+void TDataSet::readPending() const
+{
+    // The rows still to read are part of what the dataset holds: a const question about all of them reads them.
+    if (m_rowsPending)
+        const_cast<TDataSet *>(this)->FetchAll();
+}
+
+int TDataSet::FetchMore(int count)
+{
+    if (!Active() || !m_rowsPending || count <= 0)
+        return 0;
+    const size_t from = m_rows.size();
+    m_rowsPending = InternalFetchMore(count);
+    return appendToView(from);
+}
+
+void TDataSet::FetchAll()
+{
+    if (!Active() || !m_rowsPending)
+        return;
+    RunLongRead([this] {
+        const size_t from = m_rows.size();
+        while (m_rowsPending)
+            m_rowsPending = InternalFetchMore(INT_MAX);
+        appendToView(from);
+    });
+}
+
+int TDataSet::appendToView(size_t from)
+{
+    if (m_rows.size() <= from)
+        return 0;
+    Impl::ViewKeys &keys = m_impl->viewKeys;
+    const bool keysCurrent = keys.Usable && keys.Layout == m_layout && keys.Generation == m_generation
+                             && keys.ViewStamp == m_impl->viewStamp;
+    ++m_generation; // the stored rows changed
+    const auto shownFrom = [&](size_t first) {
+        const std::vector<TRecordPtr> fresh(m_rows.begin() + qsizetype(first), m_rows.end());
+        std::vector<TRecordPtr> shown;
+        selectRows(fresh, nullptr, shown);
+        return shown;
+    };
+    std::vector<TRecordPtr> shown = shownFrom(from);
+    if (shown.empty()) {
+        if (keysCurrent)
+            keys.Generation = m_generation; // nothing joined the view
+        return 0;
+    }
+    if (!m_impl->sortKeys.empty()) {
+        // The rows join the end when they sort after the last row shown (the store's order is the sort's);
+        // otherwise every row is read and sorted once.
+        std::vector<TRecordPtr> run;
+        if (!m_view.empty())
+            run.push_back(m_view.back());
+        run.insert(run.end(), shown.begin(), shown.end());
+        std::vector<TRecordPtr> sorted = run;
+        std::vector<bool> descending;
+        for (const Impl::SortKey &k : m_impl->sortKeys)
+            descending.push_back(k.Descending);
+        TRowOrder::Sort(sorted, descending, [this](const TRecordPtr &row, size_t k) {
+            return sortValue(*row, *m_impl->sortKeys[k].Field);
+        });
+        if (sorted != run) {
+            const TRecordPtr keep = currentPtr();
+            m_view.insert(m_view.end(), shown.begin(), shown.end());
+            if (m_rowsPending) {
+                RunLongRead([&] {
+                    const size_t rest = m_rows.size();
+                    while (m_rowsPending)
+                        m_rowsPending = InternalFetchMore(INT_MAX);
+                    const std::vector<TRecordPtr> more = shownFrom(rest);
+                    m_view.insert(m_view.end(), more.begin(), more.end());
+                });
+            }
+            sortView();
+            m_cur = keep ? viewIndexOf(keep.get()) : (m_view.empty() ? -1 : 0);
+            DataEvent(TDataEvent::deDataSetChange);
+            return int(shown.size());
+        }
+    }
+    const size_t viewFrom = m_view.size();
+    m_view.insert(m_view.end(), shown.begin(), shown.end());
+    ++m_impl->viewStamp;
+    if (keysCurrent) {
+        // The key positions grow with the view, so a look-up never waits for them to be built again.
+        for (size_t i = viewFrom; i < m_view.size() && keys.Usable; ++i) {
+            const QVariant v = recordValue(*m_view[i], *keys.Field);
+            if (const auto n = integerKey(v))
+                keys.Usable = keys.Positions.Append(*n, int(i));
+            else
+                keys.Usable = !v.isValid();
+        }
+        if (keys.Usable) {
+            keys.Generation = m_generation;
+            keys.ViewStamp = m_impl->viewStamp;
+        } else {
+            keys.Positions.Clear();
+        }
+    }
+    if (m_cur < 0) {
+        m_cur = 0;
+        m_bof = true;
+        m_eof = false;
+    }
+    DataEvent(TDataEvent::deRowsAppended, nullptr, int(shown.size()));
+    return int(shown.size());
 }
 
 // ---- bookmarks ----
@@ -201,9 +320,10 @@ int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList
     if (fields.empty() || size_t(values.size()) != fields.size())
         throw dbc::DbError(u"%1: Invalid number of search values"_s.arg(m_name));
     if (fields.size() == 1 && !options.testFlag(TLocateOption::loPartialKey)) {
-        if (const std::optional<int> at = findInViewByKey(*fields.front(), values.front()))
+        if (const std::optional<int> at = findKeyReadingOn(*fields.front(), values.front()))
             return *at;
     }
+    readPending();
     for (size_t i = 0; i < m_view.size(); ++i) {
         TRecord &r = *m_view[i];
         bool ok = true;
@@ -215,16 +335,37 @@ int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList
     return -1;
 }
 
+std::optional<int> TDataSet::findKeyReadingOn(TField &field, const QVariant &value)
+{
+    std::optional<int> at = findInViewByKey(field, value);
+    if (!at || *at >= 0 || !m_rowsPending)
+        return at;
+    // Reading on may take long: as a read of every row, it goes through `RunLongRead`.
+    RunLongRead([&] {
+        while (at && *at < 0 && m_rowsPending) {
+            FetchMore(kReadOnRows);
+            at = findInViewByKey(field, value);
+        }
+    });
+    return at;
+}
+
 std::optional<int> TDataSet::findInViewByKey(TField &field, const QVariant &value)
 {
-    // A whole-number key in a big table is found through the view's key positions; any other search reads
-    // the rows in turn, as does any search while a row is inserted (it is in the view only).
-    if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type) || m_rows.size() <= Impl::kTextKeyedRows
-        || m_baseState == TDataSetState::dsInsert)
-        return std::nullopt;
+    // A whole-number key in a big table (or one still being read) is found through the view's key positions;
+    // any other search reads the rows in turn, as does any search while a row is inserted (it is in the view
+    // only).
     const std::optional<qint64> wanted = integerKey(value);
-    if (!wanted)
+    if (!wanted || !viewKeysFor(field))
         return std::nullopt;
+    return m_impl->viewKeys.Positions.Find(*wanted);
+}
+
+bool TDataSet::viewKeysFor(TField &field)
+{
+    if (field.m_kind != TFieldKind::fkData || !isIntegerType(field.m_type)
+        || (m_rows.size() <= Impl::kTextKeyedRows && !m_rowsPending) || m_baseState == TDataSetState::dsInsert)
+        return false;
     Impl::ViewKeys &keys = m_impl->viewKeys;
     if (keys.Field != &field || keys.Layout != m_layout || keys.Generation != m_generation
         || keys.ViewStamp != m_impl->viewStamp) {
@@ -256,9 +397,7 @@ std::optional<int> TDataSet::findInViewByKey(TField &field, const QVariant &valu
         else
             keys.Positions.Clear();
     }
-    if (!keys.Usable)
-        return std::nullopt;
-    return keys.Positions.Find(*wanted);
+    return keys.Usable;
 }
 
 bool TDataSet::Locate(const QString &fields, const QVariant &values, TLocateOptions options)
@@ -302,7 +441,8 @@ std::function<int(const QString &)> TDataSet::filterFields() const
     };
 }
 
-void TDataSet::rebuildView(const TRecord *keep)
+void TDataSet::selectRows(const std::vector<TRecordPtr> &rows, const std::vector<int> *only,
+                          std::vector<TRecordPtr> &shown)
 {
     // The row being judged is the active record, so the expression and OnFilterRecord read it through the
     // fields.
@@ -314,17 +454,23 @@ void TDataSet::rebuildView(const TRecord *keep)
         const TempRecord scope(*this, row.get(), TDataSetState::dsFilter);
         return m_impl->filter.Accepts(valueOf, handler);
     };
+    if (!only) {
+        m_impl->filter.Select(rows, shown, bool(handler), judge);
+        return;
+    }
+    shown.clear();
+    for (const int i : *only) {
+        if (judge(rows[size_t(i)]))
+            shown.push_back(rows[size_t(i)]);
+    }
+}
+
+void TDataSet::rebuildView(const TRecord *keep)
+{
     ++m_impl->viewStamp;
     std::vector<int> candidates;
-    if (rowsPassingEquality(bool(handler), candidates)) {
-        m_view.clear();
-        for (const int i : candidates) {
-            if (judge(m_rows[size_t(i)]))
-                m_view.push_back(m_rows[size_t(i)]);
-        }
-    } else {
-        m_impl->filter.Select(m_rows, m_view, bool(handler), judge);
-    }
+    const bool equality = rowsPassingEquality(bool(OnFilterRecord), candidates);
+    selectRows(m_rows, equality ? &candidates : nullptr, m_view);
     sortView();
     m_cur = keep ? viewIndexOf(keep) : -1;
     if (m_cur < 0)
@@ -414,6 +560,7 @@ void TDataSet::SetSortedFields(const QString &fields)
     OnFailure undo([&] { m_impl->sortedFields = old; });
     parseSort();
     undo.dismiss();
+    FetchAll(); // a new order places every row
     const TRecordPtr keep = currentPtr();
     if (m_impl->sortKeys.empty())
         rebuildView(keep.get()); // back to the read order

@@ -40,6 +40,7 @@ enum class TDataEvent {
     deUpdateState,     ///< the state changed
     deCheckBrowseMode, ///< an edit is about to end
     deFocusControl,    ///< a field asks its control for the focus (field given)
+    deRowsAppended,    ///< rows read on were added at the view's end (their number given)
 };
 
 } // namespace dataset

@@ -53,13 +53,40 @@ public:
                     at = s.Pos;
             }
         } else {
-            m_slots.assign(capacity, Slot{});
-            m_shift = 64 - std::countr_zero(capacity);
+            makeTable(capacity);
             for (const Slot &s : m_added)
-                addFirst(s);
+                m_count += addFirst(s);
         }
         m_added.clear();
         m_added.shrink_to_fit();
+    }
+
+    /// Adds `pos` under `key` to the built index, a key already there keeping its position; false when the
+    /// key is out of range. The index then keeps the table form, which grows as keys come.
+    bool Append(qint64 key, int pos)
+    {
+        Q_ASSERT(pos >= 0 && m_added.empty());
+        if (!inRange(key))
+            return false;
+        if (!m_direct.empty()) {
+            std::vector<Slot> kept;
+            for (size_t i = 0; i < m_direct.size(); ++i) {
+                if (m_direct[i] >= 0)
+                    kept.push_back(Slot{qint32(m_min + qint64(i)), m_direct[i]});
+            }
+            m_direct = {};
+            rehash(kept, kept.size() + 1);
+        } else if ((m_count + 1) * 2 > m_slots.size()) {
+            std::vector<Slot> kept;
+            kept.reserve(m_count);
+            for (const Slot &s : m_slots) {
+                if (s.Pos >= 0)
+                    kept.push_back(s);
+            }
+            rehash(kept, m_count + 1);
+        }
+        m_count += addFirst(Slot{qint32(key), pos});
+        return true;
     }
 
     /// The position stored under `key`, -1 when none.
@@ -85,6 +112,7 @@ public:
         m_added = {};
         m_direct = {};
         m_slots = {};
+        m_count = 0;
     }
 
 private:
@@ -99,16 +127,32 @@ private:
         return key >= std::numeric_limits<qint32>::min() && key <= std::numeric_limits<qint32>::max();
     }
 
-    void addFirst(const Slot &added)
+    void makeTable(size_t capacity)
+    {
+        m_slots.assign(capacity, Slot{});
+        m_shift = 64 - std::countr_zero(capacity);
+        m_count = 0;
+    }
+
+    // Room for `count` keys at most half the slots (so a search stays short), then `kept` again.
+    void rehash(const std::vector<Slot> &kept, size_t count)
+    {
+        makeTable(std::bit_ceil(std::max<size_t>(16, count * 2)));
+        for (const Slot &s : kept)
+            m_count += addFirst(s);
+    }
+
+    // 1 when the key was new, 0 when it was there.
+    size_t addFirst(const Slot &added)
     {
         for (size_t i = slotOf(added.Key);; i = (i + 1) & (m_slots.size() - 1)) {
             Slot &s = m_slots[i];
             if (s.Pos < 0) {
                 s = added;
-                return;
+                return 1;
             }
             if (s.Key == added.Key)
-                return;
+                return 0;
         }
     }
 
@@ -122,6 +166,7 @@ private:
     std::vector<qint32> m_direct; // position by key − m_min, -1: none
     qint64 m_min = 0;
     std::vector<Slot> m_slots;
+    size_t m_count = 0; // keys in m_slots
     int m_shift = 64;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/dbc/variantmanager.h"
 #include "platform/base/oledate.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -270,6 +271,7 @@ std::shared_ptr<dbc::TAbstractCachedResultSet> TSqlDataSet::execute(const QStrin
     const TConnection::TBusy busy(*m_connection);
     auto stmt = conn->PrepareStatementWithParams(st.SQL, {}, st.ParamsInfo);
     stmt->SetReadColumns(ColumnsToRead());
+    stmt->SetFirstRows(FirstRows());
     for (qsizetype i = 0; i < st.MarkerNames.size(); ++i) {
         const TParam *p = m_params.FindParam(st.MarkerNames.at(i));
         stmt->SetValue(int(i) + 1, p ? toDbc(p->Value) : dbc::Variant());
@@ -319,9 +321,17 @@ void TSqlDataSet::fetchRows()
     ClearRows();
     auto &rows = Rows();
     auto &rs = *m_resultSet;
+    m_sourceRows = 0;
+    if (rs.ReadsRowsOnDemand() && FirstRows() > 0) {
+        rs.FetchRows(FirstRows());
+        takeFetchedRows();
+        SetRowsPending(!rs.FetchedAllRows());
+        return;
+    }
     if (rs.ReadsRowsOnDemand()) {
         // The driver keeps the rows: each value is converted when it is read.
         const int count = rs.GetRowCount();
+        m_sourceRows = count;
         rows.reserve(size_t(count));
         for (int i = 1; i <= count; ++i)
             rows.push_back(NewStoredRecord(i));
@@ -338,6 +348,36 @@ void TSqlDataSet::fetchRows()
         }
         rows.push_back(std::move(r));
     }
+}
+
+void TSqlDataSet::takeFetchedRows()
+{
+    auto &rows = Rows();
+    const int fetched = m_resultSet->GetFetchedRowCount();
+    // Room ahead, so a list read block by block is not copied again at each block.
+    if (const size_t need = rows.size() + size_t(std::max(0, fetched - m_sourceRows)); need > rows.capacity())
+        rows.reserve(std::max(need, rows.capacity() * 2));
+    for (int i = m_sourceRows + 1; i <= fetched; ++i)
+        rows.push_back(NewStoredRecord(i));
+    m_sourceRows = std::max(m_sourceRows, fetched);
+}
+
+bool TSqlDataSet::InternalFetchMore(int count)
+{
+    if (!m_resultSet || !m_resultSet->ReadsRowsOnDemand())
+        return false;
+    // No wait cursor: the idle turns read this way, and a cursor flickering with them would be noise.
+    m_resultSet->FetchRows(count);
+    takeFetchedRows();
+    return !m_resultSet->FetchedAllRows();
+}
+
+void TSqlDataSet::RunLongRead(const std::function<void()> &read)
+{
+    if (m_connection && m_connection->LongRead)
+        m_connection->LongRead(read);
+    else
+        read();
 }
 
 QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)

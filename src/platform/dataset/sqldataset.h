@@ -64,6 +64,8 @@ protected:
     QVariant ReadStoredValue(int source, int slot, TFieldType type) override;
     TSortInput ReadStoredSortValue(int source, int slot, TFieldType type) override;
     bool ReadStoredIntegers(int slot, TFieldType type, std::vector<std::optional<qint64>> &out) override;
+    bool InternalFetchMore(int count) override;
+    void RunLongRead(const std::function<void()> &read) override;
 
     /// Runs the text as a statement without a result; the number of rows it touched.
     int ExecuteText();
@@ -77,6 +79,8 @@ private:
     void takeMasterParams();
     void masterChanged();
     void fetchRows();
+    /// Rows for the source rows the result set fetched beyond those the dataset holds.
+    void takeFetchedRows();
     /// The type of each data column's values: its field's, else the column's own.
     std::vector<TFieldType> slotTypes() const;
     std::shared_ptr<dbc::TAbstractCachedResultSet> execute(const QString &text);
@@ -96,6 +100,7 @@ private:
     std::shared_ptr<dbc::TUpdateSQL> m_updateObject;
     std::shared_ptr<dbc::TAbstractCachedResultSet> m_resultSet;
     std::unique_ptr<DateTimeCache> m_dates;
+    int m_sourceRows = 0; // source rows the dataset holds rows for
     bool m_reopening = false;
     bool m_narrowed = false; // the rows read are only those of the filter "field = number"
 };

@@ -33,7 +33,9 @@ void TAbstractCachedResultSet::AppendPendingRows(int count)
         return;
     // One block for all of them: a big result costs no heap block per row.
     const auto block = std::make_shared<std::vector<TRowBuffer>>(size_t(count));
-    m_rows.reserve(m_rows.size() + size_t(count));
+    // Room ahead, so a result fetched block by block is not copied again at each block.
+    if (const size_t need = m_rows.size() + size_t(count); need > m_rows.capacity())
+        m_rows.reserve(std::max(need, m_rows.capacity() * 2));
     for (TRowBuffer &row : *block) {
         row.Index = ++m_fetchedCount;
         row.Pending = true;
@@ -63,6 +65,16 @@ TRowBuffer &TAbstractCachedResultSet::Loaded(TRowBuffer &row)
         row.Pending = false;
     }
     return row;
+}
+
+int TAbstractCachedResultSet::FetchRows(int count)
+{
+    const qint64 wanted = qint64(m_fetchedCount) + count;
+    while (!m_fetchedAll && m_fetchedCount < wanted) {
+        if (!Fetch())
+            m_fetchedAll = true;
+    }
+    return m_fetchedCount;
 }
 
 void TAbstractCachedResultSet::FetchAll()

@@ -34,6 +34,12 @@ public:
     void ResetCursor() override;
     /// Number of rows (all rows are fetched first).
     int GetRowCount();
+    /// Fetches until `count` more rows are cached or the source has no more; the rows fetched so far.
+    int FetchRows(int count);
+    /// The rows fetched so far, without fetching.
+    int GetFetchedRowCount() const { return m_fetchedCount; }
+    /// True once the source has no more rows to fetch.
+    bool FetchedAllRows() const { return m_fetchedAll; }
 
     // The typed getters are the base's, over these.
     bool IsNull(int column) override;

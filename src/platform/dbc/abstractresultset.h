@@ -114,6 +114,13 @@ public:
     /// Rows this result set keeps and reads again by number (`MoveAbsolute`, `GetStoredCell`) without
     /// fetching them again; -1 when it reads forward only.
     virtual int GetStoredRowCount() const { return -1; }
+    /// Of a result set that keeps its rows and reads them in parts: reads up to `count` more (they are kept
+    /// as the others); false once every row is kept. Throws what the driver throws.
+    virtual bool ReadMoreStoredRows(int count)
+    {
+        (void)count;
+        return false;
+    }
     /// Column `column` of kept row `row` (both 1-based) without moving the cursor; `Other` when the
     /// caller must move there and use `GetValue`.
     virtual TStoredCell GetStoredCell(int row, int column, TTextForm form = TTextForm::Decoded) const

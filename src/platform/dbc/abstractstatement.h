@@ -57,6 +57,10 @@ public:
     /// every column.
     const QStringList &GetReadColumns() const { return m_readColumns; }
     void SetReadColumns(QStringList columns) { m_readColumns = std::move(columns); }
+    /// > 0: a result reads that many rows at once and the rest when asked (`ReadMoreStoredRows`), where the
+    /// driver can; 0: every row at once.
+    int GetFirstRows() const { return m_firstRows; }
+    void SetFirstRows(int rows) { m_firstRows = rows; }
     TResultSetConcurrency GetResultSetConcurrency() const { return m_concurrency; }
     TResultSetType GetResultSetType() const { return m_type; }
 
@@ -99,6 +103,7 @@ private:
     QStringList m_warnings;
     int m_maxRows = 0;
     QStringList m_readColumns;
+    int m_firstRows = 0;
     int m_lastUpdateCount = -1;
     TResultSetConcurrency m_concurrency = TResultSetConcurrency::rcReadOnly;
     TResultSetType m_type = TResultSetType::rtForwardOnly;

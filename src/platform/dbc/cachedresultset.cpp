@@ -34,8 +34,14 @@ bool TCachedResultSet::Fetch()
     if (m_resultSet->IsClosed())
         return false;
     if (m_storedRows >= 0) {
-        // The rest at once (within MaxRows): they cost nothing until read.
+        // The rest at once (within MaxRows): they cost nothing until read. A reader that reads in parts
+        // reads its next block first.
         int count = m_storedRows - m_fetched;
+        if (count <= 0) {
+            m_resultSet->ReadMoreStoredRows(kReadBlock);
+            m_storedRows = m_resultSet->GetStoredRowCount();
+            count = m_storedRows - m_fetched;
+        }
         if (GetMaxRows() > 0)
             count = std::min(count, GetMaxRows() - GetLastRowNo());
         if (count <= 0)

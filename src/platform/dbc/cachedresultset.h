@@ -30,8 +30,9 @@ protected:
 
 private:
     std::shared_ptr<TAbstractResultSet> m_resultSet;
-    int m_storedRows = -1; // rows the reader keeps, -1 when it reads forward only
-    int m_fetched = 0;     // rows fetched from a reader that keeps its rows
+    static constexpr int kReadBlock = 4096; // rows a reader that reads in parts reads on at a time
+    int m_storedRows = -1;                  // rows the reader keeps, -1 when it reads forward only
+    int m_fetched = 0;                      // rows fetched from a reader that keeps its rows
 };
 
 } // namespace dbc

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <vector>
@@ -95,4 +96,53 @@ TEST(KeyPositions, AKeyBeyond32BitsIsRefusedAndResetForgetsTheOldKeys)
     EXPECT_EQ(index.Find(5'000'000), 0);
     index.Clear();
     EXPECT_EQ(index.Find(5'000'000), -1);
+}
+
+TEST(KeyPositions, KeysAppendedAfterTheBuildAreFoundAsIfAddedBefore)
+{
+    // Built over the first keys in either form, then grown key by key past many doublings of its table.
+    struct Case
+    {
+        const char *what;
+        std::vector<qint64> first;
+        std::vector<qint64> appended;
+    };
+    std::vector<qint64> descending = range(1, 20000);
+    std::reverse(descending.begin(), descending.end());
+    const std::vector<qint64> head(descending.begin(), descending.begin() + 256);
+    const std::vector<qint64> tail(descending.begin() + 256, descending.end());
+    std::vector<qint64> withRepeats = range(300, 5000, 7);
+    withRepeats.insert(withRepeats.end(), {1, 300, 1, kMin32, kMax32});
+    const Case cases[] = {
+        {"counter IDs newest first (a direct array at first)", head, tail},
+        {"sparse keys (a table at first)", range(-50'000'000, 50'000'000, 10'000'019), range(5, 40'000, 3)},
+        {"repeated keys keep their first position", range(1, 300), withRepeats},
+        {"nothing built before", {}, range(1, 1000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TKeyPositions index;
+        index.Reset(c.first.size());
+        std::map<qint64, int> first;
+        int pos = 0;
+        for (const qint64 key : c.first) {
+            ASSERT_TRUE(index.Add(key, pos));
+            first.try_emplace(key, pos++);
+        }
+        index.Build();
+        for (const qint64 key : c.appended) {
+            ASSERT_TRUE(index.Append(key, pos));
+            first.try_emplace(key, pos++);
+        }
+        for (const auto &[key, at] : first)
+            ASSERT_EQ(index.Find(key), at) << key;
+        for (const auto &[key, at] : first) {
+            if (!first.contains(key + 1) && key < kMax32) {
+                ASSERT_EQ(index.Find(key + 1), -1) << key + 1;
+            }
+        }
+    }
+    TKeyPositions index;
+    index.Build();
+    EXPECT_FALSE(index.Append(kMax32 + 1, 0));
 }

@@ -126,6 +126,19 @@ private:
     sqlite3_stmt *m_stmt;
 };
 
+// Resets whatever statement `stmt` holds when the scope ends.
+class EntryResetGuard final
+{
+public:
+    explicit EntryResetGuard(const StmtPtr &stmt) : m_stmt(stmt) {}
+    EntryResetGuard(const EntryResetGuard &) = delete;
+    EntryResetGuard &operator=(const EntryResetGuard &) = delete;
+    ~EntryResetGuard() { const ResetGuard reset(m_stmt.get()); }
+
+private:
+    const StmtPtr &m_stmt;
+};
+
 } // namespace
 
 OleError mapSqliteError(int rc, const QString &message)
@@ -223,6 +236,54 @@ struct JetSession::Prepared
     StmtPtr narrowStmt;
 };
 
+/// The rest of a read: the statement stays open on the session and steps on when more rows are asked for.
+class JetSession::Feed final : public RowFeed
+{
+public:
+    Feed(JetSession *session, StmtPtr stmt, std::shared_ptr<Rowset> rowset, CellKindList kinds)
+        : m_session(session), m_stmt(std::move(stmt)), m_rowset(std::move(rowset)), m_kinds(std::move(kinds))
+    {}
+
+    bool readMore(qint64 count) override
+    {
+        if (m_error)
+            throw *m_error; // the rows after a failed read are not known: it fails again, never ends quietly
+        if (!m_stmt)
+            return false;
+        for (qint64 i = 0; i < count; ++i) {
+            const int rc = sqlite3_step(m_stmt.get());
+            try {
+                if (rc == SQLITE_ROW) {
+                    readRow(*m_rowset, m_stmt.get(), m_kinds, m_rowset->columns);
+                    continue;
+                }
+                if (rc != SQLITE_DONE)
+                    m_session->throwSqlite(rc);
+            } catch (const OleError &e) {
+                m_error = e;
+                m_stmt.reset();
+                throw;
+            }
+            m_stmt.reset();
+            return false;
+        }
+        return true;
+    }
+    /// A failed read is not finished: its rows are not all in.
+    bool finished() const override { return !m_stmt && !m_error; }
+    /// The statement is open (and holds its read lock).
+    bool reading() const { return m_stmt != nullptr; }
+    /// The session closes: the statement goes before its connection.
+    void end() { m_stmt.reset(); }
+
+private:
+    JetSession *m_session;
+    StmtPtr m_stmt;
+    std::shared_ptr<Rowset> m_rowset; // the rowset the result hands out as const
+    CellKindList m_kinds;
+    std::optional<OleError> m_error;
+};
+
 JetSession::JetSession(sqlite3 *db) : m_db(db)
 {
     sqlite3_preupdate_hook(m_db, &JetSession::preupdateHook, this);
@@ -230,6 +291,10 @@ JetSession::JetSession(sqlite3 *db) : m_db(db)
 
 JetSession::~JetSession()
 {
+    for (const std::weak_ptr<Feed> &f : m_feeds) {
+        if (const std::shared_ptr<Feed> feed = f.lock())
+            feed->end();
+    }
     clearCaches();
     for (StmtPtr &kept : m_kept)
         kept.reset();
@@ -514,7 +579,37 @@ sqlite3_stmt *JetSession::narrowedRead(Prepared &entry, const std::vector<CellKi
     return entry.narrowStmt.get();
 }
 
-std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, const ReadOptions &read)
+void JetSession::readRow(Rowset &rowset, sqlite3_stmt *stmt, const CellKindList &kinds,
+                         const std::vector<ColumnInfo> &columns)
+{
+    for (int c = 0; c < int(kinds.size()); ++c) {
+        try {
+            readCell(rowset, stmt, c, kinds[size_t(c)]);
+        } catch (const dbc::DbError &e) {
+            // A computed value that overflowed is the expression's overflow; a stored value the
+            // column's type cannot hold says which column, and nothing is invented.
+            if (kinds[size_t(c)] == CellKind::Raw)
+                throw OleError(e.message(), kDbCantConvertValue);
+            throw OleError(
+                u"%1: the value stored in column '%2' cannot be read."_s.arg(e.message(), columns[size_t(c)].name),
+                kDbCantConvertValue);
+        }
+    }
+}
+
+void JetSession::finishFeeds()
+{
+    // A feed read to its end is dropped; one that throws stays, and the write waits for the error's fix.
+    while (!m_feeds.empty()) {
+        if (const std::shared_ptr<Feed> feed = m_feeds.back().lock(); feed && feed->reading()) {
+            while (feed->readMore(std::numeric_limits<qint64>::max())) {}
+        }
+        m_feeds.pop_back();
+    }
+}
+
+std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, const ReadOptions &read,
+                                                   std::shared_ptr<RowFeed> &feed)
 {
     // A column typed by a parameter follows the type of the value bound this time.
     if (!entry.planned || (!entry.planParamDates.empty() && entry.planParamDates != entry.paramDates))
@@ -533,33 +628,34 @@ std::shared_ptr<const Rowset> JetSession::readRows(Prepared &entry, const ReadOp
                 wanted[size_t(c)] = CellKind::Skip;
         }
     }
-    const CellKind *kinds = wanted.empty() ? entry.kinds.data() : wanted.data();
+    const std::vector<CellKind> &kinds = wanted.empty() ? entry.kinds : wanted;
     sqlite3_stmt *narrowed = wanted.empty() ? nullptr : narrowedRead(entry, wanted);
     const ResetGuard resetNarrowed(narrowed);
     sqlite3_stmt *stmt = narrowed ? narrowed : entry.stmt.get();
-    const qint64 maxRecords = read.maxRecords;
+    // Only stored columns can be fed: a computed column's type is settled by all its values.
+    const bool feeds = read.firstRows > 0 && read.maxRecords <= 0 && !narrowed
+                       && std::ranges::find(kinds, CellKind::Raw) == kinds.end();
+    const qint64 maxRecords = feeds ? read.firstRows : read.maxRecords;
     qint64 rows = 0;
     int rc = SQLITE_ROW;
     while ((maxRecords <= 0 || rows < maxRecords) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c) {
-            try {
-                readCell(*rowset, stmt, c, kinds[c]);
-            } catch (const dbc::DbError &e) {
-                // A computed value that overflowed is the expression's overflow; a stored value the
-                // column's type cannot hold says which column, and nothing is invented.
-                if (kinds[c] == CellKind::Raw)
-                    throw OleError(e.message(), kDbCantConvertValue);
-                throw OleError(u"%1: the value stored in column '%2' cannot be read."_s.arg(
-                                   e.message(), entry.columns[size_t(c)].name),
-                               kDbCantConvertValue);
-            }
-        }
+        readRow(*rowset, stmt, kinds, entry.columns);
         ++rows;
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         throwSqlite(rc);
+    if (feeds && rc == SQLITE_ROW) {
+        // The feed takes the statement where it stopped; the entry gets a fresh one for its next run.
+        StmtPtr taken = std::move(entry.stmt);
+        entry.stmt = prepareStatement(m_db, sqlite3_sql(taken.get()));
+        auto kept = std::make_shared<Feed>(this, std::move(taken), rowset, kinds);
+        std::erase_if(m_feeds, [](const std::weak_ptr<Feed> &f) { return f.expired(); });
+        m_feeds.push_back(kept);
+        feed = std::move(kept);
+        return rowset;
+    }
     for (int c = 0; c < n; ++c)
-        if (kinds[c] == CellKind::Raw)
+        if (kinds[size_t(c)] == CellKind::Raw)
             settleExpressionColumn(*rowset, c);
     return rowset;
 }
@@ -792,12 +888,16 @@ std::vector<StatementResult> JetSession::execute(const QString &text, std::vecto
     const StatementKind kind = entry.shape.kind;
     const bool ddl = kind == StatementKind::Create || kind == StatementKind::Drop || kind == StatementKind::Alter
                      || entry.translation.schemaChange != SchemaChange::None;
+    const bool reads = entry.translation.returnsRows || sqlite3_column_count(entry.stmt.get()) > 0;
+    if (!reads)
+        finishFeeds();
     StatementResult result;
     {
-        const ResetGuard reset(entry.stmt.get());
+        // By reference: a feed may take the statement, leaving the entry a fresh one to reset.
+        const EntryResetGuard reset(entry.stmt);
         bindParameters(entry, params);
-        if (entry.translation.returnsRows || sqlite3_column_count(entry.stmt.get()) > 0) {
-            result.rowset = readRows(entry, read);
+        if (reads) {
+            result.rowset = readRows(entry, read, result.feed);
         } else if (kind == StatementKind::Insert || kind == StatementKind::Update) {
             result.rowsAffected = runWrite(entry);
         } else {
@@ -846,6 +946,7 @@ std::vector<ParamInfo> JetSession::describeParameters(const QString &text, int)
 
 void JetSession::beginTransaction(int)
 {
+    finishFeeds();
     if (m_transactionLevel >= kMaxTransactionLevel)
         throw OleError(u"Transactions nested too deeply: Jet allows five levels."_s, kEFail);
     // A transaction on a database that can be written takes the write lock at once: two seats that
@@ -860,6 +961,7 @@ void JetSession::beginTransaction(int)
 
 void JetSession::commit()
 {
+    finishFeeds();
     if (m_transactionLevel == 0)
         throw OleError(u"No transaction is active."_s, kEFail);
     const QByteArray sql = m_transactionLevel == 1 ? QByteArray("COMMIT")
@@ -871,6 +973,11 @@ void JetSession::commit()
 
 void JetSession::rollback()
 {
+    try {
+        finishFeeds();
+    } catch (const OleError &) {
+        // The feed keeps the error for its reader, who meets it on the next read; the rollback must happen.
+    }
     if (m_transactionLevel == 0)
         throw OleError(u"No transaction is active."_s, kEFail);
     const QByteArray level = QByteArray::number(m_transactionLevel - 1);

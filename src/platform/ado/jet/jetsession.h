@@ -21,6 +21,7 @@ struct Translation;
 namespace cells {
 enum class CellKind;
 }
+using CellKindList = std::vector<cells::CellKind>;
 
 /// An open Jet data source over one SQLite connection. Jet SQL is translated, prepared once and kept
 /// in a small LRU of statements; values follow Jet's conventions (see jettypes.h).
@@ -55,12 +56,20 @@ private:
     struct Prepared;
     struct WriteCheck;
     struct WriteFix;
+    class Feed;
 
     Prepared &prepared(const QString &text);
     void checkTables(const Translation &translation);
     bool isOwnTable(const QString &name, bool reread);
     void bindParameters(Prepared &entry, const std::vector<ParamValue> &params);
-    std::shared_ptr<const Rowset> readRows(Prepared &entry, const ReadOptions &read);
+    /// The rows of the entry's statement; with `read.firstRows`, the first rows and a feed of the rest, which
+    /// then owns the statement (the entry gets a fresh one).
+    std::shared_ptr<const Rowset> readRows(Prepared &entry, const ReadOptions &read, std::shared_ptr<RowFeed> &feed);
+    /// Appends the current row of `stmt` to `rowset`; a value that cannot be read throws naming its column.
+    static void readRow(Rowset &rowset, sqlite3_stmt *stmt, const CellKindList &kinds,
+                        const std::vector<ColumnInfo> &columns);
+    /// Reads every pending feed to its end: a write or a transaction neither waits on nor hides from them.
+    void finishFeeds();
     sqlite3_stmt *narrowedRead(Prepared &entry, const std::vector<cells::CellKind> &kinds);
     qint64 runWrite(Prepared &entry);
     /// Stores the converted values a write's rows need (`m_writeFixes`); SQLITE_DONE or the failing code.
@@ -89,6 +98,7 @@ private:
     std::vector<WriteFix> m_writeFixes;       // stored values the running write must convert
     int m_transactionLevel = 0;
     QString m_defaultDatabase;
+    std::vector<std::weak_ptr<Feed>> m_feeds; // pending reads; ended when the session closes
 };
 
 /// Jet's error for an SQLite result code and message: Jet's texts for missing tables, required values,
