@@ -186,15 +186,23 @@ void paintPage(QPainter &p, const TfrPreparedPage &page, double dotsPerMm)
             break;
         }
         if (item.Frame && item.Kind != TfrItemKind::Line) {
-            p.setPen(QPen(Qt::black, std::max(1.0, item.FrameWidth * dotsPerMm), Qt::SolidLine, Qt::SquareCap));
-            if (item.Frame & 1)
-                p.drawLine(r.topLeft(), r.bottomLeft());
-            if (item.Frame & 2)
-                p.drawLine(r.topLeft(), r.topRight());
-            if (item.Frame & 4)
-                p.drawLine(r.topRight(), r.bottomRight());
-            if (item.Frame & 8)
-                p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.setPen(QPen(Qt::black, std::max(1.0, item.FrameWidth * dotsPerMm), Qt::SolidLine, Qt::SquareCap,
+                          Qt::MiterJoin));
+            // A whole frame is one rectangle: the same corners as four square-capped lines, a quarter of the
+            // drawing in a PDF.
+            if ((item.Frame & 15) == 15) {
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r);
+            } else {
+                if (item.Frame & 1)
+                    p.drawLine(r.topLeft(), r.bottomLeft());
+                if (item.Frame & 2)
+                    p.drawLine(r.topLeft(), r.topRight());
+                if (item.Frame & 4)
+                    p.drawLine(r.topRight(), r.bottomRight());
+                if (item.Frame & 8)
+                    p.drawLine(r.bottomLeft(), r.bottomRight());
+            }
         }
     }
     p.restore();

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -658,4 +659,27 @@ TEST(ReportPdf, AWordLongerThanItsBoxBreaksInsideTheBox)
     const QSizeF two = textSizeMm(font, u"один два"_s, textSizeMm(font, u"один"_s, 500, 0).width() + 0.5,
                                   Qt::TextWordWrap);
     EXPECT_NEAR(two.height(), 2 * oneLine.height() - 1, 0.2);
+}
+
+TEST(ReportPdf, AWholeFrameLooksAsItsFourSidesDrawnOneByOne)
+{
+    // 10 dots a millimetre and a 0.2 mm pen: every edge on whole dots, so the two drawings compare exactly.
+    const auto render = [](const std::vector<int> &frames) {
+        TfrPreparedPage page;
+        page.Size = QSizeF(8, 6);
+        for (int frame : frames) {
+            TfrPreparedItem item;
+            item.Rect = QRectF(1, 1, 5, 3);
+            item.Frame = frame;
+            page.Items.push_back(item);
+        }
+        QImage image(80, 60, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintPage(painter, page, 10);
+        return image;
+    };
+    const QImage whole = render({frbLeft | frbTop | frbRight | frbBottom});
+    EXPECT_EQ(whole, render({frbLeft, frbTop, frbRight, frbBottom}));
+    EXPECT_NE(whole, render({frbLeft, frbTop, frbRight})); // the drawing shows each side
 }
