@@ -63,16 +63,15 @@ constexpr int kMaxCloseSteps = 60;
 // A close-down step that found nothing left to close waits this long for the loop still open to end.
 constexpr int kCloseWaitMs = 100;
 // Buttons on the only way to a window, weighted up so that a run of minutes reaches it: the webcam window
-// (one button on a page of the card the run seldom stays on) and the state-register dialog (report
-// "9. Чек ФР" from the print dialog, then its print button).
-const std::map<QString, int> kWayButtons = {{u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPrn"_s, 6}};
+// (one button on a page of the card the run seldom stays on) and the state-register dialog (the print
+// dialog, its report "9. Чек ФР" and its preview button, then the receipt window's print button).
+const std::map<QString, int> kWayButtons = {
+    {u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPreview"_s, 6}, {u"btPrn"_s, 6}};
 // Sessions that start with the fiscal register and the state-register sender switched on: the only way
 // to the state-register dialog, which the settings window alone would seldom open up.
 constexpr int kFiscalPresetPercent = 30;
 // Sessions on a computer without a camera: the webcam window must open and close all the same.
 constexpr int kNoCameraPercent = 30;
-// The UIN the fiscal sessions give the items without one: the state-register sender takes only 16 digits.
-const QString kPresetUin = u"6430000000054321"_s;
 
 // ---------------------------------------------------------------------------------------------------
 // Widget paths: "Class:name:index" from the top-level window down, the index counting the earlier
@@ -306,7 +305,7 @@ public:
     explicit Monkey(const RunOptions &options)
         : m_options(options), m_random(quint32(options.seed ^ (options.seed >> 32))),
           m_files(QDir(options.programDir).filePath(u"Out-monkey"_s)),
-          m_dbPath(QDir(options.programDir).filePath(u"gmr.mdb"_s)), m_db(m_dbPath)
+          m_db(QDir(options.programDir).filePath(u"gmr.mdb"_s))
     {
         m_next.setSingleShot(true);
         m_next.setInterval(0);
@@ -499,10 +498,8 @@ private:
             while (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)
                 steps.push_back((*m_options.replay)[m_replayAt++]);
         } else {
-            if (chance(kFiscalPresetPercent)) {
+            if (chance(kFiscalPresetPercent))
                 steps.push_back(Step{kPreset, u"session"_s, {u"fiscal"_s}});
-                steps.push_back(Step{kPreset, u"session"_s, {u"uin"_s}});
-            }
             if (chance(kNoCameraPercent))
                 steps.push_back(Step{kPreset, u"session"_s, {u"nocamera"_s}});
         }
@@ -513,19 +510,11 @@ private:
     }
 
     /// "nocamera": the computer has no camera. "fiscal": this user's settings as the settings window
-    /// stores them, read by the next start-up. "uin": every item without a UIN gets one, so that the item
-    /// the list opens on can go through the receipt to the state-register dialog.
+    /// stores them, read by the next start-up.
     void applyPreset(const Step &step)
     {
         if (step.args.value(0) == u"nocamera"_s) {
             m_camera.setNoDevices(true);
-            return;
-        }
-        if (step.args.value(0) == u"uin"_s) {
-            openDatabase(m_dbPath, {})->execute(u"UPDATE Dvc SET UIN = '%1' WHERE UIN Is Null"_s.arg(kPresetUin));
-            // Written between sessions, by no window: the next step compares with the tables as they are now.
-            if (auto broken = m_db.check({QString()}))
-                fail(broken->kind, broken->text);
             return;
         }
         if (step.args.value(0) != u"fiscal"_s) {
@@ -834,7 +823,6 @@ private:
     gui::ScopedShell m_shellInstalled{m_shell};
     capture::FakeBackend m_camera;
     capture::ScopedBackend m_cameraInstalled{m_camera};
-    QString m_dbPath;
     DbWatch m_db;
     QTimer m_next;
     QFile m_log;
