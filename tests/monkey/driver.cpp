@@ -63,9 +63,10 @@ constexpr int kMaxCloseSteps = 60;
 // A close-down step that found nothing left to close waits this long for the loop still open to end.
 constexpr int kCloseWaitMs = 100;
 // Buttons on the only way to a window, weighted up so that a run of minutes reaches it: the webcam window
-// (one button on a page of the card the run seldom stays on) and the state-register dialog (report
-// "9. Чек ФР" from the print dialog, then its print button).
-const std::map<QString, int> kWayButtons = {{u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPrn"_s, 6}};
+// (one button on a page of the card the run seldom stays on) and the state-register dialog (the print
+// dialog, its report "9. Чек ФР" and its preview button, then the receipt window's print button).
+const std::map<QString, int> kWayButtons = {
+    {u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPreview"_s, 6}, {u"btPrn"_s, 6}};
 // Sessions that start with the fiscal register and the state-register sender switched on: the only way
 // to the state-register dialog, which the settings window alone would seldom open up.
 constexpr int kFiscalPresetPercent = 30;

@@ -197,6 +197,34 @@ TEST(MonkeyCloseDown, ClosesEveryWindowStillOpen)
     }
 }
 
+TEST(MonkeyWay, AFiscalSessionReachesTheStateRegisterDialogFromTheItemTheListOpensOn)
+{
+    // The way the weighted buttons make likely: the print dialog, report 9's receipt for the item the list
+    // opens on (a sold card with its UIN), then the receipt's print button.
+    const QString login = u"TfrmAuth:frmAuth:0/QStackedWidget:nb:0/QWidget:nbpAuth:0/TvemraDBLookupEdit:lcbNm:0/"
+                          "TEditForDBLookup:edit:0"_s;
+    const std::vector<monkey::Step> steps = {
+        {u"preset"_s, u"session"_s, {u"fiscal"_s}},
+        {u"text"_s, login, {u"Admin"_s}},
+        {u"key"_s, login, {QString::number(Qt::Key_Return), u"0"_s}},
+        {u"click"_s, u"TfrmAuth:frmAuth:0/QPushButton:btOk:0"_s, {u"20"_s, u"10"_s}},
+        {u"click"_s, u"TfrmMain:frmMain:0/QToolBar:tlbMain:0/QToolButton:btPrn:0"_s, {u"15"_s, u"15"_s}},
+        {u"click"_s, u"TfrmPrn:frmPrn:0/QGroupBox:rgRpt:0/QRadioButton:rgRpt_8:0"_s, {u"20"_s, u"9"_s}},
+        {u"click"_s, u"TfrmPrn:frmPrn:0/QWidget:pnlBtn:0/QPushButton:btPreview:0"_s, {u"20"_s, u"10"_s}},
+        // The receipt window opens once this step has been taken.
+        {u"key"_s, u"TfrmPrn:frmPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
+        {u"click"_s, u"TfrmFPrn:frmFPrn:0/QPushButton:btPrn:0"_s, {u"20"_s, u"10"_s}},
+        {u"key"_s, u"TfrmFPrn:frmFPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
+        {u"key"_s, u"TfrmDMDK:frmDMDK:0"_s, {QString::number(Qt::Key_Escape), u"0"_s}},
+    };
+    const QTemporaryDir work;
+    const auto result = monkey::replayInChild(steps, work.path(), 120);
+    ASSERT_FALSE(result.failed) << result.kind.toStdString() << ": " << result.text.toStdString();
+    const QRegularExpression windows(u"^windows: (.*)$"_s, QRegularExpression::MultilineOption);
+    EXPECT_TRUE(windows.match(result.output).captured(1).split(u' ').contains(u"TfrmDMDK"_s))
+        << result.output.toStdString();
+}
+
 /// Every saved failing run of the monkey, replayed in a process of its own over a fresh demo database.
 class MonkeyReplay : public ::testing::TestWithParam<std::string>
 {
