@@ -83,11 +83,7 @@ protected:
         if (m_model.OnUpdateData)
             m_model.OnUpdateData();
     }
-    void RowsAppended(int count) override
-    {
-        (void)count;
-        m_model.rowsAppended();
-    }
+    void RowsAppended(int /*count*/) override { m_model.rowsAppended(); }
 
 private:
     DataSetModel &m_model;
