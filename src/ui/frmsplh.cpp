@@ -65,7 +65,8 @@ TfrmSplh::TfrmSplh(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
     head->addWidget(imLogo, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(lbAppNm);
+    // As wide as the name: the shadow is blurred over the label's whole area on every painting.
+    texts->addWidget(lbAppNm, 0, Qt::AlignLeft | Qt::AlignVCenter);
     texts->addWidget(lbAppDesc);
     head->addLayout(texts, 1);
     auto *column = new QVBoxLayout(frame);
