@@ -52,7 +52,7 @@ TfrmSplh::TfrmSplh(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
     lbAppDesc->setWordWrap(true);
     QFont italic = lbAppDesc->font();
     italic.setItalic(true);
-    // The fixed description is drawn with the font chosen for its script alone: the list of stand-in
+    // The fixed description is drawn with its font alone, which has all its letters: the list of stand-in
     // fonts for missing letters, looked up for every style of a font, costs the start-up 2.4 M instructions.
     italic.setStyleStrategy(QFont::NoFontMerging);
     lbAppDesc->setFont(italic);

@@ -127,8 +127,8 @@ TEST_F(AboutTest, ALinkThatIsNotAWebAddressIsRefusedWithAWarning)
     EXPECT_EQ(gui.boxes.texts(), QStringList{u"Error open link.\n\rWindows error: not an http or https address."_s});
 }
 
-// The italic description, drawn with the font chosen for its script alone, looks as it would with every
-// stand-in font at hand: no letter of it is missing.
+// The italic description, drawn with its font alone, looks as it would with every stand-in font at hand:
+// no letter of it is missing.
 TEST(Splash, DescriptionLooksAsWithStandInFonts)
 {
     ShowSplh(u"Gildmore"_s, u" Выполняется запуск..."_s, QIcon(), u"ПО для ювелирной мастерской"_s);
