@@ -338,7 +338,8 @@ void TfrmWait::escapeHatch()
 
 void TfrmWait::showEvent(QShowEvent *event)
 {
-    // Most runs never show the window: its picture costs a theme look-up and an image read at start.
+    // Looked up here, not at start: a session may never show the window, and the picture costs a theme
+    // look-up and an image read.
     if (Img->pixmap().isNull())
         Img->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     tmr->stop();
