@@ -1,5 +1,7 @@
 #include "core/appicon.h"
 
+#include "platform/gui/drawnicon.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -34,11 +36,7 @@ QPixmap ring(int size)
 
 const QIcon &AppIcon()
 {
-    static const QIcon icon = [] {
-        QIcon i;
-        for (const int size : {16, 24, 32, 48, 64, 128})
-            i.addPixmap(ring(size));
-        return i;
-    }();
+    // Each size drawn when first shown: the start-up shows two of them.
+    static const QIcon icon = gui::drawnIcon({16, 24, 32, 48, 64, 128}, ring);
     return icon;
 }

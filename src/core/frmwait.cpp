@@ -138,8 +138,8 @@ TfrmWait::TfrmWait(QWidget *parent)
 
     Img = new QLabel(bvl);
     Img->setObjectName(u"Img"_s);
+    // Its picture is looked up in the icon theme when the window first shows (see showEvent).
     Img->setFixedSize(48, 48);
-    Img->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     lbText = new QLabel(bvl);
     lbText->setObjectName(u"lbText"_s);
     lbText->setWordWrap(true);
@@ -338,6 +338,10 @@ void TfrmWait::escapeHatch()
 
 void TfrmWait::showEvent(QShowEvent *event)
 {
+    // Looked up here, not at start: a session may never show the window, and the picture costs a theme
+    // look-up and an image read.
+    if (Img->pixmap().isNull())
+        Img->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     tmr->stop();
     placeOverMainWindow();
     QWidget::showEvent(event);

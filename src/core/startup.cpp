@@ -9,6 +9,7 @@
 #include "db/socketdriver.h"
 #include "platform/ado/jet/jetprovider.h"
 #include "platform/gui/missingwords.h"
+#include "platform/gui/pngreader.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -83,6 +84,7 @@ void useIconTheme()
 bool InitDesktop()
 {
     QLocale::setDefault(ProgramLocale());
+    gui::readPngByName();
     useIconTheme();
     QApplication::setWindowIcon(AppIcon());
     // Owned by the application object: it lives exactly as long as the one it is installed in.

@@ -13,7 +13,8 @@ QLocale ProgramLocale(const QLocale &system = QLocale::system());
 void PreferRussianLocale();
 
 /// The program's desktop, for gmr and the updater: `ProgramLocale` as the default locale (date boxes,
-/// number boxes), the desktop's icon theme (Adwaita where no desktop chose one) and Qt's own Russian
+/// number boxes), the desktop's icon theme (Adwaita where no desktop chose one), PNG files read without
+/// asking every image plugin (`gui::readPngByName`) and Qt's own Russian
 /// texts (file dialogs, the calendar, standard buttons). Returns whether Qt's translation was found.
 /// Needs a QGuiApplication; calling it again changes nothing.
 bool InitDesktop();

@@ -114,7 +114,7 @@ void TfrmMain::buildMainToolBar()
     imgUpdAvl->setObjectName(u"imgUpdAvl"_s);
     imgUpdAvl->setToolTip(u"Доступно обновление программы..."_s);
     imgUpdAvl->setCursor(Qt::PointingHandCursor);
-    imgUpdAvl->setPixmap(themeIcon(themeicons::kUpdateAvailable).pixmap(24, 24));
+    // Its picture is looked up when it first shows (ShowUpdAvl): hidden, it takes no room in the bar.
     imgUpdAvl->installEventFilter(this);
     imgUpdAvl->setVisible(false);
     auto *updLayout = new QHBoxLayout(updHolder);
@@ -213,6 +213,8 @@ void TfrmMain::ApplyUsrPrm()
 
 void TfrmMain::ShowUpdAvl(bool Avl)
 {
+    if (Avl && imgUpdAvl->pixmap().isNull())
+        imgUpdAvl->setPixmap(themeIcon(themeicons::kUpdateAvailable).pixmap(24, 24));
     if (imgUpdAvl->isVisibleTo(imgUpdAvl->parentWidget()) != Avl)
         imgUpdAvl->setVisible(Avl);
 }

@@ -1,5 +1,7 @@
 #include "ui/themeicons.h"
 
+#include "platform/gui/drawnicon.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,10 +49,7 @@ QIcon themeIcon(const TThemeIcon &icon)
 const QIcon &multiSelectIcon(bool multi)
 {
     static const auto make = [](bool many) {
-        QIcon icon;
-        for (const int size : {16, 24, 32})
-            icon.addPixmap(modeMark(size, many));
-        return icon;
+        return gui::drawnIcon({16, 24, 32}, [many](int size) { return modeMark(size, many); });
     };
     static const QIcon several = make(true);
     static const QIcon one = make(false);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -51,6 +52,23 @@ TEST(BusyWindow, ShowsAfterTheDelayAndOneFullEndClosesNestedLevels)
     EXPECT_FALSE(f.wait.isVisible());
     EXPECT_EQ(f.wait.busyLevel(), 0);
     EXPECT_FALSE(f.wait.showPending());
+}
+
+// The picture, looked up when the window first shows, is there the first time it is seen and stays.
+TEST(BusyWindow, ShowsTheInformationPictureWhenSeen)
+{
+    WaitFixture f;
+    const auto *img = f.wait.findChild<QLabel *>(u"Img"_s);
+    const QImage expected = f.wait.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48).toImage();
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        f.wait.DoShow(u"x"_s);
+        f.wait.ChkShow();
+        ASSERT_TRUE(f.wait.isVisible());
+        EXPECT_EQ(img->pixmap().toImage(), expected);
+        EXPECT_EQ(img->size(), QSize(48, 48));
+        f.wait.DoHide(false);
+    }
 }
 
 TEST(BusyWindow, ChkShowShowsAtOnce)

@@ -5,6 +5,7 @@
 #include "ui/frmsplh.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -124,6 +125,20 @@ TEST_F(AboutTest, ALinkThatIsNotAWebAddressIsRefusedWithAWarning)
     OpenUpdPage();
     EXPECT_TRUE(gui.shell.links().isEmpty());
     EXPECT_EQ(gui.boxes.texts(), QStringList{u"Error open link.\n\rWindows error: not an http or https address."_s});
+}
+
+// The italic description, drawn with its font alone, looks as it would with every stand-in font at hand:
+// no letter of it is missing.
+TEST(Splash, DescriptionLooksAsWithStandInFonts)
+{
+    ShowSplh(u"Gildmore"_s, u" Выполняется запуск..."_s, QIcon(), u"ПО для ювелирной мастерской"_s);
+    QLabel *desc = frmSplh()->lbAppDesc;
+    const QImage shown = desc->grab().toImage();
+    QFont merging = desc->font();
+    merging.setStyleStrategy(QFont::PreferDefault);
+    desc->setFont(merging);
+    EXPECT_EQ(shown, desc->grab().toImage());
+    HideSplh();
 }
 
 TEST(Splash, ShowsUpdatesAndFreesItself)

@@ -8,6 +8,7 @@
 #include "platform/gui/pagecontrol.h"
 #include "support/fixturelist.h"
 #include "support/widgettest.h"
+#include "ui/themeicons.h"
 #include "ui/windowregistry.h"
 #include "appfixture.h"
 
@@ -238,10 +239,15 @@ TEST_F(FrmMainTest, UpdateAvailablePictureFollowsTheFlag)
     auto frm = open();
     auto *img = test::findByName<QLabel>(frm.get(), u"imgUpdAvl"_s);
     EXPECT_FALSE(img->isVisible());
-    frm->ShowUpdAvl(true);
-    EXPECT_TRUE(img->isVisible());
-    frm->ShowUpdAvl(false);
-    EXPECT_FALSE(img->isVisible());
+    const QImage picture = themeIcon(themeicons::kUpdateAvailable).pixmap(24, 24).toImage();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        frm->ShowUpdAvl(true);
+        EXPECT_TRUE(img->isVisible());
+        EXPECT_EQ(img->pixmap().toImage(), picture);
+        frm->ShowUpdAvl(false);
+        EXPECT_FALSE(img->isVisible());
+    }
 }
 
 TEST_F(FrmMainTest, ListThatCannotBeReopenedEndsTheProgramAtTheNextActivation)
