@@ -28,11 +28,27 @@ struct RunOptions
 };
 
 /// What broke: the invariant ("crash", "qt-message", "error-box", "database", "range", "link",
-/// "unchanged", "size", "hang") and what was seen.
+/// "unchanged", "size", "hang", "trap") and what was seen.
 struct Failure
 {
     QString kind;
     QString text;
+};
+
+/// A message box that takes answer after answer and stays, or comes back at once: steps sent into boxes
+/// of the same text, with no step into another window between them, up to a limit.
+class BoxTrapWatch
+{
+public:
+    explicit BoxTrapWatch(int limit) : m_limit(limit) {}
+    /// A step sent into a window: the text of the message box it is, or nothing for any other window.
+    /// The failure once `limit` steps in a row went into boxes of one text.
+    std::optional<Failure> stepInto(const std::optional<QString> &boxText);
+
+private:
+    int m_limit;
+    QString m_text;
+    int m_count = 0;
 };
 
 /// What a finished run did: steps done, steps of a replay whose widget was not there, and what it
