@@ -396,6 +396,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && watched->isWidgetType()
+            && !qobject_cast<QMessageBox *>(static_cast<QWidget *>(watched)->window()))
+            m_boxAnswers.stepInto(std::nullopt);
         // A modal window or a popup runs its own loop: the next step is taken there.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
@@ -823,9 +826,10 @@ private:
         if ((step.op == u"key"_s || step.op == u"chr"_s || step.op == u"text"_s) && !w->isEnabled())
             return;
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
-        const auto *box = qobject_cast<QMessageBox *>(w->window());
-        if (auto trapped = m_boxAnswers.stepInto(box ? std::optional(box->text()) : std::nullopt))
-            fail(trapped->kind, trapped->text);
+        if (const auto *box = qobject_cast<QMessageBox *>(w->window())) {
+            if (auto trapped = m_boxAnswers.stepInto(box->text()))
+                fail(trapped->kind, trapped->text);
+        }
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
         // The window manager activates a window clicked into (a modal window or a popup lets no click by),
         // unless the window takes no focus, as a lookup's drop-down.

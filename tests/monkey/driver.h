@@ -36,12 +36,13 @@ struct Failure
 };
 
 /// A message box that takes answer after answer and stays, or comes back at once: steps sent into boxes
-/// of the same text, with no step into another window between them, up to a limit.
+/// of the same text, with no key or click reaching another window between them, up to a limit (a box
+/// that each typed key of a text opens anew is answered between keys that reach their window).
 class BoxTrapWatch
 {
 public:
     explicit BoxTrapWatch(int limit) : m_limit(limit) {}
-    /// A step sent into a window: the text of the message box it is, or nothing for any other window.
+    /// A step sent into a message box, with its text; nothing: a key or click reached another window.
     /// The failure once `limit` steps in a row went into boxes of one text.
     std::optional<Failure> stepInto(const std::optional<QString> &boxText);
 

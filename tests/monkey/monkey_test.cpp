@@ -224,7 +224,8 @@ TEST(MonkeyBoxTrap, ABoxAnsweredAgainAndAgainFailsTheRunByItsText)
     const BoxTrapCase cases[] = {
         {"answered as often as the limit", times(5, box), true},
         {"answered once less", times(4, box), false},
-        {"another window took a step between", join(times(3, box), join({std::nullopt}, times(3, box))), false},
+        {"a key or click reached another window between", join(times(3, box), join({std::nullopt}, times(3, box))),
+         false},
         {"boxes of other texts in turn", alternating, false},
         {"a box of another text first", join({u"Удалить?"_s}, times(5, box)), true},
     };
