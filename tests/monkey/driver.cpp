@@ -860,7 +860,8 @@ private:
             const QString text = step.args.value(0);
             if (text.isEmpty() && alive)
                 QTest::keyClick(w, Qt::Key_Delete);
-            for (qsizetype i = 0; i < text.size() && alive; ++i)
+            // A key may open a box whose loop the run ends in: the closing run types no more.
+            for (qsizetype i = 0; i < text.size() && alive && !m_closing; ++i)
                 typeChar(w, text.mid(i, 1));
         } else if (step.op == u"close"_s) {
             // The window manager's close button.
