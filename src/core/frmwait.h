@@ -47,6 +47,8 @@ public:
     void WaitHide();
 
     int busyLevel() const { return m_level; }
+    /// Keyboard and mouse input is being dropped (from the first begin until the last end has run).
+    bool dropsInput() const { return m_filterOn; }
     bool showPending() const { return m_showPending; }
 
 protected:

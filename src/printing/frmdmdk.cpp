@@ -48,6 +48,10 @@ TfrmDMDK::TfrmDMDK(QWidget *parent) : QDialog(parent)
     lbResult = new QLabel(this);
     lbResult->setObjectName(u"lbResult"_s);
     lbResult->setWordWrap(true);
+    // The line takes the dialog's width, not its longest word's (an address typed as one long word).
+    QSizePolicy resultPolicy = lbResult->sizePolicy();
+    resultPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    lbResult->setSizePolicy(resultPolicy);
     lbResult->setMinimumHeight(40);
     lbResult->setAutoFillBackground(true);
     btSendData = new QPushButton(u"Отправить данные"_s, this);

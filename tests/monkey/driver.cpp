@@ -1,6 +1,7 @@
 #include "monkey/driver.h"
 
 #include "core/demodata.h"
+#include "core/frmwait.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "monkey/dbwatch.h"
@@ -62,6 +63,10 @@ constexpr int kStepMs = 600;
 constexpr int kMaxCloseSteps = 60;
 // A close-down step that found nothing left to close waits this long for the loop still open to end.
 constexpr int kCloseWaitMs = 100;
+// Answers in a row to a message box of one text: a box no person gets out of.
+constexpr int kMaxBoxAnswers = 50;
+// Looks, while the busy window drops input, at a window that opened meanwhile and waits for an answer.
+constexpr int kMaxDroppedLooks = 20;
 // Buttons on the only way to a window, weighted up so that a run of minutes reaches it: the webcam window
 // (one button on a page of the card the run seldom stays on) and the state-register dialog (the print
 // dialog, its report "9. Чек ФР" and its preview button, then the receipt window's print button).
@@ -260,7 +265,30 @@ QWidget *otherOpenWindow(const QWidget *mainWindow)
     return nullptr;
 }
 
+/// The busy window drops keyboard and mouse input: what a person sends now goes nowhere.
+bool inputDropped()
+{
+    const auto *wait = dynamic_cast<const TfrmWait *>(&busy());
+    return wait && wait->dropsInput();
+}
+
 } // namespace
+
+std::optional<Failure> BoxTrapWatch::stepInto(const std::optional<QString> &boxText)
+{
+    if (!boxText) {
+        m_count = 0;
+        return std::nullopt;
+    }
+    if (*boxText != m_text || m_count == 0) {
+        m_text = *boxText;
+        m_count = 0;
+    }
+    if (++m_count < m_limit)
+        return std::nullopt;
+    return Failure{u"trap"_s,
+                   u"the box \"%1\" was answered %2 times in a row and is still there"_s.arg(m_text).arg(m_count)};
+}
 
 bool closeNextWindow(QWidget *mainWindow)
 {
@@ -368,11 +396,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && watched->isWidgetType()
+            && !qobject_cast<QMessageBox *>(static_cast<QWidget *>(watched)->window()))
+            m_boxAnswers.stepInto(std::nullopt);
         // A modal window or a popup runs its own loop: the next step is taken there.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
-            if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup))
+            if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) {
                 m_next.start();
+                if (inputDropped())
+                    m_shownWhileDropped = w;
+            }
         }
         return false;
     }
@@ -445,6 +479,14 @@ private:
         return found ? u", by "_s + widgetPath(found) : QString();
     }
 
+    /// What names a window in a failure: a message box's text, else the title.
+    static QString windowText(const QWidget *window)
+    {
+        if (const auto *box = qobject_cast<const QMessageBox *>(window))
+            return box->text();
+        return window->windowTitle();
+    }
+
     QWidget *current() const
     {
         if (QWidget *p = QApplication::activePopupWidget())
@@ -473,6 +515,17 @@ private:
             m_next.start(1);
             return;
         }
+        // While the busy window drops input a person's keys and clicks go nowhere, and QTest's would still
+        // move the focus (it hands a click to the widget past the application's filters): wait for it to
+        // end. A window that opened meanwhile waits in vain.
+        if (inputDropped()) {
+            if (window == m_shownWhileDropped && ++m_droppedLooks >= kMaxDroppedLooks)
+                fail(u"trap"_s, u"%1 \"%2\" opened and waits for an answer while input is dropped"_s.arg(
+                                    QString::fromLatin1(window->metaObject()->className()), windowText(window)));
+            m_next.start(1);
+            return;
+        }
+        m_droppedLooks = 0;
         const Step step = m_options.replay ? (*m_options.replay)[m_replayAt++] : choose(window);
         record(step);
         m_next.start();
@@ -773,6 +826,10 @@ private:
         if ((step.op == u"key"_s || step.op == u"chr"_s || step.op == u"text"_s) && !w->isEnabled())
             return;
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
+        if (const auto *box = qobject_cast<QMessageBox *>(w->window())) {
+            if (auto trapped = m_boxAnswers.stepInto(box->text()))
+                fail(trapped->kind, trapped->text);
+        }
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
         // The window manager activates a window clicked into (a modal window or a popup lets no click by),
         // unless the window takes no focus, as a lookup's drop-down.
@@ -803,7 +860,8 @@ private:
             const QString text = step.args.value(0);
             if (text.isEmpty() && alive)
                 QTest::keyClick(w, Qt::Key_Delete);
-            for (qsizetype i = 0; i < text.size() && alive; ++i)
+            // A key may open a box whose loop the run ends in: the closing run types no more.
+            for (qsizetype i = 0; i < text.size() && alive && !m_closing; ++i)
                 typeChar(w, text.mid(i, 1));
         } else if (step.op == u"close"_s) {
             // The window manager's close button.
@@ -836,6 +894,9 @@ private:
     int m_sessionLength = 0;
     bool m_closing = false;
     int m_closeSteps = 0;
+    BoxTrapWatch m_boxAnswers{kMaxBoxAnswers};
+    QPointer<QWidget> m_shownWhileDropped;
+    int m_droppedLooks = 0;
     std::set<QString> m_windows, m_widgets;
 };
 

@@ -28,11 +28,28 @@ struct RunOptions
 };
 
 /// What broke: the invariant ("crash", "qt-message", "error-box", "database", "range", "link",
-/// "unchanged", "size", "hang") and what was seen.
+/// "unchanged", "size", "hang", "trap") and what was seen.
 struct Failure
 {
     QString kind;
     QString text;
+};
+
+/// A message box that takes answer after answer and stays, or comes back at once: steps sent into boxes
+/// of the same text, with no key or click reaching another window between them, up to a limit (a box
+/// that each typed key of a text opens anew is answered between keys that reach their window).
+class BoxTrapWatch
+{
+public:
+    explicit BoxTrapWatch(int limit) : m_limit(limit) {}
+    /// A step sent into a message box, with its text; nothing: a key or click reached another window.
+    /// The failure once `limit` steps in a row went into boxes of one text.
+    std::optional<Failure> stepInto(const std::optional<QString> &boxText);
+
+private:
+    int m_limit;
+    QString m_text;
+    int m_count = 0;
 };
 
 /// What a finished run did: steps done, steps of a replay whose widget was not there, and what it

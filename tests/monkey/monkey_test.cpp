@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -194,6 +195,53 @@ TEST(MonkeyCloseDown, ClosesEveryWindowStillOpen)
         EXPECT_EQ(steps, int(open.size()));
         for (QWidget *w : open)
             EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    }
+}
+
+/// Steps into windows: a box's text, or nothing for another window.
+struct BoxTrapCase
+{
+    const char *name;
+    std::vector<std::optional<QString>> steps;
+    bool trapped;
+};
+
+TEST(MonkeyBoxTrap, ABoxAnsweredAgainAndAgainFailsTheRunByItsText)
+{
+    const QString box = u"Неверная дата."_s;
+    const auto times = [](int n, const std::optional<QString> &step) {
+        return std::vector<std::optional<QString>>(size_t(n), step);
+    };
+    const auto join = [](std::vector<std::optional<QString>> a, const std::vector<std::optional<QString>> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::optional<QString>> alternating;
+    for (int i = 0; i < 30; ++i) {
+        alternating.push_back(box);
+        alternating.push_back(u"Сохранить изменения?"_s);
+    }
+    const BoxTrapCase cases[] = {
+        {"answered as often as the limit", times(5, box), true},
+        {"answered once less", times(4, box), false},
+        {"a key or click reached another window between", join(times(3, box), join({std::nullopt}, times(3, box))),
+         false},
+        {"boxes of other texts in turn", alternating, false},
+        {"a box of another text first", join({u"Удалить?"_s}, times(5, box)), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        monkey::BoxTrapWatch watch(5);
+        std::optional<monkey::Failure> failure;
+        for (const auto &step : c.steps) {
+            if (auto f = watch.stepInto(step); f && !failure)
+                failure = f;
+        }
+        EXPECT_EQ(failure.has_value(), c.trapped);
+        if (failure) {
+            EXPECT_EQ(failure->kind, u"trap"_s);
+            EXPECT_TRUE(failure->text.contains(box)) << failure->text.toStdString();
+        }
     }
 }
 

@@ -396,4 +396,15 @@ TEST_F(DMDKDialog, InvalidAddressIsNotSent)
     EXPECT_TRUE(peer.request.isEmpty());
 }
 
+TEST_F(DMDKDialog, ALongResultWrapsWithinTheScreen)
+{
+    // An address typed as one word of 300 letters comes back in the result line.
+    LiveCfg().TMDMDK_Adr = QString(300, u'Ж');
+    send();
+    ASSERT_TRUE(result().startsWith(u"Ошибка: Неверный адрес ТМ ДМДК: "_s));
+    QCoreApplication::processEvents();
+    EXPECT_LE(dlg.frameGeometry().width(), 1366);
+    EXPECT_LE(dlg.minimumSizeHint().width(), 1366);
+}
+
 } // namespace
