@@ -244,13 +244,17 @@ TRecordPtr TDataSet::NewStoredRecord(int source)
 
 void TDataSet::AppendStoredRecords(int first, int last)
 {
-    if (last < first)
-        return;
-    const auto block = std::make_shared<std::vector<TRecord>>(size_t(last - first + 1));
-    int source = first;
-    for (TRecord &r : *block) {
-        r.Source = source++;
-        m_rows.push_back(TRecordPtr(block, &r));
+    // Blocks of a bounded size: the heap takes them back and hands them out again when the rows are read
+    // anew, where one block of a whole big result would come from fresh pages every time.
+    constexpr int kBlockRows = 16384;
+    for (int from = first; from <= last; from += kBlockRows) {
+        const int count = std::min(kBlockRows, last - from + 1);
+        const auto block = std::make_shared<std::vector<TRecord>>(size_t(count));
+        int source = from;
+        for (TRecord &r : *block) {
+            r.Source = source++;
+            m_rows.push_back(TRecordPtr(block, &r));
+        }
     }
 }
 
