@@ -242,6 +242,22 @@ TRecordPtr TDataSet::NewStoredRecord(int source)
     return r;
 }
 
+void TDataSet::AppendStoredRecords(int first, int last)
+{
+    // Blocks of a bounded size: the heap takes them back and hands them out again when the rows are read
+    // anew, where one block of a whole big result would come from fresh pages every time.
+    constexpr int kBlockRows = 16384;
+    for (int from = first; from <= last; from += kBlockRows) {
+        const int count = std::min(kBlockRows, last - from + 1);
+        const auto block = std::make_shared<std::vector<TRecord>>(size_t(count));
+        int source = from;
+        for (TRecord &r : *block) {
+            r.Source = source++;
+            m_rows.push_back(TRecordPtr(block, &r));
+        }
+    }
+}
+
 void TDataSet::ClearRows()
 {
     for (const auto &r : m_rows)
@@ -553,8 +569,8 @@ const TRecord *TDataSet::findByValue(KeyIndex &index, const QVariant &value)
     }
     if (index.ByInteger) {
         if (const auto n = integerKey(value)) {
-            const auto it = index.ByNumber.constFind(*n);
-            return it == index.ByNumber.cend() ? nullptr : *it;
+            const int at = index.ByNumber.Find(*n);
+            return at >= 0 && size_t(at) < m_rows.size() ? m_rows[size_t(at)].get() : nullptr;
         }
     }
     QString key;
@@ -562,16 +578,44 @@ const TRecord *TDataSet::findByValue(KeyIndex &index, const QVariant &value)
     return findByKey(index, key);
 }
 
+bool TDataSet::buildNumberIndex(KeyIndex &index, QString &scratch)
+{
+    // The stored keys read at once, as for the view's key positions; a row with values of its own reads them.
+    const TField &field = *index.KeyFields[0];
+    std::vector<std::optional<qint64>> stored;
+    if (field.m_kind != TFieldKind::fkData || field.m_slot < 0 || field.m_slot >= m_dataCount
+        || !ReadStoredIntegers(field.m_slot, field.m_type, stored))
+        stored.clear();
+    index.ByNumber.Reset(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        TRecord &r = *m_rows[i];
+        const std::optional<qint64> n = r.Data.empty() && r.Source > 0 && size_t(r.Source) <= stored.size()
+                                            ? stored[size_t(r.Source) - 1]
+                                            : integerKey(recordValue(r, field));
+        if (!n) { // no number (Null): by its key text
+            recordKey(r, index.KeyFields, scratch);
+            index.ByText.try_emplace(scratch, &r);
+        } else if (!index.ByNumber.Add(*n, int(i))) {
+            index.ByNumber.Clear(); // a key past 32 bits: the rows go by the hash of their key text
+            index.ByText.clear();
+            return false;
+        }
+    }
+    index.ByNumber.Build();
+    return true;
+}
+
 void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
 {
     // A small table (a reference table looked up for every row of a list) keeps its rows by key text;
     // a big one by its whole-number key, or by the hash of the key text with the few keys whose hash
     // another key has by text. The first row of a key wins.
-    index.ByNumber.clear();
+    index.ByNumber.Clear();
     index.ByHash.clear();
     index.ByText.clear();
     index.ByTextOnly = m_rows.size() <= Impl::kTextKeyedRows;
-    index.ByInteger = !index.ByTextOnly && index.KeyFields.size() == 1 && isIntegerType(index.KeyFields[0]->m_type);
+    index.ByInteger = !index.ByTextOnly && index.KeyFields.size() == 1 && isIntegerType(index.KeyFields[0]->m_type)
+                      && buildNumberIndex(index, scratch);
     index.Generation = m_generation;
     if (index.ByTextOnly) {
         for (const auto &r : m_rows) {
@@ -580,21 +624,8 @@ void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
         }
         return;
     }
-    if (index.ByInteger) {
-        index.ByNumber.reserve(qsizetype(m_rows.size()));
-        for (const auto &r : m_rows) {
-            const QVariant value = recordValue(*r, *index.KeyFields[0]);
-            if (const auto n = integerKey(value)) {
-                const TRecord *&first = index.ByNumber[*n];
-                if (!first)
-                    first = r.get();
-            } else {
-                recordKey(*r, index.KeyFields, scratch);
-                index.ByText.try_emplace(scratch, r.get());
-            }
-        }
+    if (index.ByInteger)
         return;
-    }
     index.ByHash.reserve(qsizetype(m_rows.size()));
     QString other;
     for (const auto &r : m_rows) {

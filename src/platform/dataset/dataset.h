@@ -274,6 +274,9 @@ protected:
     TRecordPtr NewRecord() const;
     /// A row whose values stay in the store (row `source`, from 1) until they are read or edited.
     static TRecordPtr NewStoredRecord(int source);
+    /// Appends to `Rows()` the stored rows `first`..`last` (from 1), made in one block: a big result costs
+    /// no heap block per row.
+    void AppendStoredRecords(int first, int last);
     /// The value of data column `slot` of a row, its own or read from the store.
     QVariant DataValue(const TRecord &record, int slot);
     std::vector<TRecordPtr> &Rows() { return m_rows; }
@@ -350,6 +353,8 @@ private:
     /// The stored row whose one key field has `value`.
     const TRecord *findByValue(KeyIndex &index, const QVariant &value);
     void buildKeyIndex(KeyIndex &index, QString &scratch);
+    /// Keys the rows of a one whole-number field index by their numbers; false when a key does not fit.
+    bool buildNumberIndex(KeyIndex &index, QString &scratch);
     /// The key text of a row (as `findByKey` takes it) into `out`.
     void recordKey(TRecord &record, const std::vector<TField *> &fields, QString &out);
     void checkCanModify() const;

@@ -51,7 +51,7 @@ struct TDataSet::KeyIndex
     std::vector<TField *> KeyFields;
     bool ByTextOnly = false;                             // a small table: every row in ByText
     bool ByInteger = false;                              // one whole-number field: rows in ByNumber
-    QHash<qint64, const TRecord *> ByNumber;             // by `integerKey`; other values in ByText
+    TKeyPositions ByNumber;                              // position in the rows by `integerKey`; other values in ByText
     QHash<size_t, const TRecord *> ByHash;               // the first row whose key text has that hash
     std::unordered_map<QString, const TRecord *> ByText; // by key text: a small table's rows, else clashes
 };

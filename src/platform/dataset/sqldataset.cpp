@@ -333,8 +333,7 @@ void TSqlDataSet::fetchRows()
         const int count = rs.GetRowCount();
         m_sourceRows = count;
         rows.reserve(size_t(count));
-        for (int i = 1; i <= count; ++i)
-            rows.push_back(NewStoredRecord(i));
+        AppendStoredRecords(1, count);
         return;
     }
     const dbc::TVariantManager &vm = *rs.GetVariantManager();
@@ -357,8 +356,7 @@ void TSqlDataSet::takeFetchedRows()
     // Room ahead, so a list read block by block is not copied again at each block.
     if (const size_t need = rows.size() + size_t(std::max(0, fetched - m_sourceRows)); need > rows.capacity())
         rows.reserve(std::max(need, rows.capacity() * 2));
-    for (int i = m_sourceRows + 1; i <= fetched; ++i)
-        rows.push_back(NewStoredRecord(i));
+    AppendStoredRecords(m_sourceRows + 1, fetched);
     m_sourceRows = std::max(m_sourceRows, fetched);
 }
 

@@ -31,15 +31,19 @@ void TAbstractCachedResultSet::AppendPendingRows(int count)
 {
     if (count <= 0)
         return;
-    // One block for all of them: a big result costs no heap block per row.
-    const auto block = std::make_shared<std::vector<TRowBuffer>>(size_t(count));
+    // Rows in blocks: a big result costs no heap block per row, and blocks of a bounded size are taken
+    // back by the heap and handed out again when a result is read anew, not made of fresh pages each time.
+    constexpr int kBlockRows = 16384;
     // Room ahead, so a result fetched block by block is not copied again at each block.
     if (const size_t need = m_rows.size() + size_t(count); need > m_rows.capacity())
         m_rows.reserve(std::max(need, m_rows.capacity() * 2));
-    for (TRowBuffer &row : *block) {
-        row.Index = ++m_fetchedCount;
-        row.Pending = true;
-        m_rows.push_back(std::shared_ptr<TRowBuffer>(block, &row));
+    for (int left = count; left > 0; left -= kBlockRows) {
+        const auto block = std::make_shared<std::vector<TRowBuffer>>(size_t(std::min(left, kBlockRows)));
+        for (TRowBuffer &row : *block) {
+            row.Index = ++m_fetchedCount;
+            row.Pending = true;
+            m_rows.push_back(std::shared_ptr<TRowBuffer>(block, &row));
+        }
     }
     SetLastRowNo(int(m_rows.size()));
 }

@@ -43,8 +43,9 @@ enum class TControlsCodePage { cCP_UTF8 = 0, cCP_UTF16 = 1, cGET_ACP = 2 };
 enum class TResultSetType { rtForwardOnly, rtScrollInsensitive, rtScrollSensitive };
 enum class TResultSetConcurrency { rcReadOnly, rcUpdatable };
 
-/// Update kind of a cached row; the ordinals travel on the socket driver's wire (2 = inserted).
-enum class TRowUpdateType : qint32 { utUnmodified = 0, utModified = 1, utInserted = 2, utDeleted = 3 };
+/// Update kind of a cached row; the ordinals travel on the socket driver's wire as 32-bit numbers (2 =
+/// inserted). One byte, so a cached row stays small.
+enum class TRowUpdateType : quint8 { utUnmodified = 0, utModified = 1, utInserted = 2, utDeleted = 3 };
 
 enum class TColumnNullableType : qint32 { ntNoNulls = 0, ntNullable = 1, ntNullableUnknown = 2 };
 

@@ -20,6 +20,7 @@ struct TRowBuffer
     bool Pending = false;
     std::vector<Variant> Columns;
 };
+static_assert(sizeof(TRowBuffer) <= 32, "a result set keeps one per row read");
 
 /// Typed access to a row buffer by 1-based column. Values are stored as the column's kind (an integer
 /// column keeps integers, a text column UTF-8 text, a stream column a large object), so a value set in

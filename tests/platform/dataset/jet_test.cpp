@@ -4,6 +4,7 @@
 #include "platform/dataset/query.h"
 #include "platform/dataset/readonlyquery.h"
 #include "platform/dataset/table.h"
+#include "platform/ado/ado.h"
 #include "platform/base/oledate.h"
 #include "support/fixturedb.h"
 #include "support/localzone.h"
@@ -660,4 +661,44 @@ TEST_F(JetDataSets, ALocateByAWholeNumberKeyInABigListFindsTheRowAsShown)
     qrLst.SetFiltered(true);
     EXPECT_EQ(locatedId(50 * 3), 0);
     EXPECT_EQ(locatedId(51 * 3), 51);
+}
+
+// A key read in a big table goes by the stored numbers: the first row of a repeated key, a row whose key
+// is Null found by no number, an edited and an added key found once posted.
+TEST_F(JetDataSets, KeyedReadsInABigTableFollowTheStoredAndEditedKeys)
+{
+    constexpr int kRows = 5000; // more than a small table, which keeps its rows by key text
+    m_db.conn().beginTrans();
+    for (int i = 1; i <= kRows; ++i)
+        m_db.insert(u"Extra"_s, {{u"ExtraID"_s, i}, {u"ItemID"_s, i * 3}, {u"Vle"_s, u"v%1"_s.arg(i)}});
+    m_db.insert(u"Extra"_s, {{u"ExtraID"_s, kRows + 1}, {u"ItemID"_s, 9}, {u"Vle"_s, u"повтор"_s}});
+    m_db.insert(u"Extra"_s, {{u"ExtraID"_s, kRows + 2}, {u"Vle"_s, u"без ключа"_s}});
+    m_db.conn().commitTrans();
+    dataset::TQuery qr(u"qr"_s);
+    qr.SetConnection(&DB);
+    qr.SQL = QStringList{u"SELECT * FROM Extra ORDER BY ExtraID;"_s};
+    qr.Open();
+    const auto vleOf = [&](const QVariant &key) {
+        const dataset::TDataSet::TRecordScope row(qr, u"ItemID"_s, key);
+        return row.Found() ? qr.FieldByName(u"Vle"_s).AsString() : u"-"_s;
+    };
+    EXPECT_EQ(vleOf(9), u"v3"_s);
+    EXPECT_EQ(vleOf(3), u"v1"_s);
+    EXPECT_EQ(vleOf(kRows * 3), u"v%1"_s.arg(kRows));
+    for (const int missing : {0, 1, -3, kRows * 3 + 3})
+        EXPECT_EQ(vleOf(missing), u"-"_s) << missing;
+    EXPECT_EQ(vleOf(QVariant()), u"без ключа"_s);
+
+    ASSERT_TRUE(qr.Locate(u"ExtraID"_s, 2, {}));
+    qr.Edit();
+    qr.FieldByName(u"ItemID"_s).SetAsInteger(-7);
+    ASSERT_TRUE(qr.Post());
+    qr.Append();
+    qr.FieldByName(u"ItemID"_s).SetAsInteger(100000);
+    qr.FieldByName(u"Vle"_s).SetAsString(u"новая"_s);
+    ASSERT_TRUE(qr.Post());
+    EXPECT_EQ(vleOf(-7), u"v2"_s);
+    EXPECT_EQ(vleOf(6), u"-"_s);
+    EXPECT_EQ(vleOf(100000), u"новая"_s);
+    EXPECT_EQ(vleOf(9), u"v3"_s);
 }
