@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/schema.h"
 #include "monkey/dbwatch.h"
+#include "monkey/transport.h"
 #include "platform/ado/ado.h"
 #include "platform/capture/fakecamera.h"
 #include "platform/gui/fakeclock.h"
@@ -510,7 +511,7 @@ private:
     }
 
     /// "nocamera": the computer has no camera. "fiscal": this user's settings as the settings window
-    /// stores them, read by the next start-up.
+    /// stores them, read by the next start-up, the sender's address the run's own transport module.
     void applyPreset(const Step &step)
     {
         if (step.args.value(0) == u"nocamera"_s) {
@@ -526,6 +527,8 @@ private:
         local.writeBool(u"FR"_s, u"Enable"_s, true);
         local.writeBool(u"DMDKTM"_s, u"Enabled"_s, true);
         local.writeBool(u"DMDKTM"_s, u"Send"_s, true);
+        local.writeString(u"DMDKTM"_s, u"Adr"_s, m_module.host());
+        local.writeInteger(u"DMDKTM"_s, u"Port"_s, m_module.port());
     }
 
     /// Ends the run: popups, modal windows and any other window closed, then the main window (a person's
@@ -823,6 +826,8 @@ private:
     gui::ScopedShell m_shellInstalled{m_shell};
     capture::FakeBackend m_camera;
     capture::ScopedBackend m_cameraInstalled{m_camera};
+    ScopedLocalNetwork m_network;
+    FakeTransportModule m_module;
     DbWatch m_db;
     QTimer m_next;
     QFile m_log;

@@ -4,6 +4,8 @@
 #include "monkey/driver.h"
 #include "monkey/runner.h"
 #include "monkey/steps.h"
+#include "monkey/transport.h"
+#include "printing/dmdk.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,10 +15,12 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -223,6 +227,44 @@ TEST(MonkeyWay, AFiscalSessionReachesTheStateRegisterDialogFromTheItemTheListOpe
     const QRegularExpression windows(u"^windows: (.*)$"_s, QRegularExpression::MultilineOption);
     EXPECT_TRUE(windows.match(result.output).captured(1).split(u' ').contains(u"TfrmDMDK"_s))
         << result.output.toStdString();
+}
+
+TEST(MonkeyNetwork, TheSenderReachesTheRunsOwnModuleAndNothingBeyondTheMachine)
+{
+    const monkey::ScopedLocalNetwork network;
+    const monkey::FakeTransportModule module;
+    struct Case
+    {
+        const char *name;
+        QString host;
+        int port;
+        QString barcode; // with the receipt number 1, its digits choose the module's answer
+        QString failure; // how the answer starts; empty: success
+    };
+    const Case cases[] = {
+        {"success", module.host(), module.port(), u"1000000000000002"_s, {}},
+        {"an error with its code", module.host(), module.port(), u"0000000000000000"_s, u"3: "_s},
+        {"an error alone", module.host(), module.port(), u"1000000000000000"_s, u"Нет связи"_s},
+        {"another host, closed at once", u"gmr-monkey.invalid"_s, 15243, u"1"_s, u"104 "_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const QUrl url = DMDKUrl(c.host, c.port, error);
+        ASSERT_TRUE(url.isValid()) << error.toStdString();
+        TDMDKPost post;
+        std::optional<QString> failure;
+        QObject::connect(&post, &TDMDKPost::finished, &post, [&](const QString &f, const QByteArray &body) {
+            failure = f.isEmpty() ? DMDKAnswerError(body).value_or(QString()) : f;
+        });
+        TDMDKCheque cheque;
+        cheque.number = u"1"_s;
+        cheque.barcode = c.barcode;
+        post.start(url, DMDKRequest(url, DMDKBody(DMDKXml(cheque))), 60'000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 10'000));
+        EXPECT_TRUE(c.failure.isEmpty() ? failure->isEmpty() : failure->startsWith(c.failure))
+            << failure->toStdString();
+    }
 }
 
 /// Every saved failing run of the monkey, replayed in a process of its own over a fresh demo database.
