@@ -68,9 +68,12 @@ constexpr int kCloseWaitMs = 100;
 // dialog, its report "9. Чек ФР" and its preview button, then the receipt window's print button).
 const std::map<QString, int> kWayButtons = {
     {u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPreview"_s, 6}, {u"btPrn"_s, 6}};
+// The print dialog's preview button once report 9 is chosen: the next step of that way, taken before another
+// click or an arrow key moves the choice on.
+constexpr int kReceiptChosenWeight = 40;
 // Sessions that start with the fiscal register and the state-register sender switched on: the only way
 // to the state-register dialog, which the settings window alone would seldom open up.
-constexpr int kFiscalPresetPercent = 30;
+constexpr int kFiscalPresetPercent = 40;
 // Sessions on a computer without a camera: the webcam window must open and close all the same.
 constexpr int kNoCameraPercent = 30;
 
@@ -668,6 +671,21 @@ private:
         return clickStep(menu, geometry(actions[below(int(actions.size()))]).center());
     }
 
+    /// A button's or a box's weight among the click targets of `window`.
+    static int buttonWeight(QWidget *window, QWidget *w)
+    {
+        const QString name = w->objectName();
+        const auto way = kWayButtons.find(name);
+        if (way == kWayButtons.end())
+            return 2;
+        if (name == u"btPreview"_s && window->objectName() == u"frmPrn"_s) {
+            const auto *receipt = window->findChild<QAbstractButton *>(u"rgRpt_8"_s);
+            if (receipt && receipt->isChecked())
+                return kReceiptChosenWeight;
+        }
+        return way->second;
+    }
+
     /// A click where a person could click in `window`: a button, a box, a tab, a menu item, a grid cell
     /// or header, an edit.
     std::optional<Step> clickSomething(QWidget *window)
@@ -690,7 +708,7 @@ private:
             else if (qobject_cast<QHeaderView *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QMenuBar *>(w))
                 targets.push_back({w, 2});
             else if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
-                targets.push_back({w, kWayButtons.contains(w->objectName()) ? kWayButtons.at(w->objectName()) : 2});
+                targets.push_back({w, buttonWeight(window, w)});
             else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))
                 targets.push_back({w, 1});
         }
