@@ -1,5 +1,6 @@
 #include "monkey/driver.h"
 
+#include "core/cfgvalues.h"
 #include "core/demodata.h"
 #include "core/paths.h"
 #include "core/schema.h"
@@ -527,7 +528,13 @@ private:
         }
         AppPaths::initDefault(m_options.programDir);
         ini::IniFile local(AppPaths::localIniPath());
+        // The register the settings window offers first, as the session starts: an earlier session may
+        // have chosen another model or port, which the register does not answer to.
+        const TCfgValues defaults;
         local.writeBool(u"FR"_s, u"Enable"_s, true);
+        local.writeInteger(u"FR"_s, u"Mdl"_s, defaults.FRMdl);
+        local.writeInteger(u"FR"_s, u"Port"_s, defaults.FRPort);
+        local.writeInteger(u"FR"_s, u"PortSpeed"_s, defaults.FRPSpd);
         local.writeBool(u"DMDKTM"_s, u"Enabled"_s, true);
         local.writeBool(u"DMDKTM"_s, u"Send"_s, true);
         local.writeString(u"DMDKTM"_s, u"Adr"_s, m_module.host());

@@ -201,32 +201,64 @@ TEST(MonkeyCloseDown, ClosesEveryWindowStillOpen)
     }
 }
 
-TEST(MonkeyWay, AFiscalSessionReachesTheStateRegisterDialogFromTheItemTheListOpensOn)
+TEST(MonkeyWay, AFiscalSessionReachesTheStateRegisterDialog)
 {
-    // The way the weighted buttons make likely: the print dialog, report 9's receipt for the item the list
-    // opens on (a sold card with its UIN), then the receipt's print button.
+    // The way the weighted buttons make likely: the print dialog, report 9's receipt for the current item,
+    // then the receipt's print button. The item needs a UIN and an issue date (an item not issued has its
+    // prices hidden: a receipt of nought, its print button disabled).
     const QString login = u"TfrmAuth:frmAuth:0/QStackedWidget:nb:0/QWidget:nbpAuth:0/TvemraDBLookupEdit:lcbNm:0/"
                           "TEditForDBLookup:edit:0"_s;
-    const std::vector<monkey::Step> steps = {
-        {u"preset"_s, u"session"_s, {u"fiscal"_s}},
-        {u"text"_s, login, {u"Admin"_s}},
-        {u"key"_s, login, {QString::number(Qt::Key_Return), u"0"_s}},
-        {u"click"_s, u"TfrmAuth:frmAuth:0/QPushButton:btOk:0"_s, {u"20"_s, u"10"_s}},
-        {u"click"_s, u"TfrmMain:frmMain:0/QToolBar:tlbMain:0/QToolButton:btPrn:0"_s, {u"15"_s, u"15"_s}},
-        {u"click"_s, u"TfrmPrn:frmPrn:0/QGroupBox:rgRpt:0/QRadioButton:rgRpt_8:0"_s, {u"20"_s, u"9"_s}},
-        {u"click"_s, u"TfrmPrn:frmPrn:0/QWidget:pnlBtn:0/QPushButton:btPreview:0"_s, {u"20"_s, u"10"_s}},
-        // The receipt window opens once this step has been taken.
-        {u"key"_s, u"TfrmPrn:frmPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
-        {u"click"_s, u"TfrmFPrn:frmFPrn:0/QPushButton:btPrn:0"_s, {u"20"_s, u"10"_s}},
-        {u"key"_s, u"TfrmFPrn:frmFPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
-        {u"key"_s, u"TfrmDMDK:frmDMDK:0"_s, {QString::number(Qt::Key_Escape), u"0"_s}},
+    const QString pages = u"TfrmMain:frmMain:0/QWidget:pnlMain:0/gui::PageControl:pcMain:0"_s;
+    struct Way
+    {
+        const char *name;
+        std::vector<monkey::Step> toTheItem;
     };
-    const QTemporaryDir work;
-    const auto result = monkey::replayInChild(steps, work.path(), 120);
-    ASSERT_FALSE(result.failed) << result.kind.toStdString() << ": " << result.text.toStdString();
-    const QRegularExpression windows(u"^windows: (.*)$"_s, QRegularExpression::MultilineOption);
-    EXPECT_TRUE(windows.match(result.output).captured(1).split(u' ').contains(u"TfrmDMDK"_s))
-        << result.output.toStdString();
+    const Way ways[] = {
+        {"the item the list opens on, a sold card with its UIN", {}},
+        {"an issued receipt, given a UIN on its card",
+         {
+             {u"click"_s,
+              pages
+                  + u"/QStackedWidget::0/gui::TabPage:tsLst:0/controls::RxDBGrid:dbgLst:0/"
+                    "QWidget:qt_scrollarea_viewport:0"_s,
+              {u"100"_s, u"150"_s}},
+             {u"click"_s, pages + u"/QTabBar:tabBar:0"_s, {u"196"_s, u"12"_s}},
+             {u"text"_s,
+              pages
+                  + u"/QStackedWidget::0/gui::TabPage:tsDtls:0/TframCard:framCard:0/QWidget:pnlDtlsInfo:0/"
+                    "QGroupBox:gbInfo:0/controls::DBEdit:dbeUIN:0"_s,
+              {u"6430000000012345"_s}},
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        std::vector<monkey::Step> steps = {
+            {u"preset"_s, u"session"_s, {u"fiscal"_s}},
+            {u"text"_s, login, {u"Admin"_s}},
+            {u"key"_s, login, {QString::number(Qt::Key_Return), u"0"_s}},
+            {u"click"_s, u"TfrmAuth:frmAuth:0/QPushButton:btOk:0"_s, {u"20"_s, u"10"_s}},
+        };
+        steps.insert(steps.end(), way.toTheItem.begin(), way.toTheItem.end());
+        steps.insert(
+            steps.end(),
+            {
+                {u"click"_s, u"TfrmMain:frmMain:0/QToolBar:tlbMain:0/QToolButton:btPrn:0"_s, {u"15"_s, u"15"_s}},
+                {u"click"_s, u"TfrmPrn:frmPrn:0/QGroupBox:rgRpt:0/QRadioButton:rgRpt_8:0"_s, {u"20"_s, u"9"_s}},
+                {u"click"_s, u"TfrmPrn:frmPrn:0/QWidget:pnlBtn:0/QPushButton:btPreview:0"_s, {u"20"_s, u"10"_s}},
+                // The receipt window opens once this step has been taken.
+                {u"key"_s, u"TfrmPrn:frmPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
+                {u"click"_s, u"TfrmFPrn:frmFPrn:0/QPushButton:btPrn:0"_s, {u"20"_s, u"10"_s}},
+                {u"key"_s, u"TfrmFPrn:frmFPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
+                {u"key"_s, u"TfrmDMDK:frmDMDK:0"_s, {QString::number(Qt::Key_Escape), u"0"_s}},
+            });
+        const QTemporaryDir work;
+        const auto result = monkey::replayInChild(steps, work.path(), 120);
+        ASSERT_FALSE(result.failed) << result.kind.toStdString() << ": " << result.text.toStdString();
+        const QRegularExpression windows(u"^windows: (.*)$"_s, QRegularExpression::MultilineOption);
+        EXPECT_TRUE(windows.match(result.output).captured(1).split(u' ').contains(u"TfrmDMDK"_s))
+            << result.output.toStdString();
+    }
 }
 
 TEST(MonkeyNetwork, TheSenderReachesTheRunsOwnModuleAndNothingBeyondTheMachine)
