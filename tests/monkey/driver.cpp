@@ -498,6 +498,7 @@ private:
     void presetSession()
     {
         m_camera.setNoDevices(false);
+        m_db.allowLogins();
         std::vector<Step> steps;
         if (m_options.replay) {
             while (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -148,6 +149,40 @@ TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
         EXPECT_EQ(!broken, c.allowed) << (broken ? broken->text.toStdString() : std::string());
     }
     sqlite3_close(db);
+}
+
+TEST(MonkeyDbWatch, TheUsersTheRunLogsInAsCanLogInAgainBeforeASession)
+{
+    const QTemporaryDir dir;
+    monkey::makeProgramFolder(dir.path());
+    const QString path = QDir(dir.path()).filePath(u"gmr.mdb"_s);
+    monkey::DbWatch watch(path);
+    ASSERT_FALSE(watch.check({}));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    // As the users window leaves them: passwords typed, a user switched off, another user with a password.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE Usr SET UsrPwd = 'x', Enabled = 0; "
+                           "INSERT INTO Usr (UsrNm, UsrPwd, UsrPrm, Enabled) VALUES ('Кассир2', 'y', '00', -1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    watch.allowLogins();
+    std::map<std::string, std::string> users;
+    sqlite3_exec(
+        db, "SELECT UsrNm, coalesce(UsrPwd, '-') || ' ' || Enabled FROM Usr",
+        [](void *out, int, char **values, char **) {
+            (*static_cast<std::map<std::string, std::string> *>(out))[values[0]] = values[1];
+            return 0;
+        },
+        &users, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(users["Admin"], "- -1");
+    EXPECT_EQ(users["Мастер"], "- -1");
+    EXPECT_EQ(users["Кассир"], "x 0");
+    EXPECT_EQ(users["Кассир2"], "y -1");
+    // The change is the run's own: no window is blamed for it.
+    EXPECT_FALSE(watch.check({u"TfrmMain"_s}));
 }
 
 /// Windows open when a run ends: the close-down shuts every one of them.
