@@ -116,6 +116,24 @@ TEST(MonkeyCutDown, SpentBudgetSavesTheWholeListWithoutReplaying)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"work/replay"_s))) << "no replay was started";
 }
 
+/// A demo database, watched, and a connection of the test's own beside the watch's.
+class MonkeyDbWatch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        monkey::makeProgramFolder(dir.path());
+        ASSERT_FALSE(watch.check({}));
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    }
+    void TearDown() override { sqlite3_close(db); }
+
+    const QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(u"gmr.mdb"_s);
+    monkey::DbWatch watch{path};
+    sqlite3 *db = nullptr;
+};
+
 /// A change between two checks, with only `window` in use.
 struct WriteCase
 {
@@ -124,7 +142,7 @@ struct WriteCase
     bool allowed;
 };
 
-TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
+TEST_F(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
 {
     const WriteCase cases[] = {
         {"TfrmHdBk", "UPDATE PrcTMC SET PrcIn = PrcIn + 1", true},
@@ -134,13 +152,6 @@ TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
         {"TfrmTreeHB", "UPDATE PrcTMC SET PrcIn = PrcIn + 1", false},
         {"TfrmTreeHB", "UPDATE TMC SET TMCNm = TMCNm || 'x'", true},
     };
-    const QTemporaryDir dir;
-    monkey::makeProgramFolder(dir.path());
-    const QString path = QDir(dir.path()).filePath(u"gmr.mdb"_s);
-    monkey::DbWatch watch(path);
-    ASSERT_FALSE(watch.check({}));
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.window) + ": " + c.sql);
         ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -148,18 +159,10 @@ TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
         const auto broken = watch.check({QString::fromLatin1(c.window)});
         EXPECT_EQ(!broken, c.allowed) << (broken ? broken->text.toStdString() : std::string());
     }
-    sqlite3_close(db);
 }
 
-TEST(MonkeyDbWatch, TheUsersTheRunLogsInAsCanLogInAgainBeforeASession)
+TEST_F(MonkeyDbWatch, TheUsersTheRunLogsInAsCanLogInAgainBeforeASession)
 {
-    const QTemporaryDir dir;
-    monkey::makeProgramFolder(dir.path());
-    const QString path = QDir(dir.path()).filePath(u"gmr.mdb"_s);
-    monkey::DbWatch watch(path);
-    ASSERT_FALSE(watch.check({}));
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     // As the users window leaves them: passwords typed, a user switched off, another user with a password.
     ASSERT_EQ(sqlite3_exec(db,
                            "UPDATE Usr SET UsrPwd = 'x', Enabled = 0; "
@@ -176,7 +179,6 @@ TEST(MonkeyDbWatch, TheUsersTheRunLogsInAsCanLogInAgainBeforeASession)
             return 0;
         },
         &users, nullptr);
-    sqlite3_close(db);
     EXPECT_EQ(users["Admin"], "- -1");
     EXPECT_EQ(users["Мастер"], "- -1");
     EXPECT_EQ(users["Кассир"], "x 0");
