@@ -306,7 +306,7 @@ bool TDMDKPost::tryComplete(bool closed)
     return reply.complete;
 }
 
-void TDMDKPost::finish(const QString &failure, const QByteArray &body)
+void TDMDKPost::abort()
 {
     if (!m_running)
         return;
@@ -314,5 +314,12 @@ void TDMDKPost::finish(const QString &failure, const QByteArray &body)
     m_timer->stop();
     m_socket->disconnect(this);
     m_socket->abort();
+}
+
+void TDMDKPost::finish(const QString &failure, const QByteArray &body)
+{
+    if (!m_running)
+        return;
+    abort();
     emit finished(failure, body);
 }

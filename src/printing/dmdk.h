@@ -77,6 +77,8 @@ public:
     ~TDMDKPost() override;
 
     void start(const QUrl &url, const QByteArray &request, int timeoutMs);
+    /// Drops the request under way, if any, without `finished`.
+    void abort();
     bool running() const { return m_running; }
 
 signals:

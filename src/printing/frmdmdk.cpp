@@ -5,7 +5,6 @@
 #include "printing/dmdk.h"
 #include "core/mainlink.h"
 
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -75,10 +74,7 @@ TfrmDMDK::TfrmDMDK(QWidget *parent) : QDialog(parent)
     connect(btClose, &QPushButton::clicked, this, [this] { reject(); });
     m_closeTimer = gui::clock().createTimer(this);
     m_closeTimer->setSingleShot(true);
-    connect(m_closeTimer, &gui::Timer::timeout, this, [this] {
-        m_sending = false;
-        accept();
-    });
+    connect(m_closeTimer, &gui::Timer::timeout, this, &QDialog::accept);
 
     ShowResult(0, {});
 }
@@ -128,12 +124,14 @@ void TfrmDMDK::ShowResult(int kind, const QString &text)
     lbResult->repaint();
 }
 
+bool TfrmDMDK::Sending() const
+{
+    return m_post->running();
+}
+
 void TfrmDMDK::btSendDataClick()
 {
-    if (m_sending)
-        return;
     ShowResult(1, u"Выполняется отправка данных через ТМ ДМДК..."_s);
-    m_sending = true;
     const TDMDKCheque cheque{edShift->text(), edChkN->text(), edOrgName->text(), edAdr->text(), edFN->text(),
                              edChkDt->text(), edINN->text(),  edChkAm->text(),   edUIN->text()};
     QString error;
@@ -153,21 +151,13 @@ void TfrmDMDK::sent(const QString &failure, const QByteArray &body)
         m_closeTimer->start(kCloseAfterSuccessMs);
         return;
     }
-    m_sending = false;
     ShowResult(3, u"Ошибка"_s + u": "_s + *text);
 }
 
 void TfrmDMDK::reject()
 {
-    if (!m_sending)
-        QDialog::reject();
-}
-
-void TfrmDMDK::closeEvent(QCloseEvent *event)
-{
-    if (m_sending) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    // Nothing is remembered: a write-off not sent yet is given up with the window.
+    m_post->abort();
+    m_closeTimer->stop();
+    QDialog::reject();
 }

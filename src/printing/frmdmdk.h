@@ -13,7 +13,8 @@ class Timer;
 }
 
 /// "Списание ЮИ через ТМ ГИИС ДМДК": the last fiscal receipt and the item's UIN, sent to the state
-/// register's transport module. The window stays responsive while a send runs, but cannot be closed.
+/// register's transport module. The window stays responsive while a send runs; closing it (its close
+/// button or Escape) abandons the send.
 class TfrmDMDK final : public QDialog
 {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
     void Fill(const TFRLasDocInfo &info, const QString &uin);
     /// 0 idle, 1 sending, 2 success, 3 error.
     void ShowResult(int kind, const QString &text);
-    bool Sending() const { return m_sending; }
+    /// A send is waiting for the transport module's answer.
+    bool Sending() const;
 
     /// How long a send waits for the transport module.
     int TimeoutMs = 30000;
@@ -49,14 +51,10 @@ public:
 public slots:
     void reject() override;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void btSendDataClick();
     void sent(const QString &failure, const QByteArray &body);
 
     TDMDKPost *m_post = nullptr;
     gui::Timer *m_closeTimer = nullptr;
-    bool m_sending = false;
 };

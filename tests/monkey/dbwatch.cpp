@@ -191,6 +191,19 @@ std::optional<DbWatch::Broken> DbWatch::check(const std::set<QString> &windows)
     }
 }
 
+void DbWatch::allowLogins()
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_exec(db, "UPDATE Usr SET UsrPwd = NULL, Enabled = -1 WHERE UsrNm IN ('Admin', 'Мастер')", nullptr,
+                     nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    // What the next check compares with; a broken rule shows again at the next step's check.
+    (void)check({QString()});
+}
+
 std::optional<DbWatch::Broken> DbWatch::checkTable(const QString &table, QByteArray &hash)
 {
     QStringList types;

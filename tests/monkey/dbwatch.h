@@ -31,6 +31,11 @@ public:
     /// write. The first broken rule, or nothing.
     std::optional<Broken> check(const std::set<QString> &windows);
 
+    /// Between sessions, while the program is closed: the two users the run logs in as ("Admin" and
+    /// "Мастер") enabled and without a password again (a password typed in the users window is not known
+    /// to the next login, which would fail from then on), and the tables' state taken as it is now.
+    void allowLogins();
+
     /// The tables a window of class `window` may write; nothing for a window the rules do not know.
     static std::optional<std::set<QString>> writable(const QString &window);
 

@@ -1,10 +1,12 @@
 #include "monkey/driver.h"
 
+#include "core/cfgvalues.h"
 #include "core/demodata.h"
 #include "core/frmwait.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "monkey/dbwatch.h"
+#include "monkey/transport.h"
 #include "platform/ado/ado.h"
 #include "platform/capture/fakecamera.h"
 #include "platform/gui/fakeclock.h"
@@ -72,9 +74,12 @@ constexpr int kMaxDroppedLooks = 20;
 // dialog, its report "9. Чек ФР" and its preview button, then the receipt window's print button).
 const std::map<QString, int> kWayButtons = {
     {u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPreview"_s, 6}, {u"btPrn"_s, 6}};
+// The print dialog's preview button once report 9 is chosen: the next step of that way, taken before another
+// click or an arrow key moves the choice on.
+constexpr int kReceiptChosenWeight = 40;
 // Sessions that start with the fiscal register and the state-register sender switched on: the only way
 // to the state-register dialog, which the settings window alone would seldom open up.
-constexpr int kFiscalPresetPercent = 30;
+constexpr int kFiscalPresetPercent = 40;
 // Sessions on a computer without a camera: the webcam window must open and close all the same.
 constexpr int kNoCameraPercent = 30;
 
@@ -546,6 +551,7 @@ private:
     void presetSession()
     {
         m_camera.setNoDevices(false);
+        m_db.allowLogins();
         std::vector<Step> steps;
         if (m_options.replay) {
             while (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)
@@ -563,7 +569,7 @@ private:
     }
 
     /// "nocamera": the computer has no camera. "fiscal": this user's settings as the settings window
-    /// stores them, read by the next start-up.
+    /// stores them, read by the next start-up, the sender's address the run's own transport module.
     void applyPreset(const Step &step)
     {
         if (step.args.value(0) == u"nocamera"_s) {
@@ -576,9 +582,17 @@ private:
         }
         AppPaths::initDefault(m_options.programDir);
         ini::IniFile local(AppPaths::localIniPath());
+        // The register the settings window offers first, as the session starts: an earlier session may
+        // have chosen another model or port, which the register does not answer to.
+        const TCfgValues defaults;
         local.writeBool(u"FR"_s, u"Enable"_s, true);
+        local.writeInteger(u"FR"_s, u"Mdl"_s, defaults.FRMdl);
+        local.writeInteger(u"FR"_s, u"Port"_s, defaults.FRPort);
+        local.writeInteger(u"FR"_s, u"PortSpeed"_s, defaults.FRPSpd);
         local.writeBool(u"DMDKTM"_s, u"Enabled"_s, true);
         local.writeBool(u"DMDKTM"_s, u"Send"_s, true);
+        local.writeString(u"DMDKTM"_s, u"Adr"_s, m_module.host());
+        local.writeInteger(u"DMDKTM"_s, u"Port"_s, m_module.port());
     }
 
     /// Ends the run: popups, modal windows and any other window closed, then the main window (a person's
@@ -718,6 +732,21 @@ private:
         return clickStep(menu, geometry(actions[below(int(actions.size()))]).center());
     }
 
+    /// A button's or a box's weight among the click targets of `window`.
+    static int buttonWeight(QWidget *window, QWidget *w)
+    {
+        const QString name = w->objectName();
+        const auto way = kWayButtons.find(name);
+        if (way == kWayButtons.end())
+            return 2;
+        if (name == u"btPreview"_s && window->objectName() == u"frmPrn"_s) {
+            const auto *receipt = window->findChild<QAbstractButton *>(u"rgRpt_8"_s);
+            if (receipt && receipt->isChecked())
+                return kReceiptChosenWeight;
+        }
+        return way->second;
+    }
+
     /// A click where a person could click in `window`: a button, a box, a tab, a menu item, a grid cell
     /// or header, an edit.
     std::optional<Step> clickSomething(QWidget *window)
@@ -740,7 +769,7 @@ private:
             else if (qobject_cast<QHeaderView *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QMenuBar *>(w))
                 targets.push_back({w, 2});
             else if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
-                targets.push_back({w, kWayButtons.contains(w->objectName()) ? kWayButtons.at(w->objectName()) : 2});
+                targets.push_back({w, buttonWeight(window, w)});
             else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))
                 targets.push_back({w, 1});
         }
@@ -881,6 +910,8 @@ private:
     gui::ScopedShell m_shellInstalled{m_shell};
     capture::FakeBackend m_camera;
     capture::ScopedBackend m_cameraInstalled{m_camera};
+    ScopedLocalNetwork m_network;
+    FakeTransportModule m_module;
     DbWatch m_db;
     QTimer m_next;
     QFile m_log;

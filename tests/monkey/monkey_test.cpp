@@ -4,6 +4,8 @@
 #include "monkey/driver.h"
 #include "monkey/runner.h"
 #include "monkey/steps.h"
+#include "monkey/transport.h"
+#include "printing/dmdk.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,10 +15,12 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -112,6 +116,24 @@ TEST(MonkeyCutDown, SpentBudgetSavesTheWholeListWithoutReplaying)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"work/replay"_s))) << "no replay was started";
 }
 
+/// A demo database, watched, and a connection of the test's own beside the watch's.
+class MonkeyDbWatch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        monkey::makeProgramFolder(dir.path());
+        ASSERT_FALSE(watch.check({}));
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    }
+    void TearDown() override { sqlite3_close(db); }
+
+    const QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(u"gmr.mdb"_s);
+    monkey::DbWatch watch{path};
+    sqlite3 *db = nullptr;
+};
+
 /// A change between two checks, with only `window` in use.
 struct WriteCase
 {
@@ -120,7 +142,7 @@ struct WriteCase
     bool allowed;
 };
 
-TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
+TEST_F(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
 {
     const WriteCase cases[] = {
         {"TfrmHdBk", "UPDATE PrcTMC SET PrcIn = PrcIn + 1", true},
@@ -130,13 +152,6 @@ TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
         {"TfrmTreeHB", "UPDATE PrcTMC SET PrcIn = PrcIn + 1", false},
         {"TfrmTreeHB", "UPDATE TMC SET TMCNm = TMCNm || 'x'", true},
     };
-    const QTemporaryDir dir;
-    monkey::makeProgramFolder(dir.path());
-    const QString path = QDir(dir.path()).filePath(u"gmr.mdb"_s);
-    monkey::DbWatch watch(path);
-    ASSERT_FALSE(watch.check({}));
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.window) + ": " + c.sql);
         ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -144,7 +159,32 @@ TEST(MonkeyDbWatch, ATableChangesUnnoticedOnlyUnderAWindowThatWritesIt)
         const auto broken = watch.check({QString::fromLatin1(c.window)});
         EXPECT_EQ(!broken, c.allowed) << (broken ? broken->text.toStdString() : std::string());
     }
-    sqlite3_close(db);
+}
+
+TEST_F(MonkeyDbWatch, TheUsersTheRunLogsInAsCanLogInAgainBeforeASession)
+{
+    // As the users window leaves them: passwords typed, a user switched off, another user with a password.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE Usr SET UsrPwd = 'x', Enabled = 0; "
+                           "INSERT INTO Usr (UsrNm, UsrPwd, UsrPrm, Enabled) VALUES ('Кассир2', 'y', '00', -1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    watch.allowLogins();
+    std::map<std::string, std::string> users;
+    sqlite3_exec(
+        db, "SELECT UsrNm, coalesce(UsrPwd, '-') || ' ' || Enabled FROM Usr",
+        [](void *out, int, char **values, char **) {
+            (*static_cast<std::map<std::string, std::string> *>(out))[values[0]] = values[1];
+            return 0;
+        },
+        &users, nullptr);
+    EXPECT_EQ(users["Admin"], "- -1");
+    EXPECT_EQ(users["Мастер"], "- -1");
+    EXPECT_EQ(users["Кассир"], "x 0");
+    EXPECT_EQ(users["Кассир2"], "y -1");
+    // The change is the run's own: no window is blamed for it.
+    EXPECT_FALSE(watch.check({u"TfrmMain"_s}));
 }
 
 /// Windows open when a run ends: the close-down shuts every one of them.
@@ -245,32 +285,102 @@ TEST(MonkeyBoxTrap, ABoxAnsweredAgainAndAgainFailsTheRunByItsText)
     }
 }
 
-TEST(MonkeyWay, AFiscalSessionReachesTheStateRegisterDialogFromTheItemTheListOpensOn)
+TEST(MonkeyWay, AFiscalSessionReachesTheStateRegisterDialog)
 {
-    // The way the weighted buttons make likely: the print dialog, report 9's receipt for the item the list
-    // opens on (a sold card with its UIN), then the receipt's print button.
+    // The way the weighted buttons make likely: the print dialog, report 9's receipt for the current item,
+    // then the receipt's print button. The item needs a UIN and an issue date (an item not issued has its
+    // prices hidden: a receipt of nought, its print button disabled).
     const QString login = u"TfrmAuth:frmAuth:0/QStackedWidget:nb:0/QWidget:nbpAuth:0/TvemraDBLookupEdit:lcbNm:0/"
                           "TEditForDBLookup:edit:0"_s;
-    const std::vector<monkey::Step> steps = {
-        {u"preset"_s, u"session"_s, {u"fiscal"_s}},
-        {u"text"_s, login, {u"Admin"_s}},
-        {u"key"_s, login, {QString::number(Qt::Key_Return), u"0"_s}},
-        {u"click"_s, u"TfrmAuth:frmAuth:0/QPushButton:btOk:0"_s, {u"20"_s, u"10"_s}},
-        {u"click"_s, u"TfrmMain:frmMain:0/QToolBar:tlbMain:0/QToolButton:btPrn:0"_s, {u"15"_s, u"15"_s}},
-        {u"click"_s, u"TfrmPrn:frmPrn:0/QGroupBox:rgRpt:0/QRadioButton:rgRpt_8:0"_s, {u"20"_s, u"9"_s}},
-        {u"click"_s, u"TfrmPrn:frmPrn:0/QWidget:pnlBtn:0/QPushButton:btPreview:0"_s, {u"20"_s, u"10"_s}},
-        // The receipt window opens once this step has been taken.
-        {u"key"_s, u"TfrmPrn:frmPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
-        {u"click"_s, u"TfrmFPrn:frmFPrn:0/QPushButton:btPrn:0"_s, {u"20"_s, u"10"_s}},
-        {u"key"_s, u"TfrmFPrn:frmFPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
-        {u"key"_s, u"TfrmDMDK:frmDMDK:0"_s, {QString::number(Qt::Key_Escape), u"0"_s}},
+    const QString pages = u"TfrmMain:frmMain:0/QWidget:pnlMain:0/gui::PageControl:pcMain:0"_s;
+    struct Way
+    {
+        const char *name;
+        std::vector<monkey::Step> toTheItem;
     };
-    const QTemporaryDir work;
-    const auto result = monkey::replayInChild(steps, work.path(), 120);
-    ASSERT_FALSE(result.failed) << result.kind.toStdString() << ": " << result.text.toStdString();
-    const QRegularExpression windows(u"^windows: (.*)$"_s, QRegularExpression::MultilineOption);
-    EXPECT_TRUE(windows.match(result.output).captured(1).split(u' ').contains(u"TfrmDMDK"_s))
-        << result.output.toStdString();
+    const Way ways[] = {
+        {"the item the list opens on, a sold card with its UIN", {}},
+        {"an issued receipt, given a UIN on its card",
+         {
+             {u"click"_s,
+              pages
+                  + u"/QStackedWidget::0/gui::TabPage:tsLst:0/controls::RxDBGrid:dbgLst:0/"
+                    "QWidget:qt_scrollarea_viewport:0"_s,
+              {u"100"_s, u"150"_s}},
+             {u"click"_s, pages + u"/QTabBar:tabBar:0"_s, {u"196"_s, u"12"_s}},
+             {u"text"_s,
+              pages
+                  + u"/QStackedWidget::0/gui::TabPage:tsDtls:0/TframCard:framCard:0/QWidget:pnlDtlsInfo:0/"
+                    "QGroupBox:gbInfo:0/controls::DBEdit:dbeUIN:0"_s,
+              {u"6430000000012345"_s}},
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        std::vector<monkey::Step> steps = {
+            {u"preset"_s, u"session"_s, {u"fiscal"_s}},
+            {u"text"_s, login, {u"Admin"_s}},
+            {u"key"_s, login, {QString::number(Qt::Key_Return), u"0"_s}},
+            {u"click"_s, u"TfrmAuth:frmAuth:0/QPushButton:btOk:0"_s, {u"20"_s, u"10"_s}},
+        };
+        steps.insert(steps.end(), way.toTheItem.begin(), way.toTheItem.end());
+        steps.insert(
+            steps.end(),
+            {
+                {u"click"_s, u"TfrmMain:frmMain:0/QToolBar:tlbMain:0/QToolButton:btPrn:0"_s, {u"15"_s, u"15"_s}},
+                {u"click"_s, u"TfrmPrn:frmPrn:0/QGroupBox:rgRpt:0/QRadioButton:rgRpt_8:0"_s, {u"20"_s, u"9"_s}},
+                {u"click"_s, u"TfrmPrn:frmPrn:0/QWidget:pnlBtn:0/QPushButton:btPreview:0"_s, {u"20"_s, u"10"_s}},
+                // The receipt window opens once this step has been taken.
+                {u"key"_s, u"TfrmPrn:frmPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
+                {u"click"_s, u"TfrmFPrn:frmFPrn:0/QPushButton:btPrn:0"_s, {u"20"_s, u"10"_s}},
+                {u"key"_s, u"TfrmFPrn:frmFPrn:0"_s, {QString::number(Qt::Key_Down), u"0"_s}},
+                {u"key"_s, u"TfrmDMDK:frmDMDK:0"_s, {QString::number(Qt::Key_Escape), u"0"_s}},
+            });
+        const QTemporaryDir work;
+        const auto result = monkey::replayInChild(steps, work.path(), 120);
+        ASSERT_FALSE(result.failed) << result.kind.toStdString() << ": " << result.text.toStdString();
+        const QRegularExpression windows(u"^windows: (.*)$"_s, QRegularExpression::MultilineOption);
+        EXPECT_TRUE(windows.match(result.output).captured(1).split(u' ').contains(u"TfrmDMDK"_s))
+            << result.output.toStdString();
+    }
+}
+
+TEST(MonkeyNetwork, TheSenderReachesTheRunsOwnModuleAndNothingBeyondTheMachine)
+{
+    const monkey::ScopedLocalNetwork network;
+    const monkey::FakeTransportModule module;
+    struct Case
+    {
+        const char *name;
+        QString host;
+        int port;
+        QString barcode; // with the receipt number 1, its digits choose the module's answer
+        QString failure; // how the answer starts; empty: success
+    };
+    const Case cases[] = {
+        {"success", module.host(), module.port(), u"1000000000000002"_s, {}},
+        {"an error with its code", module.host(), module.port(), u"0000000000000000"_s, u"3: "_s},
+        {"an error alone", module.host(), module.port(), u"1000000000000000"_s, u"Нет связи"_s},
+        {"another host, closed at once", u"gmr-monkey.invalid"_s, 15243, u"1"_s, u"104 "_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const QUrl url = DMDKUrl(c.host, c.port, error);
+        ASSERT_TRUE(url.isValid()) << error.toStdString();
+        TDMDKPost post;
+        std::optional<QString> failure;
+        QObject::connect(&post, &TDMDKPost::finished, &post, [&](const QString &f, const QByteArray &body) {
+            failure = f.isEmpty() ? DMDKAnswerError(body).value_or(QString()) : f;
+        });
+        TDMDKCheque cheque;
+        cheque.number = u"1"_s;
+        cheque.barcode = c.barcode;
+        post.start(url, DMDKRequest(url, DMDKBody(DMDKXml(cheque))), 60'000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 10'000));
+        EXPECT_TRUE(c.failure.isEmpty() ? failure->isEmpty() : failure->startsWith(c.failure))
+            << failure->toStdString();
+    }
 }
 
 /// Every saved failing run of the monkey, replayed in a process of its own over a fresh demo database.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -367,15 +368,13 @@ TEST_F(DMDKDialog, AnEndlessAnswerIsCutAtTheCap)
     }
 }
 
-TEST_F(DMDKDialog, APeerThatNeverAnswersTimesOutAndCannotBeClosedMeanwhile)
+TEST_F(DMDKDialog, APeerThatNeverAnswersTimesOut)
 {
     dlg.TimeoutMs = 300;
     QTest::mouseClick(dlg.btSendData, Qt::LeftButton);
     EXPECT_EQ(result(), u"Выполняется отправка данных через ТМ ДМДК..."_s);
+    EXPECT_FALSE(dlg.btSendData->isEnabled());
     EXPECT_FALSE(dlg.btClose->isEnabled());
-    QTest::keyClick(&dlg, Qt::Key_Escape);
-    dlg.close();
-    EXPECT_TRUE(dlg.isVisible());
     // The whole request reaches the peer, which keeps silent; the timeout runs on the test's clock.
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.requestComplete(); }, 60'000));
     gui.clock.advance(299);
@@ -386,6 +385,34 @@ TEST_F(DMDKDialog, APeerThatNeverAnswersTimesOutAndCannotBeClosedMeanwhile)
     EXPECT_EQ(result(), u"Ошибка: 110 Read timed out."_s);
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(DMDKDialog, ClosingWhileItSendsAbandonsTheSend)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TfrmDMDK &)> close;
+    };
+    const Case cases[] = {
+        {"Escape", [](TfrmDMDK &d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"the window's close button", [](TfrmDMDK &d) { d.close(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.request.clear();
+        dlg.show();
+        dlg.ShowResult(0, {});
+        QTest::mouseClick(dlg.btSendData, Qt::LeftButton);
+        ASSERT_TRUE(dlg.Sending());
+        c.close(dlg);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        EXPECT_FALSE(dlg.Sending());
+        // Nothing comes back later: the time-out is gone with the request.
+        gui.clock.advance(dlg.TimeoutMs);
+        EXPECT_EQ(result(), u"Выполняется отправка данных через ТМ ДМДК..."_s);
+    }
 }
 
 TEST_F(DMDKDialog, InvalidAddressIsNotSent)
