@@ -28,6 +28,21 @@ function(gmr_pch_anchor name)
     gmr_warnings(${name})
 endfunction()
 
+# moc's pass runs again when a folder gains or loses a source: it does not look for new sources on its own, so
+# in an existing build folder a new file including its own "name.moc" failed to compile. The globs re-run
+# the configuration when the files change; a changed list drops the pass's stamp, which runs it again.
+function(gmr_moc_follows_sources target sources)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_sources.txt)
+    set(previous)
+    if(EXISTS ${list_file})
+        file(READ ${list_file} previous)
+    endif()
+    if(NOT previous STREQUAL sources)
+        file(WRITE ${list_file} "${sources}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    endif()
+endfunction()
+
 # gmr_library(NAME DIRS <dir>... [EXCLUDE|ONLY <regex>] [DEPS ...]) — every source of the folders (not of
 # their subfolders unless listed), less the files whose path matches EXCLUDE, or only those matching ONLY.
 function(gmr_library name)
@@ -44,6 +59,7 @@ function(gmr_library name)
         list(FILTER sources INCLUDE REGEX "${ARG_ONLY}")
     endif()
     add_library(${name} STATIC ${sources})
+    gmr_moc_follows_sources(${name} "${sources}")
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_precompile_headers(${name} REUSE_FROM gmr_pch)
@@ -61,6 +77,7 @@ function(gmr_test name)
         list(APPEND sources ${found})
     endforeach()
     add_executable(${name} ${sources})
+    gmr_moc_follows_sources(${name} "${sources}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE gmr_testmain_gui)
