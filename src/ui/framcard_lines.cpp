@@ -50,12 +50,14 @@ int pick(const TTreeHBArgs &args)
     return link ? link->ShowTreeHB(args) : 0;
 }
 
-/// Stores the item when it is new: its lines refer to it. False when the database refused it (the
-/// refusal is reported and the insert undone, so the list now shows another item or none).
+/// Stores the item when it is new: its lines refer to it. False when there is no stored item for them: the
+/// database refused the new one (the refusal is reported and the insert undone), or the list shows none.
 bool postNewItem()
 {
     TDM &dm = DM();
-    return dm.qrLst.State() != dataset::TDataSetState::dsInsert || dm.qrLst.Post();
+    if (dm.qrLst.State() == dataset::TDataSetState::dsInsert && !dm.qrLst.Post())
+        return false;
+    return !dm.qrLst.IsEmpty() && !dm.qrLst.FieldByName(u"DvcID"_s).Value().isNull();
 }
 
 void selectColumn(TvemraDBGrid *grid, const QString &field)

@@ -364,6 +364,32 @@ TEST_F(FramCardLinesTest, ANewItemThatIsNotStoredGetsNoLines)
     EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"Wrk"_s}));
 }
 
+// With no item in the list (a filter passing none, the last item deleted) a line has no item to belong to:
+// the card's buttons store none, neither a material document nor a line.
+TEST_F(FramCardLinesTest, NoItemInTheListGetsNoLines)
+{
+    rawSql("DELETE FROM Dvc");
+    dm.qrLst.Refresh();
+    ASSERT_TRUE(dm.qrLst.IsEmpty());
+    frm->pcMain->setActivePage(frm->tsDtls);
+    const auto lines = [this] {
+        return db
+            .scalar(u"SELECT (SELECT Count(*) FROM TMCDoc) + (SELECT Count(*) FROM TMCMv) "
+                    u"+ (SELECT Count(*) FROM DvcWrk) + (SELECT Count(*) FROM DocADt)"_s)
+            .toInt64();
+    };
+    const qint64 before = lines();
+    picker.answers = {gold, polish};
+    for (QToolButton *add : {card->btAddTMC, card->btAddTMCWrk, card->btAddADt}) {
+        SCOPED_TRACE(add->objectName().toStdString());
+        add->click();
+        dm.PostIfEdit(dm.qrDvc_TMCMv);
+        dm.PostIfEdit(dm.qrDvc_Wrk);
+        dm.PostIfEdit(dm.qrDvc_ADt);
+        EXPECT_EQ(lines(), before);
+    }
+}
+
 // A new item the database refuses is not stored: the line begun for it is dropped, neither stored
 // without its item nor given to the item the list shows after the refusal.
 TEST_F(FramCardTest, ALineBegunForANewItemTheDatabaseRefusesIsNotStored)
