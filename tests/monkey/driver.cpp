@@ -13,6 +13,8 @@
 #include "platform/gui/fakeshell.h"
 #include "platform/gui/filedialogs.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/tabpage.h"
 #include "platform/gui/qtmessageboxes.h"
 #include "platform/ini/inistore.h"
 #include "support/qtwarnings.h"
@@ -48,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -747,6 +750,26 @@ private:
         return way->second;
     }
 
+    /// A tab of `tabs` to click. A page holding the webcam's button (the card's files page) weighs as much as
+    /// the other tabs together: the run seldom stays on it long enough to find the button otherwise.
+    int chooseTab(QTabBar *tabs)
+    {
+        const int n = tabs->count();
+        const auto *pages = qobject_cast<gui::PageControl *>(tabs->parentWidget());
+        std::vector<int> weights(size_t(n), 1);
+        for (int i = 0; pages && i < n && i < pages->count(); ++i) {
+            if (pages->page(i)->findChild<QWidget *>(u"btWebCam"_s))
+                weights[size_t(i)] = std::max(1, n - 1);
+        }
+        int r = below(std::accumulate(weights.begin(), weights.end(), 0));
+        for (int i = 0; i < n; ++i) {
+            if (r < weights[size_t(i)])
+                return i;
+            r -= weights[size_t(i)];
+        }
+        return n - 1;
+    }
+
     /// A click where a person could click in `window`: a button, a box, a tab, a menu item, a grid cell
     /// or header, an edit.
     std::optional<Step> clickSomething(QWidget *window)
@@ -813,7 +836,7 @@ private:
             return clickStep(w, at);
         }
         if (auto *tabs = qobject_cast<QTabBar *>(w); tabs && tabs->count() > 0)
-            return clickStep(w, tabs->tabRect(below(tabs->count())).center());
+            return clickStep(w, tabs->tabRect(chooseTab(tabs)).center());
         if (auto *bar = qobject_cast<QMenuBar *>(w))
             return clickAction(bar, [bar](QAction *a) { return bar->actionGeometry(a); });
         return clickStep(w);
