@@ -296,6 +296,15 @@ protected:
         FramCardTest::TearDown();
     }
 
+    /// Every line of every item: material documents and lines, works, other data.
+    qint64 storedLines()
+    {
+        return db
+            .scalar(u"SELECT (SELECT Count(*) FROM TMCDoc) + (SELECT Count(*) FROM TMCMv) "
+                    u"+ (SELECT Count(*) FROM DvcWrk) + (SELECT Count(*) FROM DocADt)"_s)
+            .toInt64();
+    }
+
     FakeTreeHB picker;
     int gold = 0;
     int polish = 0;
@@ -342,13 +351,7 @@ TEST_F(FramCardLinesTest, FirstMaterialLinePostsTheNewItemAndMakesItsDocumentOnc
 // material document and work would belong to no item, or to the item the list went back to.
 TEST_F(FramCardLinesTest, ANewItemThatIsNotStoredGetsNoLines)
 {
-    const auto lines = [this] {
-        return db
-            .scalar(u"SELECT (SELECT Count(*) FROM TMCDoc) + (SELECT Count(*) FROM TMCMv) "
-                    u"+ (SELECT Count(*) FROM DvcWrk)"_s)
-            .toInt64();
-    };
-    const qint64 before = lines();
+    const qint64 before = storedLines();
     const auto beforePost = dm.qrLst.BeforePost;
     dm.qrLst.BeforePost = [](dataset::TDataSet &ds) { ds.Cancel(); };
     picker.answers = {gold, polish};
@@ -358,35 +361,37 @@ TEST_F(FramCardLinesTest, ANewItemThatIsNotStoredGetsNoLines)
         add->click();
         dm.PostIfEdit(dm.qrDvc_TMCMv);
         dm.PostIfEdit(dm.qrDvc_Wrk);
-        EXPECT_EQ(lines(), before);
+        EXPECT_EQ(storedLines(), before);
     }
     dm.qrLst.BeforePost = beforePost;
     EXPECT_EQ(picker.tables, (QStringList{u"TMC"_s, u"Wrk"_s}));
 }
 
-// With no item in the list (a filter passing none, the last item deleted) a line has no item to belong to:
-// the card's buttons store none, neither a material document nor a line.
+// With no item in the list a line has no item to belong to: the card's buttons store none, neither a
+// material document nor a line. The card stays open over no item when a new item on an empty list is
+// refused.
 TEST_F(FramCardLinesTest, NoItemInTheListGetsNoLines)
 {
     rawSql("DELETE FROM Dvc");
     dm.qrLst.Refresh();
+    rawSql("CREATE TRIGGER DvcRefused BEFORE INSERT ON Dvc BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QTest::mouseClick(frm->tbLstAdd, Qt::LeftButton);
+    card->pcDtls->setActivePage(card->tsDtlsADt);
+    QTest::mouseClick(card->btAddADt, Qt::LeftButton); // stores the new item first: refused
     ASSERT_TRUE(dm.qrLst.IsEmpty());
-    frm->pcMain->setActivePage(frm->tsDtls);
-    const auto lines = [this] {
-        return db
-            .scalar(u"SELECT (SELECT Count(*) FROM TMCDoc) + (SELECT Count(*) FROM TMCMv) "
-                    u"+ (SELECT Count(*) FROM DvcWrk) + (SELECT Count(*) FROM DocADt)"_s)
-            .toInt64();
-    };
-    const qint64 before = lines();
+    ASSERT_EQ(frm->pcMain->activePage(), frm->tsDtls);
+    const qint64 before = storedLines();
     picker.answers = {gold, polish};
-    for (QToolButton *add : {card->btAddTMC, card->btAddTMCWrk, card->btAddADt}) {
+    const std::pair<gui::TabPage *, QToolButton *> buttons[] = {
+        {card->tsDtlsTMC, card->btAddTMC}, {card->tsDtlsTMC, card->btAddTMCWrk}, {card->tsDtlsADt, card->btAddADt}};
+    for (const auto &[page, add] : buttons) {
         SCOPED_TRACE(add->objectName().toStdString());
-        add->click();
+        card->pcDtls->setActivePage(page);
+        QTest::mouseClick(add, Qt::LeftButton);
         dm.PostIfEdit(dm.qrDvc_TMCMv);
         dm.PostIfEdit(dm.qrDvc_Wrk);
         dm.PostIfEdit(dm.qrDvc_ADt);
-        EXPECT_EQ(lines(), before);
+        EXPECT_EQ(storedLines(), before);
     }
 }
 

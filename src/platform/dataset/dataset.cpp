@@ -1,6 +1,7 @@
 #include "platform/dataset/dataset.h"
 
 #include "platform/base/abort.h"
+#include "platform/base/sharedblocks.h"
 #include "platform/dataset/datasetdetail.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/fieldvalue.h"
@@ -235,27 +236,10 @@ TRecordPtr TDataSet::NewRecord() const
     return r;
 }
 
-TRecordPtr TDataSet::NewStoredRecord(int source)
-{
-    auto r = std::make_shared<TRecord>();
-    r->Source = source;
-    return r;
-}
-
 void TDataSet::AppendStoredRecords(int first, int last)
 {
-    // Blocks of a bounded size: the heap takes them back and hands them out again when the rows are read
-    // anew, where one block of a whole big result would come from fresh pages every time.
-    constexpr int kBlockRows = 16384;
-    for (int from = first; from <= last; from += kBlockRows) {
-        const int count = std::min(kBlockRows, last - from + 1);
-        const auto block = std::make_shared<std::vector<TRecord>>(size_t(count));
-        int source = from;
-        for (TRecord &r : *block) {
-            r.Source = source++;
-            m_rows.push_back(TRecordPtr(block, &r));
-        }
-    }
+    int source = first;
+    base::appendInSharedBlocks(m_rows, last - first + 1, [&source](TRecord &r) { r.Source = source++; });
 }
 
 void TDataSet::ClearRows()

@@ -272,10 +272,8 @@ protected:
     QStringList ColumnsToRead() const;
     /// A new row with every value Null.
     TRecordPtr NewRecord() const;
-    /// A row whose values stay in the store (row `source`, from 1) until they are read or edited.
-    static TRecordPtr NewStoredRecord(int source);
-    /// Appends to `Rows()` the stored rows `first`..`last` (from 1), made in one block: a big result costs
-    /// no heap block per row.
+    /// Appends to `Rows()` the stored rows `first`..`last` (from 1), whose values stay in the store until they
+    /// are read or edited; made in shared blocks, not a heap block per row.
     void AppendStoredRecords(int first, int last);
     /// The value of data column `slot` of a row, its own or read from the store.
     QVariant DataValue(const TRecord &record, int slot);

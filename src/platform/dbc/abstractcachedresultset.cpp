@@ -1,5 +1,6 @@
 #include "platform/dbc/abstractcachedresultset.h"
 
+#include "platform/base/sharedblocks.h"
 #include "platform/dbc/ezsqlexception.h"
 #include "platform/dbc/icachedresolver.h"
 #include "platform/dbc/variantmanager.h"
@@ -31,20 +32,13 @@ void TAbstractCachedResultSet::AppendPendingRows(int count)
 {
     if (count <= 0)
         return;
-    // Rows in blocks: a big result costs no heap block per row, and blocks of a bounded size are taken
-    // back by the heap and handed out again when a result is read anew, not made of fresh pages each time.
-    constexpr int kBlockRows = 16384;
     // Room ahead, so a result fetched block by block is not copied again at each block.
     if (const size_t need = m_rows.size() + size_t(count); need > m_rows.capacity())
         m_rows.reserve(std::max(need, m_rows.capacity() * 2));
-    for (int left = count; left > 0; left -= kBlockRows) {
-        const auto block = std::make_shared<std::vector<TRowBuffer>>(size_t(std::min(left, kBlockRows)));
-        for (TRowBuffer &row : *block) {
-            row.Index = ++m_fetchedCount;
-            row.Pending = true;
-            m_rows.push_back(std::shared_ptr<TRowBuffer>(block, &row));
-        }
-    }
+    base::appendInSharedBlocks(m_rows, count, [this](TRowBuffer &row) {
+        row.Index = ++m_fetchedCount;
+        row.Pending = true;
+    });
     SetLastRowNo(int(m_rows.size()));
 }
 

@@ -35,8 +35,7 @@ protected:
     {
         DefineDataFields(
             {{u"ID"_s, TFieldType::ftInteger}, {u"Nm"_s, TFieldType::ftString, 40}, {u"Qnt"_s, TFieldType::ftInteger}});
-        for (int i = 1; i <= int(m_rows.size()); ++i)
-            Rows().push_back(NewStoredRecord(i));
+        AppendStoredRecords(1, int(m_rows.size()));
     }
     QVariant ReadStoredValue(int source, int slot, TFieldType) override
     {
