@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -119,6 +122,13 @@ void TfrmDMDK::ShowResult(int kind, const QString &text)
     lbResult->setStyleSheet(QString::fromLatin1(look.style));
     lbResult->setAlignment(look.align | Qt::AlignVCenter);
     lbResult->setText(text);
+    // A long text takes more lines than the line has room for: the dialog grows by what is missing, within the
+    // screen (its width, and so the line's, stays).
+    if (const int missing = lbResult->heightForWidth(lbResult->width()) - lbResult->height(); missing > 0) {
+        const QScreen *screen = this->screen();
+        const int room = screen ? screen->availableGeometry().height() : QWIDGETSIZE_MAX;
+        resize(width(), std::min(height() + missing, room));
+    }
     btSendData->setEnabled(look.buttons);
     btClose->setEnabled(look.buttons);
     lbResult->repaint();

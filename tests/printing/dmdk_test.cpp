@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -432,6 +433,23 @@ TEST_F(DMDKDialog, ALongResultWrapsWithinTheScreen)
     QCoreApplication::processEvents();
     EXPECT_LE(dlg.frameGeometry().width(), 1366);
     EXPECT_LE(dlg.minimumSizeHint().width(), 1366);
+}
+
+TEST_F(DMDKDialog, ALongResultOfManyWordsIsShownWhole)
+{
+    // An address of many words comes back in the result line over several lines: the dialog grows to hold
+    // them.
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << u"слово%1"_s.arg(i);
+    LiveCfg().TMDMDK_Adr = words.join(u' ');
+    const int before = dlg.height();
+    send();
+    ASSERT_TRUE(result().startsWith(u"Ошибка: Неверный адрес ТМ ДМДК: "_s));
+    QCoreApplication::processEvents();
+    EXPECT_GT(dlg.height(), before);
+    EXPECT_GE(dlg.lbResult->height(), dlg.lbResult->heightForWidth(dlg.lbResult->width()));
+    EXPECT_LE(dlg.height(), dlg.screen()->availableGeometry().height());
 }
 
 } // namespace
