@@ -287,7 +287,7 @@ QString formatDateTime(const QString &pattern, const QDateTime &value)
             quint64 generation = 0;
             QHash<std::pair<qint64, int>, QString> texts;
         };
-        static Made made;
+        thread_local Made made;
         const bool keyed = value.timeSpec() == Qt::OffsetFromUTC || value.timeSpec() == Qt::UTC;
         const std::pair<qint64, int> key = keyed ? std::pair(value.toMSecsSinceEpoch(), value.offsetFromUtc())
                                                  : std::pair<qint64, int>();
