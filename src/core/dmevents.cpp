@@ -543,16 +543,25 @@ void TDM::qrCshAllCalcFields(TDataSet &DataSet)
     const QVariant tmcDvc = DataSet.FieldByName(u"TMCDvc"_s).Value();
     const QVariant wrkDvc = DataSet.FieldByName(u"WrkDvc"_s).Value();
     const auto receipt = [this](const QVariant &id, const QString &suffix) {
-        const qint64 key = id.toLongLong();
+        // Item keys are whole numbers: an int is taken as it is, without the variant's general conversion.
+        const qint64 key = id.typeId() == QMetaType::Int ? id.value<int>() : id.toLongLong();
         auto text = m_receiptTexts.constFind(key);
         if (text == m_receiptTexts.cend()) {
             const TDataSet::TRecordScope item(qrCshAll_Dvc, u"DvcID"_s, id);
             if (!item.Found())
                 return QString();
-            text = m_receiptTexts.insert(key,
-                                         u"Квитанция № %1 от %2"_s.arg(qrCshAll_Dvc.FieldByName(u"N"_s).AsString(),
-                                                                       qrCshAll_Dvc.FieldByName(u"Dt"_s).AsString()));
+            // "Квитанция № N от Dt", put together in one block.
+            const QString number = qrCshAll_Dvc.FieldByName(u"N"_s).AsString();
+            const QString day = qrCshAll_Dvc.FieldByName(u"Dt"_s).AsString();
+            const QStringView head = u"Квитанция № ";
+            const QStringView from = u" от ";
+            QString made;
+            made.reserve(head.size() + number.size() + from.size() + day.size());
+            made.append(head).append(number).append(from).append(day);
+            text = m_receiptTexts.insert(key, made);
         }
+        if (suffix.isEmpty())
+            return *text;
         return *text + suffix;
     };
     QString text;

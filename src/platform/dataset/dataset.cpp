@@ -107,9 +107,14 @@ TField *TDataSet::FindField(const QString &name) const
         m_impl->nameHits.fill({});
         m_impl->namesLayout = m_layout;
     }
-    Impl::NameHit &hit = m_impl->nameHits[(quintptr(name.constData()) >> 3) % m_impl->nameHits.size()];
-    if (hit.Data == name.constData() && hit.Name == name)
-        return hit.Field;
+    // Two places for each address, so a handler's few names seldom push each other out.
+    const size_t pair = (quintptr(name.constData()) * 0x9E3779B97F4A7C15ULL >> 32) % (m_impl->nameHits.size() / 2);
+    Impl::NameHit *const hits = &m_impl->nameHits[2 * pair];
+    for (int i = 0; i < 2; ++i) {
+        if (hits[i].Data == name.constData() && hits[i].Name == name)
+            return hits[i].Field;
+    }
+    Impl::NameHit &hit = hits[hits[0].Data && !hits[1].Data ? 1 : 0];
     if (const auto it = m_impl->names.constFind(name); it != m_impl->names.cend()) {
         hit = {name.constData(), name, *it};
         return *it;

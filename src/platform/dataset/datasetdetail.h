@@ -102,7 +102,7 @@ struct TDataSet::Impl
     quint64 lookupFieldsLayout = 0;
     QHash<QString, TField *> names;
     quint64 namesLayout = 0;
-    std::array<NameHit, 16> nameHits;
+    std::array<NameHit, 32> nameHits; // in pairs
     quint64 calcEpoch = 1;
     TRowFilter filter;
     QString sortedFields;

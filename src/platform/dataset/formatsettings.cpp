@@ -1,5 +1,6 @@
 #include "platform/dataset/formatsettings.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ TFormatSettings &settingsRecord()
     static TFormatSettings s;
     return s;
 }
+
+// Counts the changes of the settings, so texts made under older ones are not used again.
+quint64 settingsGeneration = 0;
 
 // One section of a number pattern, split into its parts.
 struct NumberPattern
@@ -175,6 +179,7 @@ const TFormatSettings &formatSettings()
 void setFormatSettings(const TFormatSettings &settings)
 {
     settingsRecord() = settings;
+    ++settingsGeneration;
 }
 
 QString formatFloat(const QString &pattern, double value)
@@ -265,6 +270,8 @@ std::vector<DatePart> parseDatePattern(const QString &pattern)
     return parts;
 }
 
+constexpr qsizetype kMadeDateTexts = 32768; // bounds the memory when the values have times of their own
+
 } // namespace
 
 QString formatDateTime(const QString &pattern, const QDateTime &value)
@@ -273,8 +280,34 @@ QString formatDateTime(const QString &pattern, const QDateTime &value)
     if (!value.isValid())
         return {};
     if (pattern.isEmpty()) {
+        // A list's rows repeat their days: the texts of the values made last are kept, by moment and offset
+        // (a value at a fixed offset gives both without a time-zone look-up; others are made each time).
+        struct Made
+        {
+            quint64 generation = 0;
+            QHash<std::pair<qint64, int>, QString> texts;
+        };
+        thread_local Made made;
+        const bool keyed = value.timeSpec() == Qt::OffsetFromUTC || value.timeSpec() == Qt::UTC;
+        const std::pair<qint64, int> key = keyed ? std::pair(value.toMSecsSinceEpoch(), value.offsetFromUtc())
+                                                 : std::pair<qint64, int>();
+        if (keyed) {
+            if (made.generation != settingsGeneration) {
+                made.texts.clear();
+                made.generation = settingsGeneration;
+            }
+            if (const auto it = made.texts.constFind(key); it != made.texts.cend())
+                return *it;
+        }
         const bool midnight = value.time() == QTime(0, 0);
-        return formatDateTime(midnight ? fs.ShortDateFormat : fs.ShortDateFormat + u' ' + fs.LongTimeFormat, value);
+        QString text = formatDateTime(midnight ? fs.ShortDateFormat : fs.ShortDateFormat + u' ' + fs.LongTimeFormat,
+                                      value);
+        if (keyed) {
+            if (made.texts.size() >= kMadeDateTexts)
+                made.texts.clear();
+            made.texts.insert(key, text);
+        }
+        return text;
     }
     // A list shows one pattern for all its rows: the last one read is kept.
     thread_local QString lastPattern;

@@ -60,7 +60,9 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxEntries = 4096; // bounds the memory when every value is different
+    // Bounds the memory when every value is different; the days of a big register (some 20,000 at a million
+    // items, read in scattered order) fit, so they are not converted again each time the cache fills.
+    static constexpr size_t kMaxEntries = 32768;
     std::unordered_map<double, QVariant> m_values;
     oledate::LocalDays m_days;
 };

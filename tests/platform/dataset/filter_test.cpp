@@ -219,6 +219,32 @@ TEST_F(Rows, BookmarksSurviveScrollFilterAndSort)
     EXPECT_FALSE(t.BookmarkValid({}));
 }
 
+TEST(FieldText, DefaultDateTextsFollowTheValueAndTheSettings)
+{
+    // The texts of the default pattern are kept by moment and offset; a change of the settings makes them anew.
+    const dataset::TFormatSettings saved = dataset::formatSettings();
+    dataset::TFormatSettings fs;
+    fs.ShortDateFormat = u"dd/mm/yyyy"_s;
+    fs.DateSeparator = u'.';
+    dataset::setFormatSettings(fs);
+    const int hour = 3600;
+    const QDateTime midnight(QDate(2024, 3, 5), QTime(0, 0), Qt::OffsetFromUTC, 3 * hour);
+    const QDateTime sameMoment(QDate(2024, 3, 4), QTime(23, 0), Qt::OffsetFromUTC, 2 * hour);
+    const QDateTime afternoon(QDate(2024, 3, 5), QTime(14, 7), Qt::OffsetFromUTC, 3 * hour);
+    const QDateTime local(QDate(2024, 3, 5), QTime(0, 0));
+    for (int pass = 0; pass < 2; ++pass) { // made, then kept
+        EXPECT_EQ(dataset::formatDateTime({}, midnight), u"05.03.2024"_s);
+        EXPECT_EQ(dataset::formatDateTime({}, sameMoment), u"04.03.2024 23:00:00"_s);
+        EXPECT_EQ(dataset::formatDateTime({}, afternoon), u"05.03.2024 14:07:00"_s);
+        EXPECT_EQ(dataset::formatDateTime({}, local), u"05.03.2024"_s);
+    }
+    fs.DateSeparator = u'-';
+    dataset::setFormatSettings(fs);
+    EXPECT_EQ(dataset::formatDateTime({}, midnight), u"05-03-2024"_s);
+    EXPECT_EQ(dataset::formatDateTime({}, afternoon), u"05-03-2024 14:07:00"_s);
+    dataset::setFormatSettings(saved);
+}
+
 TEST(FieldText, DisplayAndEditFormats)
 {
     dataset::TFormatSettings fs;
