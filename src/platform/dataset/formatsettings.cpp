@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -21,8 +22,8 @@ TFormatSettings &settingsRecord()
     return s;
 }
 
-// Counts the changes of the settings, so texts made under older ones are not used again.
-quint64 settingsGeneration = 0;
+// Counts the changes of the settings, so texts made under older ones are not used again (read by every thread).
+std::atomic<quint64> settingsGeneration = 0;
 
 // One section of a number pattern, split into its parts.
 struct NumberPattern
