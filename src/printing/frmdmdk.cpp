@@ -60,15 +60,15 @@ TfrmDMDK::TfrmDMDK(QWidget *parent) : QDialog(parent)
     btSendData->setObjectName(u"btSendData"_s);
     btClose = new QPushButton(u"Закрыть"_s, this);
     btClose->setObjectName(u"btClose"_s);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(lbResult, 1);
-    bottom->addWidget(btSendData);
-    bottom->addWidget(btClose);
+    m_resultRow = new QHBoxLayout;
+    m_resultRow->addWidget(lbResult, 1);
+    m_resultRow->addWidget(btSendData);
+    m_resultRow->addWidget(btClose);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(gbChk);
     layout->addWidget(gbItem);
-    layout->addLayout(bottom);
+    layout->addLayout(m_resultRow);
     resize(560, layout->sizeHint().height());
 
     m_post = new TDMDKPost(this);
@@ -122,12 +122,13 @@ void TfrmDMDK::ShowResult(int kind, const QString &text)
     lbResult->setStyleSheet(QString::fromLatin1(look.style));
     lbResult->setAlignment(look.align | Qt::AlignVCenter);
     lbResult->setText(text);
-    // A long text takes more lines than the line has room for: the dialog grows by what is missing, within the
-    // screen (its width, and so the line's, stays).
-    if (const int missing = lbResult->heightForWidth(lbResult->width()) - lbResult->height(); missing > 0) {
+    // A long text takes more lines than the dialog has room for: the dialog grows to hold them, within the
+    // screen (its width stays). The row's layout keeps what it knew of the line until told.
+    m_resultRow->invalidate();
+    layout()->invalidate();
+    if (const int needed = layout()->heightForWidth(width()); needed > height()) {
         const QScreen *screen = this->screen();
-        const int room = screen ? screen->availableGeometry().height() : QWIDGETSIZE_MAX;
-        resize(width(), std::min(height() + missing, room));
+        resize(width(), screen ? std::min(needed, screen->availableGeometry().height()) : needed);
     }
     btSendData->setEnabled(look.buttons);
     btClose->setEnabled(look.buttons);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +56,7 @@ private:
     void btSendDataClick();
     void sent(const QString &failure, const QByteArray &body);
 
+    QHBoxLayout *m_resultRow = nullptr; // the result line and the buttons
     TDMDKPost *m_post = nullptr;
     gui::Timer *m_closeTimer = nullptr;
 };

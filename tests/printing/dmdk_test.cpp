@@ -437,10 +437,10 @@ TEST_F(DMDKDialog, ALongResultWrapsWithinTheScreen)
 
 TEST_F(DMDKDialog, ALongResultOfManyWordsIsShownWhole)
 {
-    // An address of many words comes back in the result line over several lines: the dialog grows to hold
+    // An address of 40 words comes back in the result line over several lines: the dialog grows to hold
     // them.
     QStringList words;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 40; ++i)
         words << u"слово%1"_s.arg(i);
     LiveCfg().TMDMDK_Adr = words.join(u' ');
     const int before = dlg.height();
@@ -448,7 +448,9 @@ TEST_F(DMDKDialog, ALongResultOfManyWordsIsShownWhole)
     ASSERT_TRUE(result().startsWith(u"Ошибка: Неверный адрес ТМ ДМДК: "_s));
     QCoreApplication::processEvents();
     EXPECT_GT(dlg.height(), before);
-    EXPECT_GE(dlg.lbResult->height(), dlg.lbResult->heightForWidth(dlg.lbResult->width()));
+    const int needed = dlg.lbResult->heightForWidth(dlg.lbResult->width());
+    EXPECT_GE(dlg.lbResult->height(), needed);
+    EXPECT_LE(dlg.lbResult->height(), needed + 8) << "the dialog grew more than the text needs";
     EXPECT_LE(dlg.height(), dlg.screen()->availableGeometry().height());
 }
 

@@ -55,3 +55,12 @@ GMR_SHOT(fiscal_dmdk_failure)
     dmdkShot(3, u"Ошибка: 12: Изделие с указанным УИН не найдено или уже выбыло из оборота"_s,
              u"fiscal_dmdk_failure"_s);
 }
+
+// A long error of many words wraps over several lines, the dialog taller to hold them.
+GMR_SHOT(fiscal_dmdk_long_failure)
+{
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words << u"адрес%1"_s.arg(i);
+    dmdkShot(3, u"Ошибка: Неверный адрес ТМ ДМДК: "_s + words.join(u' '), u"fiscal_dmdk_long_failure"_s);
+}
