@@ -438,7 +438,7 @@ TEST_F(DMDKDialog, ALongResultWrapsWithinTheScreen)
 TEST_F(DMDKDialog, ALongResultOfManyWordsIsShownWhole)
 {
     // An address of 40 words comes back in the result line over several lines: the dialog grows to hold
-    // them.
+    // them, the fields above keeping their height (they were squeezed instead).
     QStringList words;
     for (int i = 0; i < 40; ++i)
         words << u"слово%1"_s.arg(i);
@@ -451,6 +451,8 @@ TEST_F(DMDKDialog, ALongResultOfManyWordsIsShownWhole)
     const int needed = dlg.lbResult->heightForWidth(dlg.lbResult->width());
     EXPECT_GE(dlg.lbResult->height(), needed);
     EXPECT_LE(dlg.lbResult->height(), needed + 8) << "the dialog grew more than the text needs";
+    for (const QLineEdit *field : {dlg.edOrgName, dlg.edChkAm, dlg.edUIN})
+        EXPECT_GE(field->height(), field->sizeHint().height()) << "the fields above were squeezed";
     EXPECT_LE(dlg.height(), dlg.screen()->availableGeometry().height());
 }
 
