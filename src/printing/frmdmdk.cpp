@@ -125,7 +125,6 @@ void TfrmDMDK::ShowResult(int kind, const QString &text)
     // A long text takes more lines than the dialog has room for: the dialog grows to hold them, within the
     // screen (its width stays). The row's layout keeps what it knew of the line until told.
     m_resultRow->invalidate();
-    layout()->invalidate();
     if (const int needed = layout()->heightForWidth(width()); needed > height()) {
         const QScreen *screen = this->screen();
         resize(width(), screen ? std::min(needed, screen->availableGeometry().height()) : needed);
