@@ -1,10 +1,13 @@
 #include "platform/ado/jet/jetprovider.h"
 
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetdamage.h"
 #include "platform/ado/jet/jetsession.h"
 #include "platform/base/oledate.h"
+#include "support/damagedfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -494,13 +497,71 @@ TEST_F(JetProviderTest, CorruptPagesRaiseInQueriesAndCatalogueReads)
                    "VALUES ('T', 'c' || ?1, 'a long enough default text to fill the pages quickly')",
                    400);
     damageNewPages(path, "INSERT INTO T (S, M) VALUES ('x', printf('%0500d', ?1))", 200);
-    session = openDb(path);
+    session = openDb(path, {}, adModeRead); // a damaged file is read, never written
     const Failure columns = failureOf([&] {
         session->openSchema(schemaGuid(adSchemaColumns), {OleVariant(), OleVariant(), OleVariant::fromString(u"T"_s)});
     });
     EXPECT_TRUE(columns.text.contains(u"malformed"_s)) << columns.text.toStdString();
     const Failure rows = failureOf([&] { query(*session, u"SELECT M FROM T"_s); });
     EXPECT_TRUE(rows.text.contains(u"malformed"_s)) << rows.text.toStdString();
+}
+
+// A damaged file is refused before a session could write to it, and nothing is written; reading it stays
+// possible, and the full check names it damaged. The freelist spans two pages, so walking a sound one
+// finds nothing.
+TEST(JetDamage, ADamagedFileIsRefusedForWriting)
+{
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(u"sound.mdb"_s);
+    jet::createDatabase(sound);
+    rawExec(sound, kDataTable);
+    rawExec(sound, u"INSERT INTO T (S) VALUES ('kept')"_s);
+    damaged::addFreePages(sound, 1300);
+    ASSERT_GT(damaged::pragmaOf(sound, "PRAGMA freelist_count"), 1100);
+    EXPECT_NO_THROW(openDb(sound));
+    const QString path = dir.filePath(u"damaged.mdb"_s);
+    for (const damaged::Damage &d : damaged::freelistAndRootDamages()) {
+        SCOPED_TRACE(d.name);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(sound, path));
+        d.apply(path, u"T"_s);
+        const QByteArray bytes = damaged::read(path, 0, QFileInfo(path).size());
+        const Failure f = failureOf([&] { openDb(path); });
+        EXPECT_TRUE(f.text.startsWith(u"database disk image is malformed"_s)) << f.text.toStdString();
+        EXPECT_EQ(damaged::read(path, 0, QFileInfo(path).size()), bytes);
+        EXPECT_NO_THROW(openDb(path, {}, adModeRead));
+        EXPECT_EQ(jet::checkIntegrity(path).state, jet::IntegrityReport::State::Damaged);
+        // The checks that stay cheap on a file of any size find it without SQLite's quick check.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        const auto damage = jet::findDamage(db, path, 0);
+        sqlite3_close(db);
+        EXPECT_TRUE(damage && damage->startsWith(u"database disk image is malformed"_s));
+    }
+}
+
+// Damage in a data page is found by the quick check a smaller file gets.
+TEST_F(JetProviderTest, ADamagedDataPageIsRefusedForWriting)
+{
+    session.reset();
+    damageNewPages(path, "INSERT INTO T (S, M) VALUES ('x', printf('%0500d', ?1))", 200);
+    const Failure f = failureOf([&] { openDb(path); });
+    EXPECT_TRUE(f.text.contains(u"malformed"_s)) << f.text.toStdString();
+}
+
+// A password record that cannot be read is no missing password: the file is refused, read-only too.
+TEST(JetDamage, AnUnreadablePasswordRecordRefusesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"p.mdb"_s);
+    jet::createDatabase(path, u"secret"_s);
+    const qint64 pageSize = damaged::pragmaOf(path, "PRAGMA page_size");
+    damaged::patch(path, (damaged::rootPage(path, u"__jet_info"_s) - 1) * pageSize, QByteArray(int(pageSize), '\x55'));
+    for (const int mode : {int(adModeUnknown), int(adModeRead)}) {
+        SCOPED_TRACE(mode);
+        const Failure f = failureOf([&] { openDb(path, {}, mode); });
+        EXPECT_TRUE(f.text.contains(u"malformed"_s)) << f.text.toStdString();
+    }
 }
 
 // Messages name the real cause: a folder that does not exist is neither a missing file nor a file
