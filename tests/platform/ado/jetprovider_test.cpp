@@ -1279,6 +1279,76 @@ TEST_F(JetProviderTest, AResultThatIsNotANumberIsAnOverflow)
     EXPECT_EQ(query(*session, u"SELECT D FROM T"_s)->cell(0, 0).toDouble(), 1e308);
 }
 
+// Long chains of one operator run as far as Jet's own limits allow; a text SQLite's parser still cannot
+// take is Jet's "Query is too complex.".
+TEST_F(JetProviderTest, LongChainsOfOneOperatorRun)
+{
+    run(*session, u"INSERT INTO T (L, D) VALUES (3, 0.5)"_s);
+    const auto chain = [](int terms, const std::function<QString(int)> &term, const QString &op) {
+        QStringList parts;
+        for (int i = 0; i < terms; ++i)
+            parts << term(i);
+        return parts.join(op);
+    };
+    const auto number = [](int i) { return QString::number(i); };
+    const auto column = [](const QString &name) { return [name](int) { return name; }; };
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        double want;
+    };
+    const Case cases[] = {
+        {"26 numbers added", u"SELECT "_s + chain(26, number, u" + "_s), 325},
+        {"25 columns added", u"SELECT "_s + chain(25, column(u"L"_s), u" + "_s) + u" FROM T"_s, 75},
+        {"900 terms added and subtracted", u"SELECT "_s + chain(450, number, u" - 1 + "_s), 449 * 450 / 2 - 449},
+        {"30 factors",
+         u"SELECT "_s
+             + chain(
+                 30, [](int) { return u"2"_s; }, u" * "_s),
+         1073741824},
+        {"250 factors",
+         u"SELECT "_s
+             + chain(
+                 248, [](int i) { return i % 2 ? u"-1"_s : u"1"_s; }, u" * "_s)
+             + u" * L * D FROM T"_s,
+         1.5},
+        {"300 Or terms",
+         u"SELECT L FROM T WHERE "_s
+             + chain(
+                 300, [](int i) { return u"L = %1"_s.arg(i + 1); }, u" Or "_s),
+         3},
+        {"300 And terms",
+         u"SELECT L FROM T WHERE "_s
+             + chain(
+                 300, [](int i) { return u"L > -%1"_s.arg(i); }, u" And "_s),
+         3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Failure f = failureOf([&] { EXPECT_EQ(query(*session, c.sql)->cell(0, 0).toDouble(), c.want); });
+        EXPECT_TRUE(f.text.isEmpty()) << f.text.toStdString();
+    }
+    const QString nested = u"SELECT "_s + QString(u"Abs("_s).repeated(95) + u"1"_s + QString(95, u')');
+    EXPECT_EQ(failureOf([&] { query(*session, nested); }).text, u"Query is too complex."_s);
+}
+
+// A power that is no number (a negative number to a fractional power) is refused, as Sqr of a negative
+// number is: neither shown nor stored as Null.
+TEST_F(JetProviderTest, APowerThatIsNoNumberIsRefused)
+{
+    run(*session, u"INSERT INTO T (L, D) VALUES (1, 8)"_s);
+    const QString invalid = u"Invalid procedure call or argument."_s;
+    for (const QString &sql :
+         {u"SELECT (-8)^(1/3)"_s, u"SELECT (-8)^0.5"_s, u"SELECT L FROM T WHERE (-D)^0.5 Is Null"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(failureOf([&] { query(*session, sql); }).text, invalid);
+    }
+    EXPECT_EQ(failureOf([&] { run(*session, u"UPDATE T SET D = (-D)^0.5"_s); }).text, invalid);
+    EXPECT_EQ(query(*session, u"SELECT D FROM T"_s)->cell(0, 0).toDouble(), 8.0);
+    EXPECT_EQ(query(*session, u"SELECT (-D)^(1/3*3) FROM T"_s)->cell(0, 0).toDouble(), -8.0);
+}
+
 // Whatever makes the value (a literal, an expression, a parameter, a copied row), a whole-number column
 // stores it rounded half to even as CLng rounds and a Yes/No column stores -1 for any non-zero value, so
 // later comparisons and arithmetic see what a read shows.

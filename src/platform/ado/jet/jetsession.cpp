@@ -153,6 +153,10 @@ OleError mapSqliteError(int rc, const QString &message)
     // Jet takes an unknown name for a parameter without a value
     if (message.startsWith(u"no such column: "_s))
         return OleError(u"No value given for one or more required parameters."_s, kDbParamNotOptional);
+    // SQLite's parser gives up on a deep nesting, and its planner on a deep expression, where Jet's own limits
+    // did not.
+    if (message == u"parser stack overflow"_s || message.startsWith(u"Expression tree is too large"_s))
+        return OleError(u"Query is too complex."_s, kDbErrorsInCommand);
     if (message.startsWith(u"NOT NULL constraint failed: "_s))
         return OleError(u"You must enter a value in the '"_s + message.mid(28) + u"' field."_s, kDbIntegrityViolation);
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
