@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -385,8 +387,6 @@ TEST_F(JetFunctions, NocaseSortsALargeTableInFoldedOrder)
     sqlite3_finalize(ins);
     exec("COMMIT");
 
-    QElapsedTimer timer;
-    timer.start();
     sqlite3_stmt *sel = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(m_db, "SELECT nm FROM t ORDER BY nm", -1, &sel, nullptr), SQLITE_OK);
     QString prev;
@@ -401,8 +401,26 @@ TEST_F(JetFunctions, NocaseSortsALargeTableInFoldedOrder)
     sqlite3_finalize(sel);
     EXPECT_EQ(rows, 100000);
     EXPECT_EQ(unordered, 0);
-    // Generous: the folded compare must stay in the range of a plain sort, not allocate per compare.
-    EXPECT_LT(timer.elapsed(), 3000);
+
+    // The folded sort is held to a sort of the same rows by their bytes, timed run by run beside it, so the
+    // machine's load weighs on both alike: folding costs about twice a byte compare, a quadratic sort of
+    // 100,000 rows thousands of times.
+    const auto sortMs = [&](const char *sql) {
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {}
+        sqlite3_finalize(stmt);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    double folded = std::numeric_limits<double>::max();
+    double plain = folded;
+    for (int run = 0; run < 3; ++run) {
+        folded = std::min(folded, sortMs("SELECT nm FROM t ORDER BY nm"));
+        plain = std::min(plain, sortMs("SELECT nm FROM t ORDER BY nm COLLATE BINARY"));
+    }
+    EXPECT_LT(folded, 10 * plain) << folded << " ms folded vs " << plain << " ms by bytes";
 }
 
 TEST_F(JetFunctions, LikeAndALike)
