@@ -9,16 +9,20 @@
 #include "core/settings.h"
 #include "platform/base/abort.h"
 #include "platform/dbc/updatesql.h"
+#include "support/damagedfile.h"
 #include "support/fixturedb.h"
 #include "support/guifakes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSetState;
@@ -339,26 +343,43 @@ TEST_F(DmTest, DamagedVersionTableShowsItsOwnError)
     EXPECT_EQ(exitCodes, std::vector<int>{1});
 }
 
-// A file cut short inside its last page is damaged too: the opening says so in the same words and
-// writes nothing to it.
-TEST_F(DmTest, ADatabaseCutShortIsRefusedAsDamaged)
+// A damaged file is refused by the opening in the same words, and nothing is written to it: a file cut
+// short inside its last page, and one whose freelist names a page the file lacks (which takes writes until
+// a read meets that page).
+TEST_F(DmTest, ADamagedDatabaseIsRefusedAsDamaged)
 {
-    FixtureDb other;
-    AppPaths::init(other.dir(), cfgDir.path());
-    QFile file(other.path());
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    const QByteArray cut = file.readAll().chopped(100);
-    ASSERT_TRUE(file.resize(cut.size()));
-    file.close();
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &path)> damage;
+    };
+    const Case cases[] = {
+        {"cut short", [](const QString &path) { QFile::resize(path, QFileInfo(path).size() - 100); }},
+        {"freelist past the end",
+         [](const QString &path) {
+             damaged::addFreePages(path, 40);
+             const auto pages = quint32(damaged::pragmaOf(path, "PRAGMA page_count"));
+             damaged::patch(path, 32, damaged::bigEndian32(pages + 7));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureDb other;
+        AppPaths::init(other.dir(), cfgDir.path());
+        c.damage(other.path());
+        const QByteArray bytes = damaged::read(other.path(), 0, QFileInfo(other.path()).size());
+        gui.boxes.clear();
+        exitCodes.clear();
 
-    EXPECT_FALSE(dm.OpenDB());
-    ASSERT_EQ(gui.boxes.shown().size(), 1u);
-    const QString text = gui.boxes.shown().front().text;
-    EXPECT_TRUE(text.contains(u"Файл базы данных повреждён."_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Подробности: database disk image is malformed"_s)) << text.toStdString();
-    EXPECT_EQ(exitCodes, std::vector<int>{1});
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), cut);
+        EXPECT_FALSE(dm.OpenDB());
+        ASSERT_EQ(gui.boxes.shown().size(), 1u);
+        const QString text = gui.boxes.shown().front().text;
+        EXPECT_TRUE(text.contains(u"Файл базы данных повреждён."_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"Подробности: database disk image is malformed"_s)) << text.toStdString();
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
+        EXPECT_EQ(damaged::read(other.path(), 0, QFileInfo(other.path()).size()), bytes);
+        dm.CloseDB();
+    }
 }
 
 // A table that fails to open late in the opening still shows its text and ends the program.

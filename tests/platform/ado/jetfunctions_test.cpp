@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -385,8 +387,6 @@ TEST_F(JetFunctions, NocaseSortsALargeTableInFoldedOrder)
     sqlite3_finalize(ins);
     exec("COMMIT");
 
-    QElapsedTimer timer;
-    timer.start();
     sqlite3_stmt *sel = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(m_db, "SELECT nm FROM t ORDER BY nm", -1, &sel, nullptr), SQLITE_OK);
     QString prev;
@@ -401,8 +401,26 @@ TEST_F(JetFunctions, NocaseSortsALargeTableInFoldedOrder)
     sqlite3_finalize(sel);
     EXPECT_EQ(rows, 100000);
     EXPECT_EQ(unordered, 0);
-    // Generous: the folded compare must stay in the range of a plain sort, not allocate per compare.
-    EXPECT_LT(timer.elapsed(), 3000);
+
+    // The folded sort is held to a sort of the same rows by their bytes, timed run by run beside it, so the
+    // machine's load weighs on both alike: folding costs about twice a byte compare, a quadratic sort of
+    // 100,000 rows thousands of times.
+    const auto sortMs = [&](const char *sql) {
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {}
+        sqlite3_finalize(stmt);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    double folded = std::numeric_limits<double>::max();
+    double plain = folded;
+    for (int run = 0; run < 3; ++run) {
+        folded = std::min(folded, sortMs("SELECT nm FROM t ORDER BY nm"));
+        plain = std::min(plain, sortMs("SELECT nm FROM t ORDER BY nm COLLATE BINARY"));
+    }
+    EXPECT_LT(folded, 10 * plain) << folded << " ms folded vs " << plain << " ms by bytes";
 }
 
 TEST_F(JetFunctions, LikeAndALike)
@@ -650,6 +668,88 @@ TEST_F(JetFunctions, FormatNumbersAndText)
         {"Format('abc', '!@@@@@')", "'abc  '"},
         {"Format('abcdef', '@@-@@')", "'abcd-ef'"},
         {"Format(x'01', '0')", kMismatch},
+    });
+}
+
+// A number that % scales past the largest double overflows; it is not an infinity printed as 0.
+TEST_F(JetFunctions, PercentPastTheLargestNumberOverflows)
+{
+    check({
+        {"FormatPercent(1e307)", "!Overflow"},
+        {"FormatPercent(-1e307)", "!Overflow"},
+        {"Format(1e308, '0%')", "!Overflow"},
+        {"Format(1e305, '0%%')", "!Overflow"},
+        {"Format(1e307, 'Percent')", "!Overflow"},
+        {"Format(-1e307, '0;0%')", "!Overflow"},
+        {"Format(-1e307, '0%;\"neg\"')", "'neg'"}, // the section in use has no %
+    });
+    EXPECT_EQ(eval(u"FormatPercent(1e300, 0, -1, 0, 0)"_s), u"'1"_s + QString(302, u'0') + u"%'"_s);
+}
+
+// A chain of * is one call: it multiplies as SQLite's * does (whole numbers while they fit, reals after,
+// texts by their leading number), value and type alike, and refuses an overflow at its step.
+TEST_F(JetFunctions, ProductChainsMultiplyAsSqliteDoes)
+{
+    const char *const operands[] = {"2",
+                                    "-3",
+                                    "2.5",
+                                    "0",
+                                    "-0.0",
+                                    "1e-300",
+                                    "4294967296",
+                                    "9223372036854775807",
+                                    "-9223372036854775808",
+                                    "NULL",
+                                    "'12'",
+                                    "' 3 '",
+                                    "'1.0'",
+                                    "'1e2'",
+                                    "'12abc'",
+                                    "'abc'",
+                                    "''",
+                                    "'1.5x'",
+                                    "'1.x'",
+                                    "'.'",
+                                    "'1e5x'",
+                                    "'1e'",
+                                    "'1e+'",
+                                    "'-'",
+                                    "'9223372036854775807x'",
+                                    "'9223372036854775808x'",
+                                    "'-9223372036854775808x'",
+                                    "'99999999999999999999x'",
+                                    "x'31'",
+                                    "x'2e35'"};
+    for (const char *a : operands) {
+        for (const char *b : operands) {
+            const QString pair = QString::fromUtf8(a) + u", "_s + QString::fromUtf8(b);
+            SCOPED_TRACE(pair.toStdString());
+            EXPECT_EQ(eval(u"jet_mul("_s + pair + u")"_s),
+                      eval(QString::fromUtf8(a) + u" * "_s + QString::fromUtf8(b)));
+            EXPECT_EQ(eval(u"jet_mul("_s + pair + u", 3, 0.5)"_s),
+                      eval(u"("_s + QString::fromUtf8(a) + u" * "_s + QString::fromUtf8(b) + u") * 3 * 0.5"_s));
+        }
+    }
+    check({
+        {"jet_mul(1e200, 1e200)", "!Overflow"},
+        {"jet_mul(1e200, 1e200, 0)", "!Overflow"}, // SQLite's * gives Null here
+        {"jet_mul(1e200, 1e200, NULL)", "!Overflow"},
+        {"jet_mul(NULL, 1e200, 1e200)", "Null"},
+        {"jet_mul(9223372036854775807, 2, 0)", "0.0"},
+    });
+}
+
+// ^ refuses a result that is no number, as Sqr does a negative number, and an overflow.
+TEST_F(JetFunctions, APowerThatIsNoNumberIsRefused)
+{
+    check({
+        {"jet_pow(-8, 1.0 / 3)", kInvalidCall},
+        {"jet_pow(-8, 0.5)", kInvalidCall},
+        {"jet_pow(10, 400)", "!Overflow"},
+        {"jet_pow(-8, 3)", "-512.0"},
+        {"jet_pow(4, 0.5)", "2.0"},
+        {"jet_pow(NULL, 2)", "Null"},
+        {"jet_pow('2', 3)", "8.0"},
     });
 }
 

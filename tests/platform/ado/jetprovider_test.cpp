@@ -1,10 +1,13 @@
 #include "platform/ado/jet/jetprovider.h"
 
 #include "platform/ado/ado.h"
+#include "platform/ado/jet/jetdamage.h"
 #include "platform/ado/jet/jetsession.h"
 #include "platform/base/oledate.h"
+#include "support/damagedfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -494,13 +497,71 @@ TEST_F(JetProviderTest, CorruptPagesRaiseInQueriesAndCatalogueReads)
                    "VALUES ('T', 'c' || ?1, 'a long enough default text to fill the pages quickly')",
                    400);
     damageNewPages(path, "INSERT INTO T (S, M) VALUES ('x', printf('%0500d', ?1))", 200);
-    session = openDb(path);
+    session = openDb(path, {}, adModeRead); // a damaged file is read, never written
     const Failure columns = failureOf([&] {
         session->openSchema(schemaGuid(adSchemaColumns), {OleVariant(), OleVariant(), OleVariant::fromString(u"T"_s)});
     });
     EXPECT_TRUE(columns.text.contains(u"malformed"_s)) << columns.text.toStdString();
     const Failure rows = failureOf([&] { query(*session, u"SELECT M FROM T"_s); });
     EXPECT_TRUE(rows.text.contains(u"malformed"_s)) << rows.text.toStdString();
+}
+
+// A damaged file is refused before a session could write to it, and nothing is written; reading it stays
+// possible, and the full check names it damaged. The freelist spans two pages, so walking a sound one
+// finds nothing.
+TEST(JetDamage, ADamagedFileIsRefusedForWriting)
+{
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(u"sound.mdb"_s);
+    jet::createDatabase(sound);
+    rawExec(sound, kDataTable);
+    rawExec(sound, u"INSERT INTO T (S) VALUES ('kept')"_s);
+    damaged::addFreePages(sound, 1300);
+    ASSERT_GT(damaged::pragmaOf(sound, "PRAGMA freelist_count"), 1100);
+    EXPECT_NO_THROW(openDb(sound));
+    const QString path = dir.filePath(u"damaged.mdb"_s);
+    for (const damaged::Damage &d : damaged::freelistAndRootDamages()) {
+        SCOPED_TRACE(d.name);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(sound, path));
+        d.apply(path, u"T"_s);
+        const QByteArray bytes = damaged::read(path, 0, QFileInfo(path).size());
+        const Failure f = failureOf([&] { openDb(path); });
+        EXPECT_TRUE(f.text.startsWith(u"database disk image is malformed"_s)) << f.text.toStdString();
+        EXPECT_EQ(damaged::read(path, 0, QFileInfo(path).size()), bytes);
+        EXPECT_NO_THROW(openDb(path, {}, adModeRead));
+        EXPECT_EQ(jet::checkIntegrity(path).state, jet::IntegrityReport::State::Damaged);
+        // The checks that stay cheap on a file of any size find it without SQLite's quick check.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        const auto damage = jet::findDamage(db, path, 0);
+        sqlite3_close(db);
+        EXPECT_TRUE(damage && damage->startsWith(u"database disk image is malformed"_s));
+    }
+}
+
+// Damage in a data page is found by the quick check a smaller file gets.
+TEST_F(JetProviderTest, ADamagedDataPageIsRefusedForWriting)
+{
+    session.reset();
+    damageNewPages(path, "INSERT INTO T (S, M) VALUES ('x', printf('%0500d', ?1))", 200);
+    const Failure f = failureOf([&] { openDb(path); });
+    EXPECT_TRUE(f.text.contains(u"malformed"_s)) << f.text.toStdString();
+}
+
+// A password record that cannot be read is no missing password: the file is refused, read-only too.
+TEST(JetDamage, AnUnreadablePasswordRecordRefusesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"p.mdb"_s);
+    jet::createDatabase(path, u"secret"_s);
+    const qint64 pageSize = damaged::pragmaOf(path, "PRAGMA page_size");
+    damaged::patch(path, (damaged::rootPage(path, u"__jet_info"_s) - 1) * pageSize, QByteArray(int(pageSize), '\x55'));
+    for (const int mode : {int(adModeUnknown), int(adModeRead)}) {
+        SCOPED_TRACE(mode);
+        const Failure f = failureOf([&] { openDb(path, {}, mode); });
+        EXPECT_TRUE(f.text.contains(u"malformed"_s)) << f.text.toStdString();
+    }
 }
 
 // Messages name the real cause: a folder that does not exist is neither a missing file nor a file
@@ -1216,6 +1277,76 @@ TEST_F(JetProviderTest, AResultThatIsNotANumberIsAnOverflow)
     }
     EXPECT_EQ(failureOf([&] { run(*session, u"UPDATE T SET D = D * 10 - D * 10"_s); }).text, u"Overflow"_s);
     EXPECT_EQ(query(*session, u"SELECT D FROM T"_s)->cell(0, 0).toDouble(), 1e308);
+}
+
+// Long chains of one operator run as far as Jet's own limits allow; a text SQLite's parser still cannot
+// take is Jet's "Query is too complex.".
+TEST_F(JetProviderTest, LongChainsOfOneOperatorRun)
+{
+    run(*session, u"INSERT INTO T (L, D) VALUES (3, 0.5)"_s);
+    const auto chain = [](int terms, const std::function<QString(int)> &term, const QString &op) {
+        QStringList parts;
+        for (int i = 0; i < terms; ++i)
+            parts << term(i);
+        return parts.join(op);
+    };
+    const auto number = [](int i) { return QString::number(i); };
+    const auto column = [](const QString &name) { return [name](int) { return name; }; };
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        double want;
+    };
+    const Case cases[] = {
+        {"26 numbers added", u"SELECT "_s + chain(26, number, u" + "_s), 325},
+        {"25 columns added", u"SELECT "_s + chain(25, column(u"L"_s), u" + "_s) + u" FROM T"_s, 75},
+        {"900 terms added and subtracted", u"SELECT "_s + chain(450, number, u" - 1 + "_s), 449 * 450 / 2 - 449},
+        {"30 factors",
+         u"SELECT "_s
+             + chain(
+                 30, [](int) { return u"2"_s; }, u" * "_s),
+         1073741824},
+        {"250 factors",
+         u"SELECT "_s
+             + chain(
+                 248, [](int i) { return i % 2 ? u"-1"_s : u"1"_s; }, u" * "_s)
+             + u" * L * D FROM T"_s,
+         1.5},
+        {"300 Or terms",
+         u"SELECT L FROM T WHERE "_s
+             + chain(
+                 300, [](int i) { return u"L = %1"_s.arg(i + 1); }, u" Or "_s),
+         3},
+        {"300 And terms",
+         u"SELECT L FROM T WHERE "_s
+             + chain(
+                 300, [](int i) { return u"L > -%1"_s.arg(i); }, u" And "_s),
+         3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Failure f = failureOf([&] { EXPECT_EQ(query(*session, c.sql)->cell(0, 0).toDouble(), c.want); });
+        EXPECT_TRUE(f.text.isEmpty()) << f.text.toStdString();
+    }
+    const QString nested = u"SELECT "_s + QString(u"Abs("_s).repeated(95) + u"1"_s + QString(95, u')');
+    EXPECT_EQ(failureOf([&] { query(*session, nested); }).text, u"Query is too complex."_s);
+}
+
+// A power that is no number (a negative number to a fractional power) is refused, as Sqr of a negative
+// number is: neither shown nor stored as Null.
+TEST_F(JetProviderTest, APowerThatIsNoNumberIsRefused)
+{
+    run(*session, u"INSERT INTO T (L, D) VALUES (1, 8)"_s);
+    const QString invalid = u"Invalid procedure call or argument."_s;
+    for (const QString &sql :
+         {u"SELECT (-8)^(1/3)"_s, u"SELECT (-8)^0.5"_s, u"SELECT L FROM T WHERE (-D)^0.5 Is Null"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(failureOf([&] { query(*session, sql); }).text, invalid);
+    }
+    EXPECT_EQ(failureOf([&] { run(*session, u"UPDATE T SET D = (-D)^0.5"_s); }).text, invalid);
+    EXPECT_EQ(query(*session, u"SELECT D FROM T"_s)->cell(0, 0).toDouble(), 8.0);
+    EXPECT_EQ(query(*session, u"SELECT (-D)^(1/3*3) FROM T"_s)->cell(0, 0).toDouble(), -8.0);
 }
 
 // Whatever makes the value (a literal, an expression, a parameter, a copied row), a whole-number column

@@ -203,7 +203,7 @@ const Case kConstructs[] = {
     {"bang and dotted bracket name", "SELECT x FROM T WHERE [T]![C] = T!D AND [T.E] = 1",
      R"(SELECT "x" FROM "T" WHERE ("T"."C" = "T"."D") AND ("T"."E" = 1))"},
     {"truth words", "SELECT * FROM T WHERE a = True OR b = No OR c = On OR d Is Null",
-     R"(SELECT * FROM "T" WHERE ((("a" = -1) OR ("b" = 0)) OR ("c" = -1)) OR ("d" IS NULL))"},
+     R"(SELECT * FROM "T" WHERE ("a" = -1) OR ("b" = 0) OR ("c" = -1) OR ("d" IS NULL))"},
     {"& keeps Null only when all parts are Null", "SELECT a & b AS x FROM T",
      R"(SELECT jet_concat("a", "b") AS "x" FROM "T")"},
     {"& with a literal is never Null", R"(SELECT a & ", " & b AS x FROM T)",
@@ -236,9 +236,9 @@ const Case kConstructs[] = {
     {"TOP becomes LIMIT", "SELECT TOP 5 a FROM T ORDER BY a DESC", R"(SELECT "a" FROM "T" ORDER BY "a" DESC LIMIT 5)"},
     {"SELECT INTO makes a table", "SELECT a INTO N FROM T", R"(CREATE TABLE "N" AS SELECT "a" FROM "T")"},
     {"alias used later in the list", "SELECT a * 2 AS x, x + 1 AS y FROM T",
-     R"(SELECT jet_finite("a" * 2) AS "x", jet_finite((jet_finite("a" * 2)) + 1) AS "y" FROM "T")"},
+     R"(SELECT jet_mul("a", 2) AS "x", jet_finite((jet_mul("a", 2)) + 1) AS "y" FROM "T")"},
     {"alias used before it is defined", "SELECT x + 1 AS y, a * 2 AS x FROM T",
-     R"(SELECT jet_finite((jet_finite("a" * 2)) + 1) AS "y", jet_finite("a" * 2) AS "x" FROM "T")"},
+     R"(SELECT jet_finite((jet_mul("a", 2)) + 1) AS "y", jet_mul("a", 2) AS "x" FROM "T")"},
     {"an item naming its own alias means the column", "SELECT Sum(Amt) AS Amt FROM T",
      R"(SELECT "Sum"("Amt") AS "Amt" FROM "T")"},
     {"HAVING without GROUP BY and aggregate filters rows", "SELECT First(a) AS f FROM T WHERE b = 1 HAVING c = True",
@@ -332,7 +332,7 @@ TEST(JetSqlTranslate, ParametersNumberedByFirstAppearance)
                               u"AND d = ? AND e = ':x' AND f = [:y]"_s);
     EXPECT_EQ(
         tr.sql,
-        uR"(SELECT * FROM "T" WHERE ((((("a" = ?1) AND ("b" = ?2)) AND ("c" = ?1)) AND ("d" = ?3)) AND ("e" = ':x')) AND ("f" = ":y"))"_s);
+        uR"(SELECT * FROM "T" WHERE ("a" = ?1) AND ("b" = ?2) AND ("c" = ?1) AND ("d" = ?3) AND ("e" = ':x') AND ("f" = ":y"))"_s);
     const std::vector<QString> want = {u":DBC_ADO_Param_0"_s, QString(), QString()};
     EXPECT_EQ(tr.params, want);
     EXPECT_TRUE(tr.returnsRows);

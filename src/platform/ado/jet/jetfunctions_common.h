@@ -77,8 +77,10 @@ const FunctionDef *findJetFunction(QStringView name);
 void installTextOperators(sqlite3 *db);
 /// The operators the translated SQL calls, which no Jet text can call by name: `jet_div(a, b)`,
 /// `jet_idiv` and `jet_mod` are /, \ and Mod ("Division by zero." for a zero divisor, Null for a Null
-/// operand), `jet_finite(x)` is x unless it is an infinite number ("Overflow"), `jet_concat(a, ...)` is Jet's &: the
-/// parts joined with Null as an empty text, Null when every part is, and no longer than `kMaxTextLength`.
+/// operand), `jet_finite(x)` is x unless it is an infinite number ("Overflow"), `jet_mul(a, b, ...)` is a chain
+/// of * ("Overflow" at the step that overflows), `jet_pow(a, b)` is ^ ("Overflow", or "Invalid procedure call
+/// or argument." for a result that is no number), `jet_concat(a, ...)` is Jet's &: the parts joined with Null as
+/// an empty text, Null when every part is, and no longer than `kMaxTextLength`.
 void installOperators(sqlite3 *db);
 /// `jet_concat`.
 void concatTexts(sqlite3_context *ctx, int argc, sqlite3_value **argv);

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -301,11 +302,14 @@ NumberLayout layoutOf(const QString &sec)
     return l;
 }
 
-QString formatSection(double v, const QString &sec, bool signShown)
+// Nothing where the scaling for % passes the largest double: an overflow, not an infinity shown as 0.
+std::optional<QString> formatSection(double v, const QString &sec, bool signShown)
 {
     const NumberLayout l = layoutOf(sec);
     for (int i = 0; i < l.percent; ++i)
         v *= 100;
+    if (!std::isfinite(v))
+        return std::nullopt;
     for (int i = 0; i < l.scale; ++i)
         v /= 1000;
     const bool negative = v < 0;
@@ -392,7 +396,7 @@ QString formatSection(double v, const QString &sec, bool signShown)
     return out;
 }
 
-QString formatNumber(double v, const QString &fmt)
+std::optional<QString> formatNumber(double v, const QString &fmt)
 {
     const QStringList secs = sections(fmt);
     if (v < 0 && secs.size() >= 2 && !secs[1].isEmpty())
@@ -486,6 +490,16 @@ bool isNamedDate(const QString &name)
     return namedDate(name, DateTimeParts{}).has_value();
 }
 
+constexpr const char16_t *kNamedNumbers[] = {u"General Number", u"Currency", u"Fixed",      u"Standard", u"Percent",
+                                             u"Scientific",     u"Yes/No",   u"True/False", u"On/Off"};
+
+bool isNamedNumber(const QString &name)
+{
+    return std::any_of(std::begin(kNamedNumbers), std::end(kNamedNumbers),
+                       [&](const char16_t *n) { return name.compare(QStringView(n), Qt::CaseInsensitive) == 0; });
+}
+
+/// `v` in the named number format `name` (one `isNamedNumber` accepts); nothing for an overflow.
 std::optional<QString> namedNumber(const QString &name, double v)
 {
     const auto is = [&](const char16_t *n) { return name.compare(QStringView(n), Qt::CaseInsensitive) == 0; };
@@ -505,14 +519,16 @@ std::optional<QString> namedNumber(const QString &name, double v)
         return v != 0 ? u"Yes"_s : u"No"_s;
     if (is(u"True/False"))
         return v != 0 ? u"True"_s : u"False"_s;
-    if (is(u"On/Off"))
-        return v != 0 ? u"On"_s : u"Off"_s;
-    return std::nullopt;
+    Q_ASSERT(is(u"On/Off"));
+    return v != 0 ? u"On"_s : u"Off"_s;
 }
 
-bool isNamedNumber(const QString &name)
+/// A number's text as the result, or Jet's overflow.
+void resultNumberText(sqlite3_context *ctx, const std::optional<QString> &text)
 {
-    return namedNumber(name, 0).has_value();
+    if (!text)
+        return sqlite3_result_error(ctx, kOverflow, -1);
+    resultText(ctx, *text);
 }
 
 // The value as a date for a date format: a number is an OLE date, a text must read as one.
@@ -568,7 +584,7 @@ void formatFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         // Only a number format's fourth section speaks for Null.
         const QStringList secs = sections(fmt);
         if (secs.size() >= 4 && kindOf(fmt) == Kind::Number)
-            return resultText(ctx, formatSection(0, secs[3], false));
+            return resultNumberText(ctx, formatSection(0, secs[3], false));
         return sqlite3_result_null(ctx);
     }
     if (fmt.isEmpty())
@@ -580,7 +596,7 @@ void formatFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     if (isNamedNumber(fmt)) {
         const auto n = asNumber(v);
-        return resultText(ctx, n ? *namedNumber(fmt, *n) : valueText(v));
+        return n ? resultNumberText(ctx, namedNumber(fmt, *n)) : resultText(ctx, valueText(v));
     }
     switch (kindOf(fmt)) {
     case Kind::Date: {
@@ -589,7 +605,7 @@ void formatFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     case Kind::Number: {
         const auto n = asNumber(v);
-        return resultText(ctx, n ? formatNumber(*n, fmt) : valueText(v));
+        return n ? resultNumberText(ctx, formatNumber(*n, fmt)) : resultText(ctx, valueText(v));
     }
     case Kind::Text: return resultText(ctx, formatText(valueText(v), sections(fmt).value(0)));
     }
@@ -641,7 +657,7 @@ template<char Kind> void formatFixed(sqlite3_context *ctx, int argc, sqlite3_val
     else if (Kind == 'p')
         body += u'%';
     const QString fmt = parens ? body + u";("_s + body + u')' : body;
-    resultText(ctx, formatNumber(v, fmt));
+    resultNumberText(ctx, formatNumber(v, fmt));
 }
 
 // FormatDateTime(date[, named format]): 0 general, 1 long date, 2 short date, 3 long time, 4 short time.

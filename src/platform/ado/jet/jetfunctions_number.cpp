@@ -444,13 +444,123 @@ template<bool Remainder> void divideWhole(sqlite3_context *ctx, int, sqlite3_val
     sqlite3_result_int64(ctx, Remainder ? a % b : a / b);
 }
 
-// An overflow of +, - and * (and ^) is an infinity to SQLite, and infinity less infinity a Null.
+// An overflow of + and - is an infinity to SQLite.
 void finite(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_value *v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(v)))
         return sqlite3_result_error(ctx, kOverflow, -1);
     sqlite3_result_value(ctx, v);
+}
+
+/// A factor of `jet_mul` as SQLite's * reads it: whole numbers multiply as whole numbers, anything else
+/// as reals.
+struct Factor
+{
+    bool whole = false;
+    qint64 i = 0;
+    double d = 0;
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A text that is no number as a whole counts by its leading number ("12abc" as 12, "1.5x" as 1.5, "abc"
+// as 0): a whole number unless that number has digits and a point or an exponent, or passes 64 bits.
+bool wholeLead(const char *p, qsizetype n)
+{
+    qsizetype at = 0;
+    while (at < n && isBlank(p[at]))
+        ++at;
+    const bool negative = at < n && p[at] == '-';
+    if (at < n && (p[at] == '-' || p[at] == '+'))
+        ++at;
+    quint64 magnitude = 0;
+    bool tooBig = false;
+    qsizetype digits = 0;
+    for (; at < n && isDigit(p[at]); ++at, ++digits)
+        tooBig = tooBig || __builtin_mul_overflow(magnitude, 10u, &magnitude)
+                 || __builtin_add_overflow(magnitude, quint64(p[at] - '0'), &magnitude);
+    if (at < n && p[at] == '.') {
+        ++at;
+        for (; at < n && isDigit(p[at]); ++at)
+            ++digits;
+        if (digits > 0)
+            return false;
+    }
+    if (digits > 0 && at < n && (p[at] == 'e' || p[at] == 'E')) {
+        qsizetype exp = at + 1;
+        if (exp < n && (p[exp] == '-' || p[exp] == '+'))
+            ++exp;
+        if (exp < n && isDigit(p[exp]))
+            return false;
+    }
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    return !tooBig && magnitude <= limit;
+}
+
+Factor factorOf(sqlite3_value *v)
+{
+    switch (sqlite3_value_numeric_type(v)) {
+    case SQLITE_INTEGER: return {true, sqlite3_value_int64(v), double(sqlite3_value_int64(v))};
+    case SQLITE_FLOAT: return {false, 0, sqlite3_value_double(v)};
+    default: break;
+    }
+    const auto *text = static_cast<const char *>(sqlite3_value_blob(v));
+    const bool whole = wholeLead(text, sqlite3_value_bytes(v));
+    return {whole, whole ? sqlite3_value_int64(v) : 0, sqlite3_value_double(v)};
+}
+
+// Jet's * over a chain of factors, left to right as SQLite's * multiplies (whole numbers while they fit,
+// reals after): an overflow is refused at the step that makes it, before a later zero could turn the
+// infinity into no number at all; a Null factor makes the product Null.
+void multiply(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    Factor product = factorOf(argv[0]);
+    for (int k = 1; k < argc; ++k) {
+        if (isNull(argv[k]))
+            return sqlite3_result_null(ctx);
+        const Factor f = factorOf(argv[k]);
+        qint64 whole = 0;
+        if (product.whole && f.whole && !__builtin_mul_overflow(product.i, f.i, &whole)) {
+            product = {true, whole, double(whole)};
+            continue;
+        }
+        product = {false, 0, product.d * f.d};
+        if (!std::isfinite(product.d))
+            return sqlite3_result_error(ctx, kOverflow, -1);
+    }
+    if (product.whole)
+        return sqlite3_result_int64(ctx, product.i);
+    if (!std::isfinite(product.d))
+        return sqlite3_result_error(ctx, kOverflow, -1);
+    sqlite3_result_double(ctx, product.d);
+}
+
+// Jet's ^: an overflow is refused, and so is a result that is no number (a negative number to a
+// fractional power), which SQLite's pow would make a Null. A Null or a text that is no number gives Null.
+void power(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    for (int k = 0; k < 2; ++k) {
+        const int type = sqlite3_value_numeric_type(argv[k]);
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+            return sqlite3_result_null(ctx);
+    }
+    const double r = std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]));
+    if (std::isnan(r))
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    if (!std::isfinite(r))
+        return sqlite3_result_error(ctx, kOverflow, -1);
+    sqlite3_result_double(ctx, r);
 }
 
 const FunctionDef kNumberFunctions[] = {
@@ -497,6 +607,8 @@ void installOperators(sqlite3 *db)
     sqlite3_create_function_v2(db, "jet_idiv", 2, flags, nullptr, divideWhole<false>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "jet_mod", 2, flags, nullptr, divideWhole<true>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "jet_finite", 1, flags, nullptr, finite, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_mul", -1, flags, nullptr, multiply, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_pow", 2, flags, nullptr, power, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "jet_concat", -1, flags, nullptr, concatTexts, nullptr, nullptr, nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ado/ado.h"
 #include "platform/ado/jet/jetcatalog.h"
+#include "platform/ado/jet/jetdamage.h"
 #include "platform/ado/jet/jetfunctions.h"
 #include "platform/ado/jet/jetpassword.h"
 #include "platform/ado/jet/jetsession.h"
@@ -102,50 +103,30 @@ bool readOnlyMode(const ConnectionString &connection, int mode)
     return text.compare(u"Read"_s, Qt::CaseInsensitive) == 0;
 }
 
-/// Pages the file should hold but lacks: a file cut short reads its last rows as zeros (SQLite takes a
-/// short read for a page of zeros), so it is damaged although every page it holds is sound. A text
-/// saying so, or nothing. Asked after the first read, which rolled back any write cut short.
-std::optional<QString> cutShort(sqlite3 *db, const QString &path)
-{
-    const auto pragma = [db](const char *sql) -> qint64 {
-        sqlite3_stmt *raw = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
-            return -1;
-        const StmtPtr stmt(raw);
-        return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int64(raw, 0) : -1;
-    };
-    // A file in write-ahead mode may keep its newest pages in the log, beyond the end of the file.
-    if (QFileInfo::exists(path + u"-wal"_s))
-        return std::nullopt;
-    const qint64 pages = pragma("PRAGMA page_count");
-    const qint64 pageSize = pragma("PRAGMA page_size");
-    const qint64 size = QFileInfo(path).size();
-    if (pages < 0 || pageSize <= 0 || size >= pages * pageSize)
-        return std::nullopt;
-    return u"database disk image is malformed: the file '%1' ends after %2 of its %3 bytes"_s.arg(path).arg(size).arg(
-        pages * pageSize);
-}
-
-/// The stored password hash; empty when the database has none (or predates the provider's table).
-QString storedPasswordHash(sqlite3 *db, const QString &path)
+/// The stored password hash; nothing when the database has none (or predates the provider's table). A
+/// record that cannot be read is no missing password: the file is refused.
+std::optional<QString> storedPasswordHash(sqlite3 *db, const QString &path)
 {
     sqlite3_stmt *raw = nullptr;
     const int rc = sqlite3_prepare_v2(db, "SELECT value FROM __jet_info WHERE name = 'password'", -1, &raw, nullptr);
     const StmtPtr stmt(raw);
-    if (rc != SQLITE_OK) {
-        if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_NOTADB)
-            throw unrecognized(path);
-        // A file whose header counts more pages than it holds fails its first read.
-        if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CORRUPT)
-            throw OleError(QString::fromUtf8(sqlite3_errmsg(db)), kEFail);
-        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-            throw OleError(u"Could not use '"_s + path + u"'; file already in use."_s, kEFail);
-        return {}; // no provider table
+    if (rc == SQLITE_OK) {
+        const int step = sqlite3_step(stmt.get());
+        if (step == SQLITE_DONE)
+            return std::nullopt;
+        if (step == SQLITE_ROW) {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
+            return p ? QString::fromUtf8(p) : QString();
+        }
+    } else if (QString::fromUtf8(sqlite3_errmsg(db)).startsWith(u"no such table: "_s)) {
+        return std::nullopt;
     }
-    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-        return {};
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
-    return p ? QString::fromUtf8(p) : QString();
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    if (code == SQLITE_NOTADB)
+        throw unrecognized(path);
+    // A damaged file (a header counting more pages than it holds fails its first read) says so in
+    // SQLite's words.
+    throw readFailure(db, path);
 }
 
 } // namespace
@@ -178,11 +159,12 @@ std::unique_ptr<Session> openSession(const ConnectionString &connection, const Q
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 
-    const QString hash = storedPasswordHash(db.get(), path);
-    if (const auto damage = cutShort(db.get(), path))
+    const std::optional<QString> hash = storedPasswordHash(db.get(), path);
+    // A damaged file is written to by nobody: a write may spread the damage before any read meets it.
+    if (const auto damage = readOnly ? cutShort(db.get(), path) : findDamage(db.get(), path))
         throw OleError(*damage, kEFail);
     // A database without a password opens whatever password the caller sends.
-    if (!hash.isEmpty() && !verifyPassword(hash, connection.value(u"Jet OLEDB:Database Password"_s)))
+    if (hash && !verifyPassword(*hash, connection.value(u"Jet OLEDB:Database Password"_s)))
         throw OleError(u"Not a valid password."_s, kDbSecAuthFailed);
 
     installJetFunctions(db.get());

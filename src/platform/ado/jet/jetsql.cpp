@@ -79,6 +79,13 @@ bool isAtomic(const Expr &e)
     }
 }
 
+// Jet's + of two text literals, which joins them.
+bool isTextJoin(const Expr &e)
+{
+    return e.kind == Expr::Kind::Binary && e.op == BinOp::Add && e.args[0]->kind == Expr::Kind::String
+           && e.args[1]->kind == Expr::Kind::String;
+}
+
 bool containsAggregate(const Expr &e)
 {
     if (e.kind == Expr::Kind::Call && Parser::isAggregate(e.name))
@@ -284,11 +291,6 @@ void Emitter::binary(const Expr &e)
         second();
         put(u")");
     };
-    auto finite = [&](const auto &inner) {
-        put(u"jet_finite(");
-        inner();
-        put(u")");
-    };
     // Xor, Eqv and Imp have no SQLite operator: compare the truths of both sides.
     auto truth = [&](const Expr &x) {
         put(u"(");
@@ -298,14 +300,19 @@ void Emitter::binary(const Expr &e)
     switch (e.op) {
     case BinOp::Add:
         // Jet's + joins two texts; only literals are known to be texts here.
-        if (l.kind == Expr::Kind::String && r.kind == Expr::Kind::String) {
+        if (isTextJoin(e)) {
             infix(u" || ", Ctx::Value);
             return;
         }
-        finite([&] { infix(u" + ", Ctx::Value); });
+        [[fallthrough]];
+    case BinOp::Sub:
+        // The whole chain is checked once: its terms are finite (each is checked where it is made), and a
+        // finite term never turns an infinite sum finite again nor into a Null.
+        put(u"jet_finite(");
+        sum(e);
+        put(u")");
         return;
-    case BinOp::Sub: finite([&] { infix(u" - ", Ctx::Value); }); return;
-    case BinOp::Mul: finite([&] { infix(u" * ", Ctx::Value); }); return;
+    case BinOp::Mul: product(e); return;
     case BinOp::Div:
         // Jet's / always divides as floating point; SQLite would truncate two integers.
         call2(
@@ -320,13 +327,8 @@ void Emitter::binary(const Expr &e)
             u"jet_mod(", [&] { whole(l); }, [&] { whole(r); });
         return;
     case BinOp::Pow:
-        finite([&] {
-            put(u"pow(");
-            expr(l, Ctx::Value);
-            put(u", ");
-            expr(r, Ctx::Value);
-            put(u")");
-        });
+        call2(
+            u"jet_pow(", [&] { expr(l, Ctx::Value); }, [&] { expr(r, Ctx::Value); });
         return;
     case BinOp::Eq: infix(u" = ", Ctx::Value); return;
     case BinOp::Ne: infix(u" <> ", Ctx::Value); return;
@@ -334,8 +336,17 @@ void Emitter::binary(const Expr &e)
     case BinOp::Le: infix(u" <= ", Ctx::Value); return;
     case BinOp::Gt: infix(u" > ", Ctx::Value); return;
     case BinOp::Ge: infix(u" >= ", Ctx::Value); return;
-    case BinOp::And: infix(u" AND ", Ctx::Cond); return;
-    case BinOp::Or: infix(u" OR ", Ctx::Cond); return;
+    case BinOp::And:
+    case BinOp::Or:
+        // A chain of one of them goes out as SQLite reads it, left to right without parentheses: nested
+        // parentheses fill SQLite's parser stack long before Jet's own limits.
+        if (l.kind == Expr::Kind::Binary && l.op == e.op)
+            expr(l, Ctx::Cond);
+        else
+            operand(l, Ctx::Cond);
+        put(e.op == BinOp::And ? u" AND " : u" OR ");
+        operand(r, Ctx::Cond);
+        return;
     case BinOp::Xor:
         truth(l);
         put(u" <> ");
@@ -352,6 +363,42 @@ void Emitter::binary(const Expr &e)
         put(u" OR ");
         truth(r);
         return;
+    }
+}
+
+// The terms of a chain of + and -, left to right without parentheses (SQLite reads them in the same order).
+void Emitter::sum(const Expr &e)
+{
+    const Expr &l = *e.args[0];
+    if (l.kind == Expr::Kind::Binary && (l.op == BinOp::Sub || (l.op == BinOp::Add && !isTextJoin(l))))
+        sum(l);
+    else
+        operand(l, Ctx::Value);
+    put(e.op == BinOp::Add ? u" + " : u" - ");
+    operand(*e.args[1], Ctx::Value);
+}
+
+// A chain of * is one `jet_mul` of all its factors, which checks every step: an infinity times zero is
+// no number, which SQLite's * would turn into a Null. A long chain passes the product of its first factors
+// as the first argument of the next call, as a function takes a bounded number of arguments.
+void Emitter::product(const Expr &e)
+{
+    constexpr size_t kMaxArguments = 100;
+    std::vector<const Expr *> factors;
+    const Expr *left = &e;
+    for (; left->kind == Expr::Kind::Binary && left->op == BinOp::Mul; left = left->args[0].get())
+        factors.push_back(left->args[1].get());
+    factors.push_back(left);
+    std::reverse(factors.begin(), factors.end());
+    const size_t calls = 1 + (factors.size() - 2) / (kMaxArguments - 1);
+    for (size_t i = 0; i < calls; ++i)
+        put(u"jet_mul(");
+    for (size_t i = 0; i < factors.size(); ++i) {
+        if (i > 0)
+            put(u", ");
+        expr(*factors[i], Ctx::Value);
+        if (i + 1 == factors.size() || (i > 0 && i % (kMaxArguments - 1) == 0))
+            put(u")");
     }
 }
 

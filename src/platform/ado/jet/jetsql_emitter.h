@@ -49,6 +49,8 @@ private:
     void operand(const Expr &e, Ctx ctx);
     void raw(const Expr &e, Ctx ctx);
     void binary(const Expr &e);
+    void sum(const Expr &e);
+    void product(const Expr &e);
     void concat(const Expr &e);
     void concatFrom(const std::vector<ExprPtr> &args, size_t from);
     void like(const Expr &e);
