@@ -417,6 +417,13 @@ bool TDM::OpenDB()
             CloseDB();
         DB.Database = connectionString(AppPaths::dbPath(), DecodeStr(PasswordSetting ? PasswordSetting() : QString()));
         DB.Connect();
+        // A file this user may not write opens read-only without a word, and a folder that refuses the
+        // journal fails only at the first write: both would be found out only when a change is lost.
+        if (const QString notWritable = notWritableText(AppPaths::dbPath()); !notWritable.isEmpty()) {
+            CloseDB();
+            failOpen(notWritable, false);
+            return false;
+        }
         // The version comes first: nothing opens or writes in a database of another version, and one
         // without the table or its column is of another version too. Any other failure of the read (a
         // damaged file, a failed read) is no version question: it shows its own text below.

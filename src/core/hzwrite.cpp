@@ -1,6 +1,7 @@
 #include "core/hzwrite.h"
 
 #include "core/busy.h"
+#include "core/dberrortext.h"
 #include "platform/dataset/dataset.h"
 #include "platform/gui/messageboxes.h"
 
@@ -12,7 +13,8 @@ void reportFailedWrite(dataset::TDataSet &dataSet, const QString &error)
         return;
     // The box must not sit behind the busy window, whatever nesting the caller built up.
     busy().DoHide(false);
-    gui::boxes().warning(nullptr, u"Не удалось сохранить изменения."_s + u'\r' + dataSet.Name() + u": "_s + error);
+    gui::boxes().warning(nullptr, u"Не удалось сохранить изменения."_s + u'\r' + dataSet.Name() + u": "_s
+                                      + dbErrorText(error, dataSet.Name()));
     dataSet.Cancel();
     dataSet.Refresh();
 }

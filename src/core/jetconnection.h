@@ -17,5 +17,10 @@ void setupJetConnection(dataset::TConnection &connection, const QString &path, c
 /// The text shown when the database at `path` cannot be opened: a heading naming the file (the path kept
 /// on one line), a sentence saying what is wrong and what to do for the failures a user can mend (a file
 /// missing, a folder in its place, an empty, damaged or cut-short file, a file another program holds, a
-/// file or folder that may not be written), then `providerText` as the detail.
+/// file or folder that may not be written), with a detail in the same words where the sentence does not
+/// say it all; for any other failure `providerText` itself, its paths kept on one line too.
 QString openFailureText(const QString &path, const QString &providerText);
+
+/// The text shown when the database at `path` opened but this user may not write the file or its folder
+/// (each write makes its journal beside the file); empty when both may be written.
+QString notWritableText(const QString &path);

@@ -141,6 +141,13 @@ void TfrmAuth::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && enterKey())
         return;
+    // The ways out are "Выход" and the close box: an Escape typed by habit after closing the name list
+    // must not end the program.
+    if (event->key() == Qt::Key_Escape) {
+        if (lcbNm->PopupVisible())
+            lcbNm->KeyPressChar(u'\x1b');
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

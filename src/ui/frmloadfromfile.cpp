@@ -39,6 +39,26 @@ constexpr int kMetalCls = 3;
     throw std::runtime_error(text.toStdString());
 }
 
+// The codes of a sheet row the import cannot take; 2 is not used for anything else.
+constexpr int kBadWeight = 1; ///< not a number, or more than money holds
+constexpr int kBadPrice = 2;  ///< more than money holds
+constexpr int kBadFineness = 3;
+
+[[noreturn]] void failRow(int code, int row)
+{
+    fail(u"Ошибка загрузки данных"_s + u" %1 (row:%2)"_s.arg(code).arg(row));
+}
+
+/// `value` added to a running total of the confirmation; a total past what money holds stops the
+/// reading at `row` with `code`.
+void addToTotal(Money &total, Money value, int code, int row)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(total.raw(), value.raw(), &sum))
+        failRow(code, row);
+    total = Money::fromRaw(sum);
+}
+
 QDateTime todayMidnight()
 {
     return QDateTime(gui::clock().now().date(), QTime(0, 0));
@@ -229,16 +249,19 @@ int TfrmLoadFromFile::ReadSheet(const xlsx::Sheet &sheet, Money &totalWeight, Mo
         field(u"SheetRow"_s).SetAsInteger(row);
         field(u"Nm"_s).SetAsString(text(row, 1));
         field(u"UIN"_s).SetAsString(text(row, 25));
-        const QVariant price = cellValue(sheet.cell(row, 11));
-        totalPrice += TDM::VarToCurr(price);
+        const xlsx::Cell priceCell = sheet.cell(row, 11);
+        if (priceCell.isNumeric() && !Money::inRange(priceCell.number))
+            failRow(kBadPrice, row);
+        const QVariant price = cellValue(priceCell);
+        addToTotal(totalPrice, TDM::VarToCurr(price), kBadPrice, row);
         field(u"PrcIn"_s).SetValue(price);
         field(u"TpNm"_s).SetAsString(text(row, 3));
         field(u"BrndNm"_s).SetAsString(text(row, 21));
         field(u"UntNm"_s).SetAsString(u"гр."_s);
         const xlsx::Cell weight = sheet.cell(row, 13);
-        if (!weight.isNumeric())
-            fail(u"Ошибка загрузки данных"_s + u" 1 (row:"_s + QString::number(row) + u')');
-        totalWeight += TDM::VarToCurr(weight.number);
+        if (!weight.isNumeric() || !Money::inRange(weight.number))
+            failRow(kBadWeight, row);
+        addToTotal(totalWeight, Money::fromDouble(weight.number), kBadWeight, row);
         field(u"PartQnt"_s).SetAsFloat(weight.number);
         const QString probe = text(row, 7).toUpper();
         field(u"PartCls"_s).SetAsInteger(kMetalCls);
@@ -250,7 +273,7 @@ int TfrmLoadFromFile::ReadSheet(const xlsx::Sheet &sheet, Money &totalWeight, Mo
             field(u"PartNm"_s).SetAsString(u"750"_s);
             field(u"PartRatio"_s).SetAsFloat(0.75);
         } else {
-            fail(u"Ошибка загрузки данных"_s + u" 3 (row:"_s + QString::number(row) + u')');
+            failRow(kBadFineness, row);
         }
         field(u"WrkFolderNm"_s).SetAsString(QString());
         field(u"WrkNm"_s).SetAsString(u"Изд. типа: \"%1\" (арт.%2)"_s.arg(text(row, 3), text(row, 1)));

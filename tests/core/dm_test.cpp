@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,31 @@ class DmPasswordTest : public DmTest
 {
 protected:
     DmPasswordTest() : DmTest(u"Сек;рет=1"_s) {}
+};
+
+/// While alive, permission checks are answered as for an ordinary user: a process run as root gets
+/// "nobody" as its real user (the user those checks ask for), its effective user stays root, so files
+/// are made, opened and removed as before.
+class OrdinaryUserChecks
+{
+public:
+    OrdinaryUserChecks()
+    {
+        if (::geteuid() == 0)
+            m_switched = ::setresuid(kNobody, uid_t(-1), uid_t(-1)) == 0;
+    }
+    ~OrdinaryUserChecks()
+    {
+        if (m_switched)
+            (void)::setresuid(0, uid_t(-1), uid_t(-1));
+    }
+    OrdinaryUserChecks(const OrdinaryUserChecks &) = delete;
+    OrdinaryUserChecks &operator=(const OrdinaryUserChecks &) = delete;
+    bool failed() const { return ::geteuid() == 0 && !m_switched; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_switched = false;
 };
 
 QStringList columnValues(dataset::TDataSet &ds, const QString &field)
@@ -336,9 +363,9 @@ TEST_F(DmTest, DamagedVersionTableShowsItsOwnError)
 
     EXPECT_FALSE(dm.OpenDB());
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
-    EXPECT_TRUE(gui.boxes.shown().front().text.contains(u"malformed"_s))
-        << gui.boxes.shown().front().text.toStdString();
-    EXPECT_TRUE(gui.boxes.shown().front().text.contains(u"Файл базы данных повреждён."_s));
+    const QString text = gui.boxes.shown().front().text;
+    EXPECT_TRUE(text.contains(u"\n\nФайл базы данных повреждён."_s)) << text.toStdString();
+    EXPECT_FALSE(text.section(u"\n\n"_s, 1).contains(QRegularExpression(u"[A-Za-z]"_s))) << text.toStdString();
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
     EXPECT_EQ(exitCodes, std::vector<int>{1});
 }
@@ -352,15 +379,18 @@ TEST_F(DmTest, ADamagedDatabaseIsRefusedAsDamaged)
     {
         const char *name;
         std::function<void(const QString &path)> damage;
+        const char *detail; ///< the Russian detail under the sentence; null: the sentence says it all
     };
     const Case cases[] = {
-        {"cut short", [](const QString &path) { QFile::resize(path, QFileInfo(path).size() - 100); }},
+        {"cut short", [](const QString &path) { QFile::resize(path, QFileInfo(path).size() - 100); },
+         "Подробности: файл короче, чем должен быть: "},
         {"freelist past the end",
          [](const QString &path) {
              damaged::addFreePages(path, 40);
              const auto pages = quint32(damaged::pragmaOf(path, "PRAGMA page_count"));
              damaged::patch(path, 32, damaged::bigEndian32(pages + 7));
-         }},
+         },
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,7 +405,9 @@ TEST_F(DmTest, ADamagedDatabaseIsRefusedAsDamaged)
         ASSERT_EQ(gui.boxes.shown().size(), 1u);
         const QString text = gui.boxes.shown().front().text;
         EXPECT_TRUE(text.contains(u"Файл базы данных повреждён."_s)) << text.toStdString();
-        EXPECT_TRUE(text.contains(u"Подробности: database disk image is malformed"_s)) << text.toStdString();
+        EXPECT_EQ(text.contains(u"\n\nПодробности: "_s), c.detail != nullptr) << text.toStdString();
+        if (c.detail)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.detail))) << text.toStdString();
         EXPECT_EQ(exitCodes, std::vector<int>{1});
         EXPECT_EQ(damaged::read(other.path(), 0, QFileInfo(other.path()).size()), bytes);
         dm.CloseDB();
@@ -410,6 +442,77 @@ TEST_F(DmTest, MissingDatabaseShowsTheErrorAndEndsTheProgram)
     EXPECT_FALSE(gui.boxes.shown().front().text.isEmpty());
     EXPECT_EQ(exitCodes, std::vector<int>{1});
     EXPECT_FALSE(dm.DB.Connected() && dm.qrLst.Active());
+}
+
+// A file or folder this user may not write ends the start with one box saying so, before the login
+// could write to it or the first change were lost.
+TEST_F(DmTest, ADatabaseThatMayNotBeWrittenEndsTheStart)
+{
+    using P = QFile::Permission;
+    const QFile::Permissions all = P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther
+                                   | P::WriteOther;
+    const QFile::Permissions readOnly = P::ReadOwner | P::ReadGroup | P::ReadOther;
+    const QFile::Permissions search = P::ExeOwner | P::ExeGroup | P::ExeOther;
+    struct Case
+    {
+        const char *name;
+        QFile::Permissions file;
+        QFile::Permissions folder;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"read-only file", readOnly, all | search, true},
+        {"read-only folder", all, readOnly | search, true},
+        {"both writable", all, all | search, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureDb other;
+        AppPaths::init(other.dir(), cfgDir.path());
+        ASSERT_TRUE(QFile::setPermissions(other.path(), c.file));
+        ASSERT_TRUE(QFile::setPermissions(other.dir(), c.folder));
+        gui.boxes.clear();
+        exitCodes.clear();
+        bool opened = false;
+        {
+            const OrdinaryUserChecks asUser;
+            ASSERT_FALSE(asUser.failed());
+            opened = dm.OpenDB();
+        }
+        EXPECT_EQ(opened, !c.refused);
+        if (!c.refused) {
+            EXPECT_TRUE(gui.boxes.shown().empty());
+            dm.CloseDB();
+            continue;
+        }
+        ASSERT_EQ(gui.boxes.shown().size(), 1u);
+        const QString text = gui.boxes.shown().front().text;
+        EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
+        EXPECT_TRUE(text.startsWith(u"Не удалось открыть базу данных "_s)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(u"\n\nПрограмме не разрешено изменять базу данных: файл или его папка доступны "
+                                  u"только для чтения. Дайте пользователю право записи в них и запустите программу "
+                                  u"снова."_s))
+            << text.toStdString();
+        EXPECT_EQ(exitCodes, std::vector<int>{1});
+        EXPECT_FALSE(dm.DB.Connected());
+    }
+}
+
+// A save the database refuses because another seat deleted the row says so in the user's words.
+TEST_F(DmTest, ARowDeletedByAnotherSeatIsToldInTheUsersWords)
+{
+    db.item(ItemRow{.id = 1, .n = u"25-0001"_s, .clntNm = u"Иванов"_s});
+    ASSERT_TRUE(dm.OpenDB());
+    db.exec(u"DELETE FROM Dvc WHERE DvcID = 1"_s);
+    dm.qrLst.Edit();
+    dm.qrLst.FieldByName(u"ClntNm"_s).SetAsString(u"Петров"_s);
+    EXPECT_FALSE(dm.qrLst.Post());
+    ASSERT_EQ(gui.boxes.shown().size(), 1u);
+    EXPECT_EQ(gui.boxes.shown().front().text,
+              u"Не удалось сохранить изменения.\rqrLst: Эту запись изменил или удалил другой пользователь, поэтому "
+              u"изменения не сохранены. Данные будут перечитаны из базы: проверьте их и при необходимости внесите "
+              u"изменения снова."_s);
+    EXPECT_TRUE(dm.qrLst.IsEmpty()); // read again
 }
 
 TEST_F(DmTest, MissingMaterialClassFoldersAreCreatedOnOpening)

@@ -6,6 +6,7 @@
 #include "support/widgettest.h"
 #include "appfixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -157,4 +158,35 @@ TEST_F(FrmAuthTest, NameTypedLastIsOfferedNextTimeAndDisabledUsersAreNotListed)
     EXPECT_EQ(shownName, u"кассир"_s);
     EXPECT_TRUE(listed.contains(u"Admin"_s));
     EXPECT_FALSE(listed.contains(u"Уволен"_s));
+}
+
+// Escape never ends the program: in the password it does nothing, in the name it closes the list (the
+// habitual second Escape lands in the password again); the close box still leaves.
+TEST_F(FrmAuthTest, EscapeClosesTheNameListAndNeverLeaves)
+{
+    TfrmAuth frm;
+    QStringList seen;
+    const test::ModalAction act([&](QWidget *modal) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal, 60'000));
+        auto *nm = test::findByName<TvemraDBLookupEdit>(modal, u"lcbNm"_s);
+        auto *ed = test::findByName<QLineEdit>(modal, u"edPwd"_s);
+        const auto focus = [ed] { return QApplication::focusWidget() ? QApplication::focusWidget() : ed; };
+        const auto note = [&](const char *step) {
+            seen.append(u"%1: %2%3, in %4"_s.arg(QLatin1StringView(step), modal->isVisible() ? u"shown"_s : u"gone"_s,
+                                                 nm->PopupVisible() ? u", list"_s : u""_s, focus()->objectName()));
+        };
+        test::typeText(ed, u"секрет"_s);
+        test::pressKey(ed, Qt::Key_Escape);
+        note("password");
+        nm->ButtonClick();
+        note("list opened");
+        test::pressKey(nm->Edit(), Qt::Key_Escape);
+        note("first Escape");
+        test::pressKey(focus(), Qt::Key_Escape);
+        note("second Escape");
+        modal->close();
+    });
+    EXPECT_EQ(frm.Login(), QString());
+    EXPECT_EQ(seen, (QStringList{u"password: shown, in edPwd"_s, u"list opened: shown, list, in edit"_s,
+                                 u"first Escape: shown, in edPwd"_s, u"second Escape: shown, in edPwd"_s}));
 }

@@ -190,6 +190,13 @@ TEST_F(FrmLoadFromFile, RefusedFilesWriteNothing)
     textWeight.vesMetall = u"два"_s;
     Row bareFineness;
     bareFineness.proba = u"585"_s;
+    // Money holds up to 922 337 203 685 477,5807: one row past it, or two that fit but not their total.
+    const auto rowWith = [](QVariant price, QVariant weight) {
+        Row r;
+        r.vsego = std::move(price);
+        r.vesMetall = std::move(weight);
+        return r;
+    };
     const QList<Case> cases = {
         {"lower-case header", [&] { writeBook({Row()}, lowerHeader); }, u"Неверный формат файла."_s},
         {"text weight",
@@ -198,6 +205,27 @@ TEST_F(FrmLoadFromFile, RefusedFilesWriteNothing)
          },
          u"Ошибка загрузки данных 1 (row:3)"_s},
         {"fineness without letters", [&] { writeBook({bareFineness}); }, u"Ошибка загрузки данных 3 (row:2)"_s},
+        {"weight beyond money",
+         [&] {
+             writeBook({Row(), rowWith(100, 1e300)});
+         },
+         u"Ошибка загрузки данных 1 (row:3)"_s},
+        {"price beyond money", [&] { writeBook({rowWith(9.9e20, 2)}); }, u"Ошибка загрузки данных 2 (row:2)"_s},
+        {"negative price beyond money",
+         [&] {
+             writeBook({Row(), rowWith(-9.9e20, 2)});
+         },
+         u"Ошибка загрузки данных 2 (row:3)"_s},
+        {"total of the weights beyond money",
+         [&] {
+             writeBook({rowWith(1, 5e14), rowWith(1, 1e14), rowWith(1, 4e14)});
+         },
+         u"Ошибка загрузки данных 1 (row:4)"_s},
+        {"total of the prices beyond money",
+         [&] {
+             writeBook({rowWith(9e14, 1), rowWith(9e14, 1)});
+         },
+         u"Ошибка загрузки данных 2 (row:3)"_s},
     };
     for (const Case &c : cases) {
         gui.boxes.clear();
