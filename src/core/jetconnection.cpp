@@ -12,6 +12,32 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const QString kDamaged =
+    u"Файл базы данных повреждён. Восстановите его из резервной копии; если копии нет, обратитесь к "
+    u"специалисту, не записывая ничего в этот файл."_s;
+
+bool isLocked(const QString &text)
+{
+    return text.contains(u"locked"_s, Qt::CaseInsensitive) || text.contains(u"already in use"_s, Qt::CaseInsensitive);
+}
+
+bool isDamaged(const QString &text)
+{
+    const auto says = [&text](QStringView part) { return text.contains(part, Qt::CaseInsensitive); };
+    return says(u"malformed") || says(u"not a database") || (says(u"Unrecognized database format") && !says(u"Access"));
+}
+
+/// The heading, the sentence when there is one, and the provider's text: as the detail after a sentence.
+QString failureText(const QString &heading, const QString &sentence, const QString &providerText)
+{
+    QString text = heading;
+    if (!sentence.isEmpty())
+        text += u"\n\n"_s + sentence;
+    if (!providerText.isEmpty())
+        text += (sentence.isEmpty() ? u"\n\n"_s : u"\n\nПодробности: "_s) + providerText;
+    return text;
+}
+
 /// What to tell the user for a provider's text about the file at `path`; empty when there is nothing
 /// better to say than the text itself.
 QString whatToDo(const QString &path, const QString &text)
@@ -23,7 +49,7 @@ QString whatToDo(const QString &path, const QString &text)
                u"данных или восстановите его из резервной копии."_s;
     if (!info.exists())
         return u"Файл базы данных не найден. Положите его на это место или восстановите из резервной копии."_s;
-    if (says(u"locked") || says(u"already in use"))
+    if (isLocked(text))
         return u"Базу данных сейчас держит другая программа. Дождитесь, пока она закончит работу, и запустите "
                u"программу снова."_s;
     if (says(u"read-only") || says(u"readonly") || says(u"allow creating files"))
@@ -34,9 +60,8 @@ QString whatToDo(const QString &path, const QString &text)
                u"запустите программу снова."_s;
     if (info.size() == 0)
         return u"Файл базы данных пуст. Восстановите его из резервной копии."_s;
-    if (says(u"malformed") || says(u"not a database") || (says(u"Unrecognized database format") && !says(u"Access")))
-        return u"Файл базы данных повреждён. Восстановите его из резервной копии; если копии нет, обратитесь к "
-               u"специалисту, не записывая ничего в этот файл."_s;
+    if (isDamaged(text))
+        return kDamaged;
     return {};
 }
 
@@ -73,11 +98,16 @@ void setupJetConnection(dataset::TConnection &connection, const QString &path, c
 
 QString openFailureText(const QString &path, const QString &providerText)
 {
-    QString text = u"Не удалось открыть базу данных %1."_s.arg(unbreakable(QDir::toNativeSeparators(path)));
-    const QString sentence = whatToDo(path, providerText);
-    if (!sentence.isEmpty())
-        text += u"\n\n"_s + sentence;
-    if (!providerText.isEmpty())
-        text += (sentence.isEmpty() ? u"\n\n"_s : u"\n\nПодробности: "_s) + providerText;
-    return text;
+    return failureText(u"Не удалось открыть базу данных %1."_s.arg(unbreakable(QDir::toNativeSeparators(path))),
+                       whatToDo(path, providerText), providerText);
+}
+
+QString readFailureText(const QString &heading, const QString &providerText)
+{
+    QString sentence;
+    if (isLocked(providerText))
+        sentence = u"Базу данных сейчас держит другая программа. Дождитесь, пока она закончит работу, и повторите."_s;
+    else if (isDamaged(providerText))
+        sentence = kDamaged;
+    return failureText(heading, sentence, providerText);
 }

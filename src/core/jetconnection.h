@@ -19,3 +19,7 @@ void setupJetConnection(dataset::TConnection &connection, const QString &path, c
 /// missing, a folder in its place, an empty, damaged or cut-short file, a file another program holds, a
 /// file or folder that may not be written), then `providerText` as the detail.
 QString openFailureText(const QString &path, const QString &providerText);
+
+/// The text shown when data of the open database cannot be read: `heading` (what failed), a sentence for a
+/// file another program holds or a damaged file, then `providerText` as the detail.
+QString readFailureText(const QString &heading, const QString &providerText);

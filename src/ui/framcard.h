@@ -180,6 +180,8 @@ private:
     /// The new record the write-off fill stored while the card was open (0: none); «Отмена» takes it back.
     int m_newStoredByFill = 0;
 
+    /// Reads the item into the card: its lines, client texts, layout and lock.
+    void openDtls();
     void buildHeader(QWidget *parent);
     void buildTabs(QWidget *parent);
     void buildBottom(QWidget *parent);
