@@ -93,6 +93,8 @@ public:
     void btDelADtClick();
     /// Builds the proposed money lines into `pmAddDtlsMny`.
     void pmAddDtlsMnyPopup();
+    /// Pops the proposals up at the mouse; proposals that cannot be made show their box and no menu.
+    void btAddDtlsMnyClick();
     /// Creates the money line of the proposal `tag` (an index into `AddCshRecs`).
     void miAddDtlsMnyClick(int tag);
     void btEdtDtlsMnyClick();

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -524,4 +525,39 @@ TEST_F(CardByHand, ACardThatCouldNotBeReadIsNotShownAndWritesNothing)
         EXPECT_EQ(gui.boxes.texts().size(), 1);
         gui.boxes.clear();
     }
+}
+
+// Proposals money cannot hold (a batch of a million pieces with a line of 150 kg of gold) are refused in
+// Russian before any menu opens: no empty menu is left to take the next click, which saves the card.
+TEST_F(CardByHand, MoneyProposalsTooLargeAreRefusedAndLeaveNoMenuBehind)
+{
+    const int batch = idOf(u"25-0021"_s);
+    db.exec(u"UPDATE Dvc SET PrtQnt = 1000000 WHERE DvcID = :pID"_s, {{u"pID"_s, batch}});
+    db.exec(u"UPDATE TMCMv SET IQnt = 150000, Qnt = 0, PrcIn = 7000 WHERE TMCDoc IN "
+            "(SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pID)"_s,
+            {{u"pID"_s, batch}});
+    dm.qrLst.Refresh();
+    const QString lines = u"SELECT COUNT(*) FROM Csh"_s;
+    const qint64 before = stored(lines).toInt64();
+    openCard(u"25-0021"_s);
+    clickTab(card->tsDtlsMny);
+    bool menuLeftOpen = false;
+    QTimer leftOpen;
+    leftOpen.setSingleShot(true);
+    QObject::connect(&leftOpen, &QTimer::timeout, [&] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            menuLeftOpen = true;
+            menu->close();
+        }
+    });
+    leftOpen.start(300);
+    click(card->btAddDtlsMny);
+    leftOpen.stop();
+    EXPECT_FALSE(menuLeftOpen);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(gui.boxes.texts(),
+              QStringList{u"Суммы не предложены: суммы строк вышли бы за пределы денежных значений."_s});
+    click(card->btDtlsOK);
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(stored(lines).toInt64(), before);
 }
