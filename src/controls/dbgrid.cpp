@@ -323,7 +323,7 @@ void DBGrid::SetSelectedIndex(int column)
         return;
     }
     const QScopedValueRollback syncing(m_syncing, true);
-    selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
 }
 
 dataset::TField *DBGrid::SelectedField() const
@@ -355,6 +355,7 @@ void DBGrid::SetOptions(DBGridOptions options)
     verticalScrollBar()->setTracking(options & dgThumbTracking);
     if (!(options & dgMultiSelect))
         m_selectedRows.clear();
+    selectCurrent();
     viewport()->update();
 }
 
@@ -696,9 +697,32 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 {
     QTableView::currentChanged(current, previous);
     dataset::TDataSet *ds = DataSet();
-    if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo() - 1)
+    if (!m_syncing && ds && current.isValid() && current.row() != ds->RecNo() - 1)
+        moveToRow(current.row());
+    selectCurrent();
+}
+
+void DBGrid::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    (void)rect;
+    (void)command;
+    selectCurrent();
+}
+
+void DBGrid::selectCurrent()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        if (selectionModel()->hasSelection())
+            selectionModel()->clearSelection();
         return;
-    moveToRow(current.row());
+    }
+    const bool rows = m_options & dgRowSelect;
+    const QItemSelection want = rows ? QItemSelection(m_model->index(current.row(), 0),
+                                                      m_model->index(current.row(), m_model->columnCount() - 1))
+                                     : QItemSelection(current, current);
+    if (selectionModel()->selection() != want)
+        selectionModel()->select(want, QItemSelectionModel::ClearAndSelect);
 }
 
 void DBGrid::moveToRow(int row)
@@ -818,12 +842,11 @@ void DBGrid::syncFromDataSet()
             if (EditorMode() && m_edit.Index().row() != row)
                 m_edit.Cancel();
             const QModelIndex target = m_model->index(row, col);
-            selectionModel()->setCurrentIndex(
-                target, QItemSelectionModel::ClearAndSelect
-                            | ((m_options & dgRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
             scrollTo(target);
         }
     }
+    selectCurrent();
     updateIndicator();
 }
 

@@ -123,6 +123,9 @@ protected:
     void keyboardSearch(const QString &search) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    /// The highlight is the current cell (row with dgRowSelect) whatever was clicked or dragged over: the
+    /// current cell follows the dataset's record, which a click may not reach or a post may move.
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     /// Whole rows at the top, also at the end of the list (dbgrid_scroll.cpp).
     void scrollContentsBy(int dx, int dy) override;
     /// While a hidden grid adds a column its headers and scroll bars are left alone (each column added would
@@ -176,6 +179,8 @@ private:
     void deleteRecord();
     void moveColumn(int step);
     void syncFromDataSet();
+    /// Highlights the current cell, or its row with dgRowSelect, and nothing else.
+    void selectCurrent();
     /// Makes the dataset's row the one shown at `row`, found again by its record after the row left posts.
     void moveToRow(int row);
     /// The width a date-time column needs for its widest value; 0 for other columns.

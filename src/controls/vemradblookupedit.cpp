@@ -77,6 +77,10 @@ TEditForDBLookup::TEditForDBLookup(TvemraCustomDBLookupEdit *owner) : QLineEdit(
 
 void TEditForDBLookup::keyPressEvent(QKeyEvent *event)
 {
+    if (m_owner && m_owner->holdKey(*event)) {
+        event->accept();
+        return;
+    }
     if (m_owner) {
         m_owner->editKeyDown(event);
         if (event->isAccepted())
@@ -526,7 +530,7 @@ void TvemraCustomDBLookupEdit::updateStrikeOut()
 void TvemraCustomDBLookupEdit::updateStates()
 {
     const bool readOnly = !m_directInput || m_readOnly || (boundDataSet() && !m_lookupFieldsReady);
-    m_edit->setReadOnly(readOnly);
+    m_edit->setReadOnly(readOnly || m_state.testFlag(State::Searching));
     m_button->setEnabled(isEnabled() && !m_readOnly && m_lookupFieldsReady);
     if (readOnly && isEnabled())
         m_edit->setCursor(Qt::ArrowCursor);

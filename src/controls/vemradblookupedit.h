@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace dataset {
 class TDataSet;
@@ -24,6 +25,7 @@ namespace gui {
 class Timer;
 }
 
+class QKeyEvent;
 class TvemraCustomDBLookupEdit;
 
 /// The text box of the lookup edit; its keys, focus changes and clicks go to the control.
@@ -227,6 +229,7 @@ private:
         SkipEditingDone = 1u << 5, ///< the next editing-done is not reported
         SettingText = 1u << 6,     ///< the control sets the edit's text: no typing handling
         QuietList = 1u << 7,       ///< the popup searches: the list's moves are not followed
+        Searching = 1u << 8,       ///< the list is searched for the text: typed keys wait for the end
     };
     using States = QFlags<State>;
 
@@ -247,6 +250,28 @@ private:
         State m_bit;
         bool m_was;
     };
+
+    /// One search's stretch: the edit takes no typing (the keys typed meanwhile are held, `holdKey`); its end,
+    /// a throw included, gives the edit back, lowers the search-now flag, hides the hourglass and has the
+    /// held keys typed.
+    class SearchScope final
+    {
+    public:
+        explicit SearchScope(TvemraCustomDBLookupEdit &owner);
+        ~SearchScope();
+        SearchScope(const SearchScope &) = delete;
+        SearchScope &operator=(const SearchScope &) = delete;
+
+    private:
+        TvemraCustomDBLookupEdit &m_owner;
+        bool m_outer;
+    };
+
+    /// Keeps a key typed while the list is searched, or while keys kept so are not yet typed; false when the
+    /// key may go its way.
+    bool holdKey(const QKeyEvent &event);
+    /// Types the held keys into the edit, in their order.
+    void typeHeldKeys();
 
     // Key and text.
     bool setKeyText(const QString &text, bool notify);
@@ -339,6 +364,7 @@ private:
     QVariant m_entryKey;
     QFont m_entryFont;
     States m_state;
+    std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
 };
 
 /// The lookup edit as windows place it.

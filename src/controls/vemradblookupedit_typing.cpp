@@ -5,6 +5,7 @@
 #include "platform/gui/boundary.h"
 #include "platform/gui/timer.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
 
@@ -42,45 +43,89 @@ void TvemraCustomDBLookupEdit::textChanged()
     fire(OnChangedText);
 }
 
+TvemraCustomDBLookupEdit::SearchScope::SearchScope(TvemraCustomDBLookupEdit &owner)
+    : m_owner(owner), m_outer(!owner.m_state.testFlag(State::Searching))
+{
+    m_owner.m_state.setFlag(State::Searching);
+    m_owner.updateStates();
+}
+
+TvemraCustomDBLookupEdit::SearchScope::~SearchScope()
+{
+    m_owner.m_state.setFlag(State::SearchNow, false);
+    m_owner.setSearching(false);
+    if (!m_outer)
+        return;
+    m_owner.m_state.setFlag(State::Searching, false);
+    m_owner.updateStates();
+    // After the event that searched: the keys then come after whatever that event still does with the text.
+    if (!m_owner.m_heldKeys.empty())
+        QMetaObject::invokeMethod(
+            &m_owner, [owner = &m_owner] { owner->typeHeldKeys(); }, Qt::QueuedConnection);
+}
+
+bool TvemraCustomDBLookupEdit::holdKey(const QKeyEvent &event)
+{
+    if (!m_state.testFlag(State::Searching) && m_heldKeys.empty())
+        return false;
+    m_heldKeys.push_back(std::unique_ptr<QKeyEvent>(event.clone()));
+    return true;
+}
+
+void TvemraCustomDBLookupEdit::typeHeldKeys()
+{
+    std::vector<std::unique_ptr<QKeyEvent>> keys;
+    keys.swap(m_heldKeys);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        // A key that starts another search holds the rest again, behind it.
+        if (m_state.testFlag(State::Searching) || !m_heldKeys.empty()) {
+            for (; i < keys.size(); ++i)
+                m_heldKeys.push_back(std::move(keys[i]));
+            return;
+        }
+        QCoreApplication::sendEvent(m_edit, keys[i].get());
+    }
+}
+
 void TvemraCustomDBLookupEdit::RunSearch()
 {
     m_timer->stop();
-    if (PopupVisible() || m_state.testFlag(State::SearchNow)) {
-        const bool wasReadOnly = m_edit->isReadOnly();
-        m_edit->setReadOnly(true);
-        bool exact = false;
-        bool partial = false;
-        {
-            const Raised quiet(m_state, State::QuietList);
-            // A search the program starts (its text set) needs no popup: one is made only to be shown.
-            partial = m_popup ? m_popup->Search(m_edit->text(), exact)
-                              : TPopUpForm::SearchList(*this, lookupDataSet(), m_edit->text(), exact);
-        }
-        if (!m_edit->hasFocus()) {
-            closePopup();
-        } else if (UseFilterFeature()) {
-            const dataset::TDataSet *ds = lookupDataSet();
-            if (!partial && (!m_lookupFieldsReady || !ds || ds->RecordCount() == 0))
+    bool select = false;
+    {
+        const SearchScope searching(*this);
+        if (PopupVisible() || m_state.testFlag(State::SearchNow)) {
+            bool exact = false;
+            bool partial = false;
+            {
+                const Raised quiet(m_state, State::QuietList);
+                // A search the program starts (its text set) needs no popup: one is made only to be shown.
+                partial = m_popup ? m_popup->Search(m_edit->text(), exact)
+                                  : TPopUpForm::SearchList(*this, lookupDataSet(), m_edit->text(), exact);
+            }
+            if (!m_edit->hasFocus()) {
                 closePopup();
-        } else if (!partial) {
-            closePopup();
+            } else if (UseFilterFeature()) {
+                const dataset::TDataSet *ds = lookupDataSet();
+                if (!partial && (!m_lookupFieldsReady || !ds || ds->RecordCount() == 0))
+                    closePopup();
+            } else if (!partial) {
+                closePopup();
+            }
+            bool keyChanged = false;
+            if (exact) {
+                keyChanged = setKeyText(currentKeyText(), true);
+                if (keyChanged)
+                    writeKeyToField(m_keyText);
+            } else {
+                keyChanged = setKeyText(m_emptyValue, true);
+            }
+            m_foundExact = exact;
+            m_foundPartial = partial;
+            select = keyChanged && !PopupVisible() && !m_onlyFromList && !m_state.testFlag(State::SetByProgram);
         }
-        bool keyChanged = false;
-        if (exact) {
-            keyChanged = setKeyText(currentKeyText(), true);
-            if (keyChanged)
-                writeKeyToField(m_keyText);
-        } else {
-            keyChanged = setKeyText(m_emptyValue, true);
-        }
-        m_foundExact = exact;
-        m_foundPartial = partial;
-        m_edit->setReadOnly(wasReadOnly);
-        if (keyChanged && !PopupVisible() && !m_onlyFromList && !m_state.testFlag(State::SetByProgram))
-            fire(OnSelect);
     }
-    m_state.setFlag(State::SearchNow, false);
-    setSearching(false);
+    if (select)
+        fire(OnSelect);
     updateStrikeOut();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/rectypes.h"
+#include "platform/base/dberror.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,10 +15,8 @@ Money times(Money a, Money b)
     return a * b.toDouble();
 }
 
-} // namespace
-
-std::vector<TAddCshRec> cshProposals(int recTp, const QVariant &prtQnt, int dvcID, const std::vector<TCshMatLine> &mat,
-                                     const std::vector<TCshWrkLine> &wrk)
+std::vector<TAddCshRec> proposals(int recTp, const QVariant &prtQnt, int dvcID, const std::vector<TCshMatLine> &mat,
+                                  const std::vector<TCshWrkLine> &wrk)
 {
     std::vector<TAddCshRec> recs;
     if (recTp == rtCard) {
@@ -58,4 +57,17 @@ std::vector<TAddCshRec> cshProposals(int recTp, const QVariant &prtQnt, int dvcI
     }
     recs.insert(recs.begin(), {kNoLink + u"; "_s + FmtCurr(total), TAddCshRec::lkItem, dvcID, total});
     return recs;
+}
+
+} // namespace
+
+std::vector<TAddCshRec> cshProposals(int recTp, const QVariant &prtQnt, int dvcID, const std::vector<TCshMatLine> &mat,
+                                     const std::vector<TCshWrkLine> &wrk)
+{
+    try {
+        return proposals(recTp, prtQnt, dvcID, mat, wrk);
+    } catch (const dbc::DbError &) {
+        // Only the money arithmetic throws here.
+        throw dbc::DbError(u"Суммы не предложены: суммы строк вышли бы за пределы денежных значений."_s);
+    }
 }

@@ -41,6 +41,7 @@ struct TAddCshRec
 
 /// The money lines proposed for an item of type `recTp` and batch count `prtQnt` (Null reads 1): the
 /// whole item with the total first, then a separator and the material lines, a separator and the work
-/// lines. An item card is offered only the whole item with 0; other types nothing.
+/// lines. An item card is offered only the whole item with 0; other types nothing. Amounts money cannot hold
+/// throw dbc::DbError saying so in the user's words.
 std::vector<TAddCshRec> cshProposals(int recTp, const QVariant &prtQnt, int dvcID, const std::vector<TCshMatLine> &mat,
                                      const std::vector<TCshWrkLine> &wrk);

@@ -120,6 +120,11 @@ QString openFailureText(const QString &path, const QString &providerText)
     return text;
 }
 
+QString readFailureText(const QString &what, const QString &providerText)
+{
+    return what + u"\n\n"_s + dbErrorText(providerText, what);
+}
+
 QString notWritableText(const QString &path)
 {
     const QFileInfo file(path);

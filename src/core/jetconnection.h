@@ -24,3 +24,7 @@ QString openFailureText(const QString &path, const QString &providerText);
 /// The text shown when the database at `path` opened but this user may not write the file or its folder
 /// (each write makes its journal beside the file); empty when both may be written.
 QString notWritableText(const QString &path);
+
+/// The text shown when data of the open database cannot be read: `what` failed, then what it means
+/// to the user (a lock, a damaged file) or the provider's text itself.
+QString readFailureText(const QString &what, const QString &providerText);

@@ -13,10 +13,12 @@
 #include "core/cardttl.h"
 #include "core/dm.h"
 #include "core/formats.h"
+#include "core/jetconnection.h"
 #include "core/login.h"
 #include "core/prtfill.h"
 #include "core/rectypes.h"
 #include "core/usrprm.h"
+#include "platform/base/dberror.h"
 #include "platform/gui/clock.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/pagecontrol.h"
@@ -67,8 +69,21 @@ std::vector<std::pair<TvemraDBLookupEdit *, QString>> TframCard::clntEdits() con
 
 void TframCard::tsDtlsShow()
 {
-    TDM &dm = DM();
+    // Saved on leaving only once it opened whole: a card read in part would write what its controls still
+    // hold of the item shown before over this one. The page control leaves a card that failed to open.
+    DtlsPostOnHide = false;
+    try {
+        openDtls();
+    } catch (const dbc::DbError &e) {
+        DM().CancelIfEdit(DM().qrLst); // a new record goes with its card
+        throw dbc::DbError(readFailureText(u"Не удалось открыть карточку изделия."_s, e.message()), e.code());
+    }
     DtlsPostOnHide = true;
+}
+
+void TframCard::openDtls()
+{
+    TDM &dm = DM();
     m_newStoredByFill = 0;
     dm.MainLink().WrkPrcDirty = false;
     for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{

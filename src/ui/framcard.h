@@ -93,6 +93,8 @@ public:
     void btDelADtClick();
     /// Builds the proposed money lines into `pmAddDtlsMny`.
     void pmAddDtlsMnyPopup();
+    /// Pops the proposals up at the mouse; proposals that cannot be made show their box and no menu.
+    void btAddDtlsMnyClick();
     /// Creates the money line of the proposal `tag` (an index into `AddCshRecs`).
     void miAddDtlsMnyClick(int tag);
     void btEdtDtlsMnyClick();
@@ -180,6 +182,8 @@ private:
     /// The new record the write-off fill stored while the card was open (0: none); «Отмена» takes it back.
     int m_newStoredByFill = 0;
 
+    /// Reads the item into the card: its lines, client texts, layout and lock.
+    void openDtls();
     void buildHeader(QWidget *parent);
     void buildTabs(QWidget *parent);
     void buildBottom(QWidget *parent);

@@ -344,11 +344,9 @@ void TframCard::connectMny()
                 [this, handler = handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); });
     pmAddDtlsMny = new QMenu(this);
     pmAddDtlsMny->setObjectName(u"pmAddDtlsMny"_s);
-    connect(pmAddDtlsMny, &QMenu::aboutToShow, this, [this] { gui::atBoundary(this, [&] { pmAddDtlsMnyPopup(); }); });
+    connect(btAddDtlsMny, &QToolButton::clicked, this, &TframCard::btAddDtlsMnyClick);
     connect(pmAddDtlsMny, &QMenu::triggered, this,
             [this](QAction *item) { gui::atBoundary(this, [&] { miAddDtlsMnyClick(item->data().toInt()); }); });
-    btAddDtlsMny->setMenu(pmAddDtlsMny);
-    btAddDtlsMny->setPopupMode(QToolButton::InstantPopup);
     // The direction mark of a money line: money in or money out.
     dbgDtlsCsh->OnDrawColumnCell = [](controls::DBGrid &grid, QPainter &painter, const QRect &rect, int column, bool) {
         if (column != 1)
@@ -421,6 +419,14 @@ void TframCard::pmAddDtlsMnyPopup()
     }
     if (dbgDtlsCsh->isVisible() && dbgDtlsCsh->isEnabled())
         dbgDtlsCsh->setFocus();
+}
+
+void TframCard::btAddDtlsMnyClick()
+{
+    // The proposals are made before the menu opens: a menu already open when they fail would stay, empty and
+    // unseen, taking the next click.
+    if (gui::atBoundary(this, [&] { pmAddDtlsMnyPopup(); }) && !pmAddDtlsMny->isEmpty())
+        pmAddDtlsMny->exec(QCursor::pos());
 }
 
 void TframCard::miAddDtlsMnyClick(int tag)

@@ -2,12 +2,15 @@
 #include "controls/lookupfixture.h"
 #include "controls/keylog.h"
 #include "platform/base/dberror.h"
+#include "platform/dataset/field.h"
 #include "support/widgettest.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QtTest/QTest>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using dataset::TDataSetState;
@@ -484,4 +487,43 @@ TEST_F(LookupEdit, AKeySentToTheControlReachesItsEditOnceAndOtherwiseGoesOn)
     QTest::keyClick(e, Qt::Key_P);
     EXPECT_EQ(e->Text(), u"p"_s);
     EXPECT_EQ(log.keys.size(), 2u);
+}
+
+// The list is searched with the edit read-only; keys a person types on meanwhile are kept and land after the
+// search, in their order, so the name typed is the one stored. A search whose key write is refused still gives
+// the edit back to the typing.
+TEST_F(LookupEdit, KeysTypedWhileTheListIsSearchedLandAfterItAndARefusedWriteLeavesTheEditTyping)
+{
+    auto *e = lookup(true);
+    focus(e);
+    type(e, u"Ив"_s);
+    bool typedOn = false;
+    qrClnt.AfterScroll = [&](dataset::TDataSet &) {
+        if (std::exchange(typedOn, true))
+            return;
+        EXPECT_TRUE(e->Edit()->isReadOnly()) << "the search runs on the text as it was";
+        test::typeText(e->Edit(), u"ан"_s);
+    };
+    fakes.clock.advance(500);
+    ASSERT_TRUE(typedOn) << "the search moved to the first match";
+    test::typeText(e->Edit(), u"ов"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(e->Text(), u"Иванов"_s);
+    fakes.clock.advance(500);
+    test::pressKey(e->Edit(), Qt::Key_Return);
+    tbGrpDoc.Post();
+    EXPECT_EQ(db.scalar(u"SELECT ClntID FROM GrpDoc"_s).toInt64(), ivanov);
+
+    qrClnt.AfterScroll = nullptr;
+    tbGrpDoc.FieldByName(u"ClntID"_s).OnValidate = [](dataset::TField &) {
+        throw dbc::DbError(u"Контрагент не подходит."_s);
+    };
+    type(e, u"Сидоров"_s);
+    fakes.clock.advance(500);
+    EXPECT_EQ(fakes.boxes.texts(), QStringList{u"Контрагент не подходит."_s});
+    EXPECT_FALSE(e->Edit()->isReadOnly());
+    EXPECT_FALSE(e->PopUp()->Searching()) << "the hourglass";
+    test::typeText(e->Edit(), u"а"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(e->Text(), u"Сидорова"_s);
 }

@@ -3,6 +3,7 @@
 
 #include "ruformats.h"
 #include "core/rectypes.h"
+#include "platform/base/dberror.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,28 @@ TEST_F(CshProps, ByRecordType)
                            {})[2]
                   .Caption,
               u"Серебро; +150,00р. (+0,00гр -1гр =-1,00гр)"_s);
+}
+
+// Lines whose proposals money cannot hold (a million pieces of 150 kg of metal) are refused in words the user
+// reads, whether a line's amount or only the total is too large.
+TEST_F(CshProps, AmountsMoneyCannotHoldAreRefusedInRussian)
+{
+    const TCshMatLine heavy{
+        7, u"Золото 585"_s, u"г"_s, Money::fromUnits(150000), Money(), Money::fromUnits(7000), Money::fromUnits(7000)};
+    struct Case
+    {
+        const char *name;
+        int prtQnt;
+    };
+    const Case cases[] = {{"a line", 1000000}, {"only the total", 500000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString refused;
+        try {
+            cshProposals(rtPrtIn, c.prtQnt, 5, {heavy, heavy}, {});
+        } catch (const dbc::DbError &e) {
+            refused = e.message();
+        }
+        EXPECT_EQ(refused, u"Суммы не предложены: суммы строк вышли бы за пределы денежных значений."_s);
+    }
 }

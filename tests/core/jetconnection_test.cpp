@@ -129,3 +129,32 @@ TEST(OpenFailureText, APathHasNoLineBreakOpportunity)
 }
 
 } // namespace
+
+// A read of the open database that fails says what failed; a lock and damage each get their sentence in
+// place of the provider's words, any other text stands as it is.
+TEST(ReadFailureText, SaysWhatFailedAndWhatToDoForALockOrDamage)
+{
+    struct Case
+    {
+        const char *name;
+        QString provider;
+        QString sentence; ///< empty: none
+    };
+    const Case cases[] = {
+        {"locked", u"Could not update; currently locked."_s, u"База данных занята"_s},
+        {"malformed", u"database disk image is malformed"_s, u"Файл базы данных повреждён."_s},
+        {"other", u"Disk I/O error."_s, {}},
+    };
+    const QString heading = u"Не удалось открыть карточку изделия."_s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = readFailureText(heading, c.provider);
+        EXPECT_TRUE(text.startsWith(heading + u"\n\n"_s)) << text.toStdString();
+        if (c.sentence.isEmpty()) {
+            EXPECT_EQ(text, heading + u"\n\n"_s + c.provider);
+        } else {
+            EXPECT_TRUE(text.contains(u"\n\n"_s + c.sentence)) << text.toStdString();
+            EXPECT_FALSE(text.contains(c.provider)) << text.toStdString();
+        }
+    }
+}

@@ -10,11 +10,19 @@
 #include "scenariofixture.h"
 #include "support/qtwarnings.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
+#include <utility>
+
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -46,6 +54,41 @@ protected:
                           "WHERE TMCDoc.Dvc = :pID AND (%1)"_s.arg(condition),
                           {{u"pID"_s, dvcId}})
                        .toInt64());
+    }
+
+    /// Fills the first page of `table` with junk, as a disk fault would, and bumps the file's change counter so
+    /// that the open connection reads the page anew.
+    void damageRootPage(const char *table)
+    {
+        qint64 page = 0;
+        qint64 pageSize = 0;
+        {
+            sqlite3 *raw = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+                      SQLITE_OK);
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(raw,
+                               "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                               "WHERE name = ?",
+                               -1, &stmt, nullptr);
+            sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+            const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+            page = sqlite3_column_int64(stmt, 0);
+            pageSize = sqlite3_column_int64(stmt, 1);
+            sqlite3_finalize(stmt);
+            sqlite3_close(raw);
+            ASSERT_TRUE(found) << table;
+        }
+        QFile file(db.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((page - 1) * pageSize);
+        file.write(QByteArray(int(pageSize), '\x55'));
+        constexpr qint64 kChangeCounter = 24; // big-endian, in the file's header
+        file.seek(kChangeCounter);
+        QByteArray counter = file.read(4);
+        counter[3] = char(counter[3] + 1);
+        file.seek(kChangeCounter);
+        file.write(counter);
     }
 
     TframCard *card = nullptr;
@@ -415,4 +458,106 @@ TEST_F(CardByHand, ACellTextRefusedWhenAnotherFieldStartsEditingShowsItsBox)
     EXPECT_EQ(gui.boxes.texts().front(), u"Столбец «Дата». «−3» — неверная дата."_s);
     EXPECT_EQ(card->dbeDvcNm->text(), name);
     EXPECT_EQ(item(u"25-0039"_s, u"DvcNm"_s).toString(), name);
+}
+
+// A card that cannot be read whole (another program holds the file, or a page of the material documents is
+// damaged) is not shown: the list stays, a box says in Russian what failed, and what the card's client edits
+// still hold of the item opened before is never written over this one.
+TEST_F(CardByHand, ACardThatCouldNotBeReadIsNotShownAndWritesNothing)
+{
+    const auto client = [this](const QString &n) {
+        QStringList texts;
+        for (const QString &column : {u"ClntNm"_s, u"ClntAdr"_s, u"ClntTel"_s})
+            texts << item(n, column).toString();
+        return texts;
+    };
+    sqlite3 *holder = nullptr;
+    const auto closeHolder = qScopeGuard([&] {
+        if (holder) {
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+        }
+    });
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil, mend;
+        QString sentence;
+        bool opensAfter;
+    };
+    const Case cases[] = {
+        {"held by another connection",
+         [&] {
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &holder), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         [&] {
+             sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(std::exchange(holder, nullptr));
+         },
+         u"Базу данных сейчас держит другая программа."_s, true},
+        {"a damaged page of its material documents", [&] { damageRootPage("TMCDoc"); }, [] {},
+         u"Файл базы данных повреждён."_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openCard(u"25-0039"_s);
+        click(card->btDtlsOK);
+        ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);
+        const QStringList before = client(u"25-0038"_s);
+        ASSERT_NE(before, client(u"25-0039"_s));
+        ASSERT_TRUE(dm.qrLst.Locate(u"N"_s, u"25-0038"_s));
+        c.spoil();
+        click(frm->tbLstEdt);
+        EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
+        EXPECT_FALSE(card->btDtlsOK->isVisible());
+        ASSERT_EQ(gui.boxes.texts().size(), 1);
+        const QString said = gui.boxes.texts().front();
+        EXPECT_TRUE(said.startsWith(u"Не удалось открыть карточку изделия.\n\n"_s + c.sentence)) << said.toStdString();
+        c.mend();
+        click(frm->btRefresh); // saves what is pending
+        EXPECT_EQ(client(u"25-0038"_s), before);
+        if (c.opensAfter) {
+            openCard(u"25-0038"_s);
+            EXPECT_EQ(card->dbleClntNm->Text(), before.front());
+            click(card->btDtlsCancel);
+        }
+        EXPECT_EQ(gui.boxes.texts().size(), 1);
+        gui.boxes.clear();
+    }
+}
+
+// Proposals money cannot hold (a batch of a million pieces with a line of 150 kg of gold) are refused in
+// Russian before any menu opens: no empty menu is left to take the next click, which saves the card.
+TEST_F(CardByHand, MoneyProposalsTooLargeAreRefusedAndLeaveNoMenuBehind)
+{
+    const int batch = idOf(u"25-0021"_s);
+    db.exec(u"UPDATE Dvc SET PrtQnt = 1000000 WHERE DvcID = :pID"_s, {{u"pID"_s, batch}});
+    db.exec(u"UPDATE TMCMv SET IQnt = 150000, Qnt = 0, PrcIn = 7000 WHERE TMCDoc IN "
+            "(SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pID)"_s,
+            {{u"pID"_s, batch}});
+    dm.qrLst.Refresh();
+    const QString lines = u"SELECT COUNT(*) FROM Csh"_s;
+    const qint64 before = stored(lines).toInt64();
+    openCard(u"25-0021"_s);
+    clickTab(card->tsDtlsMny);
+    bool menuLeftOpen = false;
+    QTimer leftOpen;
+    leftOpen.setSingleShot(true);
+    QObject::connect(&leftOpen, &QTimer::timeout, [&] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            menuLeftOpen = true;
+            menu->close();
+        }
+    });
+    leftOpen.start(300);
+    click(card->btAddDtlsMny);
+    leftOpen.stop();
+    EXPECT_FALSE(menuLeftOpen);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(gui.boxes.texts(),
+              QStringList{u"Суммы не предложены: суммы строк вышли бы за пределы денежных значений."_s});
+    click(card->btDtlsOK);
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
+    EXPECT_EQ(stored(lines).toInt64(), before);
 }

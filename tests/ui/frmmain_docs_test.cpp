@@ -23,6 +23,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+#include <set>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -437,4 +440,81 @@ TEST_F(FrmMainDocsTest, TheDocumentClickedAfterADateChangeBecomesCurrent)
     EXPECT_EQ(frm->edDocsDtls_N->text(), u"1"_s);
     EXPECT_EQ(count(u"SELECT Count(*) FROM GrpDoc WHERE N = '3' AND Dt = #2024-12-31#"_s), 1);
     EXPECT_EQ(gui.boxes.texts(), QStringList());
+}
+
+// A row given an earlier date moves down when the click on another row posts it: the highlight goes with the
+// row clicked, which is the current one, and the delete button deletes the row shown highlighted.
+TEST_F(FrmMainDocsTest, TheDeleteButtonDeletesTheRowShownHighlightedAfterAClickReSortsTheList)
+{
+    struct Case
+    {
+        const char *name;
+        QString table, key, text; // `text`: a column the rows are told apart by
+        int column;               // the column clicked
+        std::function<controls::DBGrid *(TfrmMain &)> grid;
+        std::function<dataset::TDataSet &()> list;
+        std::function<gui::TabPage *(TfrmMain &)> page;
+        std::function<void(TfrmMain &)> dateTopRow; // types an earlier date for the top row, left unposted
+        std::function<QToolButton *(TfrmMain &)> del;
+    };
+    const Case cases[] = {
+        {"documents, whole-row highlight", u"GrpDoc"_s, u"GrpDocID"_s, u"N"_s, 1,
+         [](TfrmMain &f) { return f.dbgDocsLst; }, [this]() -> dataset::TDataSet & { return dm.qrGrpDoc; },
+         [](TfrmMain &f) { return f.tsDocs; },
+         [this](TfrmMain &f) {
+             gui.clock.advance(500);
+             test::focusTo(f.deDocsDtls_Dt);
+             f.deDocsDtls_Dt->selectAll();
+             test::typeText(f.deDocsDtls_Dt, u"31122024"_s);
+         },
+         [](TfrmMain &f) { return f.btDelDoc; }},
+        {"cash desk, cell highlight", u"Csh"_s, u"CshID"_s, u"Nts"_s, 3, [](TfrmMain &f) { return f.dbgCshAll; },
+         [this]() -> dataset::TDataSet & { return dm.qrCshAll; }, [](TfrmMain &f) { return f.tsCsh; },
+         [](TfrmMain &f) {
+             const QModelIndex date = f.dbgCshAll->model()->index(0, 0);
+             QTest::mouseClick(f.dbgCshAll->viewport(), Qt::LeftButton, {}, f.dbgCshAll->visualRect(date).center());
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+             test::typeText(QApplication::focusWidget(), u"31.12.2024"_s);
+         },
+         [](TfrmMain &f) { return f.btDelCshAll; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int day = 3; day >= 1; --day)
+            db.insert(c.table, {{c.text, QString::number(day)}, {u"Dt"_s, QDate(2025, 1, day)}});
+        auto frm = open();
+        frm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        frm->pcMain->setActivePage(c.page(*frm));
+        controls::DBGrid *grid = c.grid(*frm);
+        dataset::TDataSet &list = c.list();
+        const auto idAt = [&](int row) {
+            const dataset::TDataSet::TRecordScope at(list, row + 1);
+            return list.FieldByName(c.key).AsInteger();
+        };
+        const int dated = idAt(0);
+        const int clicked = idAt(2);
+        c.dateTopRow(*frm);
+        const QModelIndex third = grid->model()->index(2, c.column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(third).center());
+        ASSERT_EQ(list.FieldByName(c.key).AsInteger(), clicked);
+        std::set<int> highlighted;
+        for (const QModelIndex &i : grid->selectionModel()->selectedIndexes())
+            highlighted.insert(idAt(i.row()));
+        EXPECT_EQ(highlighted, std::set<int>{clicked});
+
+        gui.boxes.answer(gui::Button::Yes);
+        QTest::mouseClick(c.del(*frm), Qt::LeftButton);
+        const QString left = u"SELECT Count(*) FROM %1 WHERE %2 = %3"_s.arg(c.table, c.key);
+        EXPECT_EQ(count(left.arg(clicked)), 0);
+        EXPECT_EQ(count(left.arg(dated)), 1);
+        EXPECT_EQ(
+            oledate::toDate(db.scalar(u"SELECT Dt FROM %1 WHERE %2 = %3"_s.arg(c.table, c.key).arg(dated)).realValue()),
+            QDate(2024, 12, 31));
+        EXPECT_EQ(gui.boxes.texts(), QStringList{u"Удалить строку?"_s});
+        gui.boxes.clear();
+        frm.reset();
+        dm.CloseDB();
+        db.exec(u"DELETE FROM %1"_s.arg(c.table));
+    }
 }

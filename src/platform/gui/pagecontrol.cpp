@@ -133,18 +133,37 @@ bool PageControl::change(TabPage *to, bool byUser)
         return false;
     if (byUser && onChanging && !onChanging())
         return false;
-    if (m_active && m_active->onHide)
-        m_active->onHide();
+    TabPage *const from = m_active;
+    if (from && from->onHide)
+        from->onHide();
     if (to->onFirstShow)
         std::exchange(to->onFirstShow, nullptr)();
-    m_active = to;
-    m_stack->setCurrentWidget(to);
-    syncBar();
-    if (to->onShow)
-        to->onShow();
+    makeActive(to);
+    if (to->onShow) {
+        try {
+            to->onShow();
+        } catch (...) {
+            // A page that did not open whole is not left showing half of it: it closes what it opened,
+            // and the page it replaced comes back.
+            if (to->onHide)
+                to->onHide();
+            makeActive(from);
+            if (from && from->onShow)
+                from->onShow();
+            throw;
+        }
+    }
     if (byUser && onChange)
         onChange();
     return true;
+}
+
+void PageControl::makeActive(TabPage *page)
+{
+    m_active = page;
+    if (page)
+        m_stack->setCurrentWidget(page);
+    syncBar();
 }
 
 } // namespace gui

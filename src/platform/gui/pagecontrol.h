@@ -33,7 +33,8 @@ public:
     TabPage *activePage() const { return m_active; }
     int activePageIndex() const { return indexOf(m_active); }
     /// Makes `page` active by code: `onHide`/`onShow` run; `onChanging`/`onChange` do not. Exceptions
-    /// of the hooks reach the caller; one from `onHide` leaves the old page active.
+    /// of the hooks reach the caller; one from `onHide` leaves the old page active, and one from `onShow`
+    /// makes it active again (the new page's `onHide`, then the old page's `onShow` run first).
     void setActivePage(TabPage *page);
     /// Makes `page` active as a click on its tab does; false when `onChanging` refused or a hook failed.
     bool selectPage(TabPage *page);
@@ -57,6 +58,8 @@ private:
     void syncBar();
     void userPicked(int index);
     bool change(TabPage *to, bool byUser);
+    /// Makes `page` the shown, active page; no hooks run.
+    void makeActive(TabPage *page);
 
     QTabBar *m_bar;
     QStackedWidget *m_stack;

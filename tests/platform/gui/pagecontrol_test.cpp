@@ -127,6 +127,29 @@ TEST_F(PageControlFixture, FailingHookOfUserChangeShowsItsErrorAndNothingEscapes
     EXPECT_EQ(fakes.boxes.texts(), QStringList{u"Не удалось сохранить изменения."_s});
 }
 
+// A page whose showing fails closes what it began and is not left showing: the page it replaced is back,
+// by a click (its error shown) or by code (its error reaching the caller).
+TEST_F(PageControlFixture, APageThatFailsToShowGivesWayToThePageItReplaced)
+{
+    page(u"tsDtls"_s)->onShow = [this] {
+        log << u"tsDtlsShow"_s;
+        throw std::runtime_error("Не удалось открыть.");
+    };
+    clickTab(1);
+    EXPECT_EQ(
+        log, QStringList({u"changing from tsLst"_s, u"tsLstHide"_s, u"tsDtlsShow"_s, u"tsDtlsHide"_s, u"tsLstShow"_s}));
+    EXPECT_EQ(pc.activePage(), page(u"tsLst"_s));
+    EXPECT_EQ(pc.tabBar()->currentIndex(), 0);
+    EXPECT_TRUE(page(u"tsLst"_s)->isVisible());
+    EXPECT_EQ(fakes.boxes.texts(), QStringList{u"Не удалось открыть."_s});
+
+    log.clear();
+    EXPECT_THROW(pc.setActivePage(page(u"tsDtls"_s)), std::runtime_error);
+    EXPECT_EQ(log, QStringList({u"tsLstHide"_s, u"tsDtlsShow"_s, u"tsDtlsHide"_s, u"tsLstShow"_s}));
+    EXPECT_EQ(pc.activePage(), page(u"tsLst"_s));
+    EXPECT_EQ(pc.tabBar()->currentIndex(), 0);
+}
+
 TEST_F(PageControlFixture, PageWithoutTabCanBeActiveAndTabsCanBeClickedBack)
 {
     page(u"tsDtls"_s)->setTabVisible(false);
