@@ -495,7 +495,7 @@ TEST_F(CardByHand, ACardThatCouldNotBeReadIsNotShownAndWritesNothing)
              sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
              sqlite3_close(std::exchange(holder, nullptr));
          },
-         u"Базу данных сейчас держит другая программа."_s, true},
+         u"База данных занята"_s, true},
         {"a damaged page of its material documents", [&] { damageRootPage("TMCDoc"); }, [] {},
          u"Файл базы данных повреждён."_s, false},
     };
