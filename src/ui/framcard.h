@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class TframDBFlsLst;
@@ -181,7 +182,18 @@ private:
     int m_newStoredByFill = 0;
 
     void buildHeader(QWidget *parent);
+    void buildDocBox(QWidget *parent);
+    void buildClntBox(QWidget *parent);
+    void buildInfoBox(QWidget *parent);
+    void buildNtsBox(QWidget *parent);
+    void connectHeader();
     void buildTabs(QWidget *parent);
+    void buildTMCPage();
+    void buildLinePages();
+    void setLineGridOptions();
+    void buildFlsPage();
+    void buildSkth(QSplitter *splitter);
+    void connectTabs();
     void buildBottom(QWidget *parent);
     void SetClntEditEvents(bool on);
     void dbleClntChange(QObject *sender);
