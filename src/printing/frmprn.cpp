@@ -100,7 +100,21 @@ TfrmPrn::TfrmPrn(QWidget *parent) : QDialog(parent)
     auto *root = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;
     root->addLayout(body, 1);
+    body->addWidget(buildReportList());
+    body->addWidget(buildConditions(), 1);
+    root->addWidget(buildButtons());
+    bindServiceBoxes();
+    connectWidgets();
+    // Made when first used: the shift buttons follow the switch as it stands now.
+    btFROpenSession->setEnabled(g_frInUse);
+    btFRCloseSession->setEnabled(g_frInUse);
+    FormCreate();
+}
 
+TfrmPrn::~TfrmPrn() = default;
+
+QGroupBox *TfrmPrn::buildReportList()
+{
     rgRpt = new QGroupBox(this);
     rgRpt->setObjectName(u"rgRpt"_s);
     auto *rgLayout = new QVBoxLayout(rgRpt);
@@ -111,8 +125,12 @@ TfrmPrn::TfrmPrn(QWidget *parent) : QDialog(parent)
         rgRptItems.push_back(r);
     }
     rgLayout->addStretch(1);
-    body->addWidget(rgRpt);
+    return rgRpt;
+}
 
+/// The period above a page of conditions for each kind of report.
+QGroupBox *TfrmPrn::buildConditions()
+{
     gpCnd = new QGroupBox(u"Условия отчета"_s, this);
     gpCnd->setObjectName(u"gpCnd"_s);
     auto *cndLayout = new QVBoxLayout(gpCnd);
@@ -133,7 +151,12 @@ TfrmPrn::TfrmPrn(QWidget *parent) : QDialog(parent)
     pc->setObjectName(u"pc"_s);
     cndLayout->addWidget(pc, 1);
     cndLayout->addStretch(); // takes the room of a hidden page, so the period stays at the top
+    buildConditionPages();
+    return gpCnd;
+}
 
+void TfrmPrn::buildConditionPages()
+{
     tsTMCJrn = page(u"tsTMCJrn"_s, pc);
     auto *l0 = new QVBoxLayout(tsTMCJrn);
     rbRpt2_M = radio(u"rbRpt2_M"_s, u"Металлы"_s, tsTMCJrn, l0);
@@ -183,8 +206,10 @@ TfrmPrn::TfrmPrn(QWidget *parent) : QDialog(parent)
     gbRpt12_Sts = new QGroupBox(u"Статусы"_s, tsRpt12);
     gbRpt12_Sts->setObjectName(u"gbRpt12_Sts"_s);
     l4->addWidget(gbRpt12_Sts, 1);
-    body->addWidget(gpCnd, 1);
+}
 
+QWidget *TfrmPrn::buildButtons()
+{
     pnlBtn = new QWidget(this);
     pnlBtn->setObjectName(u"pnlBtn"_s);
     auto *btnLayout = new QHBoxLayout(pnlBtn);
@@ -193,26 +218,26 @@ TfrmPrn::TfrmPrn(QWidget *parent) : QDialog(parent)
     btPreview->setObjectName(u"btPreview"_s);
     btnLayout->addStretch(1);
     btnLayout->addWidget(btPreview);
-    root->addWidget(pnlBtn);
+    return pnlBtn;
+}
 
+void TfrmPrn::bindServiceBoxes()
+{
     for (auto *lcb : {lcbRpt4_Serv, lcbRpt12_Serv}) {
         lcb->SetKeyField(u"ServTpID"_s);
         lcb->SetListField(u"Nm"_s);
         lcb->SetListSource(&DM().dsServTp);
     }
+}
 
+void TfrmPrn::connectWidgets()
+{
     connect(m_group, &QButtonGroup::idClicked, this, [this] { rgRptClick(); });
     connect(cbRpt4_Serv, &QCheckBox::toggled, this, [this] { cbRpt4_ServChange(); });
     connect(btPreview, &QPushButton::clicked, this, [this] { btPreviewClick(); });
     connect(btFROpenSession, &QPushButton::clicked, this, [this] { btFROpenSessionClick(); });
     connect(btFRCloseSession, &QPushButton::clicked, this, [this] { btFRCloseSessionClick(); });
-    // Made when first used: the shift buttons follow the switch as it stands now.
-    btFROpenSession->setEnabled(g_frInUse);
-    btFRCloseSession->setEnabled(g_frInUse);
-    FormCreate();
 }
-
-TfrmPrn::~TfrmPrn() = default;
 
 void TfrmPrn::FormCreate()
 {

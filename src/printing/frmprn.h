@@ -68,6 +68,12 @@ public:
     TvemraDBCheckListMemo_List *StsChkLst;
 
 private:
+    QGroupBox *buildReportList();
+    QGroupBox *buildConditions();
+    void buildConditionPages();
+    QWidget *buildButtons();
+    void bindServiceBoxes();
+    void connectWidgets();
     void FormCreate();
     void runShiftOp(const std::function<QString()> &op);
 

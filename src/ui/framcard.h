@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class TframDBFlsLst;
@@ -185,7 +186,18 @@ private:
     /// Reads the item into the card: its lines, client texts, layout and lock.
     void openDtls();
     void buildHeader(QWidget *parent);
+    void buildDocBox(QWidget *parent);
+    void buildClntBox(QWidget *parent);
+    void buildInfoBox(QWidget *parent);
+    void buildNtsBox(QWidget *parent);
+    void connectHeader();
     void buildTabs(QWidget *parent);
+    void buildTMCPage();
+    void buildLinePages();
+    void setLineGridOptions();
+    void buildFlsPage();
+    void buildSkth(QSplitter *splitter);
+    void connectTabs();
     void buildBottom(QWidget *parent);
     void SetClntEditEvents(bool on);
     void dbleClntChange(QObject *sender);

@@ -84,6 +84,24 @@ TvemraDBGrid *lineGrid(QWidget *parent, const QString &name, dataset::TDataSourc
     return grid;
 }
 
+/// A line page: the new, edit and delete buttons above the grid; the bar, for more buttons.
+QHBoxLayout *page(gui::TabPage *tab, QWidget *grid, std::initializer_list<std::pair<QToolButton **, QString>> buttons)
+{
+    auto *v = new QVBoxLayout(tab);
+    auto *bar = new QHBoxLayout;
+    const TThemeIcon icons[] = {themeicons::kNew, themeicons::kEdit, themeicons::kDelete};
+    int i = 0;
+    for (const auto &[button, name] : buttons) {
+        *button = named<QToolButton>(tab, name);
+        (*button)->setIcon(themeIcon(icons[i++ % 3]));
+        bar->addWidget(*button);
+    }
+    bar->addStretch(1);
+    v->addLayout(bar);
+    v->addWidget(grid, 1);
+    return bar;
+}
+
 } // namespace
 
 TframCard::TframCard(QWidget *parent) : QWidget(parent)
@@ -109,10 +127,22 @@ TframCard::TframCard(QWidget *parent) : QWidget(parent)
 
 void TframCard::buildHeader(QWidget *parent)
 {
-    TDM &dm = DM();
     auto *row = new QHBoxLayout(parent);
     row->setContentsMargins(0, 0, 0, 0);
+    buildDocBox(parent);
+    buildClntBox(parent);
+    buildInfoBox(parent);
+    buildNtsBox(parent);
+    row->addWidget(gbDocDtls);
+    row->addWidget(gbClnt, 2);
+    row->addWidget(gbInfo, 2);
+    row->addWidget(gbNts, 1);
+    connectHeader();
+}
 
+void TframCard::buildDocBox(QWidget *parent)
+{
+    TDM &dm = DM();
     gbDocDtls = named<QGroupBox>(parent, u"gbDocDtls"_s);
     gbDocDtls->setTitle(u"Реквизиты"_s);
     auto *doc = new QGridLayout(gbDocDtls);
@@ -139,7 +169,11 @@ void TframCard::buildHeader(QWidget *parent)
     doc->addWidget(lbServ, 4, 0);
     doc->addWidget(lcbServ, 4, 1, 1, 2);
     doc->setRowStretch(5, 1);
+}
 
+void TframCard::buildClntBox(QWidget *parent)
+{
+    TDM &dm = DM();
     gbClnt = named<QGroupBox>(parent, u"gbClnt"_s);
     gbClnt->setTitle(u"Клиент"_s);
     auto *clnt = new QGridLayout(gbClnt);
@@ -167,7 +201,11 @@ void TframCard::buildHeader(QWidget *parent)
     clnt->addWidget(btClntToHB, 1, 2);
     clnt->setColumnStretch(1, 1);
     clnt->setRowStretch(3, 1);
+}
 
+void TframCard::buildInfoBox(QWidget *parent)
+{
+    TDM &dm = DM();
     gbInfo = named<QGroupBox>(parent, u"gbInfo"_s);
     gbInfo->setTitle(u"Сведения"_s);
     auto *info = new QGridLayout(gbInfo);
@@ -196,17 +234,18 @@ void TframCard::buildHeader(QWidget *parent)
     }
     info->setColumnStretch(1, 1);
     info->setRowStretch(r, 1);
+}
 
+void TframCard::buildNtsBox(QWidget *parent)
+{
     gbNts = named<QGroupBox>(parent, u"gbNts"_s);
     gbNts->setTitle(u"Примечания"_s);
     dbmNts = bound<controls::DBMemo>(gbNts, u"dbmNts"_s, u"Nts"_s);
     (new QVBoxLayout(gbNts))->addWidget(dbmNts);
+}
 
-    row->addWidget(gbDocDtls);
-    row->addWidget(gbClnt, 2);
-    row->addWidget(gbInfo, 2);
-    row->addWidget(gbNts, 1);
-
+void TframCard::connectHeader()
+{
     connect(btClearOutDt, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btClearOutDtClick(); }); });
     connect(btClntFromHB, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btClntFromHBClick(); }); });
     connect(btClntToHB, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btClntToHBClick(); }); });
@@ -216,7 +255,6 @@ void TframCard::buildHeader(QWidget *parent)
 
 void TframCard::buildTabs(QWidget *parent)
 {
-    TDM &dm = DM();
     auto *layout = new QHBoxLayout(parent);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *splitter = new QSplitter(parent);
@@ -227,23 +265,18 @@ void TframCard::buildTabs(QWidget *parent)
     tsDtlsADt = pcDtls->addPage(u"tsDtlsADt"_s, u"Прочие данные"_s);
     tsDtlsMny = pcDtls->addPage(u"tsDtlsMny"_s, u"Деньги"_s);
     tsFls = pcDtls->addPage(u"tsFls"_s, u"Файлы"_s);
+    buildTMCPage();
+    buildLinePages();
+    setLineGridOptions();
+    buildFlsPage();
+    buildSkth(splitter);
+    connectTabs();
+}
 
-    auto page = [](gui::TabPage *tab, QWidget *grid,
-                   std::initializer_list<std::pair<QToolButton **, QString>> buttons) {
-        auto *v = new QVBoxLayout(tab);
-        auto *bar = new QHBoxLayout;
-        const TThemeIcon icons[] = {themeicons::kNew, themeicons::kEdit, themeicons::kDelete};
-        int i = 0;
-        for (const auto &[button, name] : buttons) {
-            *button = named<QToolButton>(tab, name);
-            (*button)->setIcon(themeIcon(icons[i++ % 3]));
-            bar->addWidget(*button);
-        }
-        bar->addStretch(1);
-        v->addLayout(bar);
-        v->addWidget(grid, 1);
-        return bar;
-    };
+/// The materials page: three grids of the same lines (simple, extended, a batch's), one shown at a time.
+void TframCard::buildTMCPage()
+{
+    TDM &dm = DM();
     nbDtlsTMC = named<QStackedWidget>(tsDtlsTMC, u"nbDtlsTMC"_s);
     const QString out = u"Списано (выдано)|"_s;
     dbgTMCArt = lineGrid(nbDtlsTMC, u"dbgTMCArt"_s, &dm.dsDvc_TMCMv,
@@ -295,8 +328,12 @@ void TframCard::buildTabs(QWidget *parent)
     btTMCSmplMode = named<QToolButton>(tsDtlsTMC, u"btTMCSmplMode"_s);
     btTMCSmplMode->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tmcBar->insertWidget(3, btTMCSmplMode);
-    connect(btTMCSmplMode, &QToolButton::clicked, this,
-            [this] { gui::atBoundary(this, [&] { btTMCSmplModeClick(); }); });
+}
+
+/// The works, other data and money pages.
+void TframCard::buildLinePages()
+{
+    TDM &dm = DM();
     dbgWrk = lineGrid(tsWrkTMC, u"dbgWrk"_s, &dm.dsDvc_Wrk,
                       {{u"luArt"_s, u"Артикул"_s, 80},
                        {u"luWrk"_s, u"Наименование работ"_s, 260},
@@ -322,6 +359,10 @@ void TframCard::buildTabs(QWidget *parent)
     dbgDtlsCsh->horizontalHeader()->setStretchLastSection(true); // the link's long text takes the free room
     page(tsDtlsMny, dbgDtlsCsh,
          {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s}, {&btDelDtlsMny, u"btDelDtlsMny"_s}});
+}
+
+void TframCard::setLineGridOptions()
+{
     // Lines come from the tool bars' commands only; only money lines may be deleted from their grid.
     using namespace controls;
     const DBGridOptions lines = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines
@@ -337,10 +378,20 @@ void TframCard::buildTabs(QWidget *parent)
     dbgDtlsADt->SetOptions(lines | dgColumnMove | dgTabs | dgDisableDelete);
     dbgDtlsCsh->SetOptions(lines | dgColumnMove | dgTabs);
     dbgDtlsCsh->SetPostOnEnterPress(true);
+}
+
+void TframCard::buildFlsPage()
+{
     auto *fls = new QVBoxLayout(tsFls);
     fls->setContentsMargins(0, 0, 0, 0);
     framDBFlsList = named<TframDBFlsLst>(tsFls, u"framDBFlsList"_s);
     fls->addWidget(framDBFlsList);
+}
+
+void TframCard::connectTabs()
+{
+    connect(btTMCSmplMode, &QToolButton::clicked, this,
+            [this] { gui::atBoundary(this, [&] { btTMCSmplModeClick(); }); });
     // The tab is enabled only for a stored item; should the frame still meet a new one, it is stored first
     // so that no file lands outside an item's own folder.
     framDBFlsList->SetPostItem([] {
@@ -351,7 +402,11 @@ void TframCard::buildTabs(QWidget *parent)
     });
     tsFls->onShow = [this] { gui::atBoundary(this, [&] { tsFlsShow(); }); };
     tsFls->onHide = [this] { gui::atBoundary(this, [&] { tsFlsHide(); }); };
+}
 
+/// The sketch beside the pages.
+void TframCard::buildSkth(QSplitter *splitter)
+{
     auto *pnlSkth = named<QWidget>(splitter, u"pnlSkth"_s);
     auto *skth = new QVBoxLayout(pnlSkth);
     skth->addWidget(label(pnlSkth, u"lbSkth"_s, u"Эскиз"_s));

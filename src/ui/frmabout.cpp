@@ -71,7 +71,16 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
 {
     setObjectName(u"frmAbout"_s);
     setWindowTitle(u"О программе"_s);
+    buildWidgets();
+    layOutWidgets();
+    connectWidgets();
+    FormCreate();
+}
 
+TfrmAbout::~TfrmAbout() = default;
+
+void TfrmAbout::buildWidgets()
+{
     imIcon = new QLabel(this);
     imIcon->setObjectName(u"imIcon"_s);
     imIcon->setFixedSize(kIcon, kIcon);
@@ -116,7 +125,10 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     btOk = new QPushButton(u"OK"_s, this);
     btOk->setObjectName(u"btOk"_s);
     btOk->setDefault(true);
+}
 
+void TfrmAbout::layOutWidgets()
+{
     auto *head = new QHBoxLayout;
     head->addWidget(imIcon, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
@@ -161,17 +173,17 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     // The box takes its layout's size; the strut keeps it wide enough for the slogan on one line.
     column->addItem(new QSpacerItem(kMinWidth, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     column->setSizeConstraint(QLayout::SetFixedSize);
+}
 
+void TfrmAbout::connectWidgets()
+{
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(lbURL, &TLinkLabel::clicked, this, &TfrmAbout::lbURLClick);
     connect(lbUpd, &TLinkLabel::clicked, this, &TfrmAbout::lbUpdClick);
     connect(lbChkUpd, &TLinkLabel::clicked, this, &TfrmAbout::lbChkUpdClick);
     if (TUpdChk *chk = UpdChk())
         connect(chk, &TUpdChk::PanelState, this, &TfrmAbout::UpdPanel);
-    FormCreate();
 }
-
-TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::FormCreate()
 {

@@ -67,6 +67,9 @@ protected:
     void done(int result) override;
 
 private:
+    void buildWidgets();
+    void layOutWidgets();
+    void connectWidgets();
     void FormCreate();
     bool m_timerWasOn = false;
     bool m_shown = false;

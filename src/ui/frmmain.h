@@ -142,6 +142,12 @@ private:
     void buildMainToolBar();
     void buildRefBookMenu();
     void buildListPage();
+    void buildListToolBar();
+    void buildListFilter();
+    void buildRecTpFilterBar();
+    void buildListGrid();
+    void buildListFilterMenu();
+    void bindListPage();
     void buildCardPage();
     void connectListPage();
     /// The filter as the list page's controls hold it.

@@ -96,6 +96,22 @@ void setLockedLook(QWidget *w, bool locked)
 
 void TfrmMain::buildListPage()
 {
+    buildListToolBar();
+    buildListFilter();
+    buildRecTpFilterBar();
+    buildListGrid();
+    buildListFilterMenu();
+    auto *page = new QVBoxLayout(tsLst);
+    page->setContentsMargins(2, 2, 2, 2);
+    page->setSpacing(2);
+    page->addWidget(tlbLst);
+    page->addWidget(tlbLstRecTpFltr);
+    page->addWidget(dbgLst, 1);
+    bindListPage();
+}
+
+void TfrmMain::buildListToolBar()
+{
     tlbLst = new QToolBar(tsLst);
     tlbLst->setObjectName(u"tlbLst"_s);
     tlbLst->setIconSize(QSize(20, 20));
@@ -107,7 +123,11 @@ void TfrmMain::buildListPage()
         tlbLst->addWidget(button);
     btLstLoadFromFile->setEnabled(bool(Windows().ShowLoadFromFile));
     tlbLst->addSeparator();
+}
 
+/// The period, the search and the service filter, on the list's tool bar.
+void TfrmMain::buildListFilter()
+{
     pnlLstFltr = new QWidget(tlbLst);
     pnlLstFltr->setObjectName(u"pnlLstFltr"_s);
     cbLstFltrPrd = new QCheckBox(u"Период:"_s, pnlLstFltr);
@@ -124,7 +144,6 @@ void TfrmMain::buildListPage()
     underlined.setUnderline(true);
     lbLstFltr->setFont(underlined);
     lbLstFltr->setCursor(Qt::PointingHandCursor);
-    lbLstFltr->installEventFilter(this);
     edLstFltr = new TLstFltrEdit(pnlLstFltr, cbLstFltr);
     edLstFltr->setObjectName(u"edLstFltr"_s);
     edLstFltr->setToolTip(u"<Enter>-вкл. фильтр, <Esc>-откл. фильтр"_s);
@@ -135,10 +154,6 @@ void TfrmMain::buildListPage()
     lcbLstFltrServ->setObjectName(u"lcbLstFltrServ"_s);
     lcbLstFltrServ->SetLookupField(u"ServTpID"_s);
     lcbLstFltrServ->SetLookupDisplay(u"Nm"_s);
-    lcbLstFltrServ->SetLookupSource(&DM().dsServTp);
-    m_servLink = std::make_unique<controls::FieldDataLink>();
-    m_servLink->OnActiveChange = [this] { servListOpened(); };
-    m_servLink->SetDataSource(&DM().dsServTp);
     lcbLstFltrServ->setMinimumWidth(150);
 
     auto *fltr = new QHBoxLayout(pnlLstFltr);
@@ -157,7 +172,10 @@ void TfrmMain::buildListPage()
     fltr->addWidget(cbLstFltrServ);
     fltr->addWidget(lcbLstFltrServ);
     tlbLst->addWidget(pnlLstFltr);
+}
 
+void TfrmMain::buildRecTpFilterBar()
+{
     tlbLstRecTpFltr = new QWidget(tsLst);
     tlbLstRecTpFltr->setObjectName(u"tlbLstRecTpFltr"_s);
     m_recTpLayout = new QHBoxLayout(tlbLstRecTpFltr);
@@ -175,7 +193,10 @@ void TfrmMain::buildListPage()
     m_recTpLayout->addWidget(sprLstRecTpFltr2);
     m_recTpLayout->addStretch(1);
     setRecTpFltrMulti(true);
+}
 
+void TfrmMain::buildListGrid()
+{
     dbgLst = new TvemraRxDBGrid(tsLst);
     dbgLst->setObjectName(u"dbgLst"_s);
     setBrowseGrid(*dbgLst);
@@ -191,8 +212,10 @@ void TfrmMain::buildListPage()
     for (size_t i = 0; i < std::size(columns); ++i)
         dbgLst->AddColumn(columns[i].first, columns[i].second, widths[i]);
     dbgLst->ColumnsChanged();
-    dbgLst->SetDataSource(&DM().dsLst);
+}
 
+void TfrmMain::buildListFilterMenu()
+{
     pmLstFltr = new QMenu(this);
     pmLstFltr->setObjectName(u"pmLstFltr"_s);
     const std::pair<int, QString> searchColumns[] = {
@@ -202,17 +225,20 @@ void TfrmMain::buildListPage()
         item->setObjectName(u"miLstFltr%1"_s.arg(tag));
         item->setData(tag);
     }
+}
 
-    auto *page = new QVBoxLayout(tsLst);
-    page->setContentsMargins(2, 2, 2, 2);
-    page->setSpacing(2);
-    page->addWidget(tlbLst);
-    page->addWidget(tlbLstRecTpFltr);
-    page->addWidget(dbgLst, 1);
+void TfrmMain::bindListPage()
+{
+    lcbLstFltrServ->SetLookupSource(&DM().dsServTp);
+    m_servLink = std::make_unique<controls::FieldDataLink>();
+    m_servLink->OnActiveChange = [this] { servListOpened(); };
+    m_servLink->SetDataSource(&DM().dsServTp);
+    dbgLst->SetDataSource(&DM().dsLst);
 }
 
 void TfrmMain::connectListPage()
 {
+    lbLstFltr->installEventFilter(this);
     connect(tbLstAdd, &QToolButton::clicked, this, handlerAtBoundary(&TfrmMain::tbLstAddClick));
     connect(tbLstEdt, &QToolButton::clicked, this, handlerAtBoundary(&TfrmMain::tbLstEdtClick));
     connect(tbLstDel, &QToolButton::clicked, this, handlerAtBoundary(&TfrmMain::tbLstDelClick));

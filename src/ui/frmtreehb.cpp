@@ -113,7 +113,16 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     spltr->setObjectName(u"spltrTree"_s);
     spltr->setChildrenCollapsible(false);
     spltrFoto->setChildrenCollapsible(false);
+    buildTree();
+    buildGridPanel();
+    buildPhotoPanel(spltrFoto);
+    layOutSplitters(spltrFoto);
+    buildMenus();
+    connectWidgets();
+}
 
+void TfrmTreeHB::buildTree()
+{
     tv = new TTreeView(*this);
     tv->setObjectName(u"tv"_s);
     tv->setParent(spltr);
@@ -123,11 +132,29 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     tv->setContextMenuPolicy(Qt::CustomContextMenu);
     tv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tv->setRootIsDecorated(true);
+}
 
+/// The grid with its tool bar and column boxes above it and the picker's buttons below.
+void TfrmTreeHB::buildGridPanel()
+{
     pnldbg = new QWidget(spltr);
     pnldbg->setObjectName(u"pnldbg"_s);
     pnldbg->setMinimumWidth(kPanelMinWidth);
+    buildToolBar();
+    buildColumnBar();
+    buildGrid();
+    buildButtons();
+    auto *middle = new QVBoxLayout(pnldbg);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(tb);
+    middle->addWidget(tbColsSel);
+    middle->addWidget(dbg, 1);
+    middle->addWidget(pnlBtn);
+}
 
+void TfrmTreeHB::buildToolBar()
+{
     tb = new QWidget(pnldbg);
     tb->setObjectName(u"tb"_s);
     btAdd = toolButton(tb, u"btAdd"_s, refbookicons::imgAdd, u"Добавить элемент в текущую папку"_s);
@@ -146,7 +173,6 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     lcbFind = find.box;
     lcbFind->setMaximumWidth(kFindBoxWidth);
     lcbFind->setMinimumWidth(kFindBoxWidth / 2);
-    lcbFind->OnClosePopup = [this](QObject *) { gui::atBoundary(this, [&] { lcbFindClosePopup(); }); };
     auto *tools = new QHBoxLayout(tb);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(2);
@@ -154,7 +180,10 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
                        static_cast<QWidget *>(btUp), static_cast<QWidget *>(btShowFoto)})
         tools->addWidget(w);
     tools->addWidget(pnlFind, 1);
+}
 
+void TfrmTreeHB::buildColumnBar()
+{
     tbColsSel = new QWidget(pnldbg);
     tbColsSel->setObjectName(u"tbColsSel"_s);
     lbDbgColCapt = new QLabel(u"Колонки: "_s, tbColsSel);
@@ -178,7 +207,10 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     colsBar->setContentsMargins(6, 0, 2, 0);
     colsBar->addWidget(lbDbgColCapt);
     colsBar->addWidget(colsScroll, 1);
+}
 
+void TfrmTreeHB::buildGrid()
+{
     dbg = new TvemraRxDBGrid(pnldbg);
     dbg->setObjectName(u"dbg"_s);
     dbg->SetOptions(controls::dgEditing | controls::dgTitles | controls::dgIndicator | controls::dgColumnResize
@@ -186,11 +218,10 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
                     | controls::dgConfirmDelete | controls::dgCancelOnExit | controls::dgHeaderPushedLook
                     | controls::dgRowHighlight | controls::dgThumbTracking | controls::dgTitleClick);
     dbg->SetDataSource(dsrc.get());
-    dbg->viewport()->installEventFilter(this);
-    dbg->OnTitleClick = [this](controls::DBGrid &, int column) { dbgTitleClick(column); };
-    dbg->OnDrawColumnCell = [this](controls::DBGrid &, QPainter &painter, const QRect &rect, int column,
-                                   bool selected) { drawCell(painter, rect, column, selected); };
+}
 
+void TfrmTreeHB::buildButtons()
+{
     pnlBtn = new QWidget(pnldbg);
     pnlBtn->setObjectName(u"pnlBtn"_s);
     btCallBackProc = new QToolButton(pnlBtn);
@@ -208,15 +239,10 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(btOk);
     buttons->addWidget(btCancel);
+}
 
-    auto *middle = new QVBoxLayout(pnldbg);
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
-    middle->addWidget(tb);
-    middle->addWidget(tbColsSel);
-    middle->addWidget(dbg, 1);
-    middle->addWidget(pnlBtn);
-
+void TfrmTreeHB::buildPhotoPanel(QSplitter *spltrFoto)
+{
     pnlFoto = new QWidget(spltrFoto);
     pnlFoto->setObjectName(u"pnlFoto"_s);
     pnlFoto->setMinimumWidth(kPanelMinWidth);
@@ -224,7 +250,10 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     auto *fotoLayout = new QVBoxLayout(pnlFoto);
     fotoLayout->setContentsMargins(0, 0, 0, 0);
     fotoLayout->addWidget(framImg);
+}
 
+void TfrmTreeHB::layOutSplitters(QSplitter *spltrFoto)
+{
     spltr->addWidget(tv);
     spltr->addWidget(pnldbg);
     spltr->setStretchFactor(1, 1);
@@ -236,7 +265,10 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(spltrFoto);
+}
 
+void TfrmTreeHB::buildMenus()
+{
     pmFind = new QMenu(this);
     pmFind->setObjectName(u"pmFind"_s);
     pmtv = new QMenu(tv);
@@ -251,17 +283,23 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     pmtv->addSeparator()->setObjectName(u"miSpr2"_s);
     miDelNode = pmtv->addAction(refbookicons::TreeIcon(refbookicons::imgDelete), QString());
     miDelNode->setObjectName(u"miDelNode"_s);
+}
 
+void TfrmTreeHB::connectWidgets()
+{
     auto boundary = [this](void (TfrmTreeHB::*handler)()) {
         return [this, handler] { gui::atBoundary(this, [&] { (this->*handler)(); }); };
     };
-    connect(btAdd, &QToolButton::clicked, this, boundary(&TfrmTreeHB::btAddClick));
-    connect(btDel, &QToolButton::clicked, this, boundary(&TfrmTreeHB::btDelClick));
-    connect(btUp, &QToolButton::clicked, this, boundary(&TfrmTreeHB::btUpClick));
-    connect(btShowTV, &QToolButton::clicked, this, boundary(&TfrmTreeHB::btShowTVClick));
-    connect(btShowFoto, &QToolButton::clicked, this, boundary(&TfrmTreeHB::btShowFotoClick));
-    connect(btCallBackProc, &QToolButton::clicked, this, boundary(&TfrmTreeHB::btCallBackProcClick));
-    connect(btOk, &QPushButton::clicked, this, boundary(&TfrmTreeHB::dbgDblClick));
+    const std::pair<QAbstractButton *, void (TfrmTreeHB::*)()> clicks[] = {
+        {btAdd, &TfrmTreeHB::btAddClick},
+        {btDel, &TfrmTreeHB::btDelClick},
+        {btUp, &TfrmTreeHB::btUpClick},
+        {btShowTV, &TfrmTreeHB::btShowTVClick},
+        {btShowFoto, &TfrmTreeHB::btShowFotoClick},
+        {btCallBackProc, &TfrmTreeHB::btCallBackProcClick},
+        {btOk, &TfrmTreeHB::dbgDblClick}};
+    for (const auto &[button, handler] : clicks)
+        connect(button, &QAbstractButton::clicked, this, boundary(handler));
     connect(btCancel, &QPushButton::clicked, this, [this] { close(); });
     connect(pmtv, &QMenu::aboutToShow, this, boundary(&TfrmTreeHB::pmtvPopup));
     connect(tv, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -269,10 +307,12 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
             tv->setCurrentItem(item);
         pmtv->popup(tv->viewport()->mapToGlobal(at));
     });
-    connect(miNewNode, &QAction::triggered, this, boundary(&TfrmTreeHB::miNewNodeClick));
-    connect(miRenNode, &QAction::triggered, this, boundary(&TfrmTreeHB::miRenNodeClick));
-    connect(miCopyNode, &QAction::triggered, this, boundary(&TfrmTreeHB::miCopyNodeClick));
-    connect(miDelNode, &QAction::triggered, this, boundary(&TfrmTreeHB::miDelNodeClick));
+    const std::pair<QAction *, void (TfrmTreeHB::*)()> items[] = {{miNewNode, &TfrmTreeHB::miNewNodeClick},
+                                                                  {miRenNode, &TfrmTreeHB::miRenNodeClick},
+                                                                  {miCopyNode, &TfrmTreeHB::miCopyNodeClick},
+                                                                  {miDelNode, &TfrmTreeHB::miDelNodeClick}};
+    for (const auto &[item, handler] : items)
+        connect(item, &QAction::triggered, this, boundary(handler));
     connect(tv, &QTreeWidget::currentItemChanged, this, [this] {
         if (m_treeHandlers)
             gui::atBoundary(this, [&] { tvChange(); });
@@ -289,6 +329,12 @@ TfrmTreeHB::TfrmTreeHB(QWidget *parent)
     };
     connect(tv, &QTreeWidget::itemExpanded, this, [swapIcon](QTreeWidgetItem *item) { swapIcon(item, true); });
     connect(tv, &QTreeWidget::itemCollapsed, this, [swapIcon](QTreeWidgetItem *item) { swapIcon(item, false); });
+
+    lcbFind->OnClosePopup = [this](QObject *) { gui::atBoundary(this, [&] { lcbFindClosePopup(); }); };
+    dbg->viewport()->installEventFilter(this);
+    dbg->OnTitleClick = [this](controls::DBGrid &, int column) { dbgTitleClick(column); };
+    dbg->OnDrawColumnCell = [this](controls::DBGrid &, QPainter &painter, const QRect &rect, int column,
+                                   bool selected) { drawCell(painter, rect, column, selected); };
 }
 
 TfrmTreeHB::~TfrmTreeHB()

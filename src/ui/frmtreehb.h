@@ -113,6 +113,18 @@ private:
     class TTreeView;
     friend class TTreeView;
 
+    // Building: the widgets, then their connections.
+    void buildTree();
+    void buildGridPanel();
+    void buildToolBar();
+    void buildColumnBar();
+    void buildGrid();
+    void buildButtons();
+    void buildPhotoPanel(QSplitter *spltrFoto);
+    void layOutSplitters(QSplitter *spltrFoto);
+    void buildMenus();
+    void connectWidgets();
+
     // Opening and closing.
     void installHooks();
     void restoreHooks();

@@ -119,7 +119,19 @@ TfrmWebCam::TfrmWebCam(QWidget *parent) : QDialog(parent), m_programDir(AppPaths
     setObjectName(u"frmWebCam"_s);
     setWindowTitle(u"Web камера"_s);
     setMinimumSize(556, 484);
+    buildPreview();
+    buildSettings();
+    QToolBar *tblBtns = buildToolBar();
+    buildSettingsMenu();
+    tmrRecBtn = new QTimer(this);
+    tmrRecBtn->setObjectName(u"tmrRecBtn"_s);
+    tmrRecBtn->setInterval(kBlinkMs);
+    layOutWidgets(tblBtns);
+    connectWidgets();
+}
 
+void TfrmWebCam::buildPreview()
+{
     pnlPreview = new QFrame(this);
     pnlPreview->setObjectName(u"pnlPreview"_s);
     pnlPreview->setFrameShape(QFrame::StyledPanel);
@@ -131,7 +143,10 @@ TfrmWebCam::TfrmWebCam(QWidget *parent) : QDialog(parent), m_programDir(AppPaths
     auto *previewLayout = new QGridLayout(pnlPreview);
     previewLayout->setContentsMargins(2, 2, 2, 2);
     previewLayout->addWidget(lbPreview, 0, 0);
+}
 
+void TfrmWebCam::buildSettings()
+{
     pnlCfg = new QWidget(this);
     pnlCfg->setObjectName(u"pnlCfg"_s);
     lbVideoSrc = new QLabel(u"Источник видео:"_s, pnlCfg);
@@ -148,7 +163,10 @@ TfrmWebCam::TfrmWebCam(QWidget *parent) : QDialog(parent), m_programDir(AppPaths
     lbFotoFile = new QLabel(u"Файл для записи фото:"_s, pnlCfg);
     lbFotoFile->setObjectName(u"lbFotoFile"_s);
     fneFoto = newFileNameEdit(pnlCfg, u"fneFoto"_s, u"JPG|*.jpg"_s, true);
+}
 
+QToolBar *TfrmWebCam::buildToolBar()
+{
     auto *tblBtns = new QToolBar(pnlCfg);
     tblBtns->setObjectName(u"tblBtns"_s);
     tblBtns->setIconSize(QSize(32, 32));
@@ -168,6 +186,22 @@ TfrmWebCam::TfrmWebCam(QWidget *parent) : QDialog(parent), m_programDir(AppPaths
     spr2->setObjectName(u"tbSpr2"_s);
     btCfg = toolButton(tblBtns, u"btCfg"_s, themeIcon(themeicons::kSettings), u"Настройки..."_s, false);
 
+    // Widgets on a tool bar are shown and hidden through their actions.
+    const auto actionOf = [tblBtns](QWidget *w) {
+        for (QAction *a : tblBtns->actions()) {
+            if (tblBtns->widgetForAction(a) == w)
+                return a;
+        }
+        return static_cast<QAction *>(nullptr);
+    };
+    m_recAction = actionOf(btRec);
+    m_cfgAction = actionOf(btCfg);
+    m_spr2Action = spr2;
+    return tblBtns;
+}
+
+void TfrmWebCam::buildSettingsMenu()
+{
     pmCfg = new QMenu(this);
     pmCfg->setObjectName(u"pmCfg"_s);
     miCfgCam = pmCfg->addAction(u"Камера"_s);
@@ -179,11 +213,10 @@ TfrmWebCam::TfrmWebCam(QWidget *parent) : QDialog(parent), m_programDir(AppPaths
     // The platform's capture offers no setting pages of its encoders.
     miCfgVideo->setEnabled(false);
     miCfgAudio->setEnabled(false);
+}
 
-    tmrRecBtn = new QTimer(this);
-    tmrRecBtn->setObjectName(u"tmrRecBtn"_s);
-    tmrRecBtn->setInterval(kBlinkMs);
-
+void TfrmWebCam::layOutWidgets(QToolBar *tblBtns)
+{
     auto *rows = new QGridLayout;
     rows->setColumnStretch(1, 1);
     rows->addWidget(lbVideoSrc, 0, 0);
@@ -203,19 +236,10 @@ TfrmWebCam::TfrmWebCam(QWidget *parent) : QDialog(parent), m_programDir(AppPaths
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(pnlPreview, 1);
     layout->addWidget(pnlCfg);
+}
 
-    // Widgets on a tool bar are shown and hidden through their actions.
-    const auto actionOf = [tblBtns](QWidget *w) {
-        for (QAction *a : tblBtns->actions()) {
-            if (tblBtns->widgetForAction(a) == w)
-                return a;
-        }
-        return static_cast<QAction *>(nullptr);
-    };
-    m_recAction = actionOf(btRec);
-    m_cfgAction = actionOf(btCfg);
-    m_spr2Action = spr2;
-
+void TfrmWebCam::connectWidgets()
+{
     connect(btPlay, &QToolButton::clicked, this, [this] { btPlayClick(true); });
     connect(btStop, &QToolButton::clicked, this, [this] { btPlayClick(true); });
     connect(btFoto, &QToolButton::clicked, this, [this] { gui::atBoundary(this, [&] { btFotoClick(); }); });

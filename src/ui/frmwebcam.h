@@ -14,6 +14,7 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QTimer;
+class QToolBar;
 class QToolButton;
 class QWidget;
 class QFrame;
@@ -82,6 +83,12 @@ protected:
     void done(int result) override;
 
 private:
+    void buildPreview();
+    void buildSettings();
+    QToolBar *buildToolBar();
+    void buildSettingsMenu();
+    void layOutWidgets(QToolBar *tblBtns);
+    void connectWidgets();
     void setCaption(const QString &text);
     void letMessagesRun();
     void FormActivate();

@@ -41,6 +41,18 @@ protected:
         return prm;
     }
 
+    /// Opens `book` from the reference-book menu and runs `drive` while it is shown.
+    void whileMenuShown(THdBk book, const TUsrPrm &prm, const std::function<void()> &drive)
+    {
+        whileShown(
+            frm,
+            [&] {
+                ShowHdBkMenu(frm, dm, book, prm);
+                return 0;
+            },
+            drive);
+    }
+
     int ivanov = 0, petrova = 0;
     TfrmHdBk frm;
 };
@@ -123,13 +135,7 @@ TEST_F(HdBk, ClientRightsHoldFromTheMenuAndFromThePickers)
                               frm, [&] { return PickClnt(frm, dm, prm); }, check),
                           ivanov);
             } else {
-                whileShown(
-                    frm,
-                    [&] {
-                        ShowHdBkMenu(frm, dm, THdBk::Clnt, prm);
-                        return 0;
-                    },
-                    check);
+                whileMenuShown(THdBk::Clnt, prm, check);
             }
             EXPECT_TRUE(frm.btAdd->isEnabled());
             EXPECT_TRUE(frm.btDel->isEnabled());
@@ -152,29 +158,17 @@ TEST_F(HdBk, AddingTheCardsClientHonoursTheRights)
 
 TEST_F(HdBk, AbortedDeletesStaySilentAndAFailedOneSpeaksOnce)
 {
-    whileShown(
-        frm,
-        [&] {
-            ShowHdBkMenu(frm, dm, THdBk::Self, TUsrPrm());
-            return 0;
-        },
-        [&] {
-            gui.boxes.answer(gui::Button::Yes);
-            frm.btDel->click(); // the own requisites are never deleted: a silent veto
-        });
+    whileMenuShown(THdBk::Self, TUsrPrm(), [&] {
+        gui.boxes.answer(gui::Button::Yes);
+        frm.btDel->click(); // the own requisites are never deleted: a silent veto
+    });
     dm.tbUnt.BeforeDelete = [](dataset::TDataSet &) { throw dbc::DbError(u"Запись заблокирована"_s); };
     db.insert(u"Unt"_s, {{u"UntNm"_s, u"шт."_s}});
     dm.tbUnt.Refresh();
-    whileShown(
-        frm,
-        [&] {
-            ShowHdBkMenu(frm, dm, THdBk::Unt, TUsrPrm());
-            return 0;
-        },
-        [&] {
-            gui.boxes.answer(gui::Button::Yes);
-            frm.btDel->click();
-        });
+    whileMenuShown(THdBk::Unt, TUsrPrm(), [&] {
+        gui.boxes.answer(gui::Button::Yes);
+        frm.btDel->click();
+    });
     dm.tbUnt.BeforeDelete = nullptr;
     EXPECT_EQ(gui.boxes.texts(),
               (QStringList{u"Удалить запись ?"_s, u"Удалить запись ?"_s,
@@ -188,22 +182,16 @@ TEST_F(HdBk, QuickFindStartsOnTheFirstColumnAndLookupColumnsSearchTheirTable)
     db.insert(u"PrcWrk"_s, {{u"DvcTp"_s, 2}, {u"Prc"_s, Money::fromUnits(200)}});
     dm.CloseDB();
     open();
-    whileShown(
-        frm,
-        [&] {
-            ShowHdBkMenu(frm, dm, THdBk::PrcWrk, TUsrPrm());
-            return 0;
-        },
-        [&] {
-            EXPECT_EQ(frm.lbFind->text(), u"Быстрый поиск по  <Тип изделия>"_s);
-            EXPECT_TRUE(frm.lcbHdBkFind->Text().isEmpty());
-            test::focusTo(frm.lcbHdBkFind->Edit());
-            test::typeText(frm.lcbHdBkFind->Edit(), u"рьг"_s); // anywhere in the name
-            gui.clock.advance(500);
-            EXPECT_EQ(dm.tbDvcTp.FieldByName(u"DvcTpNm"_s).AsString(), u"Серьги"_s);
-            test::pressKey(frm.lcbHdBkFind->Edit(), Qt::Key_Return);
-            EXPECT_EQ(dm.tbPrcWrk.FieldByName(u"DvcTp"_s).AsInteger(), 2);
-        });
+    whileMenuShown(THdBk::PrcWrk, TUsrPrm(), [&] {
+        EXPECT_EQ(frm.lbFind->text(), u"Быстрый поиск по  <Тип изделия>"_s);
+        EXPECT_TRUE(frm.lcbHdBkFind->Text().isEmpty());
+        test::focusTo(frm.lcbHdBkFind->Edit());
+        test::typeText(frm.lcbHdBkFind->Edit(), u"рьг"_s); // anywhere in the name
+        gui.clock.advance(500);
+        EXPECT_EQ(dm.tbDvcTp.FieldByName(u"DvcTpNm"_s).AsString(), u"Серьги"_s);
+        test::pressKey(frm.lcbHdBkFind->Edit(), Qt::Key_Return);
+        EXPECT_EQ(dm.tbPrcWrk.FieldByName(u"DvcTp"_s).AsInteger(), 2);
+    });
     // A call without columns shows no quick-find box.
     whileShown(
         frm, [&] { return frm.ShowHdBk(&dm.tbUnt, {}, {}, u"Справочник"_s, u"UntID"_s); },
@@ -262,17 +250,11 @@ TEST_F(HdBk, IconColumnTakesSixteenBySixteenIconsOnlyAndExportWritesTheGrid)
 
 TEST_F(HdBk, ClosingPostsThePendingEdit)
 {
-    whileShown(
-        frm,
-        [&] {
-            ShowHdBkMenu(frm, dm, THdBk::Clnt, TUsrPrm());
-            return 0;
-        },
-        [&] {
-            clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Петрова Анна"_s), 0);
-            typeCell(frm.dbg, u"Петрова Анна Ильинична"_s);
-            frm.close();
-        });
+    whileMenuShown(THdBk::Clnt, TUsrPrm(), [&] {
+        clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Петрова Анна"_s), 0);
+        typeCell(frm.dbg, u"Петрова Анна Ильинична"_s);
+        frm.close();
+    });
     EXPECT_EQ(db.scalar(u"SELECT Nm FROM Clnt WHERE ClntID = %1"_s.arg(petrova)).toString(),
               u"Петрова Анна Ильинична"_s);
 }
@@ -281,19 +263,13 @@ TEST_F(HdBk, ClosingPostsThePendingEdit)
 // stored when the book closes.
 TEST_F(HdBk, ARowAppendedWithDownAndLeftBlankIsNotStoredOnClose)
 {
-    whileShown(
-        frm,
-        [&] {
-            ShowHdBkMenu(frm, dm, THdBk::Clnt, TUsrPrm());
-            return 0;
-        },
-        [&] {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
-            clickRow(frm.dbg, frm.dbg->model()->rowCount() - 1, 0);
-            test::pressKey(frm.dbg, Qt::Key_Down);
-            ASSERT_EQ(dm.tbClnt.State(), TDataSetState::dsInsert);
-            QTest::mouseClick(frm.btCancel, Qt::LeftButton);
-        });
+    whileMenuShown(THdBk::Clnt, TUsrPrm(), [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+        clickRow(frm.dbg, frm.dbg->model()->rowCount() - 1, 0);
+        test::pressKey(frm.dbg, Qt::Key_Down);
+        ASSERT_EQ(dm.tbClnt.State(), TDataSetState::dsInsert);
+        QTest::mouseClick(frm.btCancel, Qt::LeftButton);
+    });
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Clnt WHERE slf = 0"_s).toInt64(), 2);
     EXPECT_EQ(gui.boxes.texts(), QStringList());
 }
