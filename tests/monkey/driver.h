@@ -1,14 +1,14 @@
 #pragma once
 
+#include "monkey/failure.h"
 #include "monkey/steps.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-class QWidget;
 
 namespace monkey {
 
@@ -25,31 +25,6 @@ struct RunOptions
     std::optional<std::vector<Step>> replay;
     /// Each step is appended to this file before it is done (empty: none).
     QString logFile;
-};
-
-/// What broke: the invariant ("crash", "qt-message", "error-box", "database", "range", "link",
-/// "unchanged", "size", "hang", "trap") and what was seen.
-struct Failure
-{
-    QString kind;
-    QString text;
-};
-
-/// A message box that takes answer after answer and stays, or comes back at once: steps sent into boxes
-/// of the same text, with no key or click reaching another window between them, up to a limit (a box
-/// that each typed key of a text opens anew is answered between keys that reach their window).
-class BoxTrapWatch
-{
-public:
-    explicit BoxTrapWatch(int limit) : m_limit(limit) {}
-    /// A step sent into a message box, with its text; nothing: a key or click reached another window.
-    /// The failure once `limit` steps in a row went into boxes of one text.
-    std::optional<Failure> stepInto(const std::optional<QString> &boxText);
-
-private:
-    int m_limit;
-    QString m_text;
-    int m_count = 0;
 };
 
 /// What a finished run did: steps done, steps of a replay whose widget was not there, and what it
@@ -76,11 +51,6 @@ bool stopAsked();
 
 /// Prints what a run did, and its failure as "FAIL kind: text", the line the parent reads.
 void printReport(const RunReport &report);
-
-/// One step of the close-down at the end of a run, as a person would take it: the open popup closed, else
-/// the modal window answered with its escape button or rejected, else any other window closed, the main
-/// window last. False when nothing was left to close.
-bool closeNextWindow(QWidget *mainWindow);
 
 /// Makes `dir` a program folder over a fresh demo database.
 void makeProgramFolder(const QString &dir);

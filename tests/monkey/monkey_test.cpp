@@ -1,5 +1,7 @@
 // The saved failing runs replay clean, and the pieces the monkey stands on: its step files and its
 // delta debugging.
+#include "monkey/actions.h"
+#include "monkey/boxtrap.h"
 #include "monkey/dbwatch.h"
 #include "monkey/driver.h"
 #include "monkey/runner.h"
