@@ -16,6 +16,7 @@
 #include "platform/gui/fakeclock.h"
 #include "platform/gui/fakeshell.h"
 #include "platform/gui/filedialogs.h"
+#include "platform/gui/tabpage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/qtmessageboxes.h"
 #include "platform/ini/inistore.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -139,6 +141,8 @@ public:
             r.windows << w;
         for (const QString &w : m_widgets)
             r.widgets << w;
+        r.windowSteps = m_windowSteps;
+        r.pageSteps = m_pageSteps;
         return r;
     }
 
@@ -168,6 +172,8 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) {
+                if (w->windowType() == Qt::Popup && !qobject_cast<QMenu *>(w))
+                    ++m_report.listsOpened;
                 m_next.start();
                 if (inputDropped())
                     m_shownWhileDropped = w;
@@ -262,6 +268,8 @@ private:
             return;
         }
         m_droppedLooks = 0;
+        if (window->windowType() == Qt::Popup && !qobject_cast<QMenu *>(window))
+            ++m_report.listSteps;
         const Step step = m_options.replay ? (*m_options.replay)[m_replayAt++]
                                            : m_chooser.choose(window, m_mainWindow, m_report.sessions);
         record(step);
@@ -370,6 +378,11 @@ private:
                 fail(trapped->kind, trapped->text);
         }
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
+        ++m_windowSteps[QString::fromLatin1(w->window()->metaObject()->className())];
+        for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget()) {
+            if (qobject_cast<gui::TabPage *>(p))
+                ++m_pageSteps[p->objectName()];
+        }
         if (!send(w, step, [this] { return m_closing; }))
             ++m_report.skipped;
     }
@@ -400,6 +413,7 @@ private:
     QPointer<QWidget> m_shownWhileDropped;
     int m_droppedLooks = 0;
     std::set<QString> m_windows, m_widgets;
+    std::map<QString, int> m_windowSteps, m_pageSteps;
 };
 
 /// Boxes shown as the program shows them, each seen by the monkey first.
@@ -453,8 +467,19 @@ RunReport runMonkey(const RunOptions &options)
 
 void printReport(const RunReport &report)
 {
-    std::printf("steps %d, skipped %d, sessions %d\nwindows: %s\nwidgets: %s\n", report.steps, report.skipped,
-                report.sessions, qPrintable(report.windows.join(u' ')), qPrintable(report.widgets.join(u' ')));
+    const auto counts = [](const std::map<QString, int> &steps) {
+        QStringList out;
+        for (const auto &[name, n] : steps)
+            out << u"%1 %2"_s.arg(name).arg(n);
+        return out.join(u", "_s);
+    };
+    std::printf("steps %d, skipped %d, sessions %d\n", report.steps, report.skipped, report.sessions);
+    std::printf("steps per window: %s\nsteps per page: %s\n", qPrintable(counts(report.windowSteps)),
+                qPrintable(counts(report.pageSteps)));
+    std::printf("lists opened %d, steps in them %d (%.1f per list)\n", report.listsOpened, report.listSteps,
+                report.listsOpened ? double(report.listSteps) / report.listsOpened : 0.0);
+    std::printf("windows: %s\nwidgets: %s\n", qPrintable(report.windows.join(u' ')),
+                qPrintable(report.widgets.join(u' ')));
     if (report.failure)
         std::printf("FAIL %s: %s\n", qPrintable(report.failure->kind), qPrintable(report.failure->text));
     std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct RunReport
     int sessions = 0;
     QStringList windows;
     QStringList widgets;
+    /// Steps by the class of the window they went to, and by the page (of a page control) they went to.
+    std::map<QString, int> windowSteps, pageSteps;
+    /// Open lists (combo boxes', drop-downs) shown, and the steps taken in them.
+    int listsOpened = 0;
+    int listSteps = 0;
     std::optional<Failure> failure;
 };
 
