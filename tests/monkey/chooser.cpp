@@ -26,14 +26,74 @@ namespace monkey {
 
 namespace {
 
-// Buttons on the only way to a window, weighted up so that a run of minutes reaches it: the webcam window
-// (one button on a page of the card the run seldom stays on) and the state-register dialog (the print
-// dialog, its report "9. Чек ФР" and its preview button, then the receipt window's print button).
-const std::map<QString, int> kWayButtons = {
-    {u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPreview"_s, 6}, {u"btPrn"_s, 6}};
+// Named widgets, menu items and pages weighted among the click targets of their window (by class). A
+// name its window does not have fails the run (`missingWeighted`): a renamed button must not silently stop
+// being reached.
+const Weighted kWeighted[] = {
+    // The only way to the webcam window: one button on a page of the card (made when the page first shows).
+    {"TfrmMain", "btWebCam", 16, "tsFls"},
+    // The way to the state-register dialog: the print dialog, its report "9. Чек ФР" and its preview
+    // button, then the receipt window's print button.
+    {"TfrmMain", "btPrn", 3},
+    // The settings window: seldom, a person sets the program up once.
+    {"TfrmMain", "btCfg", 1},
+    {"TfrmPrn", "rgRpt_8", 6},
+    {"TfrmPrn", "btPreview", 6},
+    {"TfrmFPrn", "btPrn", 6},
+    // Where data is entered: the card and its pages, the cash desk, the documents (weights among the tabs).
+    // The card is made when its page first shows. Its tab bar weighs as much as a grid.
+    {"TfrmMain", "pcDtls", 6, "tsDtls"},
+    {"TfrmMain", "tsDtls", 4},
+    {"TfrmMain", "tsCsh", 3},
+    {"TfrmMain", "tsDocs", 3},
+    {"TfrmMain", "tsDtlsTMC", 3, "tsDtls"},
+    {"TfrmMain", "tsWrkTMC", 4, "tsDtls"},
+    {"TfrmMain", "tsDtlsADt", 4, "tsDtls"},
+    {"TfrmMain", "tsDtlsMny", 4, "tsDtls"},
+    {"TfrmMain", "tsFls", 3, "tsDtls"},
+    // The lines' add buttons of the card's pages.
+    {"TfrmMain", "btAddTMC", 4, "tsDtls"},
+    {"TfrmMain", "btAddTMCWrk", 4, "tsDtls"},
+    {"TfrmMain", "btAddADt", 4, "tsDtls"},
+    {"TfrmMain", "btAddDtlsMny", 4, "tsDtls"},
+    // The users window and the reference books, from the reference-book menu (weights among its items).
+    {"TfrmMain", "tbHB", 2},
+    {"TfrmMain", "miUsers", 6},
+    {"TfrmMain", "miClnt", 3},
+    {"TfrmMain", "miDvcTp", 2},
+    {"TfrmMain", "miMat", 3},
+    {"TfrmMain", "miWrk", 3},
+    {"TfrmMain", "miPrc", 2},
+    // The users window's own buttons.
+    {"TfrmUsrs", "btAddUsr", 4},
+};
+// The controls on the visible page of one of these weigh this many times as much as elsewhere in the window:
+// a person entering data stays on the page.
+const char *const kDataPages[] = {"tsDtlsTMC", "tsWrkTMC", "tsDtlsADt", "tsDtlsMny", "tsFls", "tsCsh", "tsDocs"};
+constexpr int kDataPageFactor = 3;
 // The print dialog's preview button once report 9 is chosen: the next step of that way, taken before another
 // click or an arrow key moves the choice on.
 constexpr int kReceiptChosenWeight = 40;
+// An open list (a combo box's, a lookup's drop-down) is left at once this often: by Escape, or by a click
+// outside it.
+constexpr int kLeaveListPercent = 60;
+// Windows where no data is entered, left (closed as with the window manager's button) at each step with
+// this chance: a person opens them, does one thing, and goes back to the data.
+const std::map<QString, int> kLeftSoon = {
+    {u"TfrmPrn"_s, 10},
+    {u"TfrmFPrn"_s, 10},
+    {u"TfrmCfg"_s, 15},
+    {u"TfrmAbout"_s, 30},
+    {u"TfrmLoadFromFile"_s, 15},
+    {u"report::TfrDesigner"_s, 15},
+    {u"QPrintDialog"_s, 25},
+    {u"QPrintPropertiesDialog"_s, 25},
+    {u"report::TfrmPreview"_s, 15},
+    {u"QDialog"_s, 20},
+    // The reference books are where data is entered too, but a visit of some 25 steps is enough.
+    {u"TfrmHdBk"_s, 4},
+    {u"TfrmTreeHB"_s, 4},
+};
 
 struct KeyChoice
 {
@@ -91,22 +151,68 @@ Step keyStep(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods)
     return Step{u"key"_s, widgetPath(w), {QString::number(int(key)), QString::number(int(mods))}};
 }
 
+/// The weight the table gives `name` in a window of class `owner`, else `otherwise`.
+int weightOf(const QString &owner, const QString &name, int otherwise)
+{
+    for (const Weighted &w : kWeighted) {
+        if (owner == QLatin1StringView(w.window) && name == QLatin1StringView(w.name))
+            return w.weight;
+    }
+    return otherwise;
+}
+
 /// A button's or a box's weight among the click targets of `window`.
 int buttonWeight(QWidget *window, QWidget *w)
 {
-    const QString name = w->objectName();
-    const auto way = kWayButtons.find(name);
-    if (way == kWayButtons.end())
-        return 2;
-    if (name == u"btPreview"_s && window->objectName() == u"frmPrn"_s) {
+    if (w->objectName() == u"btPreview"_s && window->objectName() == u"frmPrn"_s) {
         const auto *receipt = window->findChild<QAbstractButton *>(u"rgRpt_8"_s);
         if (receipt && receipt->isChecked())
             return kReceiptChosenWeight;
     }
-    return way->second;
+    return weightOf(ownerClass(window), w->objectName(), 2);
+}
+
+/// A control on the visible page of a data page weighs more.
+int pageFactor(const QWidget *w)
+{
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<const gui::TabPage *>(p)) {
+            const QString name = p->objectName();
+            for (const char *page : kDataPages) {
+                if (name == QLatin1StringView(page))
+                    return kDataPageFactor;
+            }
+        }
+    }
+    return 1;
+}
+
+/// An open list: a popup other than a menu.
+bool isList(const QWidget *window)
+{
+    return window->windowType() == Qt::Popup && !qobject_cast<const QMenu *>(window);
 }
 
 } // namespace
+
+std::optional<QString> missingWeighted(QWidget *window, std::set<const Weighted *> &found)
+{
+    const QString cls = QString::fromLatin1(window->metaObject()->className());
+    for (const Weighted &w : kWeighted) {
+        if (found.contains(&w) || cls != QLatin1StringView(w.window))
+            continue;
+        if (*w.page) {
+            const auto *page = window->findChild<QWidget *>(QLatin1StringView(w.page));
+            // The page is looked for as a name of its own, once its own page shows.
+            if (!page || !page->isVisible())
+                continue;
+        }
+        if (!window->findChild<QObject *>(QLatin1StringView(w.name)))
+            return QString::fromLatin1(w.name);
+        found.insert(&w);
+    }
+    return std::nullopt;
+}
 
 Chooser::Chooser(std::uint64_t seed) : m_random(quint32(seed ^ (seed >> 32))) {}
 
@@ -138,6 +244,14 @@ Step Chooser::choose(QWidget *window, const QWidget *mainWindow, int session)
         return keyStep(window, Qt::Key_Escape, Qt::NoModifier);
     }
     if (window == mainWindow && !QApplication::activeModalWidget() && m_steps - m_sessionStart > m_sessionLength)
+        return Step{u"close"_s, widgetPath(window), {}};
+    if (isList(window) && chance(kLeaveListPercent)) {
+        if (chance(50))
+            return keyStep(window, Qt::Key_Escape, Qt::NoModifier);
+        // A point outside the list, as a click elsewhere in the window below.
+        return clickStep(window, QPoint(window->width() + 1 + below(40), window->height() / 2));
+    }
+    if (const auto soon = kLeftSoon.find(cls); soon != kLeftSoon.end() && chance(soon->second))
         return Step{u"close"_s, widgetPath(window), {}};
     const int roll = below(100);
     if (roll < 45) {
@@ -192,37 +306,45 @@ Step Chooser::charStep(QWidget *w)
     return Step{u"chr"_s, widgetPath(w), {set.mid(below(int(set.size())), 1)}};
 }
 
-/// A click on one of the visible items of a menu or a menu bar.
+/// A click on one of the visible items of a menu or a menu bar, weighted by the table.
 std::optional<Step> Chooser::clickAction(QWidget *menu, const std::function<QRect(QAction *)> &geometry)
 {
+    const QString owner = ownerClass(menu);
     QList<QAction *> actions;
+    std::vector<int> weights;
     for (QAction *a : menu->actions()) {
-        if (a->isVisible() && !a->isSeparator())
+        if (a->isVisible() && !a->isSeparator()) {
             actions << a;
+            const QString name = a->menu() ? a->menu()->objectName() : a->objectName();
+            weights.push_back(weightOf(owner, name, 1));
+        }
     }
     if (actions.isEmpty())
         return std::nullopt;
-    return clickStep(menu, geometry(actions[below(int(actions.size()))]).center());
+    return clickStep(menu, geometry(actions[pick(weights)]).center());
 }
 
-/// A tab of `tabs` to click. A page holding the webcam's button (the card's files page) weighs as much as
-/// the other tabs together: the run seldom stays on it long enough to find the button otherwise.
+/// A tab of `tabs` to click, weighted by its page's name.
 int Chooser::chooseTab(QTabBar *tabs)
 {
     const int n = tabs->count();
     const auto *pages = qobject_cast<gui::PageControl *>(tabs->parentWidget());
+    const QString owner = ownerClass(tabs);
     std::vector<int> weights(size_t(n), 1);
-    for (int i = 0; pages && i < n && i < pages->count(); ++i) {
-        if (pages->page(i)->findChild<QWidget *>(u"btWebCam"_s))
-            weights[size_t(i)] = std::max(1, n - 1);
-    }
+    for (int i = 0; pages && i < n && i < pages->count(); ++i)
+        weights[size_t(i)] = weightOf(owner, pages->page(i)->objectName(), 1);
+    return pick(weights);
+}
+
+int Chooser::pick(const std::vector<int> &weights)
+{
     int r = below(std::accumulate(weights.begin(), weights.end(), 0));
-    for (int i = 0; i < n; ++i) {
-        if (r < weights[size_t(i)])
-            return i;
-        r -= weights[size_t(i)];
+    for (size_t i = 0; i < weights.size(); ++i) {
+        if (r < weights[i])
+            return int(i);
+        r -= weights[i];
     }
-    return n - 1;
+    return int(weights.size()) - 1;
 }
 
 /// A click where a person could click in `window`: a button, a box, a tab, a menu item, a grid cell or
@@ -243,13 +365,15 @@ std::optional<Step> Chooser::clickSomething(QWidget *window)
             continue;
         if (qobject_cast<QAbstractItemView *>(w->parentWidget())
             && w == static_cast<QAbstractItemView *>(w->parentWidget())->viewport())
-            targets.push_back({w, 6});
-        else if (qobject_cast<QHeaderView *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QMenuBar *>(w))
+            targets.push_back({w, 6 * pageFactor(w)});
+        else if (auto *tabs = qobject_cast<QTabBar *>(w))
+            targets.push_back({w, weightOf(ownerClass(window), tabs->parentWidget()->objectName(), 2)});
+        else if (qobject_cast<QHeaderView *>(w) || qobject_cast<QMenuBar *>(w))
             targets.push_back({w, 2});
         else if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
-            targets.push_back({w, buttonWeight(window, w)});
+            targets.push_back({w, buttonWeight(window, w) * pageFactor(w)});
         else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))
-            targets.push_back({w, 1});
+            targets.push_back({w, pageFactor(w)});
     }
     if (targets.empty())
         return std::nullopt;

@@ -268,6 +268,9 @@ private:
             return;
         }
         m_droppedLooks = 0;
+        if (auto missing = missingWeighted(window, m_weightsFound))
+            fail(u"weights"_s, u"%1 has no \"%2\", which the chooser weights"_s.arg(
+                                   QString::fromLatin1(window->metaObject()->className()), *missing));
         if (window->windowType() == Qt::Popup && !qobject_cast<QMenu *>(window))
             ++m_report.listSteps;
         const Step step = m_options.replay ? (*m_options.replay)[m_replayAt++]
@@ -414,6 +417,8 @@ private:
     int m_droppedLooks = 0;
     std::set<QString> m_windows, m_widgets;
     std::map<QString, int> m_windowSteps, m_pageSteps;
+    /// The weighted names found in their windows in this run.
+    std::set<const Weighted *> m_weightsFound;
 };
 
 /// Boxes shown as the program shows them, each seen by the monkey first.
