@@ -191,13 +191,23 @@ std::optional<DbWatch::Broken> DbWatch::check(const std::set<QString> &windows)
     }
 }
 
-void DbWatch::allowLogins()
+void DbWatch::allowLogins(const QString &restricted, const QString &rights)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 2000);
-        sqlite3_exec(db, "UPDATE Usr SET UsrPwd = NULL, Enabled = -1 WHERE UsrNm IN ('Admin', 'Мастер')", nullptr,
-                     nullptr, nullptr);
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "UPDATE Usr SET UsrPwd = NULL, Enabled = -1, "
+                               "UsrPrm = CASE WHEN UsrNm = ?1 THEN ?2 ELSE UsrPrm END WHERE UsrNm IN ('Admin', ?1)",
+                               -1, &s, nullptr)
+            == SQLITE_OK) {
+            const QByteArray user = restricted.toUtf8(), prm = rights.toUtf8();
+            sqlite3_bind_text(s, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, prm.constData(), int(prm.size()), SQLITE_TRANSIENT);
+            sqlite3_step(s);
+        }
+        sqlite3_finalize(s);
     }
     sqlite3_close(db);
     // What the next check compares with; a broken rule shows again at the next step's check.

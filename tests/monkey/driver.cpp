@@ -4,13 +4,17 @@
 #include "core/demodata.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "core/usrprm.h"
 #include "monkey/actions.h"
 #include "monkey/boxtrap.h"
 #include "monkey/chooser.h"
+#include "monkey/dbrules.h"
 #include "monkey/dbwatch.h"
+#include "monkey/grids.h"
 #include "monkey/invariants.h"
 #include "monkey/paths.h"
 #include "monkey/transport.h"
+#include "monkey/typed.h"
 #include "platform/ado/ado.h"
 #include "platform/capture/fakecamera.h"
 #include "platform/gui/fakeclock.h"
@@ -58,6 +62,20 @@ constexpr int kMaxDroppedLooks = 20;
 constexpr int kFiscalPresetPercent = 40;
 // Sessions on a computer without a camera: the webcam window must open and close all the same.
 constexpr int kNoCameraPercent = 30;
+// Sessions that start on the last evening of the year, a few minutes before midnight: the run's clock (a step
+// moves it on by kStepMs) crosses into the new year during the session.
+constexpr int kYearEndPercent = 10;
+// How long before midnight such a session starts, at most (a session takes 150 to 400 steps).
+constexpr int kYearEndSeconds = 150;
+// The user the run logs in as every other session, and the rights it is given: no deleting receipts, no
+// changing a receipt's accept date and number, no deleting or changing clients (rights bits 1 to 4).
+const QString kRestrictedUser = u"Мастер"_s;
+const QString kRestrictedRights = u"1E"_s;
+// The money menu's proposals still show the provider's bare "Overflow" in a box: until they are refused in
+// Russian, such a box is let by.
+constexpr bool kBareOverflowFails = false;
+// What the questions before a delete ask ("Удалить строку?" and the like).
+const QString kDeleteQuestion = u"Удалить"_s;
 
 /// Files: nothing is opened (the run has no files of a person's to offer); saved files go to the
 /// program folder's "Out-monkey".
@@ -125,6 +143,8 @@ public:
             RunGmr({.ProgramDir = m_options.programDir, .MainShown = [this](TfrmMain &main) { m_mainWindow = &main; }});
             m_next.stop();
             m_chooser.endSession();
+            // The data module's datasets are gone with the session.
+            m_typed.drop();
             if (done())
                 break;
         }
@@ -157,9 +177,13 @@ public:
     void boxShown(const gui::Box &box)
     {
         const QString text = box.text;
-        // The provider's own texts ("Overflow", Jet's messages) are the program's on purpose.
-        if (rawText(text))
+        // The provider's own texts (Jet's messages) are the program's on purpose; a bare "Overflow" is not
+        // once every overflow is refused in Russian.
+        if (rawText(text) || (kBareOverflowFails && text == u"Overflow"_s))
             fail(u"error-box"_s, text);
+        // A box over a pending edit refused it, or asks what to do with it.
+        m_typed.drop();
+        ++m_boxesShown;
     }
 
 protected:
@@ -193,6 +217,8 @@ private:
 
     void fail(const QString &kind, const QString &text)
     {
+        if (m_ignored.contains(kind))
+            return;
         if (!m_report.failure)
             m_report.failure = Failure{kind, text};
     }
@@ -219,6 +245,19 @@ private:
         if (auto broken = m_db.check(owners))
             fail(broken->kind, broken->text);
         m_lastOwner = m_owner;
+        if (m_db.connection()) {
+            if (auto notStored = m_typed.check(m_db.connection()))
+                fail(notStored->kind, notStored->text);
+            const StepContext step{.dayBefore = m_dayBefore,
+                                   .dayAfter = m_clock.now().date(),
+                                   .restricted = m_mainWindow && CurrentUser().Name == kRestrictedUser,
+                                   .highlighted = m_deleteAnswered ? m_highlighted : decltype(m_highlighted)()};
+            if (auto broken = m_rules.check(m_db.connection(), step))
+                fail(broken->kind, broken->text);
+        }
+        if (auto off = gridOffItsRecord())
+            fail(off->kind, off->text);
+        m_dayBefore = m_clock.now().date();
     }
 
     /// What names a window in a failure: a message box's text, else the title.
@@ -294,7 +333,9 @@ private:
     void presetSession()
     {
         m_camera.setNoDevices(false);
-        m_db.allowLogins();
+        m_db.allowLogins(kRestrictedUser, kRestrictedRights);
+        // The run changed the database itself.
+        m_rules.reset();
         std::vector<Step> steps;
         if (m_options.replay) {
             while (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)
@@ -304,6 +345,12 @@ private:
                 steps.push_back(Step{kPreset, u"session"_s, {u"fiscal"_s}});
             if (m_chooser.chance(kNoCameraPercent))
                 steps.push_back(Step{kPreset, u"session"_s, {u"nocamera"_s}});
+            if (m_chooser.chance(kYearEndPercent)) {
+                const QDate last(m_clock.now().date().year(), 12, 31);
+                const QDateTime start(last, QTime(23, 59, 59).addSecs(-m_chooser.below(kYearEndSeconds)));
+                if (start > m_clock.now())
+                    steps.push_back(Step{kPreset, u"session"_s, {u"clock"_s, start.toString(Qt::ISODate)}});
+            }
         }
         for (const Step &step : steps) {
             record(step);
@@ -317,6 +364,11 @@ private:
     {
         if (step.args.value(0) == u"nocamera"_s) {
             m_camera.setNoDevices(true);
+            return;
+        }
+        if (step.args.value(0) == u"clock"_s) {
+            m_clock.setNow(QDateTime::fromString(step.args.value(1), Qt::ISODate));
+            m_dayBefore = m_clock.now().date();
             return;
         }
         if (step.args.value(0) != u"fiscal"_s) {
@@ -364,6 +416,7 @@ private:
 
     void perform(const Step &step)
     {
+        m_deleteAnswered = false;
         if (step.op == kPreset)
             return applyPreset(step);
         QWidget *w = reachable(step);
@@ -376,6 +429,8 @@ private:
         if ((step.op == u"key"_s || step.op == u"chr"_s || step.op == u"text"_s) && !w->isEnabled())
             return;
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
+        const auto *question = qobject_cast<QMessageBox *>(w->window());
+        m_deleteAnswered = question && question->text().contains(kDeleteQuestion);
         if (const auto *box = qobject_cast<QMessageBox *>(w->window())) {
             if (auto trapped = m_boxAnswers.stepInto(box->text()))
                 fail(trapped->kind, trapped->text);
@@ -386,8 +441,27 @@ private:
             if (qobject_cast<gui::TabPage *>(p))
                 ++m_pageSteps[p->objectName()];
         }
+        // What a delete asked for now would remove; a question box keeps the rows of the step that asked.
+        if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            m_highlighted = highlightedRows();
+        const int boxes = m_boxesShown;
+        const QPointer<QWidget> target(w);
         if (!send(w, step, [this] { return m_closing; }))
             ++m_report.skipped;
+        if (cancels(step, target))
+            m_typed.drop();
+        else if ((step.op == u"chr"_s || step.op == u"text"_s) && target && m_boxesShown == boxes)
+            m_typed.typed(target);
+    }
+
+    /// A step that drops the pending edits: Escape, a cancel button, a window closed.
+    static bool cancels(const Step &step, QWidget *w)
+    {
+        if (step.op == u"close"_s)
+            return true;
+        if (step.op == u"key"_s && step.args.value(0).toInt() == Qt::Key_Escape)
+            return true;
+        return step.op.endsWith(u"click"_s) && w && w->objectName().contains(u"Cancel"_s);
     }
 
     RunOptions m_options;
@@ -417,6 +491,15 @@ private:
     int m_droppedLooks = 0;
     std::set<QString> m_windows, m_widgets;
     std::map<QString, int> m_windowSteps, m_pageSteps;
+    DbRules m_rules;
+    TypedWatch m_typed;
+    int m_boxesShown = 0;
+    std::map<QString, std::set<qint64>> m_highlighted;
+    bool m_deleteAnswered = false;
+    /// Failure kinds left unreported (MONKEY_IGNORE, separated by commas): a fault known and not yet mended
+    /// hides none of the others.
+    const QStringList m_ignored = qEnvironmentVariable("MONKEY_IGNORE").split(u',', Qt::SkipEmptyParts);
+    QDate m_dayBefore = m_clock.now().date();
     /// The weighted names found in their windows in this run.
     std::set<const Weighted *> m_weightsFound;
 };
