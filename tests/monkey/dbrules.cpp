@@ -1,5 +1,7 @@
 #include "monkey/dbrules.h"
 
+#include "monkey/statement.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -80,34 +82,6 @@ constexpr int kWriteOff = 4;
 /// A receipt number of the default format: the year's last two digits, a dash, the counter.
 const QRegularExpression kYearNumber(u"^(\\d\\d)-\\d+$"_s);
 
-class Query final
-{
-public:
-    Query(sqlite3 *db, const QString &sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_s, nullptr) != SQLITE_OK)
-            m_error = QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    ~Query() { sqlite3_finalize(m_s); }
-    Query(const Query &) = delete;
-    Query &operator=(const Query &) = delete;
-    const QString &error() const { return m_error; }
-    bool step() { return m_s && sqlite3_step(m_s) == SQLITE_ROW; }
-    qint64 integer(int i) const { return sqlite3_column_int64(m_s, i); }
-    double number(int i) const { return sqlite3_column_double(m_s, i); }
-    bool null(int i) const { return sqlite3_column_type(m_s, i) == SQLITE_NULL; }
-    QString text(int i) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_s, i)),
-                                 sqlite3_column_bytes(m_s, i));
-    }
-    int columns() const { return sqlite3_column_count(m_s); }
-
-private:
-    sqlite3_stmt *m_s = nullptr;
-    QString m_error;
-};
-
 /// A stored date (days since 30 December 1899) as its day; a stored text value converts too.
 QDate storedDay(const QString &value)
 {
@@ -125,11 +99,10 @@ double round2(double x)
 std::optional<Failure> brokenLink(sqlite3 *db, const std::map<QString, std::set<qint64>> &gone)
 {
     for (const Link &link : kLinks) {
-        Query q(db, u"SELECT DISTINCT a.%2 FROM %1 a WHERE a.%2 IS NOT NULL AND NOT EXISTS "
-                    "(SELECT 1 FROM %3 b WHERE b.%3ID = a.%2)"_s.arg(
-                        QLatin1StringView(link.table), QLatin1StringView(link.column), QLatin1StringView(link.target)));
-        if (!q.error().isEmpty())
-            return Failure{u"database"_s, q.error()};
+        Statement q(db, u"SELECT DISTINCT a.%2 FROM %1 a WHERE a.%2 IS NOT NULL AND NOT EXISTS "
+                        "(SELECT 1 FROM %3 b WHERE b.%3ID = a.%2)"_s.arg(QLatin1StringView(link.table),
+                                                                         QLatin1StringView(link.column),
+                                                                         QLatin1StringView(link.target)));
         const auto deleted = gone.find(QString::fromLatin1(link.target));
         while (q.step()) {
             const qint64 key = q.integer(0);
@@ -191,11 +164,18 @@ std::optional<Failure> wrongIssueDate(qint64 key, const QStringList &v)
 
 std::optional<Failure> DbRules::check(sqlite3 *db, const StepContext &step)
 {
+    try {
+        return checkRows(db, step);
+    } catch (const std::runtime_error &e) {
+        return Failure{u"database"_s, QString::fromUtf8(e.what())};
+    }
+}
+
+std::optional<Failure> DbRules::checkRows(sqlite3 *db, const StepContext &step)
+{
     std::map<QString, std::map<qint64, QString>> rows;
     for (const auto &[table, columns] : kWatched) {
-        Query q(db, u"SELECT %1ID%2 FROM %1"_s.arg(table, columns.isEmpty() ? QString() : u", "_s + columns));
-        if (!q.error().isEmpty())
-            return Failure{u"database"_s, q.error()};
+        Statement q(db, u"SELECT %1ID%2 FROM %1"_s.arg(table, columns.isEmpty() ? QString() : u", "_s + columns));
         auto &byKey = rows[table];
         while (q.step()) {
             QStringList values;

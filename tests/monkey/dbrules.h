@@ -37,6 +37,9 @@ public:
     void reset() { m_rows.clear(); }
 
 private:
+    /// `check`; throws std::runtime_error when a statement cannot be prepared.
+    std::optional<Failure> checkRows(sqlite3 *db, const StepContext &step);
+
     /// Each watched table's rows, by key: the values the rules compare from step to step.
     std::map<QString, std::map<qint64, QString>> m_rows;
     /// The keys of the rows deleted in the run, by table.

@@ -1,5 +1,7 @@
 #include "monkey/dbwatch.h"
 
+#include "monkey/statement.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
@@ -25,29 +27,6 @@ constexpr int kMaxText = 255;
 /// The links every row has, whatever a window does.
 const char *const kLinks[][2] = {
     {"DvcWrk", "Dvc"}, {"TMCDoc", "Dvc"}, {"TMCMv", "TMCDoc"}, {"DocADt", "DocID"}, {"Dvc", "RecTp"}, {"Dvc", "N"},
-};
-
-class Statement final
-{
-public:
-    Statement(sqlite3 *db, const QString &sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(m_s); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    bool step() { return sqlite3_step(m_s) == SQLITE_ROW; }
-    sqlite3_stmt *get() const { return m_s; }
-    QString text(int i) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_s, i)),
-                                 sqlite3_column_bytes(m_s, i));
-    }
-
-private:
-    sqlite3_stmt *m_s = nullptr;
 };
 
 /// What a declared column type allows; empty when the value is fine.

@@ -157,6 +157,7 @@ public:
     RunReport report() const
     {
         RunReport r = m_report;
+        r.seconds = (m_failedAt ? *m_failedAt : m_elapsed.elapsed()) / 1000.0;
         for (const QString &w : m_windows)
             r.windows << w;
         for (const QString &w : m_widgets)
@@ -219,8 +220,10 @@ private:
     {
         if (m_ignored.contains(kind))
             return;
-        if (!m_report.failure)
+        if (!m_report.failure) {
             m_report.failure = Failure{kind, text};
+            m_failedAt = m_elapsed.elapsed();
+        }
     }
 
     /// Until nothing is pending: posted events, Qt's own timers, then the program's timers moved on.
@@ -496,6 +499,7 @@ private:
     int m_boxesShown = 0;
     std::map<QString, std::set<qint64>> m_highlighted;
     bool m_deleteAnswered = false;
+    std::optional<qint64> m_failedAt;
     /// Failure kinds left unreported (MONKEY_IGNORE, separated by commas): a fault known and not yet mended
     /// hides none of the others.
     const QStringList m_ignored = qEnvironmentVariable("MONKEY_IGNORE").split(u',', Qt::SkipEmptyParts);
@@ -561,7 +565,8 @@ void printReport(const RunReport &report)
             out << u"%1 %2"_s.arg(name).arg(n);
         return out.join(u", "_s);
     };
-    std::printf("steps %d, skipped %d, sessions %d\n", report.steps, report.skipped, report.sessions);
+    std::printf("steps %d, skipped %d, sessions %d, %.0f s\n", report.steps, report.skipped, report.sessions,
+                report.seconds);
     std::printf("steps per window: %s\nsteps per page: %s\n", qPrintable(counts(report.windowSteps)),
                 qPrintable(counts(report.pageSteps)));
     std::printf("lists opened %d, steps in them %d (%.1f per list)\n", report.listsOpened, report.listSteps,

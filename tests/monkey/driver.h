@@ -35,6 +35,8 @@ struct RunReport
     int steps = 0;
     int skipped = 0;
     int sessions = 0;
+    /// How long the run took, to its failure when it failed.
+    double seconds = 0;
     QStringList windows;
     QStringList widgets;
     /// Steps by the class of the window they went to, and by the page (of a page control) they went to.

@@ -6,13 +6,12 @@
 #include "controls/vemradateedit.h"
 #include "core/login.h"
 #include "monkey/grids.h"
+#include "monkey/statement.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldvalue.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
-#include <sqlite3.h>
 
 #include <cmath>
 
@@ -56,19 +55,18 @@ struct Stored
 Stored readBack(sqlite3 *db, const QString &table, const QString &key, const QString &column, qint64 id)
 {
     Stored out;
-    sqlite3_stmt *s = nullptr;
-    const QByteArray sql = u"SELECT [%3] FROM %1 WHERE %2 = ?"_s.arg(table, key, column).toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(s, 1, id);
-        if (sqlite3_step(s) == SQLITE_ROW) {
+    try {
+        Statement s(db, u"SELECT [%3] FROM %1 WHERE %2 = ?"_s.arg(table, key, column));
+        s.bind(1, id);
+        if (s.step()) {
             out.found = true;
-            out.null = sqlite3_column_type(s, 0) == SQLITE_NULL;
-            out.text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
-                                         sqlite3_column_bytes(s, 0));
-            out.number = sqlite3_column_double(s, 0);
+            out.null = s.null(0);
+            out.text = s.text(0);
+            out.number = s.number(0);
         }
+    } catch (const std::runtime_error &) {
+        // A column the table does not have (a field of the query's own): nothing to compare.
     }
-    sqlite3_finalize(s);
     return out;
 }
 
