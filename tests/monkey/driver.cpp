@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -218,7 +219,8 @@ private:
 
     void fail(const QString &kind, const QString &text)
     {
-        if (m_ignored.contains(kind))
+        const QString said = kind + u": "_s + text;
+        if (std::any_of(m_ignored.begin(), m_ignored.end(), [&](const QString &i) { return said.startsWith(i); }))
             return;
         if (!m_report.failure) {
             m_report.failure = Failure{kind, text};
@@ -500,8 +502,8 @@ private:
     std::map<QString, std::set<qint64>> m_highlighted;
     bool m_deleteAnswered = false;
     std::optional<qint64> m_failedAt;
-    /// Failure kinds left unreported (MONKEY_IGNORE, separated by commas): a fault known and not yet mended
-    /// hides none of the others.
+    /// Failures left unreported, by how they start ("kind: text"; MONKEY_IGNORE, separated by commas): a
+    /// fault known and not yet mended hides none of the others.
     const QStringList m_ignored = qEnvironmentVariable("MONKEY_IGNORE").split(u',', Qt::SkipEmptyParts);
     QDate m_dayBefore = m_clock.now().date();
     /// The weighted names found in their windows in this run.
