@@ -1,13 +1,17 @@
 // The saved failing runs replay clean, and the pieces the monkey stands on: its step files and its
 // delta debugging.
+#include "controls/dbgrid.h"
 #include "monkey/actions.h"
 #include "monkey/boxtrap.h"
 #include "monkey/dbrules.h"
 #include "monkey/dbwatch.h"
+#include "monkey/grids.h"
 #include "monkey/driver.h"
 #include "monkey/runner.h"
 #include "monkey/steps.h"
 #include "monkey/transport.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/memtable.h"
 #include "printing/dmdk.h"
 
 #include <QCoreApplication>
@@ -15,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -250,6 +256,51 @@ TEST(MonkeyDbRules, EachRuleOfTheStoredDataIsHeldToWhatTheStepWrote)
         EXPECT_EQ(broken ? broken->kind.toStdString() : std::string(), c.broken)
             << (broken ? broken->text.toStdString() : std::string());
         sqlite3_close(db);
+    }
+}
+
+/// What is done to a grid in step with its dataset, and whether it then shows another row than the record.
+struct GridCase
+{
+    const char *name;
+    std::function<void(controls::DBGrid &)> change;
+    bool off;
+};
+
+TEST(MonkeyGrids, AGridHighlightingAnotherRowThanItsRecordIsSeen)
+{
+    const GridCase cases[] = {
+        {"left in step", [](controls::DBGrid &) {}, false},
+        {"the row highlight left behind",
+         [](controls::DBGrid &g) {
+             g.selectionModel()->select(g.model()->index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+         },
+         true},
+        {"a second row highlighted",
+         [](controls::DBGrid &g) { g.selectionModel()->select(g.model()->index(1, 0), QItemSelectionModel::Select); },
+         true},
+        {"nothing highlighted", [](controls::DBGrid &g) { g.selectionModel()->clear(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        dataset::TMemTable tb{u"tb"_s};
+        tb.AddField(u"ID"_s, dataset::TFieldType::ftInteger);
+        tb.CreateDataSet();
+        for (int id = 1; id <= 3; ++id)
+            tb.AppendRecord({id});
+        dataset::TDataSource ds(&tb);
+        auto *grid = new controls::DBGrid(&window);
+        grid->SetDataSource(&ds);
+        grid->AddColumn(u"ID"_s);
+        grid->ColumnsChanged();
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(monkey::gridOffItsRecord());
+        c.change(*grid);
+        const auto off = monkey::gridOffItsRecord();
+        EXPECT_EQ(off.has_value(), c.off) << (off ? off->text.toStdString() : std::string());
     }
 }
 
