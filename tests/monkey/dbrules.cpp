@@ -28,19 +28,22 @@ struct Link
 
 // The list's delete removes the item's row alone (no cascade): its lines keep naming it.
 constexpr const char *kItemDeletedAlone = "an item deleted from the list leaves its lines behind";
+// The program keeps the links itself, and the reference books delete an element in use after their question
+// alone ("Удалить <name> ?"): the lines keep naming it.
+constexpr const char *kElementDeleted = "a reference book deletes an element still in use";
 
 const Link kLinks[] = {
     {"TMCDoc", "Dvc", "Dvc", kItemDeletedAlone},
     {"TMCMv", "TMCDoc", "TMCDoc"},
-    {"TMCMv", "TMC", "TMC"},
+    {"TMCMv", "TMC", "TMC", kElementDeleted},
     {"DvcWrk", "Dvc", "Dvc", kItemDeletedAlone},
-    {"DvcWrk", "Wrk", "Wrk"},
+    {"DvcWrk", "Wrk", "Wrk", kElementDeleted},
     // A money line may link to nothing (Null); what it names exists.
     {"Csh", "Dvc", "Dvc", kItemDeletedAlone},
     {"Csh", "TMCMv", "TMCMv"},
     {"Csh", "DvcWrk", "DvcWrk"},
     {"DocADt", "DocID", "Dvc", kItemDeletedAlone},
-    {"DocADt", "ADtID", "ADt"},
+    {"DocADt", "ADtID", "ADt", kElementDeleted},
     {"GrpDocRec", "GrpDocID", "GrpDoc"},
     {"GrpDocRec", "DocID", "Dvc", kItemDeletedAlone},
     {"UsrSthPrm", "Usr", "Usr"},
@@ -66,6 +69,8 @@ const std::map<QString, QString> kWatched = {
     {u"Unt"_s, QString()},
     {u"ADt"_s, QString()},
     {u"ServTp"_s, QString()},
+    {u"TMC"_s, QString()},
+    {u"Wrk"_s, QString()},
     {u"PrcTMC"_s, QString()},
     {u"PrcWrk"_s, QString()},
 };
