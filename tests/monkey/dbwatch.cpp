@@ -1,5 +1,7 @@
 #include "monkey/dbwatch.h"
 
+#include "monkey/statement.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
@@ -25,29 +27,6 @@ constexpr int kMaxText = 255;
 /// The links every row has, whatever a window does.
 const char *const kLinks[][2] = {
     {"DvcWrk", "Dvc"}, {"TMCDoc", "Dvc"}, {"TMCMv", "TMCDoc"}, {"DocADt", "DocID"}, {"Dvc", "RecTp"}, {"Dvc", "N"},
-};
-
-class Statement final
-{
-public:
-    Statement(sqlite3 *db, const QString &sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(m_s); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    bool step() { return sqlite3_step(m_s) == SQLITE_ROW; }
-    sqlite3_stmt *get() const { return m_s; }
-    QString text(int i) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_s, i)),
-                                 sqlite3_column_bytes(m_s, i));
-    }
-
-private:
-    sqlite3_stmt *m_s = nullptr;
 };
 
 /// What a declared column type allows; empty when the value is fine.
@@ -191,13 +170,23 @@ std::optional<DbWatch::Broken> DbWatch::check(const std::set<QString> &windows)
     }
 }
 
-void DbWatch::allowLogins()
+void DbWatch::allowLogins(const QString &restricted, const QString &rights)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 2000);
-        sqlite3_exec(db, "UPDATE Usr SET UsrPwd = NULL, Enabled = -1 WHERE UsrNm IN ('Admin', 'Мастер')", nullptr,
-                     nullptr, nullptr);
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "UPDATE Usr SET UsrPwd = NULL, Enabled = -1, "
+                               "UsrPrm = CASE WHEN UsrNm = ?1 THEN ?2 ELSE UsrPrm END WHERE UsrNm IN ('Admin', ?1)",
+                               -1, &s, nullptr)
+            == SQLITE_OK) {
+            const QByteArray user = restricted.toUtf8(), prm = rights.toUtf8();
+            sqlite3_bind_text(s, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, prm.constData(), int(prm.size()), SQLITE_TRANSIENT);
+            sqlite3_step(s);
+        }
+        sqlite3_finalize(s);
     }
     sqlite3_close(db);
     // What the next check compares with; a broken rule shows again at the next step's check.

@@ -31,10 +31,14 @@ public:
     /// write. The first broken rule, or nothing.
     std::optional<Broken> check(const std::set<QString> &windows);
 
-    /// Between sessions, while the program is closed: the two users the run logs in as ("Admin" and
-    /// "Мастер") enabled and without a password again (a password typed in the users window is not known
-    /// to the next login, which would fail from then on), and the tables' state taken as it is now.
-    void allowLogins();
+    /// Between sessions, while the program is closed: the two users the run logs in as ("Admin" and the
+    /// `restricted` one) enabled and without a password again (a password typed in the users window is not
+    /// known to the next login, which would fail from then on), the restricted one with the rights `rights`
+    /// (hex, as the users window stores them), and the tables' state taken as it is now.
+    void allowLogins(const QString &restricted, const QString &rights);
+
+    /// The watch's read-only connection, once the file exists (after the first `check`).
+    sqlite3 *connection() const { return m_db; }
 
     /// The tables a window of class `window` may write; nothing for a window the rules do not know.
     static std::optional<std::set<QString>> writable(const QString &window);

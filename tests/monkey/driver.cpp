@@ -2,55 +2,44 @@
 
 #include "core/cfgvalues.h"
 #include "core/demodata.h"
-#include "core/frmwait.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "core/usrprm.h"
+#include "monkey/actions.h"
+#include "monkey/boxtrap.h"
+#include "monkey/chooser.h"
+#include "monkey/dbrules.h"
 #include "monkey/dbwatch.h"
+#include "monkey/grids.h"
+#include "monkey/invariants.h"
+#include "monkey/paths.h"
 #include "monkey/transport.h"
+#include "monkey/typed.h"
 #include "platform/ado/ado.h"
 #include "platform/capture/fakecamera.h"
 #include "platform/gui/fakeclock.h"
 #include "platform/gui/fakeshell.h"
 #include "platform/gui/filedialogs.h"
-#include "platform/gui/messageboxes.h"
-#include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
+#include "platform/gui/messageboxes.h"
 #include "platform/gui/qtmessageboxes.h"
 #include "platform/ini/inistore.h"
-#include "support/qtwarnings.h"
 #include "ui/frmmain.h"
 #include "ui/startup.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHeaderView>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QRandomGenerator64>
-#include <QRegularExpression>
-#include <QTabBar>
-#include <QTextEdit>
-#include <QThread>
 #include <QTimer>
-#include <QtTest/QTest>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <numeric>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,9 +48,6 @@ namespace monkey {
 
 namespace {
 
-// The screen every window must fit.
-constexpr int kScreenWidth = 1366;
-constexpr int kScreenHeight = 768;
 // Time moved on after each step: past the 500 ms typing pause of the lookup and date edits.
 constexpr int kStepMs = 600;
 // Closing down after the run may take a few boxes; more than this is a window that will not close.
@@ -72,156 +58,25 @@ constexpr int kCloseWaitMs = 100;
 constexpr int kMaxBoxAnswers = 50;
 // Looks, while the busy window drops input, at a window that opened meanwhile and waits for an answer.
 constexpr int kMaxDroppedLooks = 20;
-// Buttons on the only way to a window, weighted up so that a run of minutes reaches it: the webcam window
-// (one button on a page of the card the run seldom stays on) and the state-register dialog (the print
-// dialog, its report "9. Чек ФР" and its preview button, then the receipt window's print button).
-const std::map<QString, int> kWayButtons = {
-    {u"btWebCam"_s, 16}, {u"rgRpt_8"_s, 6}, {u"btPreview"_s, 6}, {u"btPrn"_s, 6}};
-// The print dialog's preview button once report 9 is chosen: the next step of that way, taken before another
-// click or an arrow key moves the choice on.
-constexpr int kReceiptChosenWeight = 40;
 // Sessions that start with the fiscal register and the state-register sender switched on: the only way
 // to the state-register dialog, which the settings window alone would seldom open up.
 constexpr int kFiscalPresetPercent = 40;
 // Sessions on a computer without a camera: the webcam window must open and close all the same.
 constexpr int kNoCameraPercent = 30;
-
-// ---------------------------------------------------------------------------------------------------
-// Widget paths: "Class:name:index" from the top-level window down, the index counting the earlier
-// siblings of the same class and name, top-levels (visible ones only) ordered by position.
-
-QString segment(const QWidget *w, const QList<QWidget *> &siblings)
-{
-    int index = 0;
-    const QByteArray cls = w->metaObject()->className();
-    for (const QWidget *s : siblings) {
-        if (s == w)
-            break;
-        if (s->metaObject()->className() == cls && s->objectName() == w->objectName())
-            ++index;
-    }
-    return u"%1:%2:%3"_s.arg(QString::fromLatin1(cls), w->objectName()).arg(index);
-}
-
-QList<QWidget *> visibleTopLevels()
-{
-    QList<QWidget *> out;
-    const auto all = QApplication::topLevelWidgets();
-    for (QWidget *w : all) {
-        if (w->isVisible())
-            out << w;
-    }
-    std::sort(out.begin(), out.end(), [](const QWidget *a, const QWidget *b) {
-        const QRect ga = a->geometry(), gb = b->geometry();
-        if (ga.y() != gb.y())
-            return ga.y() < gb.y();
-        if (ga.x() != gb.x())
-            return ga.x() < gb.x();
-        if (ga.width() != gb.width())
-            return ga.width() < gb.width();
-        return qstrcmp(a->metaObject()->className(), b->metaObject()->className()) < 0;
-    });
-    return out;
-}
-
-QList<QWidget *> childWidgets(const QWidget *parent)
-{
-    QList<QWidget *> out;
-    for (QObject *o : parent->children()) {
-        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow())
-            out << w;
-    }
-    return out;
-}
-
-QString widgetPath(QWidget *w)
-{
-    QStringList parts;
-    while (!w->isWindow()) {
-        parts.prepend(segment(w, childWidgets(w->parentWidget())));
-        w = w->parentWidget();
-    }
-    parts.prepend(segment(w, visibleTopLevels()));
-    return parts.join(u'/');
-}
-
-QWidget *findWidget(const QString &path)
-{
-    const QStringList parts = path.split(u'/');
-    QList<QWidget *> candidates = visibleTopLevels();
-    QWidget *found = nullptr;
-    for (const QString &part : parts) {
-        found = nullptr;
-        for (QWidget *c : std::as_const(candidates)) {
-            if (segment(c, candidates) == part) {
-                found = c;
-                break;
-            }
-        }
-        if (!found)
-            return nullptr;
-        candidates = childWidgets(found);
-    }
-    return found;
-}
-
-/// The window a widget belongs to for the write rules: the first window up the parent chain that is not
-/// a message box, a menu or another of Qt's own dialogs.
-QString ownerClass(QWidget *w)
-{
-    while (w) {
-        QWidget *win = w->window();
-        const QString cls = QString::fromLatin1(win->metaObject()->className());
-        if (cls.startsWith(u"Tfrm"_s))
-            return cls;
-        w = win->parentWidget();
-    }
-    return {};
-}
-
-// ---------------------------------------------------------------------------------------------------
-// What a person sends.
-
-struct KeyChoice
-{
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-    int weight;
-};
-
-const std::vector<KeyChoice> kKeys = {
-    {Qt::Key_Tab, Qt::NoModifier, 8},      {Qt::Key_Backtab, Qt::ShiftModifier, 4},
-    {Qt::Key_Return, Qt::NoModifier, 6},   {Qt::Key_Escape, Qt::NoModifier, 3},
-    {Qt::Key_Up, Qt::NoModifier, 4},       {Qt::Key_Down, Qt::NoModifier, 6},
-    {Qt::Key_Left, Qt::NoModifier, 2},     {Qt::Key_Right, Qt::NoModifier, 2},
-    {Qt::Key_PageUp, Qt::NoModifier, 2},   {Qt::Key_PageDown, Qt::NoModifier, 2},
-    {Qt::Key_Plus, Qt::KeypadModifier, 2}, {Qt::Key_Minus, Qt::KeypadModifier, 2},
-    {Qt::Key_Delete, Qt::NoModifier, 3},   {Qt::Key_F2, Qt::NoModifier, 3},
-    {Qt::Key_F3, Qt::NoModifier, 2},       {Qt::Key_Return, Qt::ControlModifier, 2},
-    {Qt::Key_A, Qt::ControlModifier, 2},
-};
-
-const QString kDigits = u"0123456789"_s;
-const QString kLatin = u"abcdefghijklmnopqrstuvwxyz"_s;
-const QString kCyrillic = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя"_s;
-const QString kSigns = u"[% ,.-"_s;
-
-QStringList hostileTexts()
-{
-    return {u"1e15"_s, u"-3"_s, u"−3"_s, u"31.02.2025"_s, QString(300, u'Ж'), u"'"_s, QString(), u"12,5"_s, u"100"_s,
-            u"99999999999999999999"_s, u"Иванов"_s, u"0"_s, u"29.02.2023"_s, u"%"_s, u"1.5"_s,
-            // A UIN: the state-register sender takes exactly 16 digits.
-            u"6430000000012345"_s};
-}
-
-/// Keys of the step ops: the key of a character as the keyboard gives it.
-void typeChar(QWidget *target, const QString &ch)
-{
-    const char32_t cp = ch.toUcs4().value(0);
-    const auto key = Qt::Key(QChar::toUpper(cp));
-    QTest::sendKeyEvent(QTest::Press, target, key, ch, Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Release, target, key, ch, Qt::NoModifier);
-}
+// Sessions that start on the last evening of the year, a few minutes before midnight: the run's clock (a step
+// moves it on by kStepMs) crosses into the new year during the session.
+constexpr int kYearEndPercent = 10;
+// How long before midnight such a session starts, at most (a session takes 150 to 400 steps).
+constexpr int kYearEndSeconds = 150;
+// The user the run logs in as every other session, and the rights it is given: no deleting receipts, no
+// changing a receipt's accept date and number, no deleting or changing clients (rights bits 1 to 4).
+const QString kRestrictedUser = u"Мастер"_s;
+const QString kRestrictedRights = u"1E"_s;
+// The money menu's proposals still show the provider's bare "Overflow" in a box: until they are refused in
+// Russian, such a box is let by.
+constexpr bool kBareOverflowFails = false;
+// What the questions before a delete ask ("Удалить строку?" and the like).
+const QString kDeleteQuestion = u"Удалить"_s;
 
 /// Files: nothing is opened (the run has no files of a person's to offer); saved files go to the
 /// program folder's "Out-monkey".
@@ -247,81 +102,6 @@ private:
     QString m_dir;
 };
 
-/// Texts that only a library or the database could have written, never the program on purpose.
-const QRegularExpression kRawText(
-    u"Unknown exception|std::|basic_string|bad_alloc|bad_function_call|bad_optional|bad_variant|out_of_range|"
-    "invalid_argument|\\bstoi\\b|\\bstod\\b|vector::|map::at|SQL logic error|no such (table|column|function)|"
-    "syntax error|near \"|constraint failed|datatype mismatch|unrecognized token|database is locked|SQLITE_|"
-    "incomplete input|bad parameter|not an error|Q_ASSERT|nullptr"_s,
-    QRegularExpression::CaseInsensitiveOption);
-
-/// QTest's own note on a key that its receiver and the receiver's window left unaccepted (a Return on the
-/// card's material grid, ignored once the windows it opened had closed): the window system drops such a key
-/// silently, and the program's own warnings still fail the run.
-const QString kKeyNotAccepted = u"Keyboard event not accepted by receiving widget"_s;
-
-/// A window a person could close, other than the main window: one left open after the main window closed
-/// (a report preview, on X11) keeps the run's loop going. The splash and tooltips close by themselves.
-QWidget *otherOpenWindow(const QWidget *mainWindow)
-{
-    const auto windows = visibleTopLevels();
-    for (QWidget *w : windows) {
-        const Qt::WindowType type = w->windowType();
-        if (w != mainWindow && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool))
-            return w;
-    }
-    return nullptr;
-}
-
-/// The busy window drops keyboard and mouse input: what a person sends now goes nowhere.
-bool inputDropped()
-{
-    const auto *wait = dynamic_cast<const TfrmWait *>(&busy());
-    return wait && wait->dropsInput();
-}
-
-} // namespace
-
-std::optional<Failure> BoxTrapWatch::stepInto(const std::optional<QString> &boxText)
-{
-    if (!boxText) {
-        m_count = 0;
-        return std::nullopt;
-    }
-    if (*boxText != m_text || m_count == 0) {
-        m_text = *boxText;
-        m_count = 0;
-    }
-    if (++m_count < m_limit)
-        return std::nullopt;
-    return Failure{u"trap"_s,
-                   u"the box \"%1\" was answered %2 times in a row and is still there"_s.arg(m_text).arg(m_count)};
-}
-
-bool closeNextWindow(QWidget *mainWindow)
-{
-    if (QWidget *p = QApplication::activePopupWidget()) {
-        p->close();
-    } else if (QWidget *m = QApplication::activeModalWidget()) {
-        if (auto *box = qobject_cast<QMessageBox *>(m); box && box->escapeButton())
-            box->escapeButton()->click();
-        else if (auto *dlg = qobject_cast<QDialog *>(m))
-            dlg->reject();
-        else
-            m->close();
-    } else if (QWidget *w = otherOpenWindow(mainWindow)) {
-        // The window manager's close button.
-        w->close();
-    } else if (mainWindow && mainWindow->isVisible()) {
-        mainWindow->close();
-    } else {
-        return false;
-    }
-    return true;
-}
-
-namespace {
-
 /// The op of a step taken between sessions: settings stored before the next start-up.
 const QString kPreset = u"preset"_s;
 
@@ -339,8 +119,7 @@ class Monkey final : public QObject
 {
 public:
     explicit Monkey(const RunOptions &options)
-        : m_options(options), m_random(quint32(options.seed ^ (options.seed >> 32))),
-          m_files(QDir(options.programDir).filePath(u"Out-monkey"_s)),
+        : m_options(options), m_chooser(options.seed), m_files(QDir(options.programDir).filePath(u"Out-monkey"_s)),
           m_db(QDir(options.programDir).filePath(u"gmr.mdb"_s))
     {
         m_next.setSingleShot(true);
@@ -364,7 +143,9 @@ public:
             m_next.start();
             RunGmr({.ProgramDir = m_options.programDir, .MainShown = [this](TfrmMain &main) { m_mainWindow = &main; }});
             m_next.stop();
-            m_plan.clear();
+            m_chooser.endSession();
+            // The data module's datasets are gone with the session.
+            m_typed.drop();
             if (done())
                 break;
         }
@@ -377,28 +158,34 @@ public:
     RunReport report() const
     {
         RunReport r = m_report;
+        r.seconds = (m_failedAt ? *m_failedAt : m_elapsed.elapsed()) / 1000.0;
         for (const QString &w : m_windows)
             r.windows << w;
         for (const QString &w : m_widgets)
             r.widgets << w;
+        r.windowSteps = m_windowSteps;
+        r.pageSteps = m_pageSteps;
         return r;
     }
 
     /// Qt's own messages: a warning or worse fails the run.
     void qtMessage(QtMsgType type, const QString &text)
     {
-        if (type == QtDebugMsg || type == QtInfoMsg || offscreenPlatformNote(text) || text == kKeyNotAccepted)
-            return;
-        fail(u"qt-message"_s, text);
+        if (failingQtMessage(type, text))
+            fail(u"qt-message"_s, text);
     }
 
     /// Every box the program shows passes here on its way to the screen.
     void boxShown(const gui::Box &box)
     {
         const QString text = box.text;
-        // The provider's own texts ("Overflow", Jet's messages) are the program's on purpose.
-        if (kRawText.match(text).hasMatch())
+        // The provider's own texts (Jet's messages) are the program's on purpose; a bare "Overflow" is not
+        // once every overflow is refused in Russian.
+        if (rawText(text) || (kBareOverflowFails && text == u"Overflow"_s))
             fail(u"error-box"_s, text);
+        // A box over a pending edit refused it, or asks what to do with it.
+        m_typed.drop();
+        ++m_boxesShown;
     }
 
 protected:
@@ -411,6 +198,8 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) {
+                if (w->windowType() == Qt::Popup && !qobject_cast<QMenu *>(w))
+                    ++m_report.listsOpened;
                 m_next.start();
                 if (inputDropped())
                     m_shownWhileDropped = w;
@@ -430,8 +219,13 @@ private:
 
     void fail(const QString &kind, const QString &text)
     {
-        if (!m_report.failure)
+        const QString said = kind + u": "_s + text;
+        if (std::any_of(m_ignored.begin(), m_ignored.end(), [&](const QString &i) { return said.startsWith(i); }))
+            return;
+        if (!m_report.failure) {
             m_report.failure = Failure{kind, text};
+            m_failedAt = m_elapsed.elapsed();
+        }
     }
 
     /// Until nothing is pending: posted events, Qt's own timers, then the program's timers moved on.
@@ -450,41 +244,25 @@ private:
 
     void check()
     {
-        for (QWidget *w : visibleTopLevels()) {
-            const QSize size = w->frameGeometry().size();
-            if (size.width() > kScreenWidth || size.height() > kScreenHeight)
-                fail(u"size"_s,
-                     u"%1 \"%2\" is %3×%4%5"_s.arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle())
-                         .arg(size.width())
-                         .arg(size.height())
-                         .arg(widestInside(w)));
-        }
+        if (auto oversized = oversizedWindow())
+            fail(oversized->kind, oversized->text);
         const std::set<QString> owners{m_lastOwner, m_owner};
         if (auto broken = m_db.check(owners))
             fail(broken->kind, broken->text);
         m_lastOwner = m_owner;
-    }
-
-    /// The innermost widget of `window` too large for the screen (what makes the window so), as ", by PATH".
-    static QString widestInside(QWidget *window)
-    {
-        QWidget *found = nullptr;
-        int depth = -1;
-        const auto children = window->findChildren<QWidget *>();
-        for (QWidget *c : children) {
-            const QSize hint = c->minimumSizeHint().expandedTo(c->minimumSize());
-            // Hidden ones count too: a page control is as large as its largest page, shown or not.
-            if (c->isWindow() || (hint.width() <= kScreenWidth && hint.height() <= kScreenHeight))
-                continue;
-            int d = 0;
-            for (QWidget *p = c; p != window; p = p->parentWidget())
-                ++d;
-            if (d > depth) {
-                depth = d;
-                found = c;
-            }
+        if (m_db.connection()) {
+            if (auto notStored = m_typed.check(m_db.connection()))
+                fail(notStored->kind, notStored->text);
+            const StepContext step{.dayBefore = m_dayBefore,
+                                   .dayAfter = m_clock.now().date(),
+                                   .restricted = m_mainWindow && CurrentUser().Name == kRestrictedUser,
+                                   .highlighted = m_deleteAnswered ? m_highlighted : decltype(m_highlighted)()};
+            if (auto broken = m_rules.check(m_db.connection(), step))
+                fail(broken->kind, broken->text);
         }
-        return found ? u", by "_s + widgetPath(found) : QString();
+        if (auto off = gridOffItsRecord())
+            fail(off->kind, off->text);
+        m_dayBefore = m_clock.now().date();
     }
 
     /// What names a window in a failure: a message box's text, else the title.
@@ -534,7 +312,13 @@ private:
             return;
         }
         m_droppedLooks = 0;
-        const Step step = m_options.replay ? (*m_options.replay)[m_replayAt++] : choose(window);
+        if (auto missing = missingWeighted(window, m_weightsFound))
+            fail(u"weights"_s, u"%1 has no \"%2\", which the chooser weights"_s.arg(
+                                   QString::fromLatin1(window->metaObject()->className()), *missing));
+        if (window->windowType() == Qt::Popup && !qobject_cast<QMenu *>(window))
+            ++m_report.listSteps;
+        const Step step = m_options.replay ? (*m_options.replay)[m_replayAt++]
+                                           : m_chooser.choose(window, m_mainWindow, m_report.sessions);
         record(step);
         m_next.start();
         perform(step);
@@ -554,16 +338,24 @@ private:
     void presetSession()
     {
         m_camera.setNoDevices(false);
-        m_db.allowLogins();
+        m_db.allowLogins(kRestrictedUser, kRestrictedRights);
+        // The run changed the database itself.
+        m_rules.reset();
         std::vector<Step> steps;
         if (m_options.replay) {
             while (m_replayAt < m_options.replay->size() && (*m_options.replay)[m_replayAt].op == kPreset)
                 steps.push_back((*m_options.replay)[m_replayAt++]);
         } else {
-            if (chance(kFiscalPresetPercent))
+            if (m_chooser.chance(kFiscalPresetPercent))
                 steps.push_back(Step{kPreset, u"session"_s, {u"fiscal"_s}});
-            if (chance(kNoCameraPercent))
+            if (m_chooser.chance(kNoCameraPercent))
                 steps.push_back(Step{kPreset, u"session"_s, {u"nocamera"_s}});
+            if (m_chooser.chance(kYearEndPercent)) {
+                const QDate last(m_clock.now().date().year(), 12, 31);
+                const QDateTime start(last, QTime(23, 59, 59).addSecs(-m_chooser.below(kYearEndSeconds)));
+                if (start > m_clock.now())
+                    steps.push_back(Step{kPreset, u"session"_s, {u"clock"_s, start.toString(Qt::ISODate)}});
+            }
         }
         for (const Step &step : steps) {
             record(step);
@@ -577,6 +369,11 @@ private:
     {
         if (step.args.value(0) == u"nocamera"_s) {
             m_camera.setNoDevices(true);
+            return;
+        }
+        if (step.args.value(0) == u"clock"_s) {
+            m_clock.setNow(QDateTime::fromString(step.args.value(1), Qt::ISODate));
+            m_dayBefore = m_clock.now().date();
             return;
         }
         if (step.args.value(0) != u"fiscal"_s) {
@@ -620,256 +417,15 @@ private:
     }
 
     // -----------------------------------------------------------------------------------------------
-    // Choosing a step
-
-    int below(int n) { return n <= 1 ? 0 : int(m_random.bounded(quint64(n))); }
-    bool chance(int percent) { return below(100) < percent; }
-
-    Step choose(QWidget *window)
-    {
-        if (!m_plan.empty()) {
-            Step s = m_plan.front();
-            m_plan.erase(m_plan.begin());
-            return s;
-        }
-        const QString cls = QString::fromLatin1(window->metaObject()->className());
-        if (cls == u"TfrmAuth"_s)
-            return login(window);
-        if (auto *box = qobject_cast<QMessageBox *>(window)) {
-            const auto buttons = box->buttons();
-            if (!buttons.isEmpty() && !chance(10))
-                return clickStep(buttons[below(int(buttons.size()))]);
-            return keyStep(window, Qt::Key_Escape, Qt::NoModifier);
-        }
-        if (window == m_mainWindow && !QApplication::activeModalWidget() && sessionSteps() > m_sessionLength)
-            return Step{u"close"_s, widgetPath(window), {}};
-        const int roll = below(100);
-        if (roll < 45) {
-            if (auto s = clickSomething(window))
-                return *s;
-        }
-        QWidget *target = keyTarget(window);
-        if (roll < 85) {
-            int total = 0;
-            for (const auto &k : kKeys)
-                total += k.weight;
-            const int typed = 20; // weight of a typed character
-            int r = below(total + typed);
-            if (r >= total)
-                return charStep(target);
-            for (const auto &k : kKeys) {
-                if (r < k.weight)
-                    return keyStep(target, k.key, k.mods);
-                r -= k.weight;
-            }
-        }
-        const QStringList texts = hostileTexts();
-        return Step{u"text"_s, widgetPath(target), {texts[below(int(texts.size()))]}};
-    }
-
-    int sessionSteps() const { return m_report.steps - m_sessionStart; }
-
-    Step login(QWidget *window)
-    {
-        m_sessionStart = m_report.steps;
-        m_sessionLength = 150 + below(250);
-        // Admin and the restricted user in turn; now and then the login is left.
-        const bool admin = m_report.sessions % 2 == 1;
-        auto *ok = window->findChild<QAbstractButton *>(u"btOk"_s);
-        auto *cancel = window->findChild<QAbstractButton *>(u"btCancel"_s);
-        auto *name = window->findChild<QWidget *>(u"lcbNm"_s);
-        if (chance(3) && cancel)
-            return clickStep(cancel);
-        if (name && ok) {
-            // The name typed, Enter to take it from the lookup's list, then OK (gone when Enter logged in).
-            QWidget *edit = name->findChild<QLineEdit *>();
-            if (!edit)
-                edit = name;
-            m_plan.push_back(keyStep(edit, Qt::Key_Return, Qt::NoModifier));
-            m_plan.push_back(clickStep(ok));
-            return Step{u"text"_s, widgetPath(edit), {admin ? u"Admin"_s : u"Мастер"_s}};
-        }
-        return keyStep(window, Qt::Key_Return, Qt::NoModifier);
-    }
-
-    QWidget *keyTarget(QWidget *window) const
-    {
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && focus->window() == window && focus->isVisible())
-            return focus;
-        if (QWidget *f = window->focusWidget(); f && f->isVisible())
-            return f;
-        return window;
-    }
-
-    static Step clickStep(QWidget *w, QPoint at = {}, bool twice = false)
-    {
-        if (at.isNull())
-            at = w->rect().center();
-        return Step{
-            twice ? u"dclick"_s : u"click"_s, widgetPath(w), {QString::number(at.x()), QString::number(at.y())}};
-    }
-
-    static Step keyStep(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods)
-    {
-        return Step{u"key"_s, widgetPath(w), {QString::number(int(key)), QString::number(int(mods))}};
-    }
-
-    Step charStep(QWidget *w)
-    {
-        const int roll = below(100);
-        const QString &set = roll < 35 ? kDigits : roll < 60 ? kCyrillic : roll < 85 ? kLatin : kSigns;
-        return Step{u"chr"_s, widgetPath(w), {set.mid(below(int(set.size())), 1)}};
-    }
-
-    /// A click on one of the visible items of a menu or a menu bar.
-    std::optional<Step> clickAction(QWidget *menu, const std::function<QRect(QAction *)> &geometry)
-    {
-        QList<QAction *> actions;
-        for (QAction *a : menu->actions()) {
-            if (a->isVisible() && !a->isSeparator())
-                actions << a;
-        }
-        if (actions.isEmpty())
-            return std::nullopt;
-        return clickStep(menu, geometry(actions[below(int(actions.size()))]).center());
-    }
-
-    /// A button's or a box's weight among the click targets of `window`.
-    static int buttonWeight(QWidget *window, QWidget *w)
-    {
-        const QString name = w->objectName();
-        const auto way = kWayButtons.find(name);
-        if (way == kWayButtons.end())
-            return 2;
-        if (name == u"btPreview"_s && window->objectName() == u"frmPrn"_s) {
-            const auto *receipt = window->findChild<QAbstractButton *>(u"rgRpt_8"_s);
-            if (receipt && receipt->isChecked())
-                return kReceiptChosenWeight;
-        }
-        return way->second;
-    }
-
-    /// A tab of `tabs` to click. A page holding the webcam's button (the card's files page) weighs as much as
-    /// the other tabs together: the run seldom stays on it long enough to find the button otherwise.
-    int chooseTab(QTabBar *tabs)
-    {
-        const int n = tabs->count();
-        const auto *pages = qobject_cast<gui::PageControl *>(tabs->parentWidget());
-        std::vector<int> weights(size_t(n), 1);
-        for (int i = 0; pages && i < n && i < pages->count(); ++i) {
-            if (pages->page(i)->findChild<QWidget *>(u"btWebCam"_s))
-                weights[size_t(i)] = std::max(1, n - 1);
-        }
-        int r = below(std::accumulate(weights.begin(), weights.end(), 0));
-        for (int i = 0; i < n; ++i) {
-            if (r < weights[size_t(i)])
-                return i;
-            r -= weights[size_t(i)];
-        }
-        return n - 1;
-    }
-
-    /// A click where a person could click in `window`: a button, a box, a tab, a menu item, a grid cell
-    /// or header, an edit.
-    std::optional<Step> clickSomething(QWidget *window)
-    {
-        if (auto *menu = qobject_cast<QMenu *>(window))
-            return clickAction(menu, [menu](QAction *a) { return menu->actionGeometry(a); });
-        struct Target
-        {
-            QWidget *widget;
-            int weight;
-        };
-        std::vector<Target> targets;
-        const auto widgets = window->findChildren<QWidget *>();
-        for (QWidget *w : widgets) {
-            if (!w->isVisibleTo(window) || !w->isEnabled() || w->visibleRegion().isEmpty())
-                continue;
-            if (qobject_cast<QAbstractItemView *>(w->parentWidget())
-                && w == static_cast<QAbstractItemView *>(w->parentWidget())->viewport())
-                targets.push_back({w, 6});
-            else if (qobject_cast<QHeaderView *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QMenuBar *>(w))
-                targets.push_back({w, 2});
-            else if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
-                targets.push_back({w, buttonWeight(window, w)});
-            else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))
-                targets.push_back({w, 1});
-        }
-        if (targets.empty())
-            return std::nullopt;
-        int total = 0;
-        for (const auto &t : targets)
-            total += t.weight;
-        int r = below(total);
-        QWidget *w = targets.back().widget;
-        for (const auto &t : targets) {
-            if (r < t.weight) {
-                w = t.widget;
-                break;
-            }
-            r -= t.weight;
-        }
-        if (auto *view = qobject_cast<QAbstractItemView *>(w->parentWidget()); view && view->viewport() == w) {
-            QAbstractItemModel *model = view->model();
-            if (!model || model->rowCount(view->rootIndex()) == 0 || model->columnCount(view->rootIndex()) == 0)
-                return clickStep(w);
-            const QModelIndex top = view->indexAt(QPoint(1, 1));
-            const int first = top.isValid() ? top.row() : 0;
-            const int row = std::min(first + below(12), model->rowCount(view->rootIndex()) - 1);
-            const int column = below(model->columnCount(view->rootIndex()));
-            const QRect cell = view->visualRect(model->index(row, column, view->rootIndex())) & w->rect();
-            if (cell.isEmpty())
-                return clickStep(w);
-            return clickStep(w, cell.center(), chance(20));
-        }
-        if (auto *header = qobject_cast<QHeaderView *>(w)) {
-            const int n = header->count();
-            if (n == 0)
-                return clickStep(w);
-            const int logical = header->logicalIndex(below(n));
-            const int pos = header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
-            const QPoint at = header->orientation() == Qt::Horizontal ? QPoint(pos, header->height() / 2)
-                                                                      : QPoint(header->width() / 2, pos);
-            if (!header->rect().contains(at))
-                return clickStep(w);
-            return clickStep(w, at);
-        }
-        if (auto *tabs = qobject_cast<QTabBar *>(w); tabs && tabs->count() > 0)
-            return clickStep(w, tabs->tabRect(chooseTab(tabs)).center());
-        if (auto *bar = qobject_cast<QMenuBar *>(w))
-            return clickAction(bar, [bar](QAction *a) { return bar->actionGeometry(a); });
-        return clickStep(w);
-    }
-
-    // -----------------------------------------------------------------------------------------------
     // Doing a step
-
-    /// A widget no person can reach now: outside the open popup, or behind a modal window. QTest hands
-    /// its events to the widget itself, past Qt's modal blocking, so a replay cut down by delta debugging
-    /// must not send them.
-    static bool blocked(QWidget *w)
-    {
-        QWidget *window = w->window();
-        if (QWidget *popup = QApplication::activePopupWidget())
-            return window != popup;
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || window == modal)
-            return false;
-        // A window opened from the modal one (its child) is not behind it.
-        for (QWidget *p = window->parentWidget(); p; p = p->parentWidget()) {
-            if (p == modal)
-                return false;
-        }
-        return true;
-    }
 
     void perform(const Step &step)
     {
+        m_deleteAnswered = false;
         if (step.op == kPreset)
             return applyPreset(step);
-        QWidget *w = findWidget(step.path);
-        if (!w || !w->isVisible() || blocked(w)) {
+        QWidget *w = reachable(step);
+        if (!w) {
             ++m_report.skipped;
             return;
         }
@@ -878,53 +434,43 @@ private:
         if ((step.op == u"key"_s || step.op == u"chr"_s || step.op == u"text"_s) && !w->isEnabled())
             return;
         m_windows.insert(QString::fromLatin1(w->window()->metaObject()->className()));
+        const auto *question = qobject_cast<QMessageBox *>(w->window());
+        m_deleteAnswered = question && question->text().contains(kDeleteQuestion);
         if (const auto *box = qobject_cast<QMessageBox *>(w->window())) {
             if (auto trapped = m_boxAnswers.stepInto(box->text()))
                 fail(trapped->kind, trapped->text);
         }
         m_widgets.insert(QString::fromLatin1(w->metaObject()->className()));
-        // The window manager activates a window clicked into (a modal window or a popup lets no click by),
-        // unless the window takes no focus, as a lookup's drop-down.
-        if ((step.op == u"click"_s || step.op == u"dclick"_s || step.op == u"text"_s)
-            && w->window() != QApplication::activeWindow() && !QApplication::activeModalWidget()
-            && !QApplication::activePopupWidget() && !(w->window()->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
-            w->window()->activateWindow();
-            QCoreApplication::processEvents();
+        ++m_windowSteps[QString::fromLatin1(w->window()->metaObject()->className())];
+        for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget()) {
+            if (qobject_cast<gui::TabPage *>(p))
+                ++m_pageSteps[p->objectName()];
         }
-        const QPointer<QWidget> alive(w);
-        const auto arg = [&](int i) { return step.args.value(i).toInt(); };
-        if (step.op == u"click"_s || step.op == u"dclick"_s) {
-            const QPoint at(arg(0), arg(1));
-            if (step.op == u"dclick"_s)
-                QTest::mouseDClick(w, Qt::LeftButton, {}, at);
-            else
-                QTest::mouseClick(w, Qt::LeftButton, {}, at);
-        } else if (step.op == u"key"_s) {
-            QTest::keyClick(w, Qt::Key(arg(0)), Qt::KeyboardModifiers(arg(1)));
-        } else if (step.op == u"chr"_s) {
-            typeChar(w, step.args.value(0));
-        } else if (step.op == u"text"_s) {
-            // What a person does to replace a field's text: select it all, then type (or delete).
-            if (!w->hasFocus())
-                QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-            if (alive)
-                QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-            const QString text = step.args.value(0);
-            if (text.isEmpty() && alive)
-                QTest::keyClick(w, Qt::Key_Delete);
-            // A key may open a box whose loop the run ends in: the closing run types no more.
-            for (qsizetype i = 0; i < text.size() && alive && !m_closing; ++i)
-                typeChar(w, text.mid(i, 1));
-        } else if (step.op == u"close"_s) {
-            // The window manager's close button.
-            w->close();
-        } else {
+        // What a delete asked for now would remove; a question box keeps the rows of the step that asked.
+        if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            m_highlighted = highlightedRows();
+        const int boxes = m_boxesShown;
+        const QPointer<QWidget> target(w);
+        if (!send(w, step, [this] { return m_closing; }))
             ++m_report.skipped;
-        }
+        if (cancels(step, target))
+            m_typed.drop();
+        else if ((step.op == u"chr"_s || step.op == u"text"_s) && target && m_boxesShown == boxes)
+            m_typed.typed(target);
+    }
+
+    /// A step that drops the pending edits: Escape, a cancel button, a window closed.
+    static bool cancels(const Step &step, QWidget *w)
+    {
+        if (step.op == u"close"_s)
+            return true;
+        if (step.op == u"key"_s && step.args.value(0).toInt() == Qt::Key_Escape)
+            return true;
+        return step.op.endsWith(u"click"_s) && w && w->objectName().contains(u"Cancel"_s);
     }
 
     RunOptions m_options;
-    QRandomGenerator64 m_random;
+    Chooser m_chooser;
     gui::FakeClock m_clock{QDateTime(QDate(2025, 3, 20), QTime(10, 0))};
     gui::ScopedClock m_clockInstalled{m_clock};
     MonkeyFiles m_files;
@@ -940,18 +486,28 @@ private:
     QFile m_log;
     QElapsedTimer m_elapsed;
     RunReport m_report;
-    std::vector<Step> m_plan;
     size_t m_replayAt = 0;
     QPointer<TfrmMain> m_mainWindow;
     QString m_owner, m_lastOwner;
-    int m_sessionStart = 0;
-    int m_sessionLength = 0;
     bool m_closing = false;
     int m_closeSteps = 0;
     BoxTrapWatch m_boxAnswers{kMaxBoxAnswers};
     QPointer<QWidget> m_shownWhileDropped;
     int m_droppedLooks = 0;
     std::set<QString> m_windows, m_widgets;
+    std::map<QString, int> m_windowSteps, m_pageSteps;
+    DbRules m_rules;
+    TypedWatch m_typed;
+    int m_boxesShown = 0;
+    std::map<QString, std::set<qint64>> m_highlighted;
+    bool m_deleteAnswered = false;
+    std::optional<qint64> m_failedAt;
+    /// Failures left unreported, by how they start ("kind: text"; MONKEY_IGNORE, separated by commas): a
+    /// fault known and not yet mended hides none of the others.
+    const QStringList m_ignored = qEnvironmentVariable("MONKEY_IGNORE").split(u',', Qt::SkipEmptyParts);
+    QDate m_dayBefore = m_clock.now().date();
+    /// The weighted names found in their windows in this run.
+    std::set<const Weighted *> m_weightsFound;
 };
 
 /// Boxes shown as the program shows them, each seen by the monkey first.
@@ -1005,8 +561,20 @@ RunReport runMonkey(const RunOptions &options)
 
 void printReport(const RunReport &report)
 {
-    std::printf("steps %d, skipped %d, sessions %d\nwindows: %s\nwidgets: %s\n", report.steps, report.skipped,
-                report.sessions, qPrintable(report.windows.join(u' ')), qPrintable(report.widgets.join(u' ')));
+    const auto counts = [](const std::map<QString, int> &steps) {
+        QStringList out;
+        for (const auto &[name, n] : steps)
+            out << u"%1 %2"_s.arg(name).arg(n);
+        return out.join(u", "_s);
+    };
+    std::printf("steps %d, skipped %d, sessions %d, %.0f s\n", report.steps, report.skipped, report.sessions,
+                report.seconds);
+    std::printf("steps per window: %s\nsteps per page: %s\n", qPrintable(counts(report.windowSteps)),
+                qPrintable(counts(report.pageSteps)));
+    std::printf("lists opened %d, steps in them %d (%.1f per list)\n", report.listsOpened, report.listSteps,
+                report.listsOpened ? double(report.listSteps) / report.listsOpened : 0.0);
+    std::printf("windows: %s\nwidgets: %s\n", qPrintable(report.windows.join(u' ')),
+                qPrintable(report.widgets.join(u' ')));
     if (report.failure)
         std::printf("FAIL %s: %s\n", qPrintable(report.failure->kind), qPrintable(report.failure->text));
     std::fflush(stdout);

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "monkey/failure.h"
 #include "monkey/steps.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
-
-class QWidget;
 
 namespace monkey {
 
@@ -27,31 +28,6 @@ struct RunOptions
     QString logFile;
 };
 
-/// What broke: the invariant ("crash", "qt-message", "error-box", "database", "range", "link",
-/// "unchanged", "size", "hang", "trap") and what was seen.
-struct Failure
-{
-    QString kind;
-    QString text;
-};
-
-/// A message box that takes answer after answer and stays, or comes back at once: steps sent into boxes
-/// of the same text, with no key or click reaching another window between them, up to a limit (a box
-/// that each typed key of a text opens anew is answered between keys that reach their window).
-class BoxTrapWatch
-{
-public:
-    explicit BoxTrapWatch(int limit) : m_limit(limit) {}
-    /// A step sent into a message box, with its text; nothing: a key or click reached another window.
-    /// The failure once `limit` steps in a row went into boxes of one text.
-    std::optional<Failure> stepInto(const std::optional<QString> &boxText);
-
-private:
-    int m_limit;
-    QString m_text;
-    int m_count = 0;
-};
-
 /// What a finished run did: steps done, steps of a replay whose widget was not there, and what it
 /// reached (top-level window classes; the classes of widgets that received events).
 struct RunReport
@@ -59,8 +35,15 @@ struct RunReport
     int steps = 0;
     int skipped = 0;
     int sessions = 0;
+    /// How long the run took, to its failure when it failed.
+    double seconds = 0;
     QStringList windows;
     QStringList widgets;
+    /// Steps by the class of the window they went to, and by the page (of a page control) they went to.
+    std::map<QString, int> windowSteps, pageSteps;
+    /// Open lists (combo boxes', drop-downs) shown, and the steps taken in them.
+    int listsOpened = 0;
+    int listSteps = 0;
     std::optional<Failure> failure;
 };
 
@@ -76,11 +59,6 @@ bool stopAsked();
 
 /// Prints what a run did, and its failure as "FAIL kind: text", the line the parent reads.
 void printReport(const RunReport &report);
-
-/// One step of the close-down at the end of a run, as a person would take it: the open popup closed, else
-/// the modal window answered with its escape button or rejected, else any other window closed, the main
-/// window last. False when nothing was left to close.
-bool closeNextWindow(QWidget *mainWindow);
 
 /// Makes `dir` a program folder over a fresh demo database.
 void makeProgramFolder(const QString &dir);

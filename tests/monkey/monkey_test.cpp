@@ -1,10 +1,17 @@
 // The saved failing runs replay clean, and the pieces the monkey stands on: its step files and its
 // delta debugging.
+#include "controls/dbgrid.h"
+#include "monkey/actions.h"
+#include "monkey/boxtrap.h"
+#include "monkey/dbrules.h"
 #include "monkey/dbwatch.h"
+#include "monkey/grids.h"
 #include "monkey/driver.h"
 #include "monkey/runner.h"
 #include "monkey/steps.h"
 #include "monkey/transport.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/memtable.h"
 #include "printing/dmdk.h"
 
 #include <QCoreApplication>
@@ -12,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -170,21 +179,132 @@ TEST_F(MonkeyDbWatch, TheUsersTheRunLogsInAsCanLogInAgainBeforeASession)
                            nullptr, nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(db);
-    watch.allowLogins();
+    watch.allowLogins(u"Мастер"_s, u"1E"_s);
     std::map<std::string, std::string> users;
     sqlite3_exec(
-        db, "SELECT UsrNm, coalesce(UsrPwd, '-') || ' ' || Enabled FROM Usr",
+        db, "SELECT UsrNm, coalesce(UsrPwd, '-') || ' ' || Enabled || ' ' || coalesce(UsrPrm, '-') FROM Usr",
         [](void *out, int, char **values, char **) {
             (*static_cast<std::map<std::string, std::string> *>(out))[values[0]] = values[1];
             return 0;
         },
         &users, nullptr);
-    EXPECT_EQ(users["Admin"], "- -1");
-    EXPECT_EQ(users["Мастер"], "- -1");
-    EXPECT_EQ(users["Кассир"], "x 0");
-    EXPECT_EQ(users["Кассир2"], "y -1");
+    // Only the restricted user's rights are set: Admin's stay what they were.
+    EXPECT_EQ(users["Admin"].substr(0, 5), "- -1 ");
+    EXPECT_EQ(users["Мастер"], "- -1 1E");
+    EXPECT_EQ(users["Кассир"], "x 0 00");
+    EXPECT_EQ(users["Кассир2"], "y -1 00");
     // The change is the run's own: no window is blamed for it.
     EXPECT_FALSE(watch.check({u"TfrmMain"_s}));
+}
+
+/// A change between two checks of the stored data's rules, and what it breaks (empty: nothing).
+struct RuleCase
+{
+    const char *name;
+    QByteArray sql;
+    const char *broken;
+    bool restricted = false;
+    std::map<QString, std::set<qint64>> highlighted = {};
+};
+
+TEST(MonkeyDbRules, EachRuleOfTheStoredDataIsHeldToWhatTheStepWrote)
+{
+    const QDate today(2025, 3, 20);
+    const QString day = QString::number(QDate(1899, 12, 30).daysTo(today));
+    const QByteArray receipt = "(SELECT min(DvcID) FROM Dvc WHERE RecTp = 1)";
+    const RuleCase cases[] = {
+        {"a material line balanced", "UPDATE TMCMv SET InArt = 10, Rmd = 0, Loss = 8, BQnt = 10.8 WHERE TMCMvID = 1",
+         ""},
+        {"a material line off by more than a cent",
+         "UPDATE TMCMv SET InArt = 10, Rmd = 0, Loss = 8, BQnt = 10.82 WHERE TMCMvID = 1", "balance"},
+        {"a receipt issued with its date", "UPDATE Dvc SET LSts = 4, ODt = 45000 WHERE DvcID = " + receipt, ""},
+        {"a receipt issued without a date", "UPDATE Dvc SET LSts = 4, ODt = NULL WHERE DvcID = " + receipt, "status"},
+        {"an open receipt with a date", "UPDATE Dvc SET LSts = 2, ODt = 45000 WHERE DvcID = " + receipt, "status"},
+        {"a batch with a date", "UPDATE Dvc SET ODt = 45000 WHERE DvcID = (SELECT min(DvcID) FROM Dvc WHERE RecTp = 3)",
+         "status"},
+        {"a line naming a document never there", "UPDATE TMCMv SET TMCDoc = 99999 WHERE TMCMvID = 1", "link"},
+        {"an item deleted from the list, its lines left",
+         "DELETE FROM Dvc WHERE DvcID = (SELECT Dvc FROM DvcWrk LIMIT 1)", ""},
+        {"a work deleted in its book, its lines left", "DELETE FROM Wrk WHERE WrkID = (SELECT min(Wrk) FROM DvcWrk)",
+         ""},
+        {"a work line naming a work never there", "UPDATE DvcWrk SET Wrk = 99999 WHERE DvcWrkID = 1", "link"},
+        {"a money line naming a work line deleted", "DELETE FROM DvcWrk WHERE DvcWrkID = (SELECT min(DvcWrk) FROM Csh)",
+         "link"},
+        {"a line stamped today", "UPDATE Csh SET [_Dt] = " + day.toLatin1() + ".5 WHERE CshID = 1", ""},
+        {"a line stamped another day", "UPDATE Csh SET [_Dt] = 40000 WHERE CshID = 1", "date"},
+        {"a new item numbered in this year", "INSERT INTO Dvc (LSts, RecTp, N) VALUES (1, 1, '25-0420')", ""},
+        {"a new item numbered in another year", "INSERT INTO Dvc (LSts, RecTp, N) VALUES (1, 1, '24-0420')", "number"},
+        {"the restricted user deletes a receipt", "DELETE FROM Dvc WHERE DvcID = " + receipt, "rights", true},
+        {"Admin deletes a receipt", "DELETE FROM Dvc WHERE DvcID = " + receipt, ""},
+        {"the restricted user changes a receipt's accept date", "UPDATE Dvc SET Dt = Dt + 1 WHERE DvcID = " + receipt,
+         "rights", true},
+        {"the restricted user changes a client", "UPDATE Clnt SET Tel = 'x' WHERE slf = 0", "rights", true},
+        {"the restricted user changes the own requisites", "UPDATE Clnt SET Tel = 'x' WHERE slf <> 0", "", true},
+        {"the highlighted money line deleted", "DELETE FROM Csh WHERE CshID = 2", "", false, {{u"Csh"_s, {2}}}},
+        {"another money line deleted", "DELETE FROM Csh WHERE CshID = 3", "delete", false, {{u"Csh"_s, {2}}}},
+        {"two money lines deleted", "DELETE FROM Csh WHERE CshID IN (2, 3)", "delete", false, {{u"Csh"_s, {2}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir dir;
+        monkey::makeProgramFolder(dir.path());
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(QDir(dir.path()).filePath(u"gmr.mdb"_s)).constData(), &db), SQLITE_OK);
+        monkey::DbRules rules;
+        monkey::StepContext step{.dayBefore = today, .dayAfter = today, .restricted = c.restricted};
+        ASSERT_FALSE(rules.check(db, step)) << "the demo data keep the rules";
+        ASSERT_EQ(sqlite3_exec(db, c.sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        step.highlighted = c.highlighted;
+        const auto broken = rules.check(db, step);
+        EXPECT_EQ(broken ? broken->kind.toStdString() : std::string(), c.broken)
+            << (broken ? broken->text.toStdString() : std::string());
+        sqlite3_close(db);
+    }
+}
+
+/// What is done to a grid in step with its dataset, and whether it then shows another row than the record.
+struct GridCase
+{
+    const char *name;
+    std::function<void(controls::DBGrid &)> change;
+    bool off;
+};
+
+TEST(MonkeyGrids, AGridHighlightingAnotherRowThanItsRecordIsSeen)
+{
+    const GridCase cases[] = {
+        {"left in step", [](controls::DBGrid &) {}, false},
+        {"the row highlight left behind",
+         [](controls::DBGrid &g) {
+             g.selectionModel()->select(g.model()->index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+         },
+         true},
+        {"a second row highlighted",
+         [](controls::DBGrid &g) { g.selectionModel()->select(g.model()->index(1, 0), QItemSelectionModel::Select); },
+         true},
+        {"nothing highlighted", [](controls::DBGrid &g) { g.selectionModel()->clear(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        dataset::TMemTable tb{u"tb"_s};
+        tb.AddField(u"ID"_s, dataset::TFieldType::ftInteger);
+        tb.CreateDataSet();
+        for (int id = 1; id <= 3; ++id)
+            tb.AppendRecord({id});
+        dataset::TDataSource ds(&tb);
+        auto *grid = new controls::DBGrid(&window);
+        grid->SetDataSource(&ds);
+        grid->AddColumn(u"ID"_s);
+        grid->ColumnsChanged();
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(monkey::gridOffItsRecord());
+        c.change(*grid);
+        const auto off = monkey::gridOffItsRecord();
+        EXPECT_EQ(off.has_value(), c.off) << (off ? off->text.toStdString() : std::string());
+    }
 }
 
 /// Windows open when a run ends: the close-down shuts every one of them.

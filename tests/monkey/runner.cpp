@@ -302,7 +302,7 @@ int runSeeds(const QString &out, double seconds, const QList<quint64> &seeds)
         const QString summary = widgets < 0 ? QString() : result.output.left(result.output.indexOf(u'\n', widgets + 1));
         std::printf("== seed %llu: %s\n%s\n", static_cast<unsigned long long>(seed),
                     result.failed ? qPrintable(u"FAILED (%1: %2)"_s.arg(result.kind, result.text)) : "clean",
-                    qPrintable(lastLines(summary, 3)));
+                    qPrintable(lastLines(summary, 6)));
         if (result.failed) {
             ++failures;
             std::printf("%s\n", qPrintable(lastLines(result.output, 30)));
