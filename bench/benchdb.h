@@ -30,6 +30,15 @@ inline int itemCount(int fallback = 100000)
     return ok && rows > 0 ? rows : fallback;
 }
 
+/// A bench line's name for a run at `count` (10k, 100k, 1m, 1500): the size it ran at, whatever was asked.
+inline QByteArray sizedName(const char *name, qint64 count)
+{
+    const QByteArray size = count % 1000000 == 0 ? QByteArray::number(count / 1000000) + 'm'
+                            : count % 1000 == 0  ? QByteArray::number(count / 1000) + 'k'
+                                                 : QByteArray::number(count);
+    return QByteArray(name) + '_' + size;
+}
+
 /// Makes the database file `path` by `make`, or copies the one made before under the same `key` from the
 /// folder GMR_BENCH_CACHE names (big files are costly to fill; the folder keeps each kind once).
 inline void makeDatabase(const QString &path, const QString &key, const std::function<void(const QString &)> &make)

@@ -1,5 +1,5 @@
-// The money-lines export (report 7) of 100,000 lines on works, against a bare SQLite loop that runs the same
-// statement written for SQLite and writes the same bytes.
+// The money-lines export (report 7) of 100,000 lines on works (GMR_BENCH_ROWS), against a bare SQLite loop
+// that runs the same statement written for SQLite and writes the same bytes.
 #include "benchdm.h"
 #include "printing/csvexport.h"
 #include "printing/rdm.h"
@@ -167,7 +167,8 @@ int main(int argc, char **argv)
                      static_cast<long long>(base.size()));
         return 1;
     }
-    std::printf("BENCH csv_export_100k: ratio %.2f (%.0f ms vs %.0f ms; %lld lines, %lld KB each)\n", oursMs / baseMs,
-                oursMs, baseMs, static_cast<long long>(seenOurs.rows), static_cast<long long>(ours.size() / 1024));
+    std::printf("BENCH %s: ratio %.2f (%.0f ms vs %.0f ms; %lld lines, %lld KB each)\n",
+                sizedName("csv_export", kLines).constData(), oursMs / baseMs, oursMs, baseMs,
+                static_cast<long long>(seenOurs.rows), static_cast<long long>(ours.size() / 1024));
     return 0;
 }

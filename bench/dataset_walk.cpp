@@ -260,8 +260,8 @@ int main(int argc, char **argv)
             return 1;
         std::printf("BENCH dataset_walk: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);
 
-        // The list materialises every row at opening (client cursor), so the first screen is measured against
-        // the hand-written loop over all rows; lookups and calculations must stay limited to the rows read.
+        // The first screen against the hand-written loop over as many rows; lookups and calculations must stay
+        // limited to the rows read.
         Tally screen;
         const double screenMs = bestMs([&] { return dm.read(kScreenRows); }, screen);
         if (screen.rows != kScreenRows || dm.calcCount > kScreenRows) {
@@ -269,9 +269,6 @@ int main(int argc, char **argv)
                          dm.calcCount);
             return 1;
         }
-        std::printf("BENCH dataset_open_first_screen_vs_full_loop: ratio %.2f (%.1f ms vs %.1f ms), opening the "
-                    "list and reading %d rows vs the loop over all rows\n",
-                    screenMs / baseMs, screenMs, baseMs, kScreenRows);
         Tally limited;
         const double limitMs = bestMs([&] { return readBare(raw, kScreenRows, kScreenRows); }, limited);
         std::printf("BENCH dataset_open_first_screen_vs_limit: ratio %.2f (%.1f ms vs %.1f ms), opening the list "

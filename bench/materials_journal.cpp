@@ -1,6 +1,6 @@
-// The materials journal (report 2) of one year over 100,000 items, prepared by the report engine and written
-// to PDF, against the same four statements written for bare SQLite and their rows drawn with QPainter into a
-// PDF; both PDFs are read back to check they show the same items.
+// The materials journal (report 2) of one year over 100,000 items (GMR_BENCH_ROWS), prepared by the report
+// engine and written to PDF, against the same four statements written for bare SQLite and their rows drawn
+// with QPainter into a PDF; both PDFs are read back to check they show the same items.
 #include "benchdm.h"
 #include "benchpdf.h"
 #include "printing/rdm.h"
@@ -223,10 +223,10 @@ int main(int argc, char **argv)
                      static_cast<long long>(base.rows));
         return 1;
     }
-    std::printf("BENCH materials_journal_100k: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB, "
+    std::printf("BENCH %s: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB, "
                 "%lld item numbers read back from each)\n",
-                oursMs / baseMs, oursMs, baseMs, static_cast<long long>(ours.rows),
-                static_cast<long long>(ours.textChars / 1024), static_cast<long long>(base.textChars / 1024),
-                static_cast<long long>(oursShown));
+                sizedName("materials_journal", kItems).constData(), oursMs / baseMs, oursMs, baseMs,
+                static_cast<long long>(ours.rows), static_cast<long long>(ours.textChars / 1024),
+                static_cast<long long>(base.textChars / 1024), static_cast<long long>(oursShown));
     return 0;
 }

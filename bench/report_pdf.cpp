@@ -1,5 +1,6 @@
-// A 10,000-row period report prepared by the report engine and written to PDF, against the same rows drawn
-// with QPainter into QPdfWriter; both PDFs are read back to check every row is shown.
+// A period report of 10,000 rows (a tenth of GMR_BENCH_ROWS) prepared by the report engine and written to
+// PDF, against the same rows drawn with QPainter into QPdfWriter; both PDFs are read back to check every row
+// is shown.
 #include "platform/dataset/memtable.h"
 #include "platform/report/report.h"
 #include "printing/dsbridge.h"
@@ -138,10 +139,10 @@ int main(int argc, char **argv)
                      static_cast<long long>(oursShown), static_cast<long long>(baseShown), kRows);
         return 1;
     }
-    std::printf("BENCH report_pdf_10k: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB, "
+    std::printf("BENCH %s: ratio %.2f (%.0f ms vs %.0f ms; %lld rows each, PDF %lld KB vs %lld KB, "
                 "%lld numbers read back from each)\n",
-                oursMs / baseMs, oursMs, baseMs, static_cast<long long>(ours.rows),
-                static_cast<long long>(ours.textChars / 1024), static_cast<long long>(base.textChars / 1024),
-                static_cast<long long>(oursShown));
+                sizedName("report_pdf", kRows).constData(), oursMs / baseMs, oursMs, baseMs,
+                static_cast<long long>(ours.rows), static_cast<long long>(ours.textChars / 1024),
+                static_cast<long long>(base.textChars / 1024), static_cast<long long>(oursShown));
     return 0;
 }

@@ -1,24 +1,23 @@
-// The program's start-up as a process of its own, from exec to its main window painted, against a minimal
-// widgets program (also a process of its own) that opens the same file and paints a table view of the same
-// query: over the demo database, and over the demo database with 100,000 items added. And the start-up with
-// 100,000 clients added as well, against the start-up without them.
+// The program's start-up as a process of its own, from exec to its main window painted, against the plain
+// widgets program of the list (`BareList`, also a process of its own) from exec to its first page painted:
+// over the demo database, and over the demo database with 100,000 items added (GMR_BENCH_ROWS). And the
+// start-up with as many clients added as well, against the start-up without them.
 //
 // The bench starts itself again for each run: "--gmr <program folder>" runs the program (logging in as Admin
 // as soon as the login window is up), "--bare <database> <rows>" the minimal program; each prints "shown"
 // once its window is painted.
 #include "benchdb.h"
+#include "benchview.h"
 #include "core/demodata.h"
 #include "core/schema.h"
 #include "platform/ado/ado.h"
 #include "ui/frmmain.h"
 #include "ui/startup.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -37,52 +36,6 @@ using namespace bench;
 const int kRows = bench::itemCount();
 constexpr int kRuns = 3;
 
-// The list query as the provider runs it with every filter open.
-constexpr const char *kListSql =
-    "SELECT Dvc.* FROM Dvc WHERE ifnull(ClntNm,'') LIKE '%' AND ifnull(ClntTel,'') LIKE '%' AND "
-    "ifnull(N,'') LIKE '%' AND ifnull(ServTp,0) LIKE '%' AND ifnull(UIN,'') LIKE '%' ORDER BY Dvc.N DESC";
-
-/// The baseline's model: every cell read into memory, shown as text; its storage reserved from the table's
-/// row count, as a programmer who knows the table would.
-class RowsModel final : public QAbstractTableModel
-{
-public:
-    explicit RowsModel(sqlite3 *db)
-    {
-        const Statement count(db, "SELECT count(*) FROM Dvc");
-        const qint64 rows = sqlite3_step(count.get()) == SQLITE_ROW ? sqlite3_column_int64(count.get(), 0) : 0;
-        const Statement select(db, kListSql);
-        sqlite3_stmt *s = select.get();
-        m_columns = sqlite3_column_count(s);
-        m_cells.reserve(size_t(rows) * size_t(m_columns));
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int i = 0; i < m_columns; ++i) {
-                switch (sqlite3_column_type(s, i)) {
-                case SQLITE_INTEGER: m_cells.emplace_back(sqlite3_column_int64(s, i)); break;
-                case SQLITE_FLOAT: m_cells.emplace_back(sqlite3_column_double(s, i)); break;
-                case SQLITE_TEXT:
-                    m_cells.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)),
-                                                           sqlite3_column_bytes(s, i)));
-                    break;
-                default: m_cells.emplace_back(); break;
-                }
-            }
-        }
-    }
-    int rowCount(const QModelIndex & = {}) const override { return int(m_cells.size() / size_t(m_columns)); }
-    int columnCount(const QModelIndex & = {}) const override { return m_columns; }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return m_cells[size_t(index.row()) * size_t(m_columns) + size_t(index.column())];
-    }
-
-private:
-    int m_columns = 0;
-    std::vector<QVariant> m_cells;
-};
-
 void shown()
 {
     std::fputs("shown\n", stdout);
@@ -92,16 +45,10 @@ void shown()
 int runBare(int argc, char **argv)
 {
     const QApplication app(argc, argv);
-    const RawDb db(QString::fromLocal8Bit(argv[2]));
-    RowsModel model(db.handle());
-    if (model.rowCount() < QByteArray(argv[3]).toInt())
+    BareList list(QString::fromLocal8Bit(argv[2]));
+    list.show(u"1"_s);
+    if (list.model().rowCount() < std::min(1, QByteArray(argv[3]).toInt()))
         return 2;
-    QTableView view;
-    view.setModel(&model);
-    view.resize(1180, 720);
-    view.show();
-    QApplication::processEvents();
-    view.repaint();
     shown();
     return 0;
 }
@@ -170,9 +117,10 @@ QString programFolder(const QTemporaryDir &home, const QString &name, const std:
 }
 
 /// Clients in no order, named as people are, with the letter case of a typed list.
-void fillClients(const QString &path, int count)
+void fillClientRows(const QString &path, int count)
 {
     const RawDb db(path);
+    db.exec("DROP INDEX IF EXISTS ClntNm");
     db.exec("BEGIN");
     const Statement insert(db.handle(), "INSERT INTO Clnt (Nm, Tel, slf) VALUES (?1, ?2, 0)");
     const QByteArray surnames[] = {"Иванов", "петрова", "Сидоров", "КУЗНЕЦОВА", "Ёлкин", "Егорова", "Smith", "Šimek"};
@@ -186,6 +134,13 @@ void fillClients(const QString &path, int count)
             throw std::runtime_error(sqlite3_errmsg(db.handle()));
     }
     db.exec("COMMIT");
+}
+
+/// The clients and their name index, made again through the provider: SQLite's own NOCASE orders otherwise.
+void fillClients(const QString &path, int count)
+{
+    fillClientRows(path, count);
+    createMissingIndexes(*openDatabase(path, {}));
 }
 
 struct Figures
@@ -227,13 +182,16 @@ int main(int argc, char **argv)
         const Figures itemsOurs{runs({u"--gmr"_s, items}, config)};
         const Figures itemsBare{runs({u"--bare"_s, db(items), QString::number(kRows)}, config)};
         const Figures clientsOurs{runs({u"--gmr"_s, clients}, config)};
-        print("startup_demo", demoOurs, demoBare, "exec to the painted main window over the demo database");
-        const QByteArray what = "exec to the painted main window over the demo database and "
-                                + QByteArray::number(kRows) + " items";
+        print("startup_demo", demoOurs, demoBare,
+              "exec to the painted main window vs to the plain list program's first page, over the demo database");
+        const QByteArray what = "the same over the demo database and " + QByteArray::number(kRows) + " items";
         print("startup", itemsOurs, itemsBare, what.constData());
+        print(sizedName("startup_vs_demo", kRows).constData(), itemsOurs, demoOurs,
+              "the program's start-up over the demo database and the items vs over the demo database alone");
         const QByteArray clientsWhat = "the program's start-up with " + QByteArray::number(kRows)
                                        + " clients added vs without them";
-        print("startup_100k_clients", clientsOurs, itemsOurs, clientsWhat.constData());
+        print(sizedName("startup", kRows).append("_clients").constData(), clientsOurs, itemsOurs,
+              clientsWhat.constData());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "startup: %s\n", e.what());
         return 1;
