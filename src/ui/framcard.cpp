@@ -17,6 +17,7 @@
 #include "core/prtfill.h"
 #include "core/rectypes.h"
 #include "core/usrprm.h"
+#include "platform/base/moneyproduct.h"
 #include "platform/gui/clock.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/pagecontrol.h"
@@ -460,7 +461,7 @@ void TframCard::UpdTtl()
     if (onWgh) {
         QString amount;
         try {
-            amount = FmtCurr(link.WghWrkQnt * link.WghWrkPrc.toDouble());
+            amount = FmtCurr(link.WghWrkQnt * link.WghWrkPrc);
         } catch (const dbc::DbError &) {
             amount = u"?"_s; // beyond money: the grams and the price still show
         }
