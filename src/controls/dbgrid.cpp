@@ -20,6 +20,7 @@
 #include <QStyleOptionHeader>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,6 +31,13 @@ using namespace griddetail;
 namespace {
 
 constexpr int kIndicatorWidth = 12;
+
+/// How the grid selects the cell it makes current: the whole row where rows are selected.
+QItemSelectionModel::SelectionFlags currentCellFlags(controls::DBGridOptions options)
+{
+    return QItemSelectionModel::ClearAndSelect
+           | ((options & controls::dgRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+}
 
 } // namespace
 
@@ -236,7 +244,23 @@ DBGrid::DBGrid(QWidget *parent)
     setWordWrap(false);
 
     // A reset of the rows would release the open editor behind the grid's back; the grid closes it first.
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { HideEditor(); });
+    // The reset also drops the current cell (a delete, a refresh): its column goes on at the dataset's row.
+    auto column = std::make_shared<int>(-1);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this, column] {
+        HideEditor();
+        *column = currentIndex().isValid() ? currentIndex().column() : -1;
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, column] {
+        const int kept = std::exchange(*column, -1);
+        dataset::TDataSet *ds = DataSet();
+        if (kept < 0 || kept >= ColumnCount() || isColumnHidden(kept) || !ds || ds->ControlsDisabled())
+            return;
+        const int row = ds->RecNo() - 1;
+        if (row >= 0 && row < m_model->rowCount()) {
+            const QScopedValueRollback syncing(m_syncing, true);
+            selectionModel()->setCurrentIndex(m_model->index(row, kept), currentCellFlags(m_options));
+        }
+    });
     m_model->OnScrolled = [this] { syncFromDataSet(); };
     m_model->OnChanged = [this] {
         applyColumns();
@@ -818,9 +842,7 @@ void DBGrid::syncFromDataSet()
             if (EditorMode() && m_edit.Index().row() != row)
                 m_edit.Cancel();
             const QModelIndex target = m_model->index(row, col);
-            selectionModel()->setCurrentIndex(
-                target, QItemSelectionModel::ClearAndSelect
-                            | ((m_options & dgRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+            selectionModel()->setCurrentIndex(target, currentCellFlags(m_options));
             scrollTo(target);
         }
     }
