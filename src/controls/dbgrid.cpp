@@ -20,6 +20,7 @@
 #include <QStyleOptionHeader>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -236,7 +237,23 @@ DBGrid::DBGrid(QWidget *parent)
     setWordWrap(false);
 
     // A reset of the rows would release the open editor behind the grid's back; the grid closes it first.
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { HideEditor(); });
+    // The reset also drops the current cell (a delete, a refresh): its column goes on at the dataset's row.
+    auto column = std::make_shared<int>(-1);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this, column] {
+        HideEditor();
+        *column = currentIndex().isValid() ? currentIndex().column() : -1;
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, column] {
+        const int kept = std::exchange(*column, -1);
+        dataset::TDataSet *ds = DataSet();
+        if (kept < 0 || kept >= ColumnCount() || isColumnHidden(kept) || !ds || ds->ControlsDisabled())
+            return;
+        const int row = ds->RecNo() - 1;
+        if (row >= 0 && row < m_model->rowCount()) {
+            const QScopedValueRollback syncing(m_syncing, true);
+            selectionModel()->setCurrentIndex(m_model->index(row, kept), QItemSelectionModel::NoUpdate);
+        }
+    });
     m_model->OnScrolled = [this] { syncFromDataSet(); };
     m_model->OnChanged = [this] {
         applyColumns();

@@ -3,12 +3,29 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldvalue.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QToolTip>
 
 namespace controls {
 
+using namespace Qt::Literals::StringLiterals;
+
+const QString kNumberOnlyNote = u"Здесь можно ввести только число"_s;
+
 namespace {
+
+constexpr int kNoteMs = 2000; // long enough to read a short line, gone before the next thought
+
+int g_refusedKeys = 0;
+
+/// Tells the person the key just typed was not taken, under the edit's text.
+void noteRefusedKey(QLineEdit &edit)
+{
+    ++g_refusedKeys;
+    QToolTip::showText(edit.mapToGlobal(QPoint(0, edit.height())), kNumberOnlyNote, &edit, {}, kNoteMs);
+}
 
 // The mark "," or "." that is not the locale's decimal mark, when it may stand for it.
 QChar otherDecimalMark(const QLocale &locale)
@@ -52,6 +69,25 @@ QValidator::State NumberValidator::validate(QString &input, int &) const
     return digit || input.trimmed().isEmpty() ? Acceptable : Intermediate;
 }
 
+bool NumberValidator::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (event->type() != QEvent::KeyPress || !edit || edit->validator() != this || edit->isReadOnly())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QString typed = key->text();
+    if (typed.isEmpty() || !typed.front().isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    // The text the key would make, as the edit makes it: the selection replaced, else typed at the cursor.
+    QString would = edit->text();
+    const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    would.replace(at, edit->selectedText().size(), typed);
+    int pos = at + int(typed.size());
+    if (validate(would, pos) == Invalid)
+        noteRefusedKey(*edit);
+    return false; // the edit refuses the key itself
+}
+
 void LimitInput(QLineEdit &edit, const dataset::TField *field)
 {
     using dataset::TFieldType;
@@ -66,8 +102,16 @@ void LimitInput(QLineEdit &edit, const dataset::TField *field)
         return;
     }
     const auto kind = dataset::isIntegerType(type) ? NumberValidator::Kind::Integer : NumberValidator::Kind::Fraction;
-    if (!current || current->kind() != kind)
-        edit.setValidator(new NumberValidator(kind, &edit));
+    if (!current || current->kind() != kind) {
+        auto *validator = new NumberValidator(kind, &edit);
+        edit.setValidator(validator);
+        edit.installEventFilter(validator);
+    }
+}
+
+int RefusedKeyCount()
+{
+    return g_refusedKeys;
 }
 
 void SetTextFromStart(QLineEdit &edit, const QString &text)

@@ -1,6 +1,7 @@
 #include "core/cardttl.h"
 
 #include "core/formats.h"
+#include "platform/base/moneyproduct.h"
 
 #include <QStringList>
 
@@ -39,12 +40,6 @@ int findPrcRec(const std::vector<TTMCPrcRec> &recs, int tmc, Money prcIn, Money 
         if (recs[i].TMC == tmc && recs[i].PrcIn == prcIn && recs[i].PrcOut == prcOut)
             return int(i);
     return -1;
-}
-
-/// q × price, rounded to ten-thousandths.
-Money amountOf(Money qnt, Money price)
-{
-    return qnt * price.toDouble();
 }
 
 QString gramsText(Money grams)
@@ -132,7 +127,7 @@ TCardTtl calcTtl(const std::vector<TTtlLine> &lines, const QVariant &prtQnt)
     Money sumPos, sumNeg, sumInAmt, sumOutAmt;
     for (const TTMCPrcRec &rec : prcRecs) {
         if (rec.Qnt > Money()) {
-            const Money amount = amountOf(rec.Qnt, rec.PrcIn);
+            const Money amount = rec.Qnt * rec.PrcIn;
             sumPos += rec.Qnt;
             sumInAmt += amount;
             if (in.isEmpty())
@@ -140,7 +135,7 @@ TCardTtl calcTtl(const std::vector<TTtlLine> &lines, const QVariant &prtQnt)
             in.insert(1, amountLine(rec, rec.Qnt, rec.PrcIn, amount));
         } else if (rec.Qnt < Money()) {
             const Money q = -rec.Qnt;
-            const Money amount = amountOf(q, rec.PrcOut);
+            const Money amount = q * rec.PrcOut;
             sumNeg += q;
             sumOutAmt += amount;
             if (out.isEmpty())

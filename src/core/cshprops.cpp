@@ -3,17 +3,13 @@
 #include "core/formats.h"
 #include "core/rectypes.h"
 #include "platform/base/dberror.h"
+#include "platform/base/moneyproduct.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString kNoLink = u"Без привязки к материалу или работе"_s;
-
-Money times(Money a, Money b)
-{
-    return a * b.toDouble();
-}
 
 std::vector<TAddCshRec> proposals(int recTp, const QVariant &prtQnt, int dvcID, const std::vector<TCshMatLine> &mat,
                                   const std::vector<TCshWrkLine> &wrk)
@@ -37,7 +33,7 @@ std::vector<TAddCshRec> proposals(int recTp, const QVariant &prtQnt, int dvcID, 
         const Money diff = in - out;
         const QString diffText = (diff > Money() ? u"+"_s : QString()) + FmtQnt(diff.toDouble()) + line.UntNm;
         const Money price = diff > Money() ? line.PrcIn : line.PrcOut;
-        const Money amount = times(-diff, price);
+        const Money amount = -diff * price;
         total += amount;
         const QString amountText = diff >= Money() ? FmtCurr(amount) : u"+"_s + FmtCurr(amount);
         recs.push_back({line.FullNm + u"; "_s + amountText + u" (+"_s + FmtQnt(in.toDouble()) + line.UntNm + u" -"_s
@@ -48,7 +44,7 @@ std::vector<TAddCshRec> proposals(int recTp, const QVariant &prtQnt, int dvcID, 
         recs.push_back({});
     for (const TCshWrkLine &line : wrk) {
         const Money q = line.Qnt * f;
-        const Money amount = times(q, line.Prc);
+        const Money amount = q * line.Prc;
         total += amount;
         const QString amountText = amount >= Money() ? u"+"_s + FmtCurr(amount) : FmtCurr(amount);
         recs.push_back(

@@ -126,9 +126,9 @@ void fillDemoData(ado::Connection &conn)
                         {text(nm), QString::number(up), u"1"_s, QString::number(cls)});
     };
     auto material = [&](const QString &nm, const QString &art, int up, int unt, double ratio, double in, double out) {
-        return w.insert(
-            u"TMC"_s, tmcCols,
-            {text(nm), text(art), QString::number(up), u"0"_s, QString::number(unt), num(ratio), num(in), num(out)});
+        return w.insert(u"TMC"_s, tmcCols,
+                        {text(nm), text(art), QString::number(up), u"0"_s, QString::number(unt), QString::number(ratio),
+                         num(in), num(out)});
     };
     const int gold = folder(u"Золото"_s, 1, 3);
     const int silver = folder(u"Серебро"_s, 1, 3);

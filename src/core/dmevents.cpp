@@ -8,6 +8,7 @@
 #include "core/rectypes.h"
 #include "core/treelookup.h"
 #include "platform/base/abort.h"
+#include "platform/base/moneyproduct.h"
 #include "platform/dataset/event.h"
 #include "platform/gui/clock.h"
 #include "platform/gui/messageboxes.h"
@@ -59,7 +60,7 @@ template<class F> void checkLineSums(F &&sums)
 std::optional<Money> amountOrNone(const QVariant &qnt, const QVariant &price)
 {
     try {
-        return TDM::VarToCurr(price) * TDM::VarToCurr(qnt).toDouble();
+        return TDM::VarToCurr(price) * TDM::VarToCurr(qnt);
     } catch (const dbc::DbError &) {
         return std::nullopt;
     }
@@ -117,12 +118,12 @@ void TDM::setupEvents()
                 const Money prcOut = VarToCurr(ds.FieldByName(u"PrcOut"_s).Value());
                 const auto qnt = [&](const QString &name) { return VarToCurr(ds.FieldByName(name).Value()); };
                 (void)(qnt(u"IQnt"_s) * n);
-                (void)(qnt(u"Qnt"_s) * prcOut.toDouble());
+                (void)(qnt(u"Qnt"_s) * prcOut);
                 for (const Money q : {qnt(u"IBQnt"_s), qnt(u"BQnt"_s), qnt(u"IBQnt"_s) - qnt(u"BQnt"_s),
                                       qnt(u"InArt"_s), qnt(u"Rmd"_s)}) {
                     const Money all = q * n;
-                    (void)(all * prcIn.toDouble());
-                    (void)(all * prcOut.toDouble());
+                    (void)(all * prcIn);
+                    (void)(all * prcOut);
                 }
             });
         };
@@ -145,7 +146,7 @@ void TDM::setupEvents()
                 f->OnValidate = [&ds](TField &) {
                     checkLineSums([&] {
                         (void)(VarToCurr(ds.FieldByName(u"Prc"_s).Value())
-                               * VarToCurr(ds.FieldByName(u"Qnt"_s).Value()).toDouble());
+                               * VarToCurr(ds.FieldByName(u"Qnt"_s).Value()));
                     });
                 };
     };

@@ -87,8 +87,10 @@ std::unique_ptr<fiscal::Driver> defaultDriver()
     if (!lib.isEmpty())
         return fiscal::loadDriverLibrary(lib);
     auto device = fiscal::defaultRegister();
-    if (device->tapePath.isEmpty() && !AppPaths::programDir().isEmpty())
+    if (device->tapePath.isEmpty() && !AppPaths::programDir().isEmpty()) {
         device->tapePath = AppPaths::programDir() + u"FRTape.txt"_s;
+        device->keepStateIn(AppPaths::programDir() + u"FRState.json"_s);
+    }
     return std::make_unique<fiscal::Emulator>(device);
 }
 

@@ -43,7 +43,7 @@ extern const std::array<TFRMsrUnit, 24> FRMsrUnits;
 using FRDriverFactory = std::function<std::unique_ptr<fiscal::Driver>()>;
 /// Installs a factory (empty: the default one) and returns the previous. The default makes the driver
 /// of the library named in the per-user settings ([FR] DrvLib), else the emulated register with its tape
-/// "FRTape.txt" in the program folder.
+/// "FRTape.txt" and its counters "FRState.json" in the program folder.
 FRDriverFactory SetFRDriverFactory(FRDriverFactory factory);
 
 /// One fiscal-register driver object: connection, model check, format version, cashier login. Reports

@@ -7,6 +7,7 @@
 #include "core/rectypes.h"
 #include "core/treelookup.h"
 #include "platform/base/dberror.h"
+#include "platform/base/moneyproduct.h"
 #include "platform/dataset/params.h"
 #include "printing/curr2str.h"
 #include "printing/csvexport.h"
@@ -33,12 +34,6 @@ constexpr int kRpt5WrkRows = 6; // work rows of the work order's first page
 const QString kFiller = u"-//-"_s;
 
 TRDM *g_rdm = nullptr;
-
-/// a × b (both with four decimals) rounded half to even to ten-thousandths: exact, no binary double.
-Money mulMoney(Money a, Money b)
-{
-    return Money::fromRaw(divRoundHalfEven(a.raw() * b.raw(), Money::kScale));
-}
 
 Money times(Money a, qint64 n)
 {
@@ -419,7 +414,7 @@ bool TRDM::PrepareRcptData(bool HidePricesIfOpen, std::optional<int> DvcID)
             qrRpt1_3.FieldByName(u"WrkNm"_s).Value(),
             0.0,
             qrRpt1_3.FieldByName(u"WrkArt"_s).Value(),
-            cur(Hide ? Money() : mulMoney(times(prc, P), cur(qrRpt1_3, "Qnt"))),
+            cur(Hide ? Money() : times(prc, P) * cur(qrRpt1_3, "Qnt")),
             qrRpt1_3.FieldByName(u"Cntnt"_s).Value(),
             cur(cur(qrRpt1_3, "Mny")),
             qrRpt1_3.FieldByName(u"Nts"_s).Value(),
@@ -440,9 +435,9 @@ bool TRDM::CalcRcptTotals(bool Mode, TRcptTotals &totals)
         const Money inArt = cur(bdsRpt1_1, "MInArt"), loss = cur(bdsRpt1_1, "MLoss"), rmd = cur(bdsRpt1_1, "MRmd");
         const Money w = Mode ? -(inArt + loss + rmd) : cur(bdsRpt1_1, "IBQnt") - inArt - loss - rmd;
         if (w > Money())
-            t.TotalMRmd -= mulMoney(w, cur(bdsRpt1_1, "PrcIn"));
+            t.TotalMRmd -= w * cur(bdsRpt1_1, "PrcIn");
         else
-            t.TotalMAdd -= mulMoney(w, cur(bdsRpt1_1, "PrcOut"));
+            t.TotalMAdd -= w * cur(bdsRpt1_1, "PrcOut");
         t.TotalMny += cur(bdsRpt1_1, "Mny");
     }
     for (int i = 1; i <= bdsRpt1_2.RecordCount(); ++i) {

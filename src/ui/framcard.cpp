@@ -19,6 +19,7 @@
 #include "core/rectypes.h"
 #include "core/usrprm.h"
 #include "platform/base/dberror.h"
+#include "platform/base/moneyproduct.h"
 #include "platform/gui/clock.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/pagecontrol.h"
@@ -475,7 +476,7 @@ void TframCard::UpdTtl()
     if (onWgh) {
         QString amount;
         try {
-            amount = FmtCurr(link.WghWrkQnt * link.WghWrkPrc.toDouble());
+            amount = FmtCurr(link.WghWrkQnt * link.WghWrkPrc);
         } catch (const dbc::DbError &) {
             amount = u"?"_s; // beyond money: the grams and the price still show
         }

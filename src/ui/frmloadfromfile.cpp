@@ -32,6 +32,7 @@ namespace {
 
 // Gold is filed under the metals' class.
 constexpr int kMetalCls = 3;
+const QString kLoading = u"Загрузка файла..."_s;
 
 /// An error of the import with the window's text.
 [[noreturn]] void fail(const QString &text)
@@ -293,6 +294,7 @@ void TfrmLoadFromFile::WriteItems()
     const auto dataText = [&](const QString &name) { return tbData.FieldByName(name).AsString(); };
     const dataset::DisableControlsScope quiet(dm.qrLst);
     for (tbData.First(); !tbData.Eof(); tbData.Next()) {
+        busy().DoText(kLoading); // the windows repaint between cards
         const int sheetRow = tbData.FieldByName(u"SheetRow"_s).AsInteger();
         const QDateTime today = todayMidnight();
 
@@ -387,7 +389,7 @@ void TfrmLoadFromFile::btLoadClick()
         int count = 0;
         Money totalWeight, totalPrice;
         {
-            BusyScope busyScope(u"Загрузка файла..."_s);
+            BusyScope busyScope(kLoading);
             busy().ChkShow();
             xlsx::Limits limits;
             limits.readRows = kMaxRows + 1; // the header row and the items
@@ -403,7 +405,9 @@ void TfrmLoadFromFile::btLoadClick()
         if (!gui::boxes().confirm(this, question, gui::Button::Yes, gui::BoxKind::Information))
             return;
         {
-            BusyScope busyScope(u"Загрузка файла..."_s);
+            // The cards are written on this thread: the busy window shows now, over a screen without the box.
+            BusyScope busyScope(kLoading);
+            busy().ChkShow();
             WriteItems();
         }
         gui::boxes().information(this, u"Загрузка завершена успешно."_s);

@@ -34,6 +34,15 @@ TEST_F(CardTtl, ClientMetalLeftWithTheWorkshop)
     EXPECT_EQ(t.WghWrkQnt, m(8));
 }
 
+// Grams × price past the fifteen digits a double carries still comes out to the kopeck.
+TEST_F(CardTtl, AmountIsExactAtTheTopOfMoney)
+{
+    TTtlLine big{1, 3, u"Au"_s};
+    big.IBQnt = *Money::parse(u"149999999995.50"_s);
+    big.PrcIn = Money::fromUnits(4200);
+    EXPECT_TRUE(calcTtl({big}, QVariant()).InText.contains(u"= 629 999 999 981 100,00р."_s));
+}
+
 TEST_F(CardTtl, ListingOfRestsByMaterialAndPrice)
 {
     struct Case

@@ -1,6 +1,8 @@
 #include "printing/curr2str.h"
 #include "rdmfixture.h"
 
+#include "core/demodata.h"
+
 #include "platform/base/dberror.h"
 #include "platform/report/painter.h"
 
@@ -73,6 +75,22 @@ TEST_F(RdmTest, ReceiptPdfCarriesClientNumberAndAmountInWords)
     EXPECT_EQ(itemTexts(u"mWrkD2"_s),
               (QStringList{u"Пайка шинки"_s, u"Полировка"_s, u"-//-"_s, u"-//-"_s, u"-//-"_s, u"-//-"_s, u"-//-"_s}));
     EXPECT_FALSE(rdm->bdsRpt1_1.Active() && rdm->bdsRpt1_1.RecordCount() > 0);
+}
+
+// A demo receipt of 3,75 g of gold 585 prints the fineness with all its digits and the pure gold from it.
+TEST_F(RdmTest, DemoReceiptPrintsTheFinenessAndPureMetalWhole)
+{
+    fillDemoData(db.conn());
+    const qint64 dvc = db.scalar(u"SELECT Min(Dvc.DvcID) FROM (Dvc INNER JOIN TMCDoc ON TMCDoc.Dvc = Dvc.DvcID) "
+                                 u"INNER JOIN TMCMv ON TMCMv.TMCDoc = TMCDoc.TMCDocID "
+                                 u"WHERE Dvc.RecTp = 1 AND TMCMv.TMC = (SELECT TMCID FROM TMC WHERE TMCArt = 'AU585') "
+                                 u"AND TMCMv.IBQnt = 3.75"_s)
+                           .toInt64();
+    ASSERT_GT(dvc, 0);
+    ASSERT_TRUE(dm.OpenDB());
+    rdm->ShowRpt(cnd(riRpt1, int(dvc)));
+    EXPECT_EQ(itemTexts(u"mMatD2"_s).value(0), u"0,585"_s);
+    EXPECT_EQ(itemTexts(u"mMatD7"_s).value(0), u"2,19"_s);
 }
 
 TEST_F(RdmTest, WorkOrdersPrintPricesAndTheirOwnTemplates)

@@ -178,6 +178,25 @@ TEST_F(RptPeriodTest, CashBookSortsMoneyIntoBucketsAndTellsWhatEachLineIsFor)
     EXPECT_EQ(itemTexts(u"mCls"_s), QStringList{u"1\u00a0687,00"_s});
 }
 
+// A busy month's totals (120,000 lines of some ten thousand roubles) stay on one line in the row's own font.
+TEST_F(RptPeriodTest, CashBookTotalsOfABusyMonthFitTheirCells)
+{
+    cash(at(2025, 3, 2, 10), *Money::parse(u"1234567890.12"_s));
+    cash(at(2025, 3, 2, 11), -*Money::parse(u"987654321.98"_s));
+    ASSERT_TRUE(dm.OpenDB());
+    rdm->ShowRpt(period(riRpt4, QDate(2025, 3, 1), QDate(2025, 3, 31)));
+    const QString nbsp = QString(QChar(0x00A0));
+    EXPECT_EQ(itemTexts(u"mTotIn"_s), QStringList{u"1 234 567 890,12"_s.replace(u' ', nbsp)});
+    EXPECT_EQ(itemTexts(u"mTotOut"_s), QStringList{u"987 654 321,98"_s.replace(u' ', nbsp)});
+    for (const auto &item : pages.at(0).Items) {
+        if (item.Name != u"mTotLb"_s && item.Name != u"mTotIn"_s && item.Name != u"mTotOut"_s)
+            continue;
+        SCOPED_TRACE(item.Name.toStdString());
+        EXPECT_EQ(item.FontSize, 8);
+        EXPECT_DOUBLE_EQ(item.Rect.height(), 6) << "a wrapped total grows the row";
+    }
+}
+
 TEST_F(RptPeriodTest, ReceiptsOfThePeriodByStatusWithProgress)
 {
     const int repair = db.insert(u"ServTp"_s, {{u"Nm"_s, u"Ремонт"_s}});

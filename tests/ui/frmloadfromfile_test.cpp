@@ -273,6 +273,24 @@ TEST_F(FrmLoadFromFile, ReadsAtMostAHundredRowsAndNoWritesNothing)
 
 namespace {
 
+/// Whether the busy window, asked by the window system to repaint (as when a window that covered it moves
+/// away) while `work` runs and `when` holds, repainted before the work ended.
+bool busyWindowRepaintsWhile(TfrmWait &frmWait, const std::function<void()> &work, const std::function<bool()> &when)
+{
+    test::PaintCount count;
+    frmWait.findChild<QWidget *>(u"lbText"_s)->installEventFilter(&count);
+    int paintsAsked = -1;
+    return test::heldWhile(work, [&] {
+        if (!when() || !frmWait.isVisible() || !frmWait.windowHandle()->isExposed())
+            return false;
+        if (paintsAsked < 0) {
+            paintsAsked = count.paints;
+            frmWait.update();
+        }
+        return count.paints > paintsAsked;
+    });
+}
+
 /// The busy state's calls, in order.
 class RecordingBusy final : public BusyIndicator
 {
@@ -341,24 +359,29 @@ TEST_F(FrmLoadFromFile, TheBusyWindowRepaintsWhileAWorkbookSlowToReadIsRead)
     writeBook({Row()}, TfrmLoadFromFile::XlsHdrNames,
               [](test::XlsxWriter &book) { book.sheet().filler = QByteArray("<x/>").repeated(kFillerElements); });
     TfrmWait frmWait;
-    test::PaintCount count;
-    frmWait.findChild<QWidget *>(u"lbText"_s)->installEventFilter(&count);
-    int paintsAsked = -1;
     gui.boxes.answer(gui::Button::No);
-    // The window system asks the busy window to repaint (as when a window that covered it moves away).
-    const bool repainted = test::heldWhile([&] { load(); },
-                                           [&] {
-                                               if (!frmWait.isVisible() || !frmWait.windowHandle()->isExposed())
-                                                   return false;
-                                               if (paintsAsked < 0) {
-                                                   paintsAsked = count.paints;
-                                                   frmWait.update();
-                                               }
-                                               return count.paints > paintsAsked;
-                                           });
+    const bool repainted = busyWindowRepaintsWhile(
+        frmWait, [&] { load(); }, [] { return true; });
     EXPECT_TRUE(repainted) << "the busy window did not repaint while the workbook was read";
     ASSERT_EQ(gui.boxes.texts().size(), 1);
     EXPECT_TRUE(gui.boxes.texts().first().startsWith(u"Прочитано из файла 1 позиций."_s))
         << gui.boxes.texts().first().toStdString();
+    EXPECT_FALSE(frmWait.isVisible());
+}
+
+// After «Да» the cards are written on the main thread: the busy window is up at once and repaints between
+// cards.
+TEST_F(FrmLoadFromFile, TheBusyWindowShowsAndRepaintsWhileTheCardsAreWritten)
+{
+    writeBook(QList<Row>(20));
+    TfrmWait frmWait;
+    const int before = count(u"SELECT Count(*) FROM Dvc"_s);
+    gui.boxes.answer(gui::Button::Yes);
+    // Only the confirmation asked so far: the cards are being written.
+    const bool repainted = busyWindowRepaintsWhile(
+        frmWait, [&] { load(); }, [&] { return gui.boxes.texts().size() == 1; });
+    EXPECT_TRUE(repainted) << "no busy window repainted while the cards were written";
+    EXPECT_EQ(gui.boxes.texts().constLast(), u"Загрузка завершена успешно."_s);
+    EXPECT_EQ(count(u"SELECT Count(*) FROM Dvc"_s), before + 20);
     EXPECT_FALSE(frmWait.isVisible());
 }

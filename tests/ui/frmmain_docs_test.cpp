@@ -3,6 +3,7 @@
 
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
+#include "controls/textinput.h"
 #include "controls/vemradateedit.h"
 #include "controls/vemradbgrid.h"
 #include "core/rectypes.h"
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <functional>
 #include <set>
@@ -41,6 +43,18 @@ protected:
         return frm;
     }
     int count(const QString &sql) { return int(db.scalar(sql).toInt64()); }
+    /// The main window active on its cash desk, with a click into the cell of `row` and `column`.
+    std::unique_ptr<TfrmMain> openCashDeskAt(int row, int column)
+    {
+        auto frm = open();
+        frm->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        frm->pcMain->setActivePage(frm->tsCsh);
+        controls::DBGrid *grid = frm->dbgCshAll;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, column)).center());
+        return frm;
+    }
 };
 
 } // namespace
@@ -517,4 +531,42 @@ TEST_F(FrmMainDocsTest, TheDeleteButtonDeletesTheRowShownHighlightedAfterAClickR
         dm.CloseDB();
         db.exec(u"DELETE FROM %1"_s.arg(c.table));
     }
+}
+
+// A line deleted at the cash desk leaves the current column where it was: the next key goes there.
+TEST_F(FrmMainDocsTest, DeletingACashLineKeepsTheColumn)
+{
+    const int older = db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(100)}});
+    db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 5)}, {u"Amt"_s, Money::fromUnits(200)}});
+    auto frm = openCashDeskAt(0, 3); // the newer line's note
+    controls::DBGrid *grid = frm->dbgCshAll;
+    gui.boxes.answer(gui::Button::Yes);
+    QTest::mouseClick(frm->btDelCshAll, Qt::LeftButton);
+    ASSERT_EQ(count(u"SELECT Count(*) FROM Csh"_s), 1);
+    EXPECT_EQ(grid->currentIndex().column(), 3);
+    grid->setFocus();
+    test::typeText(QApplication::focusWidget(), u"сдача"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(db.scalar(u"SELECT Nts FROM Csh WHERE CshID = %1"_s.arg(older)).toString(), u"сдача"_s);
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(older)).toString().toDouble(), 100.0);
+}
+
+// A letter typed into a number cell is refused, and the person is told so at the cell.
+TEST_F(FrmMainDocsTest, ANumberCellTellsOfAKeyItRefuses)
+{
+    const int line = db.insert(u"Csh"_s, {{u"Dt"_s, QDate(2025, 3, 4)}, {u"Amt"_s, Money::fromUnits(100)}});
+    auto frm = openCashDeskAt(0, 2); // the amount
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    const int refusedBefore = controls::RefusedKeyCount();
+    test::typeText(QApplication::focusWidget(), u"1"_s);
+    EXPECT_EQ(controls::RefusedKeyCount(), refusedBefore);
+    test::typeText(QApplication::focusWidget(), u"e"_s);
+    EXPECT_EQ(controls::RefusedKeyCount(), refusedBefore + 1);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), controls::kNumberOnlyNote);
+    test::typeText(QApplication::focusWidget(), u"15"_s);
+    EXPECT_EQ(controls::RefusedKeyCount(), refusedBefore + 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 115.0);
+    QToolTip::hideText();
 }

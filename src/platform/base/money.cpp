@@ -1,4 +1,5 @@
 #include "platform/base/money.h"
+#include "platform/base/moneyproduct.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,6 +7,8 @@
 namespace {
 
 constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
+
+__extension__ typedef __int128 Wide; // the compiler's 128-bit integer, outside ISO C++
 
 } // namespace
 
@@ -142,6 +145,24 @@ Money Money::operator*(double factor) const
 {
     // Exact for the values money meets (quantities with a few decimals); doubles carry 15-16 digits.
     return fromDouble(toDouble() * factor);
+}
+
+Money operator*(Money a, Money b)
+{
+    // Both sides carry four decimals, so the raw product carries eight: 128 bits hold it whole.
+    constexpr qint64 kScale = Money::kScale;
+    const Wide product = Wide(a.raw()) * Wide(b.raw());
+    Wide q = product / kScale;
+    Wide r = product % kScale;
+    if (r < 0) {
+        --q;
+        r += kScale;
+    }
+    if (2 * r > kScale || (2 * r == kScale && (q & 1)))
+        ++q;
+    if (q > std::numeric_limits<qint64>::max() || q < std::numeric_limits<qint64>::min())
+        Money::throwOverflow();
+    return Money::fromRaw(qint64(q));
 }
 
 Money roundTo(Money value, int decimals)

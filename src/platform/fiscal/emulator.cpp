@@ -1,7 +1,10 @@
 #include "platform/fiscal/emulator.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <QSaveFile>
 
 #include <cmath>
 #include <optional>
@@ -213,6 +216,51 @@ void EmulatedRegister::printTape(const QStringList &lines)
         f.write((line + u'\n').toUtf8());
 }
 
+void EmulatedRegister::keepStateIn(const QString &path)
+{
+    statePath = path;
+    shiftOpen = false;
+    shiftNumber = 0;
+    documentNumber = 0;
+    lastReceiptNumber = 0;
+    lastReceiptTime = {};
+    lastReceiptSum = 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    const auto count = [&](const char *key) { return o.value(QLatin1String(key)).toInt(-1); };
+    const QDateTime time = QDateTime::fromString(o.value("lastReceiptTime"_L1).toString(), Qt::ISODate);
+    const bool whole = o.value("shiftOpen"_L1).isBool() && count("shiftNumber") >= 0 && count("documentNumber") >= 0
+                       && count("lastReceiptNumber") >= 0 && o.value("lastReceiptSum"_L1).isDouble()
+                       && (time.isValid() || count("lastReceiptNumber") == 0);
+    if (!whole)
+        return; // a damaged memory starts the register afresh; printing goes on
+    shiftOpen = o.value("shiftOpen"_L1).toBool();
+    shiftNumber = count("shiftNumber");
+    documentNumber = count("documentNumber");
+    lastReceiptNumber = count("lastReceiptNumber");
+    lastReceiptTime = time;
+    lastReceiptSum = o.value("lastReceiptSum"_L1).toDouble();
+}
+
+void EmulatedRegister::saveState() const
+{
+    if (statePath.isEmpty())
+        return;
+    const QJsonObject o{{u"shiftOpen"_s, shiftOpen},
+                        {u"shiftNumber"_s, shiftNumber},
+                        {u"documentNumber"_s, documentNumber},
+                        {u"lastReceiptNumber"_s, lastReceiptNumber},
+                        {u"lastReceiptTime"_s, lastReceiptTime.toString(Qt::ISODate)},
+                        {u"lastReceiptSum"_s, lastReceiptSum}};
+    QSaveFile f(statePath);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QJsonDocument(o).toJson());
+        f.commit(); // like the tape: a state that cannot be written leaves the register working
+    }
+}
+
 Emulator::Emulator(std::shared_ptr<EmulatedRegister> device) : m_device(std::move(device)) {}
 
 int Emulator::constant(const QString &name) const
@@ -402,6 +450,7 @@ void Emulator::openShiftOnDevice()
     ++d.shiftNumber;
     ++d.documentNumber;
     d.lastDocumentClosed = true;
+    d.saveState();
     d.printTape({u"--------------------------------"_s, u"ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ"_s, u"Смена: %1"_s.arg(d.shiftNumber),
                  d.clock().toString(u"dd.MM.yy HH:mm"_s), u"ФД: %1  ФН: %2"_s.arg(d.documentNumber).arg(d.fnSerial)});
 }
@@ -420,7 +469,8 @@ int Emulator::openReceipt()
         d.receiptOpen = true;
         d.receiptSell = type == c("LIBFPTR_RT_SELL");
         d.positions.clear();
-        d.paid = 0;
+        d.paidCash = 0;
+        d.paidElectronically = 0;
         d.lastDocumentClosed = false;
         return 0;
     });
@@ -434,7 +484,8 @@ int Emulator::cancelReceipt()
             return fail(kErrReceiptClosed);
         d.receiptOpen = false;
         d.positions.clear();
-        d.paid = 0;
+        d.paidCash = 0;
+        d.paidElectronically = 0;
         d.lastDocumentClosed = true;
         d.printTape({u"--------------------------------"_s, u"ЧЕК АННУЛИРОВАН"_s});
         return 0;
@@ -468,9 +519,10 @@ int Emulator::Payment()
         if (!d.receiptOpen)
             return fail(kErrReceiptClosed);
         const double sum = in("LIBFPTR_PARAM_PAYMENT_SUM").toDouble();
-        if (sum < 0)
+        const int type = in("LIBFPTR_PARAM_PAYMENT_TYPE").toInt();
+        if (sum < 0 || (type != c("LIBFPTR_PT_CASH") && type != c("LIBFPTR_PT_ELECTRONICALLY")))
             return fail(kErrBadParam);
-        d.paid += sum;
+        (type == c("LIBFPTR_PT_CASH") ? d.paidCash : d.paidElectronically) += sum;
         return 0;
     });
 }
@@ -484,7 +536,7 @@ int Emulator::closeReceipt()
         double total = 0;
         for (const auto &p : d.positions)
             total += p.sum;
-        if (kopecks(d.paid) < kopecks(total))
+        if (kopecks(d.paidCash + d.paidElectronically) < kopecks(total))
             return fail(kErrPaymentShort);
         d.receiptOpen = false;
         d.lastDocumentClosed = true;
@@ -492,6 +544,7 @@ int Emulator::closeReceipt()
         d.lastReceiptNumber = d.documentNumber;
         d.lastReceiptTime = d.clock();
         d.lastReceiptSum = total;
+        d.saveState();
         QStringList tape{u"--------------------------------"_s,
                          u"КАССОВЫЙ ЧЕК"_s,
                          d.receiptSell ? u"ПРИХОД"_s : u"РАСХОД"_s,
@@ -502,8 +555,14 @@ int Emulator::closeReceipt()
             tape << p.name
                  << u"  %1 x %2 = %3"_s.arg(money(p.price), QString::number(p.quantity, 'g', 15), money(p.sum));
         }
-        tape << u"ИТОГ =%1"_s.arg(money(total)) << u"ПОЛУЧЕНО =%1"_s.arg(money(d.paid))
-             << u"СДАЧА =%1"_s.arg(money(d.paid - total)) << d.lastReceiptTime.toString(u"dd.MM.yy HH:mm"_s)
+        tape << u"ИТОГ =%1"_s.arg(money(total));
+        // Change is given in cash only: a card pays the total to the kopeck.
+        if (d.paidElectronically > 0)
+            tape << u"БЕЗНАЛИЧНЫМИ =%1"_s.arg(money(d.paidElectronically));
+        if (d.paidCash > 0)
+            tape << u"ПОЛУЧЕНО НАЛИЧНЫМИ =%1"_s.arg(money(d.paidCash))
+                 << u"СДАЧА =%1"_s.arg(money(d.paidCash + d.paidElectronically - total));
+        tape << d.lastReceiptTime.toString(u"dd.MM.yy HH:mm"_s)
              << u"Смена: %1  ФД: %2  ФН: %3"_s.arg(d.shiftNumber).arg(d.documentNumber).arg(d.fnSerial);
         d.printTape(tape);
         d.positions.clear();
@@ -523,6 +582,7 @@ int Emulator::report()
             return fail(kErrShiftClosed);
         d.shiftOpen = false;
         ++d.documentNumber;
+        d.saveState();
         d.printTape({u"--------------------------------"_s, u"ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"_s,
                      u"Смена: %1"_s.arg(d.shiftNumber), d.clock().toString(u"dd.MM.yy HH:mm"_s),
                      u"ФД: %1  ФН: %2"_s.arg(d.documentNumber).arg(d.fnSerial)});

@@ -38,6 +38,8 @@ public:
     QString address = QStringLiteral("г. Москва, ул. Ювелирная, д. 1");
     QString fnSerial = QStringLiteral("9999078900001234");
     QString tapePath; ///< the tape file; empty: nothing is written
+    /// The file that keeps the counters over restarts (see `keepStateIn`); empty: they live in memory only.
+    QString statePath;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
     // State.
@@ -47,7 +49,8 @@ public:
     bool receiptOpen = false;
     bool receiptSell = true;
     std::vector<EmulatedPosition> positions;
-    double paid = 0;
+    double paidCash = 0;
+    double paidElectronically = 0;
     bool lastDocumentClosed = true;
     int lastReceiptNumber = 0;
     QDateTime lastReceiptTime;
@@ -68,6 +71,12 @@ public:
     /// The register's text of one of its error codes.
     static QString describe(int code);
     void printTape(const QStringList &lines);
+    /// Keeps the shift, the document counter and the last receipt in `path` from now on, as a register's
+    /// memory keeps them over a power cut: reads them now (a missing or damaged file reads as a new register)
+    /// and writes them after every document.
+    void keepStateIn(const QString &path);
+    /// Writes the state to `statePath`, whole or not at all.
+    void saveState() const;
 
     struct Fault
     {

@@ -1,7 +1,7 @@
 #include "platform/report/expr.h"
 
 #include "platform/base/dberror.h"
-#include "platform/base/money.h"
+#include "platform/base/moneyproduct.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -406,12 +406,16 @@ QVariant arith(TfrOp op, const QVariant &a, const QVariant &b, TfrExprContext &c
         const Money x = toMoney(a), y = toMoney(b);
         if (op == TfrOp::Add || op == TfrOp::Sub)
             return QVariant::fromValue(Money::fromRaw(exact(x.raw(), y.raw())));
-        // Money times an integer stays exact; money times money goes through the rounded product.
+        // Money times an integer stays exact; money times money is the exact product rounded half to even.
         if (isInt(b))
             return QVariant::fromValue(Money::fromRaw(exact(x.raw(), b.toLongLong())));
         if (isInt(a))
             return QVariant::fromValue(Money::fromRaw(exact(y.raw(), a.toLongLong())));
-        return QVariant::fromValue(x * y.toDouble());
+        try {
+            return QVariant::fromValue(x * y);
+        } catch (const dbc::DbError &) {
+            ctx.Fail(u"переполнение"_s);
+        }
     }
     const double x = toDouble(a), y = toDouble(b);
     return op == TfrOp::Add ? x + y : op == TfrOp::Sub ? x - y : x * y;

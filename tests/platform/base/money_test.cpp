@@ -1,4 +1,5 @@
 #include "platform/base/money.h"
+#include "platform/base/moneyproduct.h"
 #include "platform/base/oledate.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,46 @@ TEST(MoneyArithmetic, OverflowRaises)
     Money m = bottom;
     m += top;
     EXPECT_EQ(m.raw(), -1);
+}
+
+// Quantity × price is exact past the digits a double carries, rounded half to even on the fifth decimal.
+TEST(MoneyProduct, ExactAndHalfEven)
+{
+    struct Case
+    {
+        const char *name;
+        QString a, b, want;
+    };
+    const Case cases[] = {
+        {"past a double's digits", u"149999999995.5"_s, u"4200"_s, u"629999999981100"_s},
+        {"tie rounds down to even", u"0.0001"_s, u"0.5"_s, u"0"_s},
+        {"tie rounds up to even", u"0.0003"_s, u"0.5"_s, u"0.0002"_s},
+        {"negative tie", u"-0.0001"_s, u"0.5"_s, u"0"_s},
+        {"negative above half", u"-0.0003"_s, u"0.6"_s, u"-0.0002"_s},
+        {"fineness, a tie kept even", u"3.73"_s, u"0.585"_s, u"2.182"_s},
+        {"the largest value", u"922337203685477.5807"_s, u"1"_s, u"922337203685477.5807"_s},
+        {"the smallest value", u"-922337203685477.5808"_s, u"1"_s, u"-922337203685477.5808"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Money a = *Money::parse(c.a), b = *Money::parse(c.b);
+        EXPECT_EQ((a * b).toString(), c.want);
+        EXPECT_EQ((b * a).toString(), c.want);
+    }
+    const Money top = Money::fromRaw(std::numeric_limits<qint64>::max());
+    const Money bottom = Money::fromRaw(std::numeric_limits<qint64>::min());
+    struct Over
+    {
+        const char *name;
+        std::function<Money()> call;
+    };
+    const Over overs[] = {
+        {"top x 2", [&] { return top * Money::fromUnits(2); }},
+        {"bottom x -1", [&] { return bottom * Money::fromUnits(-1); }},
+        {"just past the top", [&] { return top * *Money::parse(u"1.0001"_s); }},
+        {"huge x huge", [&] { return top * bottom; }},
+    };
+    expectEachOverflows(overs);
 }
 
 TEST(MoneyText, FormatsWithoutBinaryNoise)

@@ -188,12 +188,22 @@ TEST(ReportExpr, WholeNumbersAndMoneyPast64BitsFailInsteadOfWrapping)
     TfrReport r;
     r.Data.AddDataSet(u"t"_s, &t);
     for (const char *text : {"[9223372036854775807 + 1]", "[-9223372036854775807 - 2]", "[4611686018427387904 * 2]",
-                             "[t.\"Amt\" + t.\"Amt\"]", "[t.\"Amt\" * 3]"}) {
+                             "[t.\"Amt\" + t.\"Amt\"]", "[t.\"Amt\" * 3]", "[t.\"Amt\" * t.\"Amt\"]"}) {
         SCOPED_TRACE(text);
         r.Template() = TfrTemplate::FromXml(
             page(band(u"b"_s, u"reportTitle"_s, 10, memo(u"Memo1"_s, QString::fromUtf8(text)))));
         EXPECT_TRUE(errorOf(r).contains(u"переполнение"_s)) << errorOf(r).toStdString();
     }
+}
+
+// Money times money (grams × price) is exact past a double's fifteen digits.
+TEST(ReportExpr, MoneyTimesMoneyIsExact)
+{
+    Table t({u"Q"_s, u"P"_s},
+            {{QVariant::fromValue(*Money::parse(u"149999999995.5"_s)), QVariant::fromValue(Money::fromUnits(4200))}});
+    TfrReport r;
+    r.Data.AddDataSet(u"t"_s, &t);
+    EXPECT_EQ(evalText(r, u"[FORMATFLOAT('0.00', t.\"Q\" * t.\"P\")]"_s), u"629999999981100,00"_s);
 }
 
 TEST(ReportExpr, NamesResolveThroughHookThenStoreThenBuiltIns)
