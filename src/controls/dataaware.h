@@ -31,6 +31,9 @@ public:
     dataset::TDataSource *DataSource() const { return m_link.DataSource(); }
     void SetDataSource(dataset::TDataSource *source)
     {
+        // What was typed goes into the record before the control lets go of it.
+        if (source != m_link.DataSource() && m_link.Modified() && m_link.Editing())
+            gui::atBoundary(this, [&] { m_link.UpdateRecord(); });
         m_link.SetDataSource(source);
         SourceChanged();
     }

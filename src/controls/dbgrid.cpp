@@ -299,6 +299,9 @@ DBGrid::~DBGrid()
 
 void DBGrid::SetDataSource(dataset::TDataSource *source)
 {
+    // What was typed into the open editor goes into the record before the grid lets go of it.
+    if (source != DataSource() && isEditingState(DataSet()))
+        gui::atBoundary(this, [&] { m_edit.WriteInPost(); });
     HideEditor();
     m_selectedRows.clear();
     m_edit.SetAppended(false);

@@ -30,6 +30,8 @@ public:
     /// Puts the dataset into edit state for the field; true when it may be changed now.
     bool Edit();
     bool Modified() const { return m_modified; }
+    /// Inside the control's write of its value: a change of the field now is the control's own.
+    bool Writing() const { return m_writing; }
     void Modified(bool value) { m_modified = value; }
     /// Drops the pending value and shows the field's again.
     void Reset();

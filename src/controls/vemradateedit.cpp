@@ -1,5 +1,6 @@
 #include "controls/vemradateedit.h"
 
+#include "platform/base/abort.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/gui/boundary.h"
@@ -118,6 +119,48 @@ QPoint calendarPopupPos(const QRect &control, const QSize &popup, const QRect &w
 
 // ---- the date box ----
 
+/// The focus of a blinking box's window. Disabling the box would hand the focus to the next field, which
+/// would then take the person's next keys: the window itself holds it meanwhile and drops the keys. At the
+/// end it goes back to the box, unless the person put it elsewhere.
+class TCustomVemraDateEdit::FocusHold final : public QObject
+{
+public:
+    explicit FocusHold(TCustomVemraDateEdit &edit) : m_edit(edit), m_window(edit.window())
+    {
+        m_window->installEventFilter(this);
+        m_window->setFocus(Qt::OtherFocusReason);
+    }
+    ~FocusHold() override
+    {
+        if (!m_window)
+            return;
+        m_window->removeEventFilter(this);
+        if (giveBack && m_window->focusWidget() == m_window && m_edit.isEnabled() && m_edit.isVisible())
+            m_edit.setFocus(Qt::OtherFocusReason);
+    }
+    FocusHold(const FocusHold &) = delete;
+    FocusHold &operator=(const FocusHold &) = delete;
+
+    bool giveBack = true; ///< false once the box is going away
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: event->accept(); return true;
+        default: return false;
+        }
+    }
+
+private:
+    TCustomVemraDateEdit &m_edit;
+    QPointer<QWidget> m_window;
+};
+
 TCustomVemraDateEdit::TCustomVemraDateEdit(QWidget *parent)
     : QLineEdit(parent), m_button(new QToolButton(this)), m_blinkTimer(gui::clock().createTimer(this)),
       m_dialogTitle(u"Select a Date"_s)
@@ -142,7 +185,11 @@ TCustomVemraDateEdit::TCustomVemraDateEdit(QWidget *parent)
     layoutButton();
 }
 
-TCustomVemraDateEdit::~TCustomVemraDateEdit() = default;
+TCustomVemraDateEdit::~TCustomVemraDateEdit()
+{
+    if (m_focusHold)
+        m_focusHold->giveBack = false;
+}
 
 void TCustomVemraDateEdit::updateFormat()
 {
@@ -331,16 +378,16 @@ void TCustomVemraDateEdit::editingDone()
     checkUserDate();
 }
 
-void TCustomVemraDateEdit::checkUserDate()
+bool TCustomVemraDateEdit::checkUserDate()
 {
     if (!m_userTyped)
-        return;
+        return true;
     m_userTyped = false;
     // A text that is no date is refused, not read as the null date: only an emptied text clears a date.
     if (!textEmpty() && !readText(text())) {
         gui::boxes().warning(this, u"Неверная дата."_s);
         startBlink();
-        return;
+        return false;
     }
     QDate date = Date();
     bool accept = true;
@@ -348,13 +395,14 @@ void TCustomVemraDateEdit::checkUserDate()
         accept = false;
     if (!accept) {
         startBlink();
-        return;
+        return false;
     }
     m_lastAccepted = date;
     gui::atBoundary(this, [&] { UserDateAccepted(); });
     if (OnUserChangedDate)
         gui::atBoundary(this, [&] { OnUserChangedDate(this); });
     selectAll();
+    return true;
 }
 
 void TCustomVemraDateEdit::startBlink()
@@ -364,6 +412,9 @@ void TCustomVemraDateEdit::startBlink()
     m_blinkCounter = m_blinkCount - 1;
     m_savedEnabled = isEnabled();
     m_savedFont = font();
+    // Disabled, the box would hand its focus on; a focus the person moved elsewhere stays there.
+    if (hasFocus() && window() != this)
+        m_focusHold = std::make_unique<FocusHold>(*this);
     setEnabled(false);
     QFont struck = m_savedFont;
     struck.setStrikeOut(true);
@@ -393,6 +444,7 @@ void TCustomVemraDateEdit::stopBlink()
     m_blinkCounter = m_blinkCount;
     setFont(m_savedFont);
     setEnabled(m_savedEnabled);
+    m_focusHold.reset();
 }
 
 // ---- keys and focus ----
@@ -542,6 +594,7 @@ TvemraDBDateEdit::TvemraDBDateEdit(QWidget *parent) : DataAware(parent)
         if (text() != typed)
             setText(typed);
         setCursorPosition(pos);
+        m_link.Modified(true); // a save before editing is done still writes it
     });
     UpdateEditable();
 }
@@ -573,6 +626,9 @@ void TvemraDBDateEdit::ShowValue()
 
 void TvemraDBDateEdit::WriteValue()
 {
+    // Asked before editing was done (a save): the typed date is checked now; a refused one stops the save.
+    if (!checkUserDate())
+        throw dataset::Abort();
     dataset::TField *field = Field();
     const QDate date = Date();
     if (!date.isValid()) {
@@ -597,7 +653,8 @@ void TvemraDBDateEdit::UserDateAccepted()
     if (Date() != accepted)
         SetDate(accepted);
     m_link.Modified(true);
-    m_link.UpdateRecord();
+    if (!m_link.Writing()) // else the link's own write, which checked the date, goes on to store it
+        m_link.UpdateRecord();
 }
 
 void TvemraDBDateEdit::BeforeCalendar()
@@ -608,6 +665,17 @@ void TvemraDBDateEdit::BeforeCalendar()
 bool TvemraDBDateEdit::DataKey(QKeyEvent *event)
 {
     const int key = event->key();
+    const bool keypadStep = event->modifiers() == Qt::KeypadModifier && (key == Qt::Key_Plus || key == Qt::Key_Minus);
+    const bool today = event->text() == u"t"_s || event->text() == u"T"_s;
+    if ((keypadStep || today) && DirectInput() && !isReadOnly()) {
+        // A stepped date is the user's too: the record goes into edit state for it, as for typing.
+        if (!EditForUser()) {
+            event->accept();
+            return true;
+        }
+        m_link.Modified(true);
+        return false;
+    }
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         // Going into edit state shows the field again; the selection the key deletes stays.
         const int start = selectionStart();

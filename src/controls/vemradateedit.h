@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QToolButton;
 
@@ -31,8 +32,10 @@ QPoint calendarPopupPos(const QRect &control, const QSize &popup, const QRect &w
 /// A masked date box with a calendar button. It keeps the last accepted date: a date the user entered goes
 /// to `OnAcceptUserDate` when editing is done, and a vetoed one blinks struck out for a second (the box
 /// disabled meanwhile) and then gives way to the last accepted date. A typed text that is no date is refused
-/// the same way, after a message; only an emptied text enters the null date. The null date (an invalid QDate)
-/// shows as an empty text. Keypad plus and minus step the date, "t" gives today.
+/// the same way, after a message; only an emptied text enters the null date. A box that had the focus keeps
+/// it through the blink: the window holds it and drops the keys, so no other field takes what the person
+/// types next, and it comes back here at the end. The null date (an invalid QDate) shows as an empty text. Keypad plus
+/// and minus step the date, "t" gives today.
 class TCustomVemraDateEdit : public QLineEdit
 {
     Q_OBJECT
@@ -112,12 +115,16 @@ protected:
         (void)event;
         return false;
     }
+    /// Checks a date the user entered and has not yet had checked, as when editing is done: false when it
+    /// was refused (its message shown, the blink started); true when accepted or nothing was pending.
+    bool checkUserDate();
 
 private:
+    class FocusHold;
+
     void updateFormat();
     void entered();
     void editingDone();
-    void checkUserDate();
     void startBlink();
     void blinkTick();
     void stopBlink();
@@ -132,6 +139,7 @@ private:
 
     QToolButton *m_button;
     gui::Timer *m_blinkTimer;
+    std::unique_ptr<FocusHold> m_focusHold; ///< while blinking: the window keeps the focus for this box
     QString m_format;
     QDate m_lastAccepted;
     bool m_userTyped = false;
@@ -163,7 +171,9 @@ public:
 };
 
 /// The date box bound to a date field: a new date keeps the field's time of day, an empty box clears the
-/// field, Escape shows the field's value again. Enabled only over a writable field of an open dataset.
+/// field, Escape shows the field's value again. Enabled only over a writable field of an open dataset. A
+/// date typed and not yet accepted is checked and written when the dataset asks for pending values (a
+/// save, before editing is done); a text that is no date refuses aloud and stops that save (`Abort`).
 class TvemraDBDateEdit final : public controls::DataAware<TCustomVemraDateEdit>
 {
     Q_OBJECT

@@ -14,11 +14,15 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QWidget;
 
 namespace dataset {
 class TField;
@@ -138,8 +142,16 @@ public:
     {
         return cshLnkKind(Dvc, TMCMv, DvcWrk);
     }
-    /// Saves the open card through the main window, then the cash desk and group documents.
+    /// Saves the open card through the main window, then the cash desk and group documents. Each post
+    /// first asks the controls for what they hold; one that cannot write it (an unreadable date) has said
+    /// so, and its `dataset::Abort` stops the save there.
     void PostAll();
+    /// Asks the controls of every dataset `PostAll` saves to write what they hold into the record, without
+    /// posting: a command about to leave what is shown asks first. Throws as `PostAll` does.
+    void WritePending();
+    /// Closing's save, which nothing may stop: every part `PostAll` saves is tried on its own (a refusal or
+    /// an error shows its box over `parent`); returns what was left unsaved, named for the person.
+    QStringList PostAllAtClose(QWidget *parent);
 
     /// The scrambled database password setting (see `DecodeStr`); by default [DB] Pwd of `LocalIni`.
     std::function<QString()> PasswordSetting;
@@ -290,6 +302,13 @@ public:
     void qrGrpDocAfterDelete(dataset::TDataSet &DataSet);
 
 private:
+    /// One part of `PostAll`: its post and its name for the person.
+    struct TSavePart
+    {
+        std::function<void()> post;
+        std::function<QString()> name;
+    };
+    std::vector<TSavePart> saveParts();
     static bool editing(const dataset::TDataSet &dataSet);
     /// The clock's date at midnight.
     static QDateTime today();

@@ -307,7 +307,7 @@ void TDM::qrLstAfterPost(TDataSet &DataSet)
 
 void TDM::qrLst_LStsChange(TField &)
 {
-    ApplyStsRules(MainLink().DocStsBoxActive() ? TStsSender::StsBox : TStsSender::StsField);
+    ApplyStsRules(MainLink().DocStsBoxWriting() ? TStsSender::StsBox : TStsSender::StsField);
 }
 
 void TDM::qrLst_ODtChange(TField &Sender)

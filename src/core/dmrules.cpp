@@ -9,6 +9,7 @@
 #include "platform/dataset/event.h"
 #include "platform/dataset/formatsettings.h"
 #include "platform/dataset/query.h"
+#include "platform/gui/boundary.h"
 #include "platform/gui/clock.h"
 
 #include <QDateTime>
@@ -352,11 +353,45 @@ double TDM::GetServTaxRate(int ServTp)
     return rate.Found() ? VarToFloatDef(tbFRTaxTp.FieldByName(u"TaxRate"_s).Value()) : 0.0;
 }
 
+std::vector<TDM::TSavePart> TDM::saveParts()
+{
+    const auto numbered = [](const QString &what, TDataSet &ds) {
+        const QString n = ds.Active() ? ds.FieldByName(u"N"_s).AsString() : QString();
+        return n.isEmpty() ? what : what + u" № "_s + n;
+    };
+    return {
+        {[this] { MainLink().PostDtls(); }, [=, this] { return numbered(u"карточка изделия"_s, qrLst); }},
+        {[this] { PostIfEdit(qrCshAll); }, [] { return u"строка кассы"_s; }},
+        {[this] { PostIfEdit(qrGrpDoc); }, [=, this] { return numbered(u"групповой документ"_s, qrGrpDoc); }},
+        {[this] { PostIfEdit(qrGrpDocRec); }, [] { return u"строка группового документа"_s; }},
+    };
+}
+
 void TDM::PostAll()
 {
     MainLink().DtlsPostOnHide = true;
-    MainLink().PostDtls();
-    PostIfEdit(qrCshAll);
-    PostIfEdit(qrGrpDoc);
-    PostIfEdit(qrGrpDocRec);
+    for (const TSavePart &part : saveParts())
+        part.post();
+}
+
+void TDM::WritePending()
+{
+    for (TDataSet *ds :
+         {static_cast<TDataSet *>(&qrLst), static_cast<TDataSet *>(&qrDvc_TMCMv), static_cast<TDataSet *>(&qrDvc_Wrk),
+          static_cast<TDataSet *>(&qrDvc_Csh), static_cast<TDataSet *>(&qrDvc_ADt), static_cast<TDataSet *>(&qrCshAll),
+          static_cast<TDataSet *>(&qrGrpDoc), static_cast<TDataSet *>(&qrGrpDocRec)})
+        if (editing(*ds))
+            ds->UpdateRecord();
+}
+
+QStringList TDM::PostAllAtClose(QWidget *parent)
+{
+    MainLink().DtlsPostOnHide = true;
+    QStringList unsaved;
+    for (const TSavePart &part : saveParts()) {
+        // A write the database refused was reported and undone by its dataset; a refusal stops here.
+        if (!gui::atBoundary(parent, part.post))
+            unsaved.append(part.name());
+    }
+    return unsaved;
 }

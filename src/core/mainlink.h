@@ -35,8 +35,9 @@ public:
     /// Refreshes the sketch picture, for the current work line only or in full (`TfrmMain.UpdSkth`).
     virtual void UpdSkth(bool onlyCurrent) { (void)onlyCurrent; }
 
-    /// The status box `lcbDocSts` is the window's active control.
-    virtual bool DocStsBoxActive() const { return false; }
+    /// The status box `lcbDocSts` is writing the person's pick into the record: a status change now is
+    /// theirs (where the focus was left says nothing of who changed it).
+    virtual bool DocStsBoxWriting() const { return false; }
     /// The key chosen in the record-type box `lcbRecTp`; Null when none.
     virtual QVariant RecTpBoxValue() const { return {}; }
     /// Enables or disables the record-type box, batch-count edit and UIN edit (`lcbRecTp`, `dbePrtQnt`,

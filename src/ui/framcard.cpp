@@ -136,11 +136,12 @@ void TframCard::keepCardLock()
 void TframCard::tsDtlsHide()
 {
     TDM &dm = DM();
+    // Saved before anything is taken down: a value a control refuses to write keeps the card whole.
+    if (DtlsPostOnHide)
+        btDtlsOKClick(false);
     tsFlsHide();
     SetClntEditEvents(false);
     imgSkth->clear();
-    if (DtlsPostOnHide)
-        btDtlsOKClick(false);
     for (dataset::TDataSet *ds : std::initializer_list<dataset::TDataSet *>{
              &dm.qrDvc_Csh, &dm.qrDvc_TMCMv, &dm.qrDvc_Wrk, &dm.qrDvc_TMCDoc, &dm.qrDvc_ADt, &dm.qrStsDtls})
         ds->Close();

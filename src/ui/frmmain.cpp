@@ -11,6 +11,7 @@
 #include "core/usrprm.h"
 #include "platform/gui/boundary.h"
 #include "platform/gui/clock.h"
+#include "platform/gui/messageboxes.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
 #include "ui/framcard.h"
@@ -61,6 +62,12 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     tsCsh->onFirstShow = [this] { buildCshPage(); };
     tsDocs->onFirstShow = [this] { buildDocsPage(); };
     connectRefBooks();
+    // Leaving a page by its tab first asks the controls for what they hold: one that cannot write it
+    // (an unreadable date) has said so, and the page stays.
+    pcMain->onChanging = [] {
+        DM().WritePending();
+        return true;
+    };
     FormCreate();
     DM().SetMainLink(this);
 }
@@ -221,6 +228,8 @@ void TfrmMain::ShowUpdAvl(bool Avl)
 
 void TfrmMain::btRefreshClick()
 {
+    // Asked before the busy window drops input: a control's refusal shows a box that must take an answer.
+    DM().WritePending();
     const BusyScope wait(u"Обработка...."_s);
     DM().PostAll();
     pcMain->setActivePage(tsLst);
@@ -237,7 +246,9 @@ void TfrmMain::btPrnClick()
 
 void TfrmMain::btCfgClick()
 {
-    // The card page, when active, is saved as by OK without leaving it (with the card's own code).
+    // The card page, when active, is saved as by OK without leaving it: a refused value stops here.
+    if (pcMain->activePage() == tsDtls && framCard)
+        framCard->btDtlsOKClick(false);
     pcMain->setActivePage(tsLst);
     if (TfrmCfg *frm = CfgOnUse(this))
         frm->exec();
@@ -274,7 +285,9 @@ void TfrmMain::miUsersClick()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    gui::atBoundary(this, [&] { DM().PostAll(); });
+    // Closing cannot be refused: what could not be saved is named before it is given up.
+    if (const QStringList unsaved = DM().PostAllAtClose(this); !unsaved.isEmpty())
+        gui::boxes().warning(this, u"Не удалось сохранить изменения: "_s + unsaved.join(u", "_s) + u'.');
     QMainWindow::closeEvent(event);
 }
 

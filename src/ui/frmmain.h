@@ -100,7 +100,7 @@ public:
     void UpdDtlsCtrls() override;
     void UpdTtl() override;
     void UpdSkth(bool onlyCurrent) override;
-    bool DocStsBoxActive() const override;
+    bool DocStsBoxWriting() const override;
     QVariant RecTpBoxValue() const override;
     void SetNewRecCtrlsEnabled(bool enabled) override;
 

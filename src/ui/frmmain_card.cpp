@@ -10,7 +10,6 @@
 #include "platform/gui/tabpage.h"
 #include "ui/framcard.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 void TfrmMain::buildCardPage()
@@ -63,9 +62,9 @@ void TfrmMain::UpdTtl()
         framCard->UpdTtl();
 }
 
-bool TfrmMain::DocStsBoxActive() const
+bool TfrmMain::DocStsBoxWriting() const
 {
-    return framCard && QApplication::focusWidget() == framCard->lcbDocSts;
+    return framCard && framCard->lcbDocSts->DataLink().Writing();
 }
 
 QVariant TfrmMain::RecTpBoxValue() const

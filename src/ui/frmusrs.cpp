@@ -96,6 +96,25 @@ private:
     dataset::Event<TField &, const QString &> m_setText;
 };
 
+/// The rights list follows the users' current row through the data source as well: the after-scroll event
+/// is detached around a tick's post, and a refresh after a failed save moves the row without firing it.
+class TfrmUsrs::RowFollower final : public dataset::TDataLink
+{
+public:
+    explicit RowFollower(TfrmUsrs &form) : m_form(form) {}
+
+protected:
+    void DataSetChanged() override { m_form.followRow(); }
+    void DataSetScrolled(int distance) override
+    {
+        (void)distance;
+        m_form.followRow();
+    }
+
+private:
+    TfrmUsrs &m_form;
+};
+
 TfrmUsrs::TfrmUsrs(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
@@ -187,6 +206,8 @@ TfrmUsrs::TfrmUsrs(QWidget *parent)
             gui::atBoundary(this, [&] { cgPrmItemClick(cgPrm->row(item)); });
     });
 
+    m_rowFollower = std::make_unique<RowFollower>(*this);
+    m_rowFollower->SetDataSource(&dsUsrs);
     FormCreate();
 }
 
@@ -265,6 +286,7 @@ void TfrmUsrs::ShowUsrs(TDataSet &usrs, const QString &prmFieldName)
     dsUsrs.SetDataSet(nullptr);
     m_usrs = nullptr;
     m_prmField = nullptr;
+    m_shownRow = {};
 }
 
 void TfrmUsrs::setGroupEnabled(QGroupBox *group, bool enabled)
@@ -275,10 +297,17 @@ void TfrmUsrs::setGroupEnabled(QGroupBox *group, bool enabled)
     group->setPalette(palette);
 }
 
+void TfrmUsrs::followRow()
+{
+    if (m_usrs && m_usrs->GetBookmark().Record.lock() != m_shownRow.Record.lock())
+        UsrsAfterScroll(*m_usrs);
+}
+
 void TfrmUsrs::UsrsAfterScroll(TDataSet &DataSet)
 {
     if (DataSet.ControlsDisabled() || !m_prmField || !m_editPrm)
         return;
+    m_shownRow = DataSet.GetBookmark();
     const QString text = m_prmField->AsString();
     const QString name = DataSet.FieldByName(u"UsrNm"_s).AsString();
     const bool editable = name != kAdminUsr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/usrprm.h"
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/event.h"
 #include "platform/dataset/memtable.h"
@@ -48,8 +49,11 @@ public:
 
 private:
     class Showing;
+    class RowFollower;
     void FormCreate();
     void UsrsAfterScroll(dataset::TDataSet &DataSet);
+    /// Reloads the rights list when the users' current row is no longer the one it shows.
+    void followRow();
     void UsrsAfterInsert(dataset::TDataSet &DataSet);
     void setGroupEnabled(QGroupBox *group, bool enabled);
     static QString PrmColNm(int bit);
@@ -65,6 +69,7 @@ private:
     QPushButton *btOk;
 
     dataset::TDataSource dsUsrs;
+    std::unique_ptr<RowFollower> m_rowFollower;
     dataset::TMemTable bdsSthPrm{QStringLiteral("bdsSthPrm")};
     dataset::TDataSource dsSthPrm{&bdsSthPrm};
 
@@ -72,6 +77,7 @@ private:
     dataset::TDataSet *m_usrs = nullptr;
     dataset::TField *m_prmField = nullptr;
     std::unique_ptr<TUsrPrm> m_editPrm;
+    dataset::TBookmark m_shownRow; ///< the row the rights list was loaded from
     QString m_prmCaption;
     QString m_sthPrmCaption;
     dataset::Event<dataset::TDataSet &> m_savedAfterInsert;

@@ -86,6 +86,17 @@ TEST_F(DataAware, PendingTextIsWrittenBeforePostAndScroll)
     EXPECT_EQ(e->text(), u"Серебро"_s);
 }
 
+TEST_F(DataAware, PendingTextIsWrittenWhenTheControlLetsGoOfItsSource)
+{
+    auto *e = edit(u"Nm"_s);
+    test::focusTo(e);
+    e->selectAll();
+    test::typeText(e, u"Серебро"_s);
+    e->SetDataSource(nullptr);
+    EXPECT_EQ(nm(), u"Серебро"_s);
+    EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit);
+}
+
 TEST_F(DataAware, ReadOnlyFieldOrDataSetRefusesTyping)
 {
     struct Case

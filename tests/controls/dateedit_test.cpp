@@ -1,8 +1,10 @@
 #include "controls/vemradateedit.h"
 #include "controls/lookupfixture.h"
+#include "platform/base/abort.h"
 #include "platform/base/oledate.h"
 #include "support/widgettest.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QLocale>
@@ -290,6 +292,93 @@ TEST_F(DateEdit, UnreadableTextIsRefusedAndTheFieldKeepsItsDate)
         fakes.boxes.clear();
         delete other;
         delete e;
+    }
+}
+
+// A date typed and left in the box (no Enter, no leaving it) is what a post asked for by another command
+// writes; a text that is no date refuses aloud and stops that post, the field keeping its value.
+TEST_F(DateEdit, APostBeforeEditingIsDoneWritesTheTypedDateOrIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TvemraDBDateEdit *)> type;
+        bool posts;
+        QDateTime want; ///< the stored value; invalid for Null
+    };
+    const auto over = [](const QString &digits) {
+        return [digits](TvemraDBDateEdit *e) {
+            e->setCursorPosition(0);
+            test::typeText(e, digits);
+        };
+    };
+    const Case cases[] = {
+        {"a whole date typed", over(u"07042025"_s), true, QDateTime(QDate(2025, 4, 7), QTime(14, 30))},
+        {"the keypad's step",
+         [](TvemraDBDateEdit *e) { QTest::sendKeyEvent(QTest::Press, e, Qt::Key_Plus, u"+"_s, Qt::KeypadModifier); },
+         true, QDateTime(QDate(2025, 3, 4), QTime(14, 30))},
+        {"the text emptied",
+         [](TvemraDBDateEdit *e) {
+             e->selectAll();
+             test::pressKey(e, Qt::Key_Delete);
+         },
+         true, QDateTime()},
+        {"no such day", over(u"3102"_s), false, QDateTime(QDate(2025, 3, 3), QTime(14, 30))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *e = dateEdit<TvemraDBDateEdit>();
+        e->SetDataSource(&dsGrpDoc);
+        e->SetDataField(u"Dt"_s);
+        test::focusTo(e);
+        c.type(e);
+        ASSERT_EQ(tbGrpDoc.State(), TDataSetState::dsEdit) << "the typing began the edit";
+        if (c.posts) {
+            EXPECT_TRUE(tbGrpDoc.Post());
+            EXPECT_EQ(fakes.boxes.texts(), QStringList());
+        } else {
+            EXPECT_THROW(tbGrpDoc.Post(), dataset::Abort);
+            EXPECT_EQ(fakes.boxes.texts(), QStringList{u"Неверная дата."_s});
+            EXPECT_TRUE(e->Blinking());
+            fakes.clock.advance(1000);
+            EXPECT_EQ(QApplication::focusWidget(), e) << "back where the refused date was typed";
+            ASSERT_TRUE(tbGrpDoc.Post());
+        }
+        const OleVariant stored = db.scalar(u"SELECT Dt FROM GrpDoc"_s);
+        if (c.want.isValid())
+            EXPECT_EQ(oledate::toDateTime(stored.realValue()), c.want);
+        else
+            EXPECT_TRUE(stored.isNull());
+        db.exec(u"UPDATE GrpDoc SET Dt = :pDt"_s, {{u"pDt"_s, QDateTime(QDate(2025, 3, 3), QTime(14, 30))}});
+        tbGrpDoc.Refresh();
+        fakes.boxes.clear();
+        delete e;
+    }
+}
+
+// While a refused date blinks its box is disabled: the keys typed meanwhile reach no other field, and the
+// focus comes back to the box when the blink ends, unless the person has put it elsewhere.
+TEST_F(DateEdit, KeysTypedWhileARefusedDateBlinksReachNoOtherField)
+{
+    auto *e = dateEdit();
+    e->SetDate(QDate(2024, 3, 1));
+    auto *next = new QLineEdit(&window);
+    next->setGeometry(10, 40, 120, 24);
+    next->show();
+    for (const bool clickedAway : {false, true}) {
+        SCOPED_TRACE(clickedAway ? "the person clicked elsewhere" : "keys only");
+        next->clear();
+        enter(e, u"3102"_s);
+        ASSERT_TRUE(e->Blinking());
+        ASSERT_FALSE(e->isEnabled());
+        if (clickedAway)
+            QTest::mouseClick(next, Qt::LeftButton);
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_7); // as the keyboard sends it: to the focus
+        EXPECT_EQ(next->text(), clickedAway ? u"7"_s : QString());
+        fakes.clock.advance(1000);
+        EXPECT_EQ(QApplication::focusWidget(), clickedAway ? static_cast<QWidget *>(next) : e);
+        EXPECT_EQ(e->Date(), QDate(2024, 3, 1));
+        fakes.boxes.clear();
     }
 }
 

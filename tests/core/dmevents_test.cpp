@@ -312,7 +312,7 @@ TEST_F(DmEvents, StatusChosenInTheStatusBoxIsPostedAtOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         openItem(1);
-        main.stsBoxActive = c.boxActive;
+        main.stsBoxWriting = c.boxActive;
         dm.qrLst.Edit();
         dm.qrLst.FieldByName(u"LSts"_s).SetAsInteger(4);
         EXPECT_EQ(dm.qrLst.State(), c.wantState);

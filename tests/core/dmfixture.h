@@ -29,7 +29,7 @@ public:
     {
         calls.append(onlyCurrent ? QStringLiteral("UpdSkth(current)") : QStringLiteral("UpdSkth(all)"));
     }
-    bool DocStsBoxActive() const override { return stsBoxActive; }
+    bool DocStsBoxWriting() const override { return stsBoxWriting; }
     QVariant RecTpBoxValue() const override { return recTpBox; }
     void SetNewRecCtrlsEnabled(bool enabled) override
     {
@@ -49,7 +49,7 @@ public:
     }
 
     QStringList calls;
-    bool stsBoxActive = false;
+    bool stsBoxWriting = false;
     QVariant recTpBox;
     bool onWaitPage = true;
 };

@@ -324,7 +324,7 @@ TEST_F(DmRules, StatusBoxSenderPostsTheList)
 {
     const int item = db.item(ItemRow{.lSts = 2, .n = u"24-0001"_s});
     openItem(item);
-    main.stsBoxActive = true;
+    main.stsBoxWriting = true;
     dm.qrLst.Edit();
     dm.qrLst.FieldByName(u"LSts"_s).SetAsInteger(4);
     EXPECT_EQ(dm.qrLst.State(), TDataSetState::dsBrowse);

@@ -250,3 +250,20 @@ TEST_F(FrmPrnTest, StatusListHasANarrowCheckColumnAndNoScrollBarWithRoom)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(dlg->Cnd().Rpt12Sts.size(), 5);
 }
+
+// After «Неверная дата.» in the first date its edit is disabled for the blink: the keys typed meanwhile do
+// not land in the second date, and the focus is back in the first one afterwards.
+TEST_F(FrmPrnTest, KeysTypedWhileARefusedDateBlinksReachNoOtherDate)
+{
+    dlg->show();
+    pick(riRpt2); // a report of a period
+    ASSERT_TRUE(dlg->deFDt->isVisible());
+    test::enterOverStart(dlg->deFDt, u"3102"_s);
+    ASSERT_EQ(gui.boxes.texts(), QStringList{u"Неверная дата."_s});
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_7); // as the keyboard sends it: to the focus
+    EXPECT_EQ(dlg->deLDt->Date(), QDate(2025, 3, 31));
+    EXPECT_TRUE(dlg->isVisible());
+    gui.clock.advance(1000);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->deFDt);
+    EXPECT_EQ(dlg->deFDt->Date(), QDate(2025, 2, 28));
+}

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -101,6 +102,14 @@ void enterText(QWidget *widget, const QString &text)
     pressKey(widget, Qt::Key_A, Qt::ControlModifier);
     typeText(widget, text);
     pressKey(widget, Qt::Key_Return);
+}
+
+void enterOverStart(QLineEdit *edit, const QString &text)
+{
+    focusTo(edit);
+    edit->setCursorPosition(0);
+    typeText(edit, text);
+    pressKey(edit, Qt::Key_Return);
 }
 
 void sendFocusOut(QWidget *widget)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace test {
@@ -39,6 +40,8 @@ void typeText(QWidget *widget, const QString &text);
 void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 /// Focuses the widget, selects what it holds, types `text` and presses Return (the edit's editing ends).
 void enterText(QWidget *widget, const QString &text);
+/// Focuses the line edit, types `text` over its start (a masked edit keeps the rest) and presses Return.
+void enterOverStart(QLineEdit *edit, const QString &text);
 /// Sends the widget a focus-out event, as leaving it with Tab does.
 void sendFocusOut(QWidget *widget);
 

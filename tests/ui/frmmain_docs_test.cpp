@@ -570,3 +570,22 @@ TEST_F(FrmMainDocsTest, ANumberCellTellsOfAKeyItRefuses)
     EXPECT_EQ(db.scalar(u"SELECT Amt FROM Csh WHERE CshID = %1"_s.arg(line)).toString().toDouble(), 115.0);
     QToolTip::hideText();
 }
+
+// After «Неверная дата.» in the document's date its edit is disabled for the blink: the keys typed meanwhile
+// do not land in «Номер», and the focus is back in the date afterwards.
+TEST_F(FrmMainDocsTest, KeysTypedWhileARefusedDocumentDateBlinksReachNoOtherField)
+{
+    db.insert(u"GrpDoc"_s, {{u"N"_s, u"3"_s}, {u"Dt"_s, QDate(2025, 1, 3)}});
+    auto frm = open();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    frm->pcMain->setActivePage(frm->tsDocs);
+    gui.clock.advance(500);
+    test::enterOverStart(frm->deDocsDtls_Dt, u"3102"_s);
+    ASSERT_EQ(gui.boxes.texts(), QStringList{u"Неверная дата."_s});
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_7); // as the keyboard sends it: to the focus
+    EXPECT_EQ(frm->edDocsDtls_N->text(), u"3"_s);
+    gui.clock.advance(1000);
+    EXPECT_EQ(QApplication::focusWidget(), frm->deDocsDtls_Dt);
+    EXPECT_EQ(count(u"SELECT Count(*) FROM GrpDoc WHERE Dt = #2025-01-03#"_s), 1);
+}

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -37,6 +38,16 @@ protected:
             text += item->flags().testFlag(Qt::ItemIsEnabled) ? u'+' : u'-';
         }
         return text;
+    }
+
+    /// A mouse click on the cell in `column` of the row of `user`.
+    static void clickCell(QAbstractItemView *grid, const QString &user, int column)
+    {
+        const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, user, 1,
+                                                           Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << "no user " << user.toStdString();
+        const QModelIndex at = found.front().siblingAtColumn(column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
     }
 
     /// Opens the password cell of "Мастер" (the second row) with Enter, lets `type` act in its editor and
@@ -175,4 +186,89 @@ TEST_F(FrmUsrsTest, NewUserGetsTheFirstRightAndNoPasswordAndEventsArePutBack)
     EXPECT_TRUE(db.scalar(u"SELECT UsrPwd FROM Usr WHERE UsrNm = 'Новый'"_s).isEmptyOrNull());
     EXPECT_TRUE(dm.tbUsr.AfterScroll == afterScroll);
     EXPECT_TRUE(dm.tbUsr.AfterInsert == afterInsert);
+}
+
+// What is typed into the grid's open editor and left there (no Tab, no Enter) is stored when OK is clicked:
+// the click takes the focus from the editor, and the window's end lets go of the grid.
+TEST_F(FrmUsrsTest, TextLeftInTheOpenEditorIsStoredByOk)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(controls::DBGrid *)> type;
+        QString user, column, want; ///< the stored value of `column` of `user` afterwards (a password: its text)
+    };
+    const auto openCell = [](controls::DBGrid *grid, const QString &user, int column) {
+        clickCell(grid, user, column);
+        test::typeText(grid, u"s"_s); // the first key opens the editor with it
+    };
+    const Case cases[] = {
+        {"a new user's password",
+         [](controls::DBGrid *grid) {
+             QTest::mouseClick(test::findByName<QToolButton>(grid->window(), u"btAddUsr"_s), Qt::LeftButton);
+             test::typeText(grid->InplaceEditor(), u"u2"_s);
+             test::pressKey(grid->InplaceEditor(), Qt::Key_Tab);
+             test::typeText(grid, u"p2"_s);
+         },
+         u"u2"_s, u"UsrPwd"_s, u"p2"_s},
+        {"a stored user's password",
+         [&](controls::DBGrid *grid) {
+             openCell(grid, u"Мастер"_s, 1);
+             test::typeText(grid->InplaceEditor(), u"ecret9"_s);
+         },
+         u"Мастер"_s, u"UsrPwd"_s, u"secret9"_s},
+        {"a stored user's name",
+         [&](controls::DBGrid *grid) {
+             openCell(grid, u"Мастер"_s, 0);
+             test::typeText(grid->InplaceEditor(), u"мастер"_s);
+         },
+         u"sмастер"_s, u"UsrNm"_s, u"sмастер"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmUsrs frm;
+        const test::ModalAction act([&](QWidget *modal) {
+            auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
+            c.type(grid);
+            ASSERT_NE(grid->InplaceEditor(), nullptr) << "the text is still in the editor";
+            QTest::mouseClick(test::findByName<QPushButton>(modal, u"btOk"_s), Qt::LeftButton);
+        });
+        frm.ShowUsrs(dm.tbUsr, u"UsrPrm"_s);
+        ASSERT_TRUE(act.done());
+        EXPECT_TRUE(gui.boxes.shown().empty());
+        const QString stored = usrValue(c.user, c.column);
+        if (c.column == u"UsrPwd"_s)
+            EXPECT_EQ(MatchUsrPwd(stored, c.want), TPwdMatch::Match) << stored.toStdString();
+        else
+            EXPECT_EQ(stored, c.want);
+    }
+}
+
+// Another seat deletes the row shown here; a tick on it cannot be stored, and the rows read again put
+// another user's row current: the rights list shows that user's rights, and the next tick changes only them.
+TEST_F(FrmUsrsTest, AfterARefusedTickTheRightsListFollowsTheRowTheRefreshMadeCurrent)
+{
+    addUser(u"Кассир"_s, nullptr, u"05"_s);
+    dm.tbUsr.Refresh();
+    show([&](QWidget *modal) {
+        auto *grid = test::findByName<controls::DBGrid>(modal, u"dbgUsrs"_s);
+        auto *cgPrm = test::findByName<QListWidget>(modal, u"cgPrm"_s);
+        clickCell(grid, u"Кассир"_s, 0);
+        ASSERT_EQ(dm.tbUsr.FieldByName(u"UsrNm"_s).AsString(), u"Кассир"_s);
+        EXPECT_EQ(marks(cgPrm), u"x+.+x+.+.+"_s);
+        db.exec(u"DELETE FROM Usr WHERE UsrNm = 'Кассир'"_s); // the other seat
+
+        cgPrm->setCurrentRow(1);
+        test::pressKey(cgPrm, Qt::Key_Space);
+        ASSERT_EQ(gui.boxes.shown().size(), 1u);
+        EXPECT_TRUE(gui.boxes.texts().front().startsWith(u"Не удалось сохранить изменения."_s));
+        const QString current = dm.tbUsr.FieldByName(u"UsrNm"_s).AsString();
+        ASSERT_EQ(current, u"Мастер"_s) << "the row before the deleted one";
+        EXPECT_EQ(marks(cgPrm), u"x+.+.+.+.+"_s) << "Мастер's own rights, 01";
+        EXPECT_TRUE(test::findByName<QWidget>(modal, u"gbPrm"_s)->property("title").toString().contains(current));
+
+        cgPrm->setCurrentRow(3);
+        test::pressKey(cgPrm, Qt::Key_Space);
+        EXPECT_EQ(usrValue(u"Мастер"_s, u"UsrPrm"_s), u"09"_s);
+    });
 }
