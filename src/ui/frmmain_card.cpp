@@ -3,9 +3,7 @@
 #include "ui/frmmain.h"
 
 #include "controls/dblookupcombobox.h"
-#include "core/dberrortext.h"
 #include "core/dm.h"
-#include "platform/gui/boundary.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/tabpage.h"
 #include "ui/framcard.h"
@@ -16,14 +14,7 @@ void TfrmMain::buildCardPage()
 {
     auto *layout = new QVBoxLayout(tsDtls);
     layout->setContentsMargins(4, 4, 4, 4);
-    // Details that cannot be read (behind another's lock, on a damaged page) are told in the user's words.
-    tsDtls->onShow = [this] {
-        try {
-            Card().tsDtlsShow();
-        } catch (const dbc::DbError &e) {
-            gui::showErrorText(this, dbErrorText(e.message(), tsDtls->objectName()));
-        }
-    };
+    tsDtls->onShow = [this] { Card().tsDtlsShow(); };
     tsDtls->onHide = [this] { Card().tsDtlsHide(); };
 }
 

@@ -291,8 +291,9 @@ TEST_F(FrmMainTest, ACardWhoseDetailsCannotBeReadSaysWhatToDo)
     test::findByName<QToolButton>(frm.get(), u"tbLstEdt"_s)->click();
     ASSERT_EQ(gui.boxes.shown().size(), 1u);
     EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
+    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
     EXPECT_EQ(gui.boxes.shown().front().text,
-              u"Файл базы данных повреждён. Закройте программу и восстановите файл из резервной копии; если копии "
+              u"Не удалось открыть карточку изделия.\n\nФайл базы данных повреждён. Закройте программу и восстановите файл из резервной копии; если копии "
               u"нет, обратитесь к специалисту, не записывая ничего в этот файл."_s);
 }
 
