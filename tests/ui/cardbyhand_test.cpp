@@ -515,7 +515,10 @@ TEST_F(CardByHand, ACardThatCouldNotBeReadIsNotShownAndWritesNothing)
         const QString said = gui.boxes.texts().front();
         EXPECT_TRUE(said.startsWith(u"Не удалось открыть карточку изделия.\n\n"_s + c.sentence)) << said.toStdString();
         c.mend();
-        click(frm->btRefresh); // saves what is pending
+        // The refresh saves what is pending; a damaged file is refused when the refresh opens it again, so
+        // there the stored client is read as it stands.
+        if (c.opensAfter)
+            click(frm->btRefresh);
         EXPECT_EQ(client(u"25-0038"_s), before);
         if (c.opensAfter) {
             openCard(u"25-0038"_s);

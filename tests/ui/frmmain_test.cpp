@@ -264,39 +264,6 @@ TEST_F(FrmMainTest, ListThatCannotBeReopenedEndsTheProgramAtTheNextActivation)
     EXPECT_EQ(exitCodes, std::vector<int>{1});
 }
 
-// Details the card cannot read (a damaged page here) are told in the user's words, not the provider's.
-TEST_F(FrmMainTest, ACardWhoseDetailsCannotBeReadSaysWhatToDo)
-{
-    {
-        sqlite3 *raw = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &raw), SQLITE_OK);
-        const auto close = qScopeGuard([raw] { sqlite3_close(raw); });
-        sqlite3_stmt *stmt = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(raw,
-                                     "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                                     "WHERE tbl_name = 'TMCDoc' AND rootpage > 0",
-                                     -1, &stmt, nullptr),
-                  SQLITE_OK);
-        QFile file(db.path());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        while (sqlite3_step(stmt) == SQLITE_ROW) { // the table and its indexes
-            const qint64 pageSize = sqlite3_column_int64(stmt, 1);
-            file.seek((sqlite3_column_int64(stmt, 0) - 1) * pageSize);
-            file.write(QByteArray(int(pageSize), '\x55'));
-        }
-        sqlite3_finalize(stmt);
-    }
-    auto frm = open();
-    ASSERT_TRUE(dm.qrLst.Locate(u"N"_s, u"25-0002"_s));
-    test::findByName<QToolButton>(frm.get(), u"tbLstEdt"_s)->click();
-    ASSERT_EQ(gui.boxes.shown().size(), 1u);
-    EXPECT_EQ(gui.boxes.shown().front().kind, gui::BoxKind::Error);
-    EXPECT_EQ(frm->pcMain->activePage(), frm->tsLst);
-    EXPECT_EQ(gui.boxes.shown().front().text,
-              u"Не удалось открыть карточку изделия.\n\nФайл базы данных повреждён. Закройте программу и восстановите файл из резервной копии; если копии "
-              u"нет, обратитесь к специалисту, не записывая ничего в этот файл."_s);
-}
-
 TEST_F(FrmMainTest, ReferenceBookMenuOpensTheBooksWithTheUsersRights)
 {
     Windows() = TWindowRegistry();
