@@ -31,6 +31,9 @@ constexpr const char *kItemDeletedAlone = "an item deleted from the list leaves 
 // The program keeps the links itself, and the reference books delete an element in use after their question
 // alone ("Удалить <name> ?"): the lines keep naming it.
 constexpr const char *kElementDeleted = "a reference book deletes an element still in use";
+// Deleting a material or work line leaves the money lines linked to it; the card's link text shows the prefix
+// alone for a line it does not find.
+constexpr const char *kLineDeleted = "a deleted material or work line leaves its money lines behind";
 
 const Link kLinks[] = {
     {"TMCDoc", "Dvc", "Dvc", kItemDeletedAlone},
@@ -40,8 +43,8 @@ const Link kLinks[] = {
     {"DvcWrk", "Wrk", "Wrk", kElementDeleted},
     // A money line may link to nothing (Null); what it names exists.
     {"Csh", "Dvc", "Dvc", kItemDeletedAlone},
-    {"Csh", "TMCMv", "TMCMv"},
-    {"Csh", "DvcWrk", "DvcWrk"},
+    {"Csh", "TMCMv", "TMCMv", kLineDeleted},
+    {"Csh", "DvcWrk", "DvcWrk", kLineDeleted},
     {"DocADt", "DocID", "Dvc", kItemDeletedAlone},
     {"DocADt", "ADtID", "ADt", kElementDeleted},
     {"GrpDocRec", "GrpDocID", "GrpDoc"},
