@@ -236,10 +236,12 @@ DBGrid::DBGrid(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
 
-    // A reset of the rows would release the open editor behind the grid's back; the grid closes it first.
+    // A reset of the rows would release the open editor behind the grid's back; the grid closes it first,
+    // what was typed into it written into the record being edited.
     // The reset also drops the current cell (a delete, a refresh): its column goes on at the dataset's row.
     auto column = std::make_shared<int>(-1);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this, column] {
+        keepTypedText();
         HideEditor();
         *column = currentIndex().isValid() ? currentIndex().column() : -1;
     });
@@ -299,9 +301,8 @@ DBGrid::~DBGrid()
 
 void DBGrid::SetDataSource(dataset::TDataSource *source)
 {
-    // What was typed into the open editor goes into the record before the grid lets go of it.
-    if (source != DataSource() && isEditingState(DataSet()))
-        gui::atBoundary(this, [&] { m_edit.WriteInPost(); });
+    if (source != DataSource())
+        keepTypedText();
     HideEditor();
     m_selectedRows.clear();
     m_edit.SetAppended(false);
@@ -391,6 +392,13 @@ void DBGrid::SetEditorMode(bool on)
         leaveCell();
     else if (!EditorMode())
         m_edit.Open(currentIndex(), EditKeyPressed, nullptr);
+}
+
+void DBGrid::keepTypedText()
+{
+    // What was typed into the open editor goes into the record before the grid lets go of it.
+    if (isEditingState(DataSet()))
+        gui::atBoundary(this, [&] { m_edit.WriteInPost(); });
 }
 
 void DBGrid::HideEditor()

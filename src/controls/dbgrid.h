@@ -194,6 +194,8 @@ private:
     bool untouchedNewRow() const;
     /// Cancels the row the grid appended when the user left it as it came.
     void dropUntouchedRow();
+    /// Writes the text typed into the open editor into the record being edited.
+    void keepTypedText();
     void updateIndicator();
 
     DataSetModel *m_model;

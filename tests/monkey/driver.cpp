@@ -72,9 +72,8 @@ constexpr int kYearEndSeconds = 150;
 // changing a receipt's accept date and number, no deleting or changing clients (rights bits 1 to 4).
 const QString kRestrictedUser = u"Мастер"_s;
 const QString kRestrictedRights = u"1E"_s;
-// The money menu's proposals still show the provider's bare "Overflow" in a box: until they are refused in
-// Russian, such a box is let by.
-constexpr bool kBareOverflowFails = false;
+// A bare "Overflow" in a box is the provider's own text where the program should have refused in Russian.
+constexpr bool kBareOverflowFails = true;
 // What the questions before a delete ask ("Удалить строку?" and the like).
 const QString kDeleteQuestion = u"Удалить"_s;
 
@@ -179,8 +178,8 @@ public:
     void boxShown(const gui::Box &box)
     {
         const QString text = box.text;
-        // The provider's own texts (Jet's messages) are the program's on purpose; a bare "Overflow" is not
-        // once every overflow is refused in Russian.
+        // The provider's own texts are the program's on purpose; a bare "Overflow" is not: every overflow
+        // is refused in Russian.
         if (rawText(text) || (kBareOverflowFails && text == u"Overflow"_s))
             fail(u"error-box"_s, text);
         // A box over a pending edit refused it, or asks what to do with it.

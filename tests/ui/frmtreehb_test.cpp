@@ -522,3 +522,39 @@ TEST_F(TreeHB, ColumnsAreRefittedToTheRowsOfTheFolderOpened)
         EXPECT_LT(frm.dbg->Column(kNameCol).Width, need) << "refitted to the next folder too";
     });
 }
+
+// A name typed into an element's open cell is stored whatever the user does next in the window: another
+// column shown or hidden, another folder chosen.
+TEST_F(TreeHB, AValueTypedIntoTheOpenCellSurvivesAColumnChoiceAndAFolderChange)
+{
+    const auto nameOf = [&] { return db.scalar(u"SELECT TMCNm FROM TMC WHERE TMCID = %1"_s.arg(au750)).toString(); };
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        std::function<void(TfrmTreeHB &)> next;
+    };
+    const Case cases[] = {
+        {"a column hidden, then OK", u"Золото 750 М"_s,
+         [](TfrmTreeHB &f) {
+             QTest::mouseClick(test::findByName<QCheckBox>(&f, u"cbCol_1"_s), Qt::LeftButton, {}, QPoint(5, 5));
+             QTest::mouseClick(f.btOk, Qt::LeftButton);
+         }},
+        {"another folder", u"Золото 750 Л"_s, [&](TfrmTreeHB &f) { clickNode(f.tv, node(f.tv, u"Лом"_s)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(materials(-1), [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+            clickNode(frm.tv, node(frm.tv, u"Золото"_s));
+            clickRow(frm.dbg, rowOf(frm.dbg, kNameCol, nameOf()), kNameCol);
+            test::pressKey(frm.dbg, Qt::Key_F2);
+            QLineEdit *editor = qobject_cast<QLineEdit *>(frm.dbg->InplaceEditor());
+            ASSERT_TRUE(editor);
+            editor->selectAll();
+            test::typeText(editor, c.typed);
+            c.next(frm);
+        });
+        EXPECT_EQ(nameOf(), c.typed);
+    }
+}
