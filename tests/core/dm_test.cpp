@@ -406,8 +406,9 @@ TEST_F(DmTest, ADamagedDatabaseIsRefusedAsDamaged)
         const QString text = gui.boxes.shown().front().text;
         EXPECT_TRUE(text.contains(u"Файл базы данных повреждён."_s)) << text.toStdString();
         EXPECT_EQ(text.contains(u"\n\nПодробности: "_s), c.detail != nullptr) << text.toStdString();
-        if (c.detail)
+        if (c.detail) {
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.detail))) << text.toStdString();
+        }
         EXPECT_EQ(exitCodes, std::vector<int>{1});
         EXPECT_EQ(damaged::read(other.path(), 0, QFileInfo(other.path()).size()), bytes);
         dm.CloseDB();
