@@ -338,28 +338,7 @@ TEST_F(DmTest, DamagedVersionTableShowsItsOwnError)
 {
     FixtureDb other;
     AppPaths::init(other.dir(), cfgDir.path());
-    qint64 page = 0;
-    qint64 pageSize = 0;
-    {
-        sqlite3 *raw = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(other.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(raw,
-                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                           "WHERE name = 'DBInfo'",
-                           -1, &stmt, nullptr);
-        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-        page = sqlite3_column_int64(stmt, 0);
-        pageSize = sqlite3_column_int64(stmt, 1);
-        sqlite3_finalize(stmt);
-        sqlite3_close(raw);
-    }
-    QFile file(other.path());
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek((page - 1) * pageSize);
-    file.write(QByteArray(int(pageSize), '\x55'));
-    file.close();
+    damaged::overwriteRootPage(other.path(), u"DBInfo"_s);
 
     EXPECT_FALSE(dm.OpenDB());
     ASSERT_EQ(gui.boxes.shown().size(), 1u);

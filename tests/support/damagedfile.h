@@ -75,6 +75,15 @@ inline qint64 rootPage(const QString &path, const QString &name)
     return pragmaOf(path, ("SELECT rootpage FROM sqlite_master WHERE name = '" + name.toUtf8() + "'").constData());
 }
 
+/// Fills the root page of the table or index `name` with junk, as a disk fault would.
+inline void overwriteRootPage(const QString &path, const QString &name)
+{
+    const qint64 size = pragmaOf(path, "PRAGMA page_size");
+    const qint64 root = rootPage(path, name);
+    ASSERT_GT(root, 0) << name.toStdString();
+    patch(path, (root - 1) * size, QByteArray(int(size), '\x55'));
+}
+
 /// One way to damage a file that has free pages (`addFreePages`) and a table `table`.
 struct Damage
 {
@@ -103,10 +112,7 @@ inline std::vector<Damage> freelistAndRootDamages()
          [=](const QString &p, const QString &t) {
              patch(p, (firstTrunk(p) - 1) * pageSize(p) + 8, bigEndian32(quint32(rootPage(p, t))));
          }},
-        {"table's root page overwritten",
-         [=](const QString &p, const QString &t) {
-             patch(p, (rootPage(p, t) - 1) * pageSize(p), QByteArray(int(pageSize(p)), '\x55'));
-         }},
+        {"table's root page overwritten", [](const QString &p, const QString &t) { overwriteRootPage(p, t); }},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "core/itemrules.h"
 #include "platform/base/oledate.h"
 #include "scenariofixture.h"
+#include "support/damagedfile.h"
 #include "support/qtwarnings.h"
 
 #include <QFile>
@@ -60,35 +61,10 @@ protected:
     /// that the open connection reads the page anew.
     void damageRootPage(const char *table)
     {
-        qint64 page = 0;
-        qint64 pageSize = 0;
-        {
-            sqlite3 *raw = nullptr;
-            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
-                      SQLITE_OK);
-            sqlite3_stmt *stmt = nullptr;
-            sqlite3_prepare_v2(raw,
-                               "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                               "WHERE name = ?",
-                               -1, &stmt, nullptr);
-            sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
-            const bool found = sqlite3_step(stmt) == SQLITE_ROW;
-            page = sqlite3_column_int64(stmt, 0);
-            pageSize = sqlite3_column_int64(stmt, 1);
-            sqlite3_finalize(stmt);
-            sqlite3_close(raw);
-            ASSERT_TRUE(found) << table;
-        }
-        QFile file(db.path());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.seek((page - 1) * pageSize);
-        file.write(QByteArray(int(pageSize), '\x55'));
+        damaged::overwriteRootPage(db.path(), QString::fromLatin1(table));
         constexpr qint64 kChangeCounter = 24; // big-endian, in the file's header
-        file.seek(kChangeCounter);
-        QByteArray counter = file.read(4);
-        counter[3] = char(counter[3] + 1);
-        file.seek(kChangeCounter);
-        file.write(counter);
+        damaged::patch(db.path(), kChangeCounter,
+                       damaged::bigEndian32(damaged::bigEndian32At(db.path(), kChangeCounter) + 1));
     }
 
     TframCard *card = nullptr;
