@@ -19,7 +19,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
