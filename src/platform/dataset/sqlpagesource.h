@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/dataset/keysetpages.h"
+#include "platform/dataset/readonlyquery.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace dataset {
+
+class TConnection;
+class TParams;
+
+/// The pages of a list query over one table (see `TKeysetPages`): the query's text without its ORDER BY
+/// line, as a derived table, ordered by `orderColumn` then `idColumn`, both descending, Null last. Every
+/// statement is Jet SQL through the connection, so the list's own conditions and parameters read as they
+/// do in the list. Throws DbError.
+class TSqlPageSource final : public TPageSource
+{
+public:
+    TSqlPageSource(TConnection &connection, QString orderColumn, QString idColumn);
+
+    /// The list's text (its lines; a last line that orders is left out) and its parameters' values.
+    void SetText(const QStringList &lines, const TParams &params);
+    /// The column names of the rows read, in the order of `TPagedRow::Values`.
+    const QStringList &Columns() const { return m_columns; }
+
+    std::vector<TPagedRow> ReadAfter(const std::optional<TPageKey> &from, int count) override;
+    std::vector<TPagedRow> ReadBefore(const std::optional<TPageKey> &before, int count) override;
+    std::optional<TPageKey> KeyAt(qint64 position) override;
+    qint64 Count() override;
+    qint64 CountBefore(const TPageKey &key) override;
+    std::optional<TPageKey> KeyOf(qint64 id) override;
+
+private:
+    enum class Order { Listed, Reversed };
+    /// Up to `count` rows passing `where` (empty: all), in the list's order or turned round, appended to
+    /// `out`.
+    void readRows(int count, const QString &where, Order order, const std::optional<TPageKey> &key,
+                  std::vector<TPagedRow> &out);
+    /// `select` over the list as the derived table "P", then `tail`.
+    QString statement(const QString &select, const QString &tail) const;
+    /// Opens `m_query` on `text` with the list's parameters and the key's.
+    void open(const QString &text, const std::optional<TPageKey> &key);
+    TPageKey keyOfRow() const;
+    QString orderBy(Order order) const;
+
+    TReadOnlyQuery m_query;
+    QString m_order;
+    QString m_id;
+    QString m_base;
+    std::vector<std::pair<QString, QVariant>> m_params;
+    QStringList m_columns;
+};
+
+} // namespace dataset
