@@ -258,6 +258,7 @@ int main(int argc, char **argv)
         for (const Step &step : steps) {
             const double oursMs = best(step.prepare, step.ours);
             const double bareMs = best(step.prepare, step.bare);
+            setFilter(u"%"_s); // every step starts from the whole list
             std::printf("BENCH %s: ratio %.2f (%.1f ms vs %.1f ms)\n",
                         sizedName((u"list_pages_"_s + QString::fromLatin1(step.name)).toLatin1().constData(), kRows)
                             .constData(),

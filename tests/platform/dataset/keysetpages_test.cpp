@@ -318,3 +318,19 @@ TEST_F(SqlPages, ARowTheFilterLeavesOutHasNoPosition)
     EXPECT_EQ(pages.PositionOf(1), std::nullopt); // "Иванов"
     EXPECT_EQ(pages.Count(), 20);
 }
+
+TEST_F(SqlPages, ARowWrittenThroughTheConnectionIsFoundAgainWhereItNowStands)
+{
+    dataset::TSqlPageSource source(DB, u"N"_s, u"ItemID"_s);
+    source.SetText(list.SQL, list.Params());
+    TKeysetPages pages(source, 4, 3);
+    const std::vector<qint64> before = shownToday();
+    const qint64 at = pages.PositionOf(before[20]).value_or(-1);
+    EXPECT_EQ(at, 20);
+    dataset::TQuery write(u"qrWrite"_s);
+    write.SetConnection(&DB);
+    write.SQL = QStringList{u"UPDATE Item SET Nm = 'Сидоров' WHERE ItemID = %1"_s.arg(before[20])};
+    write.ExecSQL();
+    pages.RowsChanged(0);
+    EXPECT_EQ(pages.PositionOf(before[20]), 20);
+}
