@@ -7,7 +7,7 @@
 #include "benchview.h"
 #include "core/jetconnection.h"
 #include "platform/dataset/connection.h"
-#include "platform/dataset/query.h"
+#include "platform/dataset/readonlyquery.h"
 #include "platform/dataset/sqlpagesource.h"
 
 #include <QCoreApplication>
@@ -135,11 +135,15 @@ int main(int argc, char **argv)
             if (sqlite3_step(n.get()) == SQLITE_ROW)
                 deepN = reinterpret_cast<const char *>(sqlite3_column_text(n.get(), 0));
         }
-        qint64 newId = 0;
+        qint64 deleteId = 0;
+        qint64 deletePosition = 0;
+        dataset::TReadOnlyQuery identity(u"qrIdentity"_s);
+        identity.SetConnection(&db);
+        identity.SQL = QStringList{u"SELECT @@IDENTITY"_s};
         const std::vector<Step> steps = {
             {"open_first_page", [&] { pages.Reset(); }, [&] { readPage(pages, 0, ours); },
              [&] { barePage(raw, all, firstPage, bare); }},
-            {"count", [&] { pages.Reset(); }, [&] { ours.rows += pages.Count(); },
+            {"count_after_paint", [&] { pages.Reset(); }, [&] { ours.rows += pages.Count(); },
              [&] { bare.rows += bareScalar(raw, "SELECT count(*) FROM Dvc"); }},
             {"page_down",
              [&] {
@@ -175,7 +179,11 @@ int main(int argc, char **argv)
              },
              [&] { readPage(pages, count - kPage, ours); },
              [&] { barePage(raw, all, u"LIMIT %1 OFFSET %2"_s.arg(kPage).arg(count - kPage), bare); }},
-            {"locate_key", [&] { pages.Reset(); },
+            {"locate_key",
+             [&] {
+                 pages.Reset();
+                 pages.Count(); // the count comes after the list's first paint
+             },
              [&] {
                  const std::optional<qint64> at = pages.PositionOf(deepId);
                  readPage(pages, at.value_or(0) / kPage * kPage, ours);
@@ -206,37 +214,52 @@ int main(int argc, char **argv)
                  pages.Count();
              },
              [&] {
-                 exec.SQL = QStringList{
-                     u"INSERT INTO Dvc (N, LSts, RecTp, ClntNm) VALUES ('99-99999', 1, 1, 'Новый')"_s};
+                 // Numbered to stand deep in the list, right before the row located above.
+                 exec.SQL = QStringList{u"INSERT INTO Dvc (N, LSts, RecTp, ClntNm) VALUES ('%1a', 1, 1, 'Новый')"_s.arg(
+                     QString::fromUtf8(deepN))};
                  exec.ExecSQL();
-                 pages.RowsChanged(+1);
-                 newId = pages.First()->Key.Id;
-                 readPage(pages, *pages.PositionOf(newId) / kPage * kPage, ours);
+                 identity.Open();
+                 const qint64 id = identity.Fields(0).Value().toLongLong();
+                 identity.Close();
+                 const std::optional<qint64> at = pages.RowInserted(id);
+                 readPage(pages, at.value_or(0) / kPage * kPage, ours);
              },
              [&] {
-                 raw.exec("INSERT INTO Dvc (N, LSts, RecTp, ClntNm) VALUES ('99-99998', 1, 1, 'Новый')");
-                 barePage(raw, all, firstPage, bare);
+                 raw.exec(
+                     ("INSERT INTO Dvc (N, LSts, RecTp, ClntNm) VALUES ('" + deepN + "a', 1, 1, 'Новый')").constData());
+                 const qint64 before = bareScalar(raw, "SELECT count(*) FROM Dvc WHERE N > '" + deepN + "a'");
+                 barePage(raw, u"Dvc.N <= '%1a'"_s.arg(QString::fromUtf8(deepN)), firstPage, bare);
+                 bare.rows += before;
              }},
-            {"delete", [&] { raw.exec("INSERT INTO Dvc (N, LSts, RecTp, ClntNm) VALUES ('99-99997', 1, 1, 'Новый')"); },
+            {"delete",
              [&] {
-                 exec.SQL = QStringList{u"DELETE FROM Dvc WHERE N >= '99-9999'"_s};
-                 exec.ExecSQL();
-                 pages.RowsChanged(-1);
-                 readPage(pages, 0, ours);
+                 raw.exec(
+                     ("INSERT INTO Dvc (N, LSts, RecTp, ClntNm) VALUES ('" + deepN + "b', 1, 1, 'Новый')").constData());
+                 deleteId = bareScalar(raw, "SELECT max(DvcID) FROM Dvc");
+                 pages.Reset();
+                 pages.Count();
+                 deletePosition = pages.PositionOf(deleteId).value_or(0);
              },
              [&] {
-                 raw.exec("DELETE FROM Dvc WHERE N >= '99-9999'");
-                 barePage(raw, all, firstPage, bare);
+                 exec.SQL = QStringList{u"DELETE FROM Dvc WHERE DvcID = %1"_s.arg(deleteId)};
+                 exec.ExecSQL();
+                 pages.RowRemoved(deletePosition, deleteId);
+                 readPage(pages, deletePosition / kPage * kPage, ours);
+             },
+             [&] {
+                 raw.exec(("DELETE FROM Dvc WHERE DvcID = " + QByteArray::number(deleteId)).constData());
+                 barePage(raw, u"Dvc.N <= '%1'"_s.arg(QString::fromUtf8(deepN)), firstPage, bare);
              }},
             {"card_ok",
              [&] {
                  pages.Reset();
+                 pages.Count();
                  pages.PositionOf(deepId);
              },
              [&] {
                  exec.SQL = QStringList{u"UPDATE Dvc SET DvcNm = 'Кольцо' WHERE DvcID = %1"_s.arg(deepId)};
                  exec.ExecSQL();
-                 pages.RowsChanged(0);
+                 pages.RowEdited();
                  const std::optional<qint64> at = pages.PositionOf(deepId);
                  readPage(pages, at.value_or(0) / kPage * kPage, ours);
              },

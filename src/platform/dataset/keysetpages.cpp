@@ -6,32 +6,84 @@
 
 namespace dataset {
 
-TKeysetPages::TKeysetPages(TPageSource &source, int pageRows, int keptPages)
-    : m_source(source), m_pageRows(std::max(pageRows, 1)), m_keptPages(std::max(keptPages, 2))
+TKeysetPages::TKeysetPages(TPageSource &source, int pageRows, int keptPages, int markRows)
+    : m_source(source), m_pageRows(std::max(pageRows, 1)), m_keptPages(std::max(keptPages, 2)),
+      m_markRows(std::max(markRows, 1))
 {}
+
+void TKeysetPages::forgetRows()
+{
+    m_pages.clear();
+    m_tail.clear();
+    m_tailComplete = false;
+}
 
 void TKeysetPages::Reset()
 {
-    m_pages.clear();
-    m_tail.clear();
-    m_tailComplete = false;
+    forgetRows();
     m_count.reset();
+    m_marks.clear();
 }
 
-void TKeysetPages::RowsChanged(qint64 delta)
+void TKeysetPages::RowEdited()
 {
-    m_pages.clear();
-    m_tail.clear();
-    m_tailComplete = false;
-    if (m_count)
-        m_count = std::max<qint64>(*m_count + delta, 0);
+    forgetRows();
+}
+
+std::optional<qint64> TKeysetPages::RowInserted(qint64 id)
+{
+    forgetRows();
+    if (!m_count)
+        return PositionOf(id);
+    const std::optional<TPageKey> key = m_source.KeyOf(id);
+    if (!key)
+        return std::nullopt;
+    // The marks before the row keep their positions, so its position is found through them as it stands.
+    const size_t after = markAtOrAfter(*key);
+    const qint64 position = after == 0
+                                ? m_source.CountBetween(std::nullopt, *key)
+                                : m_marks[after - 1].Position + 1 + m_source.CountBetween(m_marks[after - 1].Key, *key);
+    for (size_t i = after; i < m_marks.size(); ++i)
+        ++m_marks[i].Position;
+    ++*m_count;
+    return position;
+}
+
+void TKeysetPages::RowRemoved(qint64 position, qint64 id)
+{
+    forgetRows();
+    if (!m_count)
+        return;
+    std::erase_if(m_marks, [id](const Mark &m) { return m.Key.Id == id; });
+    for (Mark &m : m_marks) {
+        if (m.Position > position)
+            --m.Position;
+    }
+    m_count = std::max<qint64>(*m_count - 1, 0);
 }
 
 qint64 TKeysetPages::Count()
 {
-    if (!m_count)
-        m_count = m_tailComplete ? qint64(m_tail.size()) : m_source.Count();
-    return *m_count;
+    if (m_count)
+        return *m_count;
+    if (m_tailComplete) {
+        m_count = qint64(m_tail.size());
+        return *m_count;
+    }
+    // One pass over the list's keys, a mark kept at every step.
+    m_marks.clear();
+    std::optional<TPageKey> from;
+    qint64 total = 0;
+    for (;;) {
+        const auto [key, stepped] = m_source.Skip(from, m_markRows);
+        total += stepped;
+        if (stepped < m_markRows)
+            break;
+        m_marks.push_back({*key, total - 1});
+        from = key;
+    }
+    m_count = total;
+    return total;
 }
 
 const TPagedRow *TKeysetPages::fromTail(qint64 position) const
@@ -81,9 +133,48 @@ std::optional<qint64> TKeysetPages::PositionOf(qint64 id)
     const std::optional<TPageKey> key = m_source.KeyOf(id);
     if (!key)
         return std::nullopt;
-    const qint64 position = m_source.CountBefore(*key);
+    qint64 position = 0;
+    if (!m_count) {
+        position = m_source.CountBetween(std::nullopt, *key);
+    } else {
+        const size_t at = markAtOrAfter(*key);
+        if (at < m_marks.size() && m_marks[at].Key == *key)
+            position = m_marks[at].Position;
+        else if (at == 0)
+            position = m_source.CountBetween(std::nullopt, *key);
+        else
+            position = m_marks[at - 1].Position + 1 + m_source.CountBetween(m_marks[at - 1].Key, *key);
+    }
     readAround(position, *key);
     return position;
+}
+
+size_t TKeysetPages::markAtOrAfter(const TPageKey &key)
+{
+    // Halving over the marks; SQL tells whether the row comes before a mark.
+    size_t lo = 0;
+    size_t hi = m_marks.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (m_marks[mid].Key == key || m_source.RowBefore(key, m_marks[mid].Key))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+std::optional<TPageKey> TKeysetPages::keyAt(qint64 position)
+{
+    // The nearest mark at or before the position, then the rows from it.
+    const auto after = std::upper_bound(m_marks.begin(), m_marks.end(), position,
+                                        [](qint64 p, const Mark &m) { return p < m.Position; });
+    if (after == m_marks.begin())
+        return m_source.Skip(std::nullopt, position + 1).first;
+    const Mark &mark = *std::prev(after);
+    if (mark.Position == position)
+        return mark.Key;
+    return m_source.Skip(mark.Key, position - mark.Position).first;
 }
 
 int TKeysetPages::KeptPages() const
@@ -111,6 +202,10 @@ TKeysetPages::Page TKeysetPages::readPage(qint64 number)
         return m_source.ReadAfter(before->second.back().Key, m_pageRows);
     if (const auto after = m_pages.find(number + 1); after != m_pages.end() && !after->second.empty())
         return m_source.ReadBefore(after->second.front().Key, m_pageRows);
+    if (m_count && first + m_pageRows >= *m_count && first < *m_count) {
+        // The last page (a drag to the end): read from the end.
+        return m_source.ReadBefore(std::nullopt, int(*m_count - first));
+    }
     if (!m_tail.empty() && m_count) {
         // A page running into the rows read from the end: the rows before them, then theirs.
         const qint64 tailFirst = *m_count - qint64(m_tail.size());
@@ -122,7 +217,7 @@ TKeysetPages::Page TKeysetPages::readPage(qint64 number)
         }
     }
     // Anywhere else (a drag of the scroll bar): from the key just before the page's first row.
-    const std::optional<TPageKey> previous = m_source.KeyAt(first - 1);
+    const std::optional<TPageKey> previous = keyAt(first - 1);
     return previous ? m_source.ReadAfter(previous, m_pageRows) : Page{};
 }
 

@@ -24,21 +24,26 @@ namespace dataset {
 // - Window. Pages of `pageRows` rows by page number (position / pageRows) and a run of rows read back from
 //   the end (Ctrl+End before the count is known); at most `keptPages` pages kept, the one farthest from the
 //   page asked last dropped first. A page next to one kept is read by key from its neighbour's edge row;
-//   a page elsewhere (a drag of the scroll bar) from the key at its first position, found by stepping the
-//   index that far without reading the rows' other columns.
-// - Count. Read once, when first asked (the grid asks after its first paint, so the scroll bar's range is
-//   set once); positions map to pages through it. Until then the list knows its first rows and its last.
+//   the last page from the end; a page elsewhere (a drag of the scroll bar) from the key just before it.
+// - Count and marks. The count is read once, when first asked (the grid asks after its first paint, so the
+//   scroll bar's range is set once), by stepping the list `markRows` rows at a time (only the key columns
+//   read) and keeping the key reached at each step with its position: the marks, one per 4,096 rows (250
+//   keys at a million, 2,500 at ten). A position then is a mark and at most `markRows` rows stepped from it;
+//   a key's position is the mark before it (found by halving, each step asking SQL whether the row comes
+//   before a mark, so SQL's own collation decides) and the rows between. Until the count is known the list
+//   knows its first rows and its last, and a position is stepped from the start.
 // - Record numbers and bookmarks. A record number is a position + 1. A bookmark is the row's id, which
-//   outlives the window; its position is the rows before its key (counted in SQL over the index range),
-//   and its page is read around the key, so the page's rows line up with their positions.
+//   outlives the window; its position is found through the marks, and its page is read around the key, so
+//   the page's rows line up with their positions.
 // - Locate by id: the row's key read by the primary key, then as a bookmark. A row kept needs no SQL.
-// - Filter. A new condition (the parameters, the record-type line) drops the pages and the count; the
-//   first page is read at once, the count when asked.
-// - Writes. A post, insert or delete is written as today; then every page is dropped and the count moved
-//   by the rows added or removed, and the current row's page is read again around its key (a new row has
-//   its N and DvcID once posted; before its post it is the dataset's row being inserted, outside the pages).
-//   A refresh drops the count too and finds the current row again by its id (the row now at its position
-//   when it is gone).
+// - Filter. A new condition (the parameters, the record-type line) drops the pages, the count and the marks;
+//   the first page is read at once, the count when asked.
+// - Writes. A post, insert or delete is written as today; then the pages are dropped. An edit that keeps
+//   the key keeps the marks; a new row (once posted it has its N and DvcID; before, it is the dataset's row
+//   being inserted, outside the pages) moves the marks after it by one, a removed row those after it back
+//   by one (a mark on it goes), so the count and the marks stay exact without reading the list again. A
+//   refresh drops the count and the marks too and finds the current row again by its id (the row now at its
+//   position when it is gone).
 // - What still reads every row keeps the full read: a report, the CSV export, another sort.
 struct TPageKey
 {
@@ -64,13 +69,13 @@ public:
     virtual std::vector<TPagedRow> ReadAfter(const std::optional<TPageKey> &from, int count) = 0;
     /// Up to `count` rows before `before`, or the last rows when there is none; in the list's order.
     virtual std::vector<TPagedRow> ReadBefore(const std::optional<TPageKey> &before, int count) = 0;
-    /// The key of the row at `position` (from 0), of the last row when the list is shorter; nullopt when
-    /// it is empty.
-    virtual std::optional<TPageKey> KeyAt(qint64 position) = 0;
-    /// The rows that pass.
-    virtual qint64 Count() = 0;
-    /// The rows before `key` in the list's order.
-    virtual qint64 CountBefore(const TPageKey &key) = 0;
+    /// Steps `steps` rows on from `from` (from before the first row when none): the key reached and the rows
+    /// stepped, fewer at the list's end (then the last row's key; `from` when none was stepped).
+    virtual std::pair<std::optional<TPageKey>, qint64> Skip(const std::optional<TPageKey> &from, qint64 steps) = 0;
+    /// The rows after `from` (from the first row when none) and before `key`.
+    virtual qint64 CountBetween(const std::optional<TPageKey> &from, const TPageKey &key) = 0;
+    /// Whether the row `row` (its key as stored) comes before `key` in the list's order.
+    virtual bool RowBefore(const TPageKey &row, const TPageKey &key) = 0;
     /// The key of the row `id` when it passes.
     virtual std::optional<TPageKey> KeyOf(qint64 id) = 0;
 };
@@ -81,17 +86,24 @@ class TKeysetPages final
 public:
     static constexpr int kPageRows = 256;
     static constexpr int kKeptPages = 16;
+    static constexpr int kMarkRows = 4096;
 
-    explicit TKeysetPages(TPageSource &source, int pageRows = kPageRows, int keptPages = kKeptPages);
+    explicit TKeysetPages(TPageSource &source, int pageRows = kPageRows, int keptPages = kKeptPages,
+                          int markRows = kMarkRows);
     TKeysetPages(const TKeysetPages &) = delete;
     TKeysetPages &operator=(const TKeysetPages &) = delete;
 
     /// Forgets the rows and the count (a new filter, the rows read again).
     void Reset();
-    /// After a write of `delta` rows (+1 an insert, -1 a delete, 0 an edit): the rows are forgotten and a
-    /// known count moves by `delta`.
-    void RowsChanged(qint64 delta);
-    /// The rows that pass, counted once.
+    /// After an edit that kept the row's key: the rows are read again when asked.
+    void RowEdited();
+    /// After the row `id` was added (or an edit moved it: after `RowRemoved` of its old place): the count and
+    /// the marks after it move by one. Its position, nullopt when the filter leaves it out.
+    std::optional<qint64> RowInserted(qint64 id);
+    /// After the row `id` at `position` was removed (or its key changed): the count and the marks after it
+    /// move back by one.
+    void RowRemoved(qint64 position, qint64 id);
+    /// The rows that pass, counted once (with the marks).
     qint64 Count();
     std::optional<qint64> KnownCount() const { return m_count; }
     /// The row at `position`, its page read when not kept; null past the end.
@@ -109,6 +121,11 @@ public:
 
 private:
     using Page = std::vector<TPagedRow>;
+    struct Mark
+    {
+        TPageKey Key;
+        qint64 Position = 0;
+    };
 
     const TPagedRow *fromTail(qint64 position) const;
     /// The page `page`, read when not kept.
@@ -118,10 +135,17 @@ private:
     void readAround(qint64 position, const TPageKey &key);
     void keep(qint64 page, Page rows);
     void evict();
+    void forgetRows();
+    /// The key of the row at `position` (in the list), stepped from the nearest mark before it.
+    std::optional<TPageKey> keyAt(qint64 position);
+    /// The index of the first mark at or after `key` (`m_marks.size()` when none).
+    size_t markAtOrAfter(const TPageKey &key);
 
     TPageSource &m_source;
     const int m_pageRows;
     const int m_keptPages;
+    const int m_markRows;
+    std::vector<Mark> m_marks; // by position, while the count is known
     std::map<qint64, Page> m_pages;
     std::vector<TPagedRow> m_tail; // the list's last rows, in order, while read from the end
     bool m_tailComplete = false;   // m_tail reaches the list's first row

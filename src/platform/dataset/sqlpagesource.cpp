@@ -11,8 +11,11 @@ namespace dataset {
 
 namespace {
 
-const QString kKeyOrder = u"kOrder"_s;
-const QString kKeyId = u"kId"_s;
+void setParam(dataset::TParams &params, const QString &name, const QVariant &value)
+{
+    if (dataset::TParam *p = params.FindParam(name))
+        p->Value = value;
+}
 
 } // namespace
 
@@ -48,21 +51,24 @@ QString TSqlPageSource::orderBy(Order order) const
     return u"ORDER BY "_s + m_order + direction + u", "_s + m_id + direction;
 }
 
-void TSqlPageSource::open(const QString &text, const std::optional<TPageKey> &key)
+void TSqlPageSource::open(const QString &text, const std::optional<TPageKey> &from,
+                          const std::optional<TPageKey> &before, std::optional<qint64> rowId)
 {
     m_query.Close();
     m_query.SQL = QStringList{text};
     TParams &params = m_query.Params();
-    for (const auto &[name, value] : m_params) {
-        if (TParam *p = params.FindParam(name))
-            p->Value = value;
+    for (const auto &[name, value] : m_params)
+        setParam(params, name, value);
+    if (from) {
+        setParam(params, u"kOrder"_s, from->Order);
+        setParam(params, u"kId"_s, from->Id);
     }
-    if (key) {
-        if (TParam *p = params.FindParam(kKeyOrder))
-            p->Value = key->Order;
-        if (TParam *p = params.FindParam(kKeyId))
-            p->Value = key->Id;
+    if (before) {
+        setParam(params, u"bOrder"_s, before->Order);
+        setParam(params, u"bId"_s, before->Id);
     }
+    if (rowId)
+        setParam(params, u"rId"_s, *rowId);
     m_query.Open();
 }
 
@@ -134,50 +140,98 @@ std::vector<TPagedRow> TSqlPageSource::ReadBefore(const std::optional<TPageKey> 
     return rows;
 }
 
-std::optional<TPageKey> TSqlPageSource::KeyAt(qint64 position)
+std::vector<TSqlPageSource::Part> TSqlPageSource::partsAfter(const std::optional<TPageKey> &from) const
 {
-    if (position < 0)
-        return std::nullopt;
-    // The keys of the rows up to the position in the list's order, the last of them taken: the index steps
-    // that far and only the key columns are read.
-    const QString keys = u"SELECT TOP %1 %2 AS kO, %3 AS kI"_s.arg(position + 1).arg(m_order, m_id);
-    const QString inner = statement(keys, orderBy(Order::Listed));
-    open(u"SELECT TOP 1 K.kO, K.kI FROM ("_s + inner + u") AS K ORDER BY K.kO, K.kI"_s, std::nullopt);
+    const QString isNull = m_order + u" Is Null"_s;
+    if (!from)
+        return {{m_order + u" Is Not Null"_s, true}, {isNull, false}};
+    if (from->Order.isValid())
+        return {{u"%1 <= :kOrder AND (%1 < :kOrder OR %2 < :kId)"_s.arg(m_order, m_id), true}, {isNull, false}};
+    return {{isNull + u" AND %1 < :kId"_s.arg(m_id), false}};
+}
+
+std::optional<QString> TSqlPageSource::beforeIn(const Part &part, const TPageKey &key) const
+{
+    // Every row with a number comes before a row without one.
+    if (key.Order.isValid())
+        return part.Numbers ? std::optional(u"%1 >= :bOrder AND (%1 > :bOrder OR %2 > :bId)"_s.arg(m_order, m_id))
+                            : std::nullopt;
+    return part.Numbers ? QString() : u"%1 > :bId"_s.arg(m_id);
+}
+
+std::optional<TPageKey> TSqlPageSource::readKey(const QString &text, const std::optional<TPageKey> &from)
+{
+    open(text, from);
     std::optional<TPageKey> key;
     if (!m_query.Eof())
-        key = TPageKey{m_query.Fields(0).Value(), m_query.Fields(1).Value().toLongLong()};
+        key = TPageKey{m_query.FieldByName(u"kO"_s).Value(), m_query.FieldByName(u"kI"_s).Value().toLongLong()};
     m_query.Close();
     return key;
 }
 
-qint64 TSqlPageSource::Count()
+qint64 TSqlPageSource::readCount(const QString &text, const std::optional<TPageKey> &from,
+                                 const std::optional<TPageKey> &before, std::optional<qint64> rowId)
 {
-    open(statement(u"SELECT Count(*) AS C"_s, {}), std::nullopt);
+    open(text, from, before, rowId);
     const qint64 count = m_query.Fields(0).Value().toLongLong();
     m_query.Close();
     return count;
 }
 
-qint64 TSqlPageSource::CountBefore(const TPageKey &key)
+std::pair<std::optional<TPageKey>, qint64> TSqlPageSource::Skip(const std::optional<TPageKey> &from, qint64 steps)
 {
-    const QString where = key.Order.isValid()
-                              ? u"WHERE %1 >= :kOrder AND (%1 > :kOrder OR %2 > :kId)"_s.arg(m_order, m_id)
-                              : u"WHERE %1 Is Not Null OR %2 > :kId"_s.arg(m_order, m_id);
-    open(statement(u"SELECT Count(*) AS C"_s, where), key);
-    const qint64 count = m_query.Fields(0).Value().toLongLong();
-    m_query.Close();
+    qint64 stepped = 0;
+    std::optional<TPageKey> at = from;
+    for (const Part &part : partsAfter(from)) {
+        const qint64 wanted = steps - stepped;
+        if (wanted <= 0)
+            break;
+        // The last of the part's first `wanted` keys: the index steps that far, reading only the key columns.
+        const QString first = statement(u"SELECT TOP %1 %2 AS kO, %3 AS kI"_s.arg(wanted).arg(m_order, m_id),
+                                        u"WHERE "_s + part.Where + u' ' + orderBy(Order::Listed));
+        const std::optional<TPageKey> key = readKey(
+            u"SELECT TOP 1 K.kO, K.kI FROM ("_s + first + u") AS K ORDER BY K.kO, K.kI"_s, from);
+        if (!key)
+            continue; // an empty part
+        const QString partEnd = part.Numbers ? m_order + u" Is Not Null"_s : m_order + u" Is Null"_s;
+        if (key
+            != readKey(statement(u"SELECT TOP 1 %1 AS kO, %2 AS kI"_s.arg(m_order, m_id),
+                                 u"WHERE "_s + partEnd + u' ' + orderBy(Order::Reversed)),
+                       std::nullopt))
+            return {key, steps}; // short of the part's end: every step taken
+        // The part ends within the steps: how many it held.
+        stepped += readCount(u"SELECT Count(*) AS C FROM ("_s + first + u") AS K"_s, from, std::nullopt);
+        at = key;
+    }
+    return {at, stepped};
+}
+
+qint64 TSqlPageSource::CountBetween(const std::optional<TPageKey> &from, const TPageKey &key)
+{
+    qint64 count = 0;
+    for (const Part &part : partsAfter(from)) {
+        const std::optional<QString> before = beforeIn(part, key);
+        if (!before)
+            continue;
+        const QString where = before->isEmpty() ? part.Where : part.Where + u" AND ("_s + *before + u')';
+        count += readCount(statement(u"SELECT Count(*) AS C"_s, u"WHERE "_s + where), from, key);
+    }
     return count;
+}
+
+bool TSqlPageSource::RowBefore(const TPageKey &row, const TPageKey &key)
+{
+    const QString before = key.Order.isValid() ? u"%1 >= :bOrder AND (%1 > :bOrder OR %2 > :bId)"_s.arg(m_order, m_id)
+                                               : u"%1 Is Not Null OR %2 > :bId"_s.arg(m_order, m_id);
+    return readCount(statement(u"SELECT Count(*) AS C"_s, u"WHERE %1 = :rId AND (%2)"_s.arg(m_id, before)),
+                     std::nullopt, key, row.Id)
+           > 0;
 }
 
 std::optional<TPageKey> TSqlPageSource::KeyOf(qint64 id)
 {
-    open(statement(u"SELECT %1 AS kO, %2 AS kI"_s.arg(m_order, m_id), u"WHERE %1 = :kId"_s.arg(m_id)),
-         TPageKey{{}, id});
-    std::optional<TPageKey> key;
-    if (!m_query.Eof())
-        key = TPageKey{m_query.Fields(0).Value(), m_query.Fields(1).Value().toLongLong()};
-    m_query.Close();
-    return key;
+    return readKey(statement(u"SELECT %1 AS kO, %2 AS kI"_s.arg(m_order, m_id), u"WHERE %1 = :kId"_s.arg(m_id)),
+                   TPageKey{{}, id});
 }
 
 } // namespace dataset

@@ -27,21 +27,39 @@ public:
 
     std::vector<TPagedRow> ReadAfter(const std::optional<TPageKey> &from, int count) override;
     std::vector<TPagedRow> ReadBefore(const std::optional<TPageKey> &before, int count) override;
-    std::optional<TPageKey> KeyAt(qint64 position) override;
-    qint64 Count() override;
-    qint64 CountBefore(const TPageKey &key) override;
+    std::pair<std::optional<TPageKey>, qint64> Skip(const std::optional<TPageKey> &from, qint64 steps) override;
+    qint64 CountBetween(const std::optional<TPageKey> &from, const TPageKey &key) override;
+    bool RowBefore(const TPageKey &row, const TPageKey &key) override;
     std::optional<TPageKey> KeyOf(qint64 id) override;
 
 private:
     enum class Order { Listed, Reversed };
+    /// A stretch of the list after a key, as a condition: the rows with a number, or those without.
+    struct Part
+    {
+        QString Where;
+        bool Numbers = true;
+    };
+    /// The list after `from` (":kOrder", ":kId") in its parts, in order.
+    std::vector<Part> partsAfter(const std::optional<TPageKey> &from) const;
+    /// The condition of the rows before the key ":bOrder", ":bId" within `part`; empty when all are, nullopt
+    /// when none is.
+    std::optional<QString> beforeIn(const Part &part, const TPageKey &key) const;
+    /// The key columns of the first row `text` gives, as "kO" and "kI".
+    std::optional<TPageKey> readKey(const QString &text, const std::optional<TPageKey> &from);
+    /// The first column of the first row of `text`, a count.
+    qint64 readCount(const QString &text, const std::optional<TPageKey> &from, const std::optional<TPageKey> &before,
+                     std::optional<qint64> rowId = std::nullopt);
     /// Up to `count` rows passing `where` (empty: all), in the list's order or turned round, appended to
     /// `out`.
     void readRows(int count, const QString &where, Order order, const std::optional<TPageKey> &key,
                   std::vector<TPagedRow> &out);
     /// `select` over the list as the derived table "P", then `tail`.
     QString statement(const QString &select, const QString &tail) const;
-    /// Opens `m_query` on `text` with the list's parameters and the key's.
-    void open(const QString &text, const std::optional<TPageKey> &key);
+    /// Opens `m_query` on `text` with the list's parameters and the keys': `from` as ":kOrder", ":kId",
+    /// `before` as ":bOrder", ":bId", `rowId` as ":rId".
+    void open(const QString &text, const std::optional<TPageKey> &from,
+              const std::optional<TPageKey> &before = std::nullopt, std::optional<qint64> rowId = std::nullopt);
     TPageKey keyOfRow() const;
     QString orderBy(Order order) const;
 

@@ -24,38 +24,40 @@ class ListSource final : public dataset::TPageSource
 public:
     std::vector<TPageKey> rows; // in the list's order
     int reads = 0;
-    int counts = 0;
-    int keysAt = 0;
+    int skips = 0;
+    qint64 stepped = 0; // rows stepped by Skip and CountBetween
+    int compares = 0;
 
     std::vector<TPagedRow> ReadAfter(const std::optional<TPageKey> &from, int count) override
     {
         ++reads;
-        const auto start = from ? std::find(rows.begin(), rows.end(), *from) + 1 : rows.begin();
-        return take(start, count);
+        return take(from ? indexOf(*from) + 1 : 0, count);
     }
     std::vector<TPagedRow> ReadBefore(const std::optional<TPageKey> &before, int count) override
     {
         ++reads;
-        const auto end = before ? std::find(rows.begin(), rows.end(), *before) : rows.end();
-        const auto start = end - std::min<qint64>(count, end - rows.begin());
+        const qint64 end = before ? indexOf(*before) : qint64(rows.size());
+        const qint64 start = std::max<qint64>(end - count, 0);
         return take(start, int(end - start));
     }
-    std::optional<TPageKey> KeyAt(qint64 position) override
+    std::pair<std::optional<TPageKey>, qint64> Skip(const std::optional<TPageKey> &from, qint64 steps) override
     {
-        ++keysAt;
-        if (rows.empty())
-            return std::nullopt;
-        return rows[size_t(std::min<qint64>(position, qint64(rows.size()) - 1))];
+        ++skips;
+        const qint64 start = from ? indexOf(*from) + 1 : 0;
+        const qint64 n = std::min<qint64>(steps, qint64(rows.size()) - start);
+        stepped += n;
+        return {n > 0 ? std::optional(rows[size_t(start + n - 1)]) : from, n};
     }
-    qint64 Count() override
+    qint64 CountBetween(const std::optional<TPageKey> &from, const TPageKey &key) override
     {
-        ++counts;
-        return qint64(rows.size());
+        const qint64 n = std::max<qint64>(indexOf(key) - (from ? indexOf(*from) + 1 : 0), 0);
+        stepped += n;
+        return n;
     }
-    qint64 CountBefore(const TPageKey &key) override
+    bool RowBefore(const TPageKey &row, const TPageKey &key) override
     {
-        ++counts;
-        return std::find(rows.begin(), rows.end(), key) - rows.begin();
+        ++compares;
+        return indexOf(row) < indexOf(key);
     }
     std::optional<TPageKey> KeyOf(qint64 id) override
     {
@@ -64,11 +66,12 @@ public:
     }
 
 private:
-    std::vector<TPagedRow> take(std::vector<TPageKey>::iterator start, int count)
+    qint64 indexOf(const TPageKey &key) const { return std::find(rows.begin(), rows.end(), key) - rows.begin(); }
+    std::vector<TPagedRow> take(qint64 start, int count) const
     {
         std::vector<TPagedRow> out;
-        for (auto it = start; it != rows.end() && int(out.size()) < count; ++it)
-            out.push_back({*it, {it->Order}});
+        for (auto at = size_t(start); at < rows.size() && int(out.size()) < count; ++at)
+            out.push_back({rows[at], {rows[at].Order}});
         return out;
     }
 };
@@ -85,6 +88,7 @@ std::vector<TPageKey> listOf(int rows)
 
 constexpr int kPageRows = 8;
 constexpr int kKeptPages = 3;
+constexpr int kMarkRows = 20;
 
 } // namespace
 
@@ -92,7 +96,7 @@ TEST(KeysetPages, EveryPositionGivesItsRowForwardBackwardAndAtRandomWithinTheWin
 {
     ListSource source;
     source.rows = listOf(103);
-    TKeysetPages pages(source, kPageRows, kKeptPages);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
     std::vector<qint64> order(103);
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = qint64(i);
@@ -118,12 +122,11 @@ TEST(KeysetPages, ReadingOnGoesByKeyFromTheNeighbourPageAndCountsNothing)
 {
     ListSource source;
     source.rows = listOf(103);
-    TKeysetPages pages(source, kPageRows, kKeptPages);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
     for (qint64 at = 0; at < 103; ++at)
         ASSERT_NE(pages.RowAt(at), nullptr);
     EXPECT_EQ(pages.PagesRead(), 13);
-    EXPECT_EQ(source.keysAt, 0); // no page looked up by its position
-    EXPECT_EQ(source.counts, 0); // nor the rows counted
+    EXPECT_EQ(source.stepped, 0); // no page looked up by its position, nor the rows counted
     EXPECT_EQ(pages.RowAt(103), nullptr);
 }
 
@@ -131,12 +134,13 @@ TEST(KeysetPages, TheLastRowsComeFromTheEndBeforeTheCountAndServeTheEndAfterIt)
 {
     ListSource source;
     source.rows = listOf(103);
-    TKeysetPages pages(source, kPageRows, kKeptPages);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
     const TPagedRow *last = pages.Last();
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->Key, source.rows.back());
-    EXPECT_EQ(source.counts, 0);
+    EXPECT_EQ(source.stepped, 0);
     EXPECT_EQ(pages.Count(), 103);
+    source.stepped = 0;
     const int read = pages.PagesRead();
     EXPECT_EQ(pages.RowAt(102)->Key, source.rows[102]); // from the rows read from the end
     EXPECT_EQ(pages.RowAt(95)->Key, source.rows[95]);
@@ -144,18 +148,18 @@ TEST(KeysetPages, TheLastRowsComeFromTheEndBeforeTheCountAndServeTheEndAfterIt)
     // PageUp from the end: the page running into those rows, then the one before it, by key.
     for (qint64 at = 94; at >= 80; --at)
         EXPECT_EQ(pages.RowAt(at)->Key, source.rows[size_t(at)]) << at;
-    EXPECT_EQ(source.keysAt, 0);
+    EXPECT_EQ(source.stepped, 0);
 }
 
 TEST(KeysetPages, AShortListReadFromTheEndKnowsItsCount)
 {
     ListSource source;
     source.rows = listOf(5);
-    TKeysetPages pages(source, kPageRows, kKeptPages);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
     EXPECT_EQ(pages.Last()->Key, source.rows.back());
     EXPECT_EQ(pages.KnownCount(), 5);
     EXPECT_EQ(pages.RowAt(0)->Key, source.rows.front());
-    EXPECT_EQ(source.counts, 0);
+    EXPECT_EQ(source.skips, 0);
     source.rows.clear();
     pages.Reset();
     EXPECT_EQ(pages.Last(), nullptr);
@@ -167,7 +171,7 @@ TEST(KeysetPages, APositionByIdReadsThePageAroundItSoItsNeighboursLineUp)
 {
     ListSource source;
     source.rows = listOf(103);
-    TKeysetPages pages(source, kPageRows, kKeptPages);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
     for (const qint64 at : {qint64(0), qint64(7), qint64(8), qint64(50), qint64(92), qint64(93), qint64(102)}) {
         SCOPED_TRACE(at);
         pages.Reset();
@@ -185,32 +189,69 @@ TEST(KeysetPages, APositionByIdReadsThePageAroundItSoItsNeighboursLineUp)
     EXPECT_EQ(pages.PositionOf(1000), std::nullopt);
 }
 
-TEST(KeysetPages, AWriteMovesTheCountAndTheRowsReadAgainShowIt)
+TEST(KeysetPages, TheMarksBoundWhatADragOrALocateStepsWhereverItGoes)
 {
     ListSource source;
     source.rows = listOf(103);
-    TKeysetPages pages(source, kPageRows, kKeptPages);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
     EXPECT_EQ(pages.Count(), 103);
-    ASSERT_NE(pages.RowAt(40), nullptr);
-    // A new row numbered between the rows at 40 and 41, then a delete of the first row.
+    EXPECT_EQ(source.stepped, 103); // one pass
+    for (const qint64 at : {qint64(99), qint64(40), qint64(19), qint64(20), qint64(61), qint64(0)}) {
+        SCOPED_TRACE(at);
+        source.stepped = 0;
+        pages.RowEdited();
+        EXPECT_EQ(pages.RowAt(at)->Key, source.rows[size_t(at)]);
+        EXPECT_LT(source.stepped, kMarkRows);
+        source.stepped = 0;
+        pages.RowEdited();
+        EXPECT_EQ(pages.PositionOf(source.rows[size_t(at)].Id), at);
+        EXPECT_LT(source.stepped, kMarkRows);
+        EXPECT_LE(source.compares, 3); // halving over five marks
+        source.compares = 0;
+    }
+}
+
+TEST(KeysetPages, NewAndRemovedRowsKeepTheCountAndMarksExactWithoutAnotherPass)
+{
+    ListSource source;
+    source.rows = listOf(103);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
+    EXPECT_EQ(pages.Count(), 103);
+    const auto everyRowInPlace = [&] {
+        ASSERT_EQ(pages.Count(), qint64(source.rows.size())); // moved, not counted again
+        for (size_t at = 0; at < source.rows.size(); at += 7) {
+            source.stepped = 0;
+            pages.RowEdited();
+            EXPECT_EQ(pages.RowAt(qint64(at))->Key, source.rows[at]) << "dragged to " << at;
+            pages.RowEdited();
+            EXPECT_EQ(pages.PositionOf(source.rows[at].Id), qint64(at)) << "located " << at;
+            EXPECT_LT(source.stepped, 2 * kMarkRows);
+        }
+    };
+    // A new row numbered like the row at 40, before a mark; one at the top; one without a number.
     source.rows.insert(source.rows.begin() + 41, TPageKey{source.rows[40].Order, 500});
-    pages.RowsChanged(+1);
-    EXPECT_EQ(pages.Count(), 104);
-    EXPECT_EQ(pages.PositionOf(500), 41);
-    EXPECT_EQ(pages.RowAt(42)->Key, source.rows[42]);
+    EXPECT_EQ(pages.RowInserted(500), 41);
+    source.rows.insert(source.rows.begin(), TPageKey{u"9999"_s, 501});
+    EXPECT_EQ(pages.RowInserted(501), 0);
+    source.rows.push_back(TPageKey{QVariant(), 0});
+    EXPECT_EQ(pages.RowInserted(0), 105);
+    everyRowInPlace();
+    // A mark's own row removed, then the first row.
+    const qint64 markRow = kMarkRows * 2 - 1;
+    const qint64 markId = source.rows[size_t(markRow)].Id;
+    source.rows.erase(source.rows.begin() + markRow);
+    pages.RowRemoved(markRow, markId);
+    const qint64 firstId = source.rows.front().Id;
     source.rows.erase(source.rows.begin());
-    pages.RowsChanged(-1);
-    EXPECT_EQ(pages.Count(), 103);
-    EXPECT_EQ(pages.PositionOf(500), 40);
-    EXPECT_EQ(pages.First()->Key, source.rows.front());
-    EXPECT_EQ(source.counts, 3); // the count once; the positions by key
+    pages.RowRemoved(0, firstId);
+    everyRowInPlace();
 }
 
 TEST(KeysetPages, AResetForgetsTheCountForANewFilter)
 {
     ListSource source;
     source.rows = listOf(103);
-    TKeysetPages pages(source, kPageRows, kKeptPages);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
     EXPECT_EQ(pages.Count(), 103);
     std::erase_if(source.rows, [](const TPageKey &k) { return k.Id % 2 == 0; });
     pages.Reset();
@@ -280,7 +321,7 @@ TEST_F(SqlPages, PagesShowTheListsOrderWithItsFilterEveryWayTheyAreRead)
         ASSERT_FALSE(today.empty());
         dataset::TSqlPageSource source(DB, u"N"_s, u"ItemID"_s);
         source.SetText(list.SQL, list.Params());
-        TKeysetPages pages(source, 4, 3);
+        TKeysetPages pages(source, 4, 3, 5);
         const auto idAt = [&](qint64 at) {
             const TPagedRow *row = pages.RowAt(at);
             return row ? row->Key.Id : -1;
@@ -306,7 +347,57 @@ TEST_F(SqlPages, PagesShowTheListsOrderWithItsFilterEveryWayTheyAreRead)
             }
         }
         EXPECT_EQ(pages.RowAt(0)->Values.size(), size_t(4)); // every column of the row
+
+        // With the count and its marks: every position and every row's position.
+        pages.Reset();
+        EXPECT_EQ(pages.Count(), qint64(today.size()));
+        for (size_t at = 0; at < today.size(); ++at) {
+            pages.RowEdited();
+            EXPECT_EQ(idAt(qint64(at)), today[at]) << "dragged with marks to " << at;
+            pages.RowEdited();
+            EXPECT_EQ(pages.PositionOf(today[at]), qint64(at)) << "located with marks " << today[at];
+        }
     }
+}
+
+TEST_F(SqlPages, WritesMoveTheMarksAsTheListMoves)
+{
+    dataset::TSqlPageSource source(DB, u"N"_s, u"ItemID"_s);
+    source.SetText(list.SQL, list.Params());
+    TKeysetPages pages(source, 4, 3, 5);
+    EXPECT_EQ(pages.Count(), qint64(shownToday().size()));
+    dataset::TQuery write(u"qrWrite"_s);
+    write.SetConnection(&DB);
+    const auto run = [&](const QString &sql) {
+        write.SQL = QStringList{sql};
+        write.ExecSQL();
+    };
+    const auto everyRowInPlace = [&](const char *after) {
+        const std::vector<qint64> today = shownToday();
+        ASSERT_EQ(pages.Count(), qint64(today.size())) << after;
+        for (size_t at = 0; at < today.size(); ++at) {
+            pages.RowEdited();
+            EXPECT_EQ(pages.RowAt(qint64(at))->Key.Id, today[at]) << after << ", dragged to " << at;
+            pages.RowEdited();
+            EXPECT_EQ(pages.PositionOf(today[at]), qint64(at)) << after << ", located " << today[at];
+        }
+    };
+    run(u"INSERT INTO Item (ItemID, N, Nm) VALUES (100, '25-0002', 'Новый')"_s);
+    EXPECT_TRUE(pages.RowInserted(100).has_value());
+    run(u"INSERT INTO Item (ItemID, Nm) VALUES (101, 'Без номера')"_s);
+    EXPECT_TRUE(pages.RowInserted(101).has_value());
+    everyRowInPlace("two new rows");
+    std::vector<qint64> today = shownToday();
+    const qint64 fifth = today[5];
+    run(u"DELETE FROM Item WHERE ItemID = %1"_s.arg(fifth));
+    pages.RowRemoved(5, fifth);
+    everyRowInPlace("a delete");
+    // An edit that moves the row: out of its place, into its new one.
+    today = shownToday();
+    run(u"UPDATE Item SET N = '00-0000' WHERE ItemID = %1"_s.arg(today[2]));
+    pages.RowRemoved(2, today[2]);
+    pages.RowInserted(today[2]);
+    everyRowInPlace("a number changed");
 }
 
 TEST_F(SqlPages, ARowTheFilterLeavesOutHasNoPosition)
@@ -314,7 +405,7 @@ TEST_F(SqlPages, ARowTheFilterLeavesOutHasNoPosition)
     list.ParamByName(u"pNm"_s).SetAsString(u"Петрова"_s);
     dataset::TSqlPageSource source(DB, u"N"_s, u"ItemID"_s);
     source.SetText(list.SQL, list.Params());
-    TKeysetPages pages(source, 4, 3);
+    TKeysetPages pages(source, 4, 3, 5);
     EXPECT_EQ(pages.PositionOf(1), std::nullopt); // "Иванов"
     EXPECT_EQ(pages.Count(), 20);
 }
@@ -323,7 +414,7 @@ TEST_F(SqlPages, ARowWrittenThroughTheConnectionIsFoundAgainWhereItNowStands)
 {
     dataset::TSqlPageSource source(DB, u"N"_s, u"ItemID"_s);
     source.SetText(list.SQL, list.Params());
-    TKeysetPages pages(source, 4, 3);
+    TKeysetPages pages(source, 4, 3, 5);
     const std::vector<qint64> before = shownToday();
     const qint64 at = pages.PositionOf(before[20]).value_or(-1);
     EXPECT_EQ(at, 20);
@@ -331,6 +422,6 @@ TEST_F(SqlPages, ARowWrittenThroughTheConnectionIsFoundAgainWhereItNowStands)
     write.SetConnection(&DB);
     write.SQL = QStringList{u"UPDATE Item SET Nm = 'Сидоров' WHERE ItemID = %1"_s.arg(before[20])};
     write.ExecSQL();
-    pages.RowsChanged(0);
+    pages.RowEdited();
     EXPECT_EQ(pages.PositionOf(before[20]), 20);
 }
