@@ -81,6 +81,7 @@ struct Step
     std::function<void()> prepare; // untimed, before each run of either side: the state the step starts from
     std::function<void()> ours;
     std::function<void()> bare;
+    bool writes = false; // the bare side's writes leave the list's marks behind: counted again after it
 };
 
 double best(const std::function<void()> &prepare, const std::function<void()> &run)
@@ -111,12 +112,20 @@ int main(int argc, char **argv)
         dataset::TQuery exec(u"qrExec"_s);
         exec.SetConnection(&db);
         dataset::TSqlPageSource source(db, u"N"_s, u"DvcID"_s);
+        TKeysetPages pages(source);
+        QString filter;
+        // A new filter forgets the rows and the count, as the list's would.
         const auto setFilter = [&](const QString &client) {
+            if (client == filter)
+                return;
+            filter = client;
             dm.qrLst.ParamByName(u"pClntNm"_s).SetAsString(client);
             source.SetText(dm.qrLst.SQL, dm.qrLst.Params());
+            pages.Reset();
         };
         setFilter(u"%"_s);
-        TKeysetPages pages(source);
+        // The rows forgotten before a step; the count and its marks, once read, kept (they follow the writes).
+        const auto forget = [&] { pages.RowEdited(); };
         Tally ours;
         Tally bare;
         const QString all = u"1"_s;
@@ -141,19 +150,19 @@ int main(int argc, char **argv)
         identity.SetConnection(&db);
         identity.SQL = QStringList{u"SELECT @@IDENTITY"_s};
         const std::vector<Step> steps = {
-            {"open_first_page", [&] { pages.Reset(); }, [&] { readPage(pages, 0, ours); },
+            {"open_first_page", [&] { forget(); }, [&] { readPage(pages, 0, ours); },
              [&] { barePage(raw, all, firstPage, bare); }},
             {"count_after_paint", [&] { pages.Reset(); }, [&] { ours.rows += pages.Count(); },
              [&] { bare.rows += bareScalar(raw, "SELECT count(*) FROM Dvc"); }},
             {"page_down",
              [&] {
-                 pages.Reset();
+                 forget();
                  Tally t;
                  readPage(pages, 0, t);
              },
              [&] { readPage(pages, kPage, ours); },
              [&] { barePage(raw, all, u"LIMIT %1 OFFSET %1"_s.arg(kPage), bare); }},
-            {"ctrl_end", [&] { pages.Reset(); },
+            {"ctrl_end", [&] { forget(); },
              [&] {
                  pages.Last();
                  ours.rows += 1;
@@ -161,27 +170,27 @@ int main(int argc, char **argv)
              [&] { barePage(raw, all, firstPage, bare, u"ORDER BY Dvc.N"_s); }},
             {"ctrl_home",
              [&] {
-                 pages.Reset();
+                 forget();
                  pages.Last();
              },
              [&] { readPage(pages, 0, ours); }, [&] { barePage(raw, all, firstPage, bare); }},
             {"drag_to_middle",
              [&] {
-                 pages.Reset();
+                 forget();
                  pages.Count();
              },
              [&] { readPage(pages, middle, ours); },
              [&] { barePage(raw, all, u"LIMIT %1 OFFSET %2"_s.arg(kPage).arg(middle), bare); }},
             {"drag_to_end",
              [&] {
-                 pages.Reset();
+                 forget();
                  pages.Count();
              },
              [&] { readPage(pages, count - kPage, ours); },
              [&] { barePage(raw, all, u"LIMIT %1 OFFSET %2"_s.arg(kPage).arg(count - kPage), bare); }},
             {"locate_key",
              [&] {
-                 pages.Reset();
+                 forget();
                  pages.Count(); // the count comes after the list's first paint
              },
              [&] {
@@ -197,20 +206,18 @@ int main(int argc, char **argv)
             {"filter_on", [&] { setFilter(u"%"_s); },
              [&] {
                  setFilter(u"%Петрова%"_s);
-                 pages.Reset();
                  readPage(pages, 0, ours);
              },
              [&] { barePage(raw, client, firstPage, bare); }},
             {"filter_off", [&] { setFilter(u"%Петрова%"_s); },
              [&] {
                  setFilter(u"%"_s);
-                 pages.Reset();
                  readPage(pages, 0, ours);
              },
              [&] { barePage(raw, all, firstPage, bare); }},
             {"new_row",
              [&] {
-                 pages.Reset();
+                 forget();
                  pages.Count();
              },
              [&] {
@@ -230,15 +237,15 @@ int main(int argc, char **argv)
                  const qint64 before = bareScalar(raw, "SELECT count(*) FROM Dvc WHERE N > '" + deepN + "a'");
                  barePage(raw, u"Dvc.N <= '%1a'"_s.arg(QString::fromUtf8(deepN)), firstPage, bare);
                  bare.rows += before;
-             }},
+             },
+             true},
             {"delete",
              [&] {
+                 pages.Count();
                  raw.exec(
                      ("INSERT INTO Dvc (N, LSts, RecTp, ClntNm) VALUES ('" + deepN + "b', 1, 1, 'Новый')").constData());
                  deleteId = bareScalar(raw, "SELECT max(DvcID) FROM Dvc");
-                 pages.Reset();
-                 pages.Count();
-                 deletePosition = pages.PositionOf(deleteId).value_or(0);
+                 deletePosition = pages.RowInserted(deleteId).value_or(0);
              },
              [&] {
                  exec.SQL = QStringList{u"DELETE FROM Dvc WHERE DvcID = %1"_s.arg(deleteId)};
@@ -249,17 +256,18 @@ int main(int argc, char **argv)
              [&] {
                  raw.exec(("DELETE FROM Dvc WHERE DvcID = " + QByteArray::number(deleteId)).constData());
                  barePage(raw, u"Dvc.N <= '%1'"_s.arg(QString::fromUtf8(deepN)), firstPage, bare);
-             }},
+             },
+             true},
             {"card_ok",
              [&] {
-                 pages.Reset();
+                 forget();
                  pages.Count();
                  pages.PositionOf(deepId);
              },
              [&] {
                  exec.SQL = QStringList{u"UPDATE Dvc SET DvcNm = 'Кольцо' WHERE DvcID = %1"_s.arg(deepId)};
                  exec.ExecSQL();
-                 pages.RowEdited();
+                 pages.RowEdited(deepId); // its page read again around it
                  const std::optional<qint64> at = pages.PositionOf(deepId);
                  readPage(pages, at.value_or(0) / kPage * kPage, ours);
              },
@@ -269,7 +277,7 @@ int main(int argc, char **argv)
              }},
             {"card_cancel",
              [&] {
-                 pages.Reset();
+                 forget();
                  pages.PositionOf(deepId);
              },
              [&] {
@@ -282,6 +290,8 @@ int main(int argc, char **argv)
             const double oursMs = best(step.prepare, step.ours);
             const double bareMs = best(step.prepare, step.bare);
             setFilter(u"%"_s); // every step starts from the whole list
+            if (step.writes)
+                pages.Reset();
             std::printf("BENCH %s: ratio %.2f (%.1f ms vs %.1f ms)\n",
                         sizedName((u"list_pages_"_s + QString::fromLatin1(step.name)).toLatin1().constData(), kRows)
                             .constData(),

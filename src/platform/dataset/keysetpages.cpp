@@ -1,10 +1,24 @@
 #include "platform/dataset/keysetpages.h"
 
+#include "platform/dataset/fieldvalue.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
 namespace dataset {
+
+namespace {
+
+// Whether `a` comes before `b` in the list's order as the client compares: the order column descending,
+// Null last, then the id descending.
+bool keyBefore(const TPageKey &a, const TPageKey &b)
+{
+    const int order = compareValues(a.Order, b.Order, true);
+    return order != 0 ? order > 0 : a.Id > b.Id;
+}
+
+} // namespace
 
 TKeysetPages::TKeysetPages(TPageSource &source, int pageRows, int keptPages, int markRows)
     : m_source(source), m_pageRows(std::max(pageRows, 1)), m_keptPages(std::max(keptPages, 2)),
@@ -25,9 +39,13 @@ void TKeysetPages::Reset()
     m_marks.clear();
 }
 
-void TKeysetPages::RowEdited()
+void TKeysetPages::RowEdited(std::optional<qint64> id)
 {
+    // The edited row's page is read again at once, around its key (which the edit kept).
+    const std::optional<std::pair<qint64, TPageKey>> kept = id ? keptRow(*id) : std::nullopt;
     forgetRows();
+    if (kept)
+        readAround(kept->first, kept->second);
 }
 
 std::optional<qint64> TKeysetPages::RowInserted(qint64 id)
@@ -120,16 +138,22 @@ const TPagedRow *TKeysetPages::Last()
     return m_tail.empty() ? nullptr : &m_tail.back();
 }
 
+std::optional<std::pair<qint64, TPageKey>> TKeysetPages::keptRow(qint64 id)
+{
+    const auto isRow = [id](const TPagedRow &r) { return r.Key.Id == id; };
+    for (const auto &[number, rows] : m_pages) {
+        if (const auto it = std::find_if(rows.begin(), rows.end(), isRow); it != rows.end())
+            return std::pair{number * m_pageRows + qint64(it - rows.begin()), it->Key};
+    }
+    if (const auto it = std::find_if(m_tail.begin(), m_tail.end(), isRow); it != m_tail.end())
+        return std::pair{Count() - qint64(m_tail.size()) + qint64(it - m_tail.begin()), it->Key};
+    return std::nullopt;
+}
+
 std::optional<qint64> TKeysetPages::PositionOf(qint64 id)
 {
-    for (const auto &[number, rows] : m_pages) {
-        const auto it = std::find_if(rows.begin(), rows.end(), [id](const TPagedRow &r) { return r.Key.Id == id; });
-        if (it != rows.end())
-            return number * m_pageRows + qint64(it - rows.begin());
-    }
-    const auto inTail = std::find_if(m_tail.begin(), m_tail.end(), [id](const TPagedRow &r) { return r.Key.Id == id; });
-    if (inTail != m_tail.end())
-        return Count() - qint64(m_tail.size()) + qint64(inTail - m_tail.begin());
+    if (const auto kept = keptRow(id))
+        return kept->first;
     const std::optional<TPageKey> key = m_source.KeyOf(id);
     if (!key)
         return std::nullopt;
@@ -151,12 +175,21 @@ std::optional<qint64> TKeysetPages::PositionOf(qint64 id)
 
 size_t TKeysetPages::markAtOrAfter(const TPageKey &key)
 {
-    // Halving over the marks; SQL tells whether the row comes before a mark.
+    const auto atOrBefore = [&](size_t mark) {
+        return m_marks[mark].Key == key || m_source.RowBefore(key, m_marks[mark].Key);
+    };
+    // A guess by the client's order of the keys, checked against its two marks: SQL's collation decides.
+    const auto guess = size_t(
+        std::partition_point(m_marks.begin(), m_marks.end(), [&](const Mark &m) { return keyBefore(m.Key, key); })
+        - m_marks.begin());
+    if ((guess == m_marks.size() || atOrBefore(guess)) && (guess == 0 || !atOrBefore(guess - 1)))
+        return guess;
+    // Halving over the marks, SQL telling whether the row comes before a mark.
     size_t lo = 0;
     size_t hi = m_marks.size();
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
-        if (m_marks[mid].Key == key || m_source.RowBefore(key, m_marks[mid].Key))
+        if (atOrBefore(mid))
             hi = mid;
         else
             lo = mid + 1;

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include <map>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -95,8 +96,9 @@ public:
 
     /// Forgets the rows and the count (a new filter, the rows read again).
     void Reset();
-    /// After an edit that kept the row's key: the rows are read again when asked.
-    void RowEdited();
+    /// After an edit that kept the row's key: the rows are read again, the page of the row `id` (when kept)
+    /// at once, the others when asked.
+    void RowEdited(std::optional<qint64> id = std::nullopt);
     /// After the row `id` was added (or an edit moved it: after `RowRemoved` of its old place): the count and
     /// the marks after it move by one. Its position, nullopt when the filter leaves it out.
     std::optional<qint64> RowInserted(qint64 id);
@@ -136,6 +138,8 @@ private:
     void keep(qint64 page, Page rows);
     void evict();
     void forgetRows();
+    /// The position and key of the row `id` among the rows kept.
+    std::optional<std::pair<qint64, TPageKey>> keptRow(qint64 id);
     /// The key of the row at `position` (in the list), stepped from the nearest mark before it.
     std::optional<TPageKey> keyAt(qint64 position);
     /// The index of the first mark at or after `key` (`m_marks.size()` when none).

@@ -211,6 +211,41 @@ TEST(KeysetPages, TheMarksBoundWhatADragOrALocateStepsWhereverItGoes)
     }
 }
 
+TEST(KeysetPages, APositionComesFromTheSourcesOrderWhereTheClientsWouldDiffer)
+{
+    // The source orders its numbers ascending: every guess from the client's order is wrong, and the
+    // halving over the marks, asking the source, still finds each row.
+    ListSource source;
+    for (int i = 0; i < 103; ++i)
+        source.rows.push_back({QString::number(100 + i), qint64(1000 - i)});
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
+    EXPECT_EQ(pages.Count(), 103);
+    for (qint64 at = 0; at < 103; ++at) {
+        pages.RowEdited();
+        source.compares = 0;
+        EXPECT_EQ(pages.PositionOf(source.rows[size_t(at)].Id), at);
+        EXPECT_LE(source.compares, 5);
+    }
+}
+
+TEST(KeysetPages, AnEditReadsItsRowsPageAgainAtOnceAndFindsItWithoutTheSource)
+{
+    ListSource source;
+    source.rows = listOf(103);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
+    EXPECT_EQ(pages.Count(), 103);
+    const qint64 id = source.rows[50].Id;
+    EXPECT_EQ(pages.PositionOf(id), 50);
+    source.stepped = 0;
+    source.compares = 0;
+    pages.RowEdited(id);
+    const int reads = source.reads;
+    EXPECT_EQ(pages.PositionOf(id), 50);
+    EXPECT_EQ(pages.RowAt(48)->Key, source.rows[48]);
+    EXPECT_EQ(source.reads, reads);
+    EXPECT_EQ(source.stepped + source.compares, 0);
+}
+
 TEST(KeysetPages, NewAndRemovedRowsKeepTheCountAndMarksExactWithoutAnotherPass)
 {
     ListSource source;
