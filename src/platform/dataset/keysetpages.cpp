@@ -3,6 +3,7 @@
 #include "platform/dataset/fieldvalue.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iterator>
 
@@ -51,8 +52,10 @@ void TKeysetPages::RowEdited(std::optional<qint64> id)
 std::optional<qint64> TKeysetPages::RowInserted(qint64 id)
 {
     forgetRows();
-    if (!m_count)
+    if (!m_count) {
+        m_marks.clear(); // a pass under way starts again
         return PositionOf(id);
+    }
     const std::optional<TPageKey> key = m_source.KeyOf(id);
     if (!key)
         return std::nullopt;
@@ -70,8 +73,10 @@ std::optional<qint64> TKeysetPages::RowInserted(qint64 id)
 void TKeysetPages::RowRemoved(qint64 position, qint64 id)
 {
     forgetRows();
-    if (!m_count)
+    if (!m_count) {
+        m_marks.clear(); // a pass under way starts again
         return;
+    }
     std::erase_if(m_marks, [id](const Mark &m) { return m.Key.Id == id; });
     for (Mark &m : m_marks) {
         if (m.Position > position)
@@ -82,26 +87,30 @@ void TKeysetPages::RowRemoved(qint64 position, qint64 id)
 
 qint64 TKeysetPages::Count()
 {
+    CountOn(INT_MAX);
+    return *m_count;
+}
+
+bool TKeysetPages::CountOn(int steps)
+{
     if (m_count)
-        return *m_count;
+        return true;
     if (m_tailComplete) {
         m_count = qint64(m_tail.size());
-        return *m_count;
+        return true;
     }
-    // One pass over the list's keys, a mark kept at every step.
-    m_marks.clear();
-    std::optional<TPageKey> from;
-    qint64 total = 0;
-    for (;;) {
+    // The pass over the list's keys goes on from its last mark, keeping a mark at every step.
+    for (int i = 0; i < steps; ++i) {
+        const std::optional<TPageKey> from = m_marks.empty() ? std::nullopt : std::optional(m_marks.back().Key);
+        const qint64 before = m_marks.empty() ? 0 : m_marks.back().Position + 1;
         const auto [key, stepped] = m_source.Skip(from, m_markRows);
-        total += stepped;
-        if (stepped < m_markRows)
-            break;
-        m_marks.push_back({*key, total - 1});
-        from = key;
+        if (stepped < m_markRows) {
+            m_count = before + stepped;
+            return true;
+        }
+        m_marks.push_back({*key, before + stepped - 1});
     }
-    m_count = total;
-    return total;
+    return false;
 }
 
 const TPagedRow *TKeysetPages::fromTail(qint64 position) const

@@ -107,6 +107,9 @@ public:
     void RowRemoved(qint64 position, qint64 id);
     /// The rows that pass, counted once (with the marks).
     qint64 Count();
+    /// Goes on counting by up to `steps` steps of `markRows` rows (an idle turn's share, so the pass never
+    /// holds the window long); true once the count is known. A write under way starts the pass again.
+    bool CountOn(int steps);
     std::optional<qint64> KnownCount() const { return m_count; }
     /// The row at `position`, its page read when not kept; null past the end.
     const TPagedRow *RowAt(qint64 position);

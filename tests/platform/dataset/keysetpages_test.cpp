@@ -211,6 +211,30 @@ TEST(KeysetPages, TheMarksBoundWhatADragOrALocateStepsWhereverItGoes)
     }
 }
 
+TEST(KeysetPages, TheCountGoesOnInShortTurnsAndStartsAgainAfterAWrite)
+{
+    ListSource source;
+    source.rows = listOf(103);
+    TKeysetPages pages(source, kPageRows, kKeptPages, kMarkRows);
+    int turns = 0;
+    for (; !pages.CountOn(1); ++turns) {
+        EXPECT_LE(source.stepped, qint64(kMarkRows)); // one step a turn
+        source.stepped = 0;
+        if (turns == 2) {
+            // A new row before the pass's frontier.
+            source.rows.insert(source.rows.begin() + 3, TPageKey{source.rows[3].Order, 700});
+            pages.RowInserted(700);
+            source.stepped = 0;
+        }
+    }
+    EXPECT_EQ(turns, 5 + 3);
+    EXPECT_EQ(pages.KnownCount(), 104);
+    for (qint64 at = 0; at < 104; at += 5) {
+        pages.RowEdited();
+        EXPECT_EQ(pages.RowAt(at)->Key, source.rows[size_t(at)]) << at;
+    }
+}
+
 TEST(KeysetPages, APositionComesFromTheSourcesOrderWhereTheClientsWouldDiffer)
 {
     // The source orders its numbers ascending: every guess from the client's order is wrong, and the
