@@ -28,6 +28,7 @@ TKeysetPages::TKeysetPages(TPageSource &source, int pageRows, int keptPages, int
 
 void TKeysetPages::forgetRows()
 {
+    m_source.Forget();
     m_pages.clear();
     m_tail.clear();
     m_tailComplete = false;

@@ -79,6 +79,8 @@ public:
     virtual bool RowBefore(const TPageKey &row, const TPageKey &key) = 0;
     /// The key of the row `id` when it passes.
     virtual std::optional<TPageKey> KeyOf(qint64 id) = 0;
+    /// The rows may have changed: what the source keeps of them is read again.
+    virtual void Forget() {}
 };
 
 /// The window of pages over a source (see above). Positions are from 0.

@@ -36,6 +36,7 @@ void TSqlPageSource::SetText(const QStringList &lines, const TParams &params)
     while (m_base.endsWith(u';'))
         m_base.chop(1);
     m_params.clear();
+    m_ends = {};
     for (int i = 0; i < params.Count(); ++i)
         m_params.emplace_back(params.Items(i).Name, params.Items(i).Value);
 }
@@ -178,6 +179,23 @@ qint64 TSqlPageSource::readCount(const QString &text, const std::optional<TPageK
     return count;
 }
 
+void TSqlPageSource::Forget()
+{
+    m_ends = {};
+}
+
+std::optional<TPageKey> TSqlPageSource::partEnd(bool numbers)
+{
+    std::optional<std::optional<TPageKey>> &end = m_ends[numbers ? 0 : 1];
+    if (!end) {
+        const QString where = m_order + (numbers ? u" Is Not Null"_s : u" Is Null"_s);
+        end = readKey(statement(u"SELECT TOP 1 %1 AS kO, %2 AS kI"_s.arg(m_order, m_id),
+                                u"WHERE "_s + where + u' ' + orderBy(Order::Reversed)),
+                      std::nullopt);
+    }
+    return *end;
+}
+
 std::pair<std::optional<TPageKey>, qint64> TSqlPageSource::Skip(const std::optional<TPageKey> &from, qint64 steps)
 {
     qint64 stepped = 0;
@@ -193,11 +211,7 @@ std::pair<std::optional<TPageKey>, qint64> TSqlPageSource::Skip(const std::optio
             u"SELECT TOP 1 K.kO, K.kI FROM ("_s + first + u") AS K ORDER BY K.kO, K.kI"_s, from);
         if (!key)
             continue; // an empty part
-        const QString partEnd = part.Numbers ? m_order + u" Is Not Null"_s : m_order + u" Is Null"_s;
-        if (key
-            != readKey(statement(u"SELECT TOP 1 %1 AS kO, %2 AS kI"_s.arg(m_order, m_id),
-                                 u"WHERE "_s + partEnd + u' ' + orderBy(Order::Reversed)),
-                       std::nullopt))
+        if (key != partEnd(part.Numbers))
             return {key, steps}; // short of the part's end: every step taken
         // The part ends within the steps: how many it held.
         stepped += readCount(u"SELECT Count(*) AS C FROM ("_s + first + u") AS K"_s, from, std::nullopt);

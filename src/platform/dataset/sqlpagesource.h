@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace dataset {
 
 class TConnection;
@@ -31,6 +33,7 @@ public:
     qint64 CountBetween(const std::optional<TPageKey> &from, const TPageKey &key) override;
     bool RowBefore(const TPageKey &row, const TPageKey &key) override;
     std::optional<TPageKey> KeyOf(qint64 id) override;
+    void Forget() override;
 
 private:
     enum class Order { Listed, Reversed };
@@ -61,6 +64,8 @@ private:
     void open(const QString &text, const std::optional<TPageKey> &from,
               const std::optional<TPageKey> &before = std::nullopt, std::optional<qint64> rowId = std::nullopt);
     TPageKey keyOfRow() const;
+    /// The last key of the rows with a number (`numbers`) or of those without, kept until `Forget`.
+    std::optional<TPageKey> partEnd(bool numbers);
     QString orderBy(Order order) const;
 
     TReadOnlyQuery m_query;
@@ -69,6 +74,7 @@ private:
     QString m_base;
     std::vector<std::pair<QString, QVariant>> m_params;
     QStringList m_columns;
+    std::array<std::optional<std::optional<TPageKey>>, 2> m_ends; // of the two parts, once read
 };
 
 } // namespace dataset
