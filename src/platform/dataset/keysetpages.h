@@ -12,6 +12,8 @@ namespace dataset {
 // A big ordered list read a page at a time: the rows kept are a bounded window, whatever the list's size.
 //
 // How the item list is paged (the list keeps the order the client sort gives it today):
+// - Place. The window belongs to the list's SQL dataset, in place of its store rows: the dataset's view is
+//   the window's rows, its cursor a position in the list; every other dataset keeps the whole read.
 // - Order. The list shows N descending, Null last, ties in the order the index DvcN (N, then the row id)
 //   hands them over read backwards: DvcID descending. So the order is the key (N, DvcID), unique, and a
 //   page is a keyset over DvcN: the rows after (n, id) are "N <= n AND (N < n OR DvcID < id)" (the first
@@ -30,9 +32,10 @@ namespace dataset {
 //   scroll bar's range is set once), by stepping the list `markRows` rows at a time (only the key columns
 //   read) and keeping the key reached at each step with its position: the marks, one per 4,096 rows (250
 //   keys at a million, 2,500 at ten). A position then is a mark and at most `markRows` rows stepped from it;
-//   a key's position is the mark before it (found by halving, each step asking SQL whether the row comes
-//   before a mark, so SQL's own collation decides) and the rows between. Until the count is known the list
-//   knows its first rows and its last, and a position is stepped from the start.
+//   a key's position is the mark before it and the rows between; that mark is guessed by the client's
+//   order of the keys and checked by SQL against the marks either side (halving when the guess is wrong),
+//   so SQL's own collation decides. The pass goes on in short turns (`CountOn`). Until the count is known
+//   the list knows its first rows and its last, and a position is stepped from the start.
 // - Record numbers and bookmarks. A record number is a position + 1. A bookmark is the row's id, which
 //   outlives the window; its position is found through the marks, and its page is read around the key, so
 //   the page's rows line up with their positions.
