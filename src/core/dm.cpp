@@ -43,7 +43,7 @@ QString moneyFormat()
     return u",#0.00"_s;
 }
 
-constexpr int kLstFirstRows = 256; // a few screens of the item list
+constexpr int kLstFirstRows = 256;  // a few screens of the item list
 
 const QStringList kQrLst = {
     u"SELECT Dvc.* "_s,
@@ -205,6 +205,7 @@ void TDM::setupConnection()
         const BusyScope wait(u"Обработка...."_s);
         read();
     };
+    DB.LongReadPause = [] { busy().ProcessMessages(); };
 }
 
 void TDM::setupTables()

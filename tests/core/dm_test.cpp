@@ -3,12 +3,14 @@
 
 #include "core/busy.h"
 #include "core/dbpassword.h"
+#include "core/frmwait.h"
 #include "core/nvl.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "platform/base/abort.h"
 #include "platform/dbc/updatesql.h"
+#include "support/busywatch.h"
 #include "support/damagedfile.h"
 #include "support/fixturedb.h"
 #include "support/guifakes.h"
@@ -150,6 +152,49 @@ TEST_F(DmTest, OpenDbOpensTheBaseDataSetsAndEveryOtherDataSetOpens)
     EXPECT_EQ(dm.qrStsDtls.RecordCount(), 4);
     EXPECT_EQ(dm.qrFindPrt.RecordCount(), 1);
     EXPECT_EQ(dm.qrAuth.RecordCount(), 1); // the name compares without letter case
+}
+
+// A read of every row of a big list goes in parts and processes the messages between them (input dropped):
+// the busy window appears once its delay has passed, while the read goes on: the list read to its end, a
+// search by key that reads on.
+TEST_F(DmTest, ReadingABigListOnShowsTheBusyWindowWhenDue)
+{
+    constexpr int kItems = 30000;
+    db.item(1, 1);
+    for (int k = 1; k < kItems; k *= 2)
+        db.exec(u"INSERT INTO Dvc (DvcID, RecTp, LSts, N) SELECT DvcID + %1, RecTp, LSts, Format(DvcID + %1) FROM Dvc "
+                u"WHERE DvcID + %1 <= %2"_s.arg(k)
+                    .arg(kItems));
+    TfrmWait wait;
+    ASSERT_TRUE(dm.OpenDB());
+    const struct
+    {
+        const char *name;
+        std::function<void()> read;
+        std::function<int()> rows;
+    } cases[] = {
+        {"the list to its end", [&] { dm.qrLst.Last(); }, [&] { return dm.qrLst.RecNo(); }},
+        {"a search by key", [&] { dm.qrLst.Locate(u"DvcID"_s, 1); }, [&] { return dm.qrLst.RowsInView(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.qrLst.Close();
+        dm.qrLst.Open();
+        ASSERT_TRUE(dm.qrLst.CanFetchMore());
+        bool inputDropped = true;
+        const bool shown = test::heldWhile(
+            c.read,
+            [&] {
+                inputDropped = inputDropped && wait.dropsInput();
+                gui.clock.advance(300);
+                return wait.isVisible();
+            },
+            0);
+        EXPECT_TRUE(shown) << "the read blocked the messages until it ended";
+        EXPECT_TRUE(inputDropped);
+        EXPECT_EQ(c.rows(), kItems);
+        EXPECT_FALSE(wait.isVisible());
+    }
 }
 
 TEST_F(DmTest, InMemoryTablesHoldTheirRows)
