@@ -106,6 +106,7 @@ DataSetModel::~DataSetModel()
     OnUpdateData = nullptr;
     OnFieldChanged = nullptr;
     OnCheckBrowseMode = nullptr;
+    IdleReadingWaits = nullptr;
     m_dying = true;
     m_link.SetDataSource(nullptr);
 }
@@ -349,7 +350,7 @@ void DataSetModel::readIdleBlock()
 {
     dataset::TDataSet *ds = DataSet();
     // Code walking the rows with the controls disabled keeps its view; enabling them starts the reading again.
-    if (!ds || !ds->CanFetchMore() || ds->ControlsDisabled())
+    if (!ds || !ds->CanFetchMore() || ds->ControlsDisabled() || (IdleReadingWaits && IdleReadingWaits()))
         return;
     // A failed read shows its box once; the rows then come only as the view asks for them.
     if (gui::atBoundary(m_boxParent, [&] { ds->FetchMore(kIdleRows); }))

@@ -48,6 +48,11 @@ public:
     /// Binds the columns to the dataset's fields again and tells the view.
     void RebindColumns();
 
+    /// Whether the idle reading waits now (the view's scroll bar handle is held: new rows would change its
+    /// range under the mouse); unset: it never waits. Call `ResumeIdleReading` once it may go on.
+    std::function<bool()> IdleReadingWaits;
+    void ResumeIdleReading() { readInIdleTurns(); }
+
     /// Whether the view may edit (the grid's editing option).
     void SetEditable(bool value);
     /// Parent of the error boxes a refused value shows.

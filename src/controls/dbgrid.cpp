@@ -220,6 +220,9 @@ DBGrid::DBGrid(QWidget *parent)
       m_indicator(new GridHeader(Qt::Vertical, *this)), m_titles(new GridHeader(Qt::Horizontal, *this))
 {
     m_model->SetBoxParent(this);
+    // Rows read in idle turns while the scroll bar's handle is held would change its range under the mouse.
+    m_model->IdleReadingWaits = [this] { return verticalScrollBar()->isSliderDown(); };
+    connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, m_model, &DataSetModel::ResumeIdleReading);
     // Each own header takes the model before it replaces the view's default one, so that it is handed a
     // model once (connecting a header to a model is the costly part of making a grid).
     m_indicator->setModel(m_model);

@@ -17,6 +17,9 @@ public:
     virtual void DoHide(bool nested) = 0;
     virtual void DoText(const QString &text) = 0;
     virtual void SetProgress(int percent) = 0;
+    /// While busy, processes the pending messages with the input dropped, so work on this thread that calls it
+    /// often lets the window appear when due and repaint; outside a busy state nothing.
+    virtual void ProcessMessages() {}
 };
 
 /// The installed indicator; one that does nothing until the busy window registers itself.

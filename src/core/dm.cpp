@@ -43,7 +43,8 @@ QString moneyFormat()
     return u",#0.00"_s;
 }
 
-constexpr int kLstFirstRows = 256; // a few screens of the item list
+constexpr int kLstFirstRows = 256;  // a few screens of the item list
+constexpr int kClntFirstRows = 256; // a few screens of the clients book
 
 const QStringList kQrLst = {
     u"SELECT Dvc.* "_s,
@@ -205,6 +206,7 @@ void TDM::setupConnection()
         const BusyScope wait(u"Обработка...."_s);
         read();
     };
+    DB.LongReadPause = [] { busy().ProcessMessages(); };
 }
 
 void TDM::setupTables()
@@ -227,7 +229,7 @@ void TDM::setupTables()
 void TDM::setupQueries()
 {
     const std::pair<dataset::TQuery *, QStringList> queries[] = {
-        {&tbClnt, {u"SELECT * FROM Clnt WHERE slf=0;"_s}},
+        {&tbClnt, {u"SELECT * FROM Clnt WHERE slf=0 ORDER BY Nm;"_s}},
         {&qrLst, kQrLst},
         {&qrDvc_TMCDoc, {u"select * from TMCDoc where (Dvc = :DvcID);"_s}},
         {&qrDvc_TMCMv, kQrDvc_TMCMv},
@@ -252,6 +254,9 @@ void TDM::setupQueries()
     }
 
     tbClnt.SetSortedFields(u"Nm"_s);
+    // The clients book opens with its first screens, read through the index ClntNm in the sort's order (the
+    // provider's NOCASE orders as the client sort does), and the rest as a grid or a search asks.
+    tbClnt.SetFirstRows(kClntFirstRows);
     qrLst.SetSortedFields(u"N DESC"_s);
     // The list opens with its first screens and reads the rest as the grid asks and in idle turns: the index
     // DvcN gives its order, so the first rows come without reading the table.

@@ -304,6 +304,12 @@ void TfrmWait::DoHide(bool nested)
     setFilter(false);
 }
 
+void TfrmWait::ProcessMessages()
+{
+    if (m_filterOn)
+        pumpNoInput();
+}
+
 void TfrmWait::WaitShow(const char *text)
 {
     DoShow(QString::fromUtf8(text));

@@ -40,6 +40,7 @@ public:
     void SetProgress(int percent) override;
     int GetProgress() const;
     void DoHide(bool nested) override;
+    void ProcessMessages() override;
 
     /// Published for a plugin library: DoShow + ChkShow, DoText, DoHide(false).
     void WaitShow(const char *text);

@@ -66,9 +66,12 @@ struct IndexDef
     QString create;
 };
 
-// The item list reads Dvc in the order of N (descending, the column's case-blind order).
+// The item list reads Dvc in the order of N (descending, the column's case-blind order). The clients book
+// reads the clients (slf = 0) in the order of Nm and the own requisites (slf = 1) are found among them:
+// both without reading the table.
 const IndexDef kIndexes[] = {
     {u"Dvc"_s, u"DvcN"_s, u"CREATE INDEX DvcN ON Dvc (N)"_s},
+    {u"Clnt"_s, u"ClntNm"_s, u"CREATE INDEX ClntNm ON Clnt (slf, Nm)"_s},
 };
 
 // Status names are the installation's data; these fit what the item rules make of each id: 1-3 open

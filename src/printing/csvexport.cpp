@@ -22,6 +22,10 @@ using dataset::TFieldType;
 
 namespace {
 
+// Rows read and written between two turns of the messages: a few milliseconds, so the busy window appears when
+// due and repaints while a big period is exported.
+constexpr int kRowsPerPart = 4096;
+
 const QStringList kColumns6 = {u"Dt"_s,  u"N"_s,        u"ClntNm"_s,    u"ClntTel"_s,  u"Nm"_s,       u"Nts"_s,
                                u"Wrk"_s, u"WrkCshIn"_s, u"WrkCshOut"_s, u"TMCCshIn"_s, u"TMCCshOut"_s};
 const QStringList kColumns7 = {u"Dt"_s,   u"WrkCshIn"_s, u"WrkCshOut"_s, u"TMCCshIn"_s, u"TMCCshOut"_s, u"DvcDt"_s,
@@ -109,6 +113,8 @@ TCsvExport::TCsvExport(TRDM &rdm) : m_rdm(rdm)
     qrRpt7.SQL = kRpt7;
     qrRpt6.SetConnection(&rdm.Dm().DB);
     qrRpt7.SetConnection(&rdm.Dm().DB);
+    qrRpt6.SetFirstRows(kRowsPerPart);
+    qrRpt7.SetFirstRows(kRowsPerPart);
     // The item's date and note reach report 7 through IIf: read them as the date and memo they are.
     qrRpt7.AddField(u"DvcDt"_s, TFieldType::ftDateTime);
     qrRpt7.AddField(u"DvcNts"_s, TFieldType::ftMemo);
@@ -140,6 +146,8 @@ QStringList TCsvExport::Lines(dataset::TQuery &q, const TRptCnd &cnd, const QStr
         fields.push_back(&q.FieldByName(name));
     QStringList values;
     for (q.First(); !q.Eof(); q.Next()) {
+        if (lines.size() % kRowsPerPart == 0)
+            busy().ProcessMessages(); // the next part is read on by the move past the rows read
         values.clear();
         for (const auto *f : fields)
             values << CsvValue(FldToCsv(*f));

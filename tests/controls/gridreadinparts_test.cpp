@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -115,4 +117,40 @@ TEST_F(GridReadInParts, AReadThatFailsShowsItsTextInABoxOnce)
     EXPECT_TRUE(list.CanFetchMore());
     scrollToTheEnd(); // the view asks again, and is told again
     EXPECT_GE(fakes.boxes.shown().size(), 2u);
+}
+
+// While the scroll bar's handle is held the idle turns read nothing, so the range under the mouse stays; the
+// reading goes on once the handle is let go.
+TEST_F(GridReadInParts, TheIdleReadingWaitsWhileTheScrollBarsHandleIsHeld)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    list.Open();
+    grid->doItemsLayout(); // the range of the first rows, before any idle turn
+    QScrollBar *bar = grid->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QStyleOptionSlider handle;
+    handle.initFrom(bar);
+    handle.subControls = QStyle::SC_All;
+    handle.orientation = bar->orientation();
+    handle.minimum = bar->minimum();
+    handle.maximum = bar->maximum();
+    handle.sliderPosition = bar->sliderPosition();
+    handle.sliderValue = bar->value();
+    handle.singleStep = bar->singleStep();
+    handle.pageStep = bar->pageStep();
+    const QPoint onHandle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &handle, QStyle::SC_ScrollBarSlider, bar).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, onHandle);
+    ASSERT_TRUE(bar->isSliderDown());
+    const int range = bar->maximum();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), range);
+    EXPECT_EQ(grid->model()->rowCount(), kFirstRows);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, onHandle);
+    for (int i = 0; i < 1000 && list.CanFetchMore(); ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(list.CanFetchMore());
+    EXPECT_EQ(grid->model()->rowCount(), kItems);
 }

@@ -3,12 +3,14 @@
 
 #include "core/busy.h"
 #include "core/dbpassword.h"
+#include "core/frmwait.h"
 #include "core/nvl.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "platform/base/abort.h"
 #include "platform/dbc/updatesql.h"
+#include "support/busywatch.h"
 #include "support/damagedfile.h"
 #include "support/fixturedb.h"
 #include "support/guifakes.h"
@@ -150,6 +152,80 @@ TEST_F(DmTest, OpenDbOpensTheBaseDataSetsAndEveryOtherDataSetOpens)
     EXPECT_EQ(dm.qrStsDtls.RecordCount(), 4);
     EXPECT_EQ(dm.qrFindPrt.RecordCount(), 1);
     EXPECT_EQ(dm.qrAuth.RecordCount(), 1); // the name compares without letter case
+}
+
+// The clients book opens with its first screens, read through the name index in the order the book sorts
+// in (Russian, letter case ignored, ё after е, ties in the order of entry): reading on joins the rows read,
+// part by part, without a sort of them all, and the book ends as a sort of every client would order it.
+TEST_F(DmTest, TheClientsBookOpensWithItsFirstRowsInItsOwnOrder)
+{
+    const QStringList names = {u"ёлкин"_s,   u"Ежов"_s,   u"жуков"_s,  u"Яшин"_s,  u"Ёлкина"_s,
+                               u"абрамов"_s, u"Бобров"_s, u"Егоров"_s, u"smith"_s, u"Šimek"_s};
+    for (const QString &name : names)
+        db.client(name);
+    constexpr int kClients = 10 << 10;
+    for (int n = 10; n < kClients; n *= 2)
+        db.exec(u"INSERT INTO Clnt (Nm, Tel, slf) SELECT Nm, '%1', slf FROM Clnt WHERE slf = 0"_s.arg(n));
+    ASSERT_TRUE(dm.OpenDB());
+    EXPECT_LT(dm.tbClnt.RowsInView(), kClients);
+    int parts = 0;
+    while (dm.tbClnt.CanFetchMore() && parts < kClients) {
+        dm.tbClnt.FetchMore(1);
+        ++parts;
+    }
+    EXPECT_GT(parts, 1) << "a read on that found the rows out of order reads them all at once";
+    EXPECT_EQ(dm.tbClnt.RecordCount(), kClients);
+
+    dataset::TQuery sorted(u"sorted"_s);
+    sorted.SetConnection(&dm.DB);
+    sorted.SQL = QStringList{u"SELECT * FROM Clnt WHERE slf=0;"_s};
+    sorted.SetSortedFields(u"Nm"_s);
+    sorted.Open();
+    EXPECT_EQ(columnValues(dm.tbClnt, u"ClntID"_s), columnValues(sorted, u"ClntID"_s));
+    EXPECT_EQ(columnValues(dm.tbClnt, u"Nm"_s).mid(5000, 1), QStringList{u"Егоров"_s});
+}
+
+// A read of every row of a big list goes in parts and processes the messages between them (input dropped):
+// the busy window appears once its delay has passed, while the read goes on: the list read to its end, a
+// search by key that reads on.
+TEST_F(DmTest, ReadingABigListOnShowsTheBusyWindowWhenDue)
+{
+    constexpr int kItems = 30000;
+    db.item(1, 1);
+    for (int k = 1; k < kItems; k *= 2)
+        db.exec(u"INSERT INTO Dvc (DvcID, RecTp, LSts, N) SELECT DvcID + %1, RecTp, LSts, Format(DvcID + %1) FROM Dvc "
+                u"WHERE DvcID + %1 <= %2"_s.arg(k)
+                    .arg(kItems));
+    TfrmWait wait;
+    ASSERT_TRUE(dm.OpenDB());
+    const struct
+    {
+        const char *name;
+        std::function<void()> read;
+        std::function<int()> rows;
+    } cases[] = {
+        {"the list to its end", [&] { dm.qrLst.Last(); }, [&] { return dm.qrLst.RecNo(); }},
+        {"a search by key", [&] { dm.qrLst.Locate(u"DvcID"_s, 1); }, [&] { return dm.qrLst.RowsInView(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.qrLst.Close();
+        dm.qrLst.Open();
+        ASSERT_TRUE(dm.qrLst.CanFetchMore());
+        bool inputDropped = true;
+        const bool shown = test::heldWhile(
+            c.read,
+            [&] {
+                inputDropped = inputDropped && wait.dropsInput();
+                gui.clock.advance(300);
+                return wait.isVisible();
+            },
+            0);
+        EXPECT_TRUE(shown) << "the read blocked the messages until it ended";
+        EXPECT_TRUE(inputDropped);
+        EXPECT_EQ(c.rows(), kItems);
+        EXPECT_FALSE(wait.isVisible());
+    }
 }
 
 TEST_F(DmTest, InMemoryTablesHoldTheirRows)

@@ -1,7 +1,9 @@
 #include "printing/csvexport.h"
 #include "rdmfixture.h"
 
+#include "core/frmwait.h"
 #include "platform/dataset/memtable.h"
+#include "support/busywatch.h"
 
 #include <QFile>
 
@@ -90,6 +92,32 @@ TEST_F(CsvExportTest, ReceiptsFileIsByteExactAndOffersToOpenIt)
     EXPECT_EQ(gui.boxes.shown()[0].text,
               u"Данные выгружены в файл %1.\nОткрыть файл сейчас?"_s.arg(QDir::toNativeSeparators(outFile(6))));
     EXPECT_EQ(gui.shell.paths(), QStringList{outFile(6)});
+}
+
+// A big period is read and written in parts with the messages processed between them (input dropped): the
+// busy window appears once its delay has passed, while the export goes on; the file holds every row.
+TEST_F(CsvExportTest, ABigExportShowsTheBusyWindowWhenDue)
+{
+    constexpr int kItems = 20000;
+    db.item(ItemRow{.dt = QDate(2025, 3, 4), .n = u"1"_s});
+    for (int k = 1; k < kItems; k *= 2)
+        db.exec(u"INSERT INTO Dvc (DvcID, RecTp, LSts, Dt, N) SELECT DvcID + %1, RecTp, LSts, Dt, Format(DvcID + %1) "
+                u"FROM Dvc WHERE DvcID + %1 <= %2"_s.arg(k)
+                    .arg(kItems));
+    TfrmWait wait;
+    ASSERT_TRUE(dm.OpenDB());
+    gui.boxes.answer(gui::Button::No);
+    bool inputDropped = true;
+    const bool shown = test::heldWhile([&] { rdm->ShowRpt(march(riRpt6)); },
+                                       [&] {
+                                           inputDropped = inputDropped && wait.dropsInput();
+                                           gui.clock.advance(300);
+                                           return wait.isVisible();
+                                       },
+                                       0);
+    EXPECT_TRUE(shown) << "the export blocked the messages until it ended";
+    EXPECT_TRUE(inputDropped);
+    EXPECT_EQ(bytes(6).count("\r\n"), kItems + 1);
 }
 
 TEST_F(CsvExportTest, MoneyLinesFileTakesOnlyLinesOfOneWorkOrMaterial)

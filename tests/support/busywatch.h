@@ -25,15 +25,15 @@ protected:
     }
 };
 
-/// Runs `work` while a timer of this thread calls `tick` every few milliseconds, until `tick` returns
-/// true. True when it did before `work` returned: this thread's events ran while the work went on, and
-/// what `tick` waited for was there then. Work that blocks the thread gives false.
-inline bool heldWhile(const std::function<void()> &work, const std::function<bool()> &tick)
+/// Runs `work` while a timer of this thread calls `tick` every `everyMs` milliseconds (0: at each turn of the
+/// events), until `tick` returns true. True when it did before `work` returned: this thread's events ran while
+/// the work went on, and what `tick` waited for was there then. Work that blocks the thread gives false.
+inline bool heldWhile(const std::function<void()> &work, const std::function<bool()> &tick, int everyMs = 2)
 {
     bool working = true;
     bool held = false;
     QTimer poll;
-    poll.setInterval(2);
+    poll.setInterval(everyMs);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         if (working && !held)
             held = tick();

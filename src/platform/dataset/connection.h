@@ -44,6 +44,9 @@ public:
     /// Runs a read of every row a dataset read in parts still has to read (the GUI shows its busy window
     /// over it); unset: runs it.
     std::function<void(const std::function<void()> &read)> LongRead;
+    /// Called inside `LongRead` between its parts: the GUI processes its messages there, so the busy window
+    /// appears when due and the windows repaint (input stays dropped while busy); unset: nothing.
+    std::function<void()> LongReadPause;
 
     /// Throws what the driver throws (its text unchanged), EZSQLException when no driver takes the protocol.
     void Connect();

@@ -305,6 +305,8 @@ protected:
     }
     /// Runs `read`, a read of every pending row (a kind may show a busy notice over it).
     virtual void RunLongRead(const std::function<void()> &read) { read(); }
+    /// Called between the parts of a long read, with the rows read so far in the view.
+    virtual void LongReadPause() {}
     /// Whether the store holds rows not read yet (set by `InternalOpen` and `InternalRefresh`).
     void SetRowsPending(bool pending) { m_rowsPending = pending; }
 
@@ -312,6 +314,9 @@ private:
     friend class TField;
     friend class TDataSource;
     static constexpr int kReadOnRows = 4096; // rows read on at a time when a move or a search needs more
+    /// Reads on in parts of `kReadOnRows` until `done` (asked after each part) or no row is left, pausing
+    /// between the parts; inside `RunLongRead`.
+    void readOnInParts(const std::function<bool()> &done);
     struct TempRecord;
     struct Impl;
     struct CalcEntry;

@@ -176,12 +176,19 @@ void TDataSet::FetchAll()
 {
     if (!Active() || !m_rowsPending)
         return;
-    RunLongRead([this] {
-        const size_t from = m_rows.size();
-        while (m_rowsPending)
-            m_rowsPending = InternalFetchMore(INT_MAX);
-        appendToView(from);
-    });
+    RunLongRead([this] { readOnInParts([] { return false; }); });
+}
+
+void TDataSet::readOnInParts(const std::function<bool()> &done)
+{
+    // Each part joins the view before the pause, so whatever runs in it (a repaint, a grid's idle read) finds
+    // the rows and the view agreeing.
+    while (Active() && m_rowsPending) {
+        FetchMore(kReadOnRows);
+        if (done() || !Active() || !m_rowsPending)
+            return;
+        LongReadPause();
+    }
 }
 
 int TDataSet::appendToView(size_t from)
@@ -342,10 +349,10 @@ std::optional<int> TDataSet::findKeyReadingOn(TField &field, const QVariant &val
         return at;
     // Reading on may take long: as a read of every row, it goes through `RunLongRead`.
     RunLongRead([&] {
-        while (at && *at < 0 && m_rowsPending) {
-            FetchMore(kReadOnRows);
+        readOnInParts([&] {
             at = findInViewByKey(field, value);
-        }
+            return !at || *at >= 0;
+        });
     });
     return at;
 }

@@ -380,6 +380,12 @@ void TSqlDataSet::RunLongRead(const std::function<void()> &read)
         read();
 }
 
+void TSqlDataSet::LongReadPause()
+{
+    if (m_connection && m_connection->LongReadPause)
+        m_connection->LongReadPause();
+}
+
 QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
 {
     // The plain kinds as `fromDbc` would convert the driver's value; anything else goes through it.

@@ -66,6 +66,7 @@ protected:
     bool ReadStoredIntegers(int slot, TFieldType type, std::vector<std::optional<qint64>> &out) override;
     bool InternalFetchMore(int count) override;
     void RunLongRead(const std::function<void()> &read) override;
+    void LongReadPause() override;
 
     /// Runs the text as a statement without a result; the number of rows it touched.
     int ExecuteText();

@@ -305,8 +305,16 @@ TEST_F(JetFunctions, NocaseCollationFoldsEveryAlphabet)
     EXPECT_EQ(query(u"SELECT count(*) FROM t WHERE nm = 'Дом'"_s), u"1"_s);
 }
 
-// Every pair of texts compares as their code points folded one by one would, whatever bytes they share in
-// front (a shared lead byte, a shared word); malformed bytes compare the same way from either side.
+/// The place of a code point, folded, in the NOCASE order: the code points' order with ё right after е.
+uint nocaseWeight(uint c)
+{
+    const uint folded = QChar::toCaseFolded(c);
+    return folded == 0x451 ? 2 * 0x435 + 1 : 2 * folded;
+}
+
+// Every pair of texts compares as their code points folded one by one would, ё right after е, whatever bytes
+// they share in front (a shared lead byte, a shared word); malformed bytes compare the same way from either
+// side.
 TEST_F(JetFunctions, NocaseComparesPairsAsTheirFoldedCodePoints)
 {
     const QByteArray valid[] = {"",        "a",           "A",
@@ -322,7 +330,7 @@ TEST_F(JetFunctions, NocaseComparesPairsAsTheirFoldedCodePoints)
     const auto folded = [](const QByteArray &utf8) {
         QList<uint> out;
         for (const uint c : QString::fromUtf8(utf8).toUcs4())
-            out.push_back(QChar::toCaseFolded(c));
+            out.push_back(nocaseWeight(c));
         return out;
     };
     const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
@@ -389,14 +397,16 @@ TEST_F(JetFunctions, NocaseSortsALargeTableInFoldedOrder)
 
     sqlite3_stmt *sel = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(m_db, "SELECT nm FROM t ORDER BY nm", -1, &sel, nullptr), SQLITE_OK);
-    QString prev;
+    QList<uint> prev;
     int rows = 0;
     int unordered = 0;
     while (sqlite3_step(sel) == SQLITE_ROW) {
-        const QString cur = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(sel, 0)));
-        if (rows++ > 0 && prev.toCaseFolded() > cur.toCaseFolded())
+        QList<uint> cur;
+        for (const uint c : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(sel, 0))).toUcs4())
+            cur.push_back(nocaseWeight(c));
+        if (rows++ > 0 && std::lexicographical_compare(cur.begin(), cur.end(), prev.begin(), prev.end()))
             ++unordered;
-        prev = cur;
+        prev = std::move(cur);
     }
     sqlite3_finalize(sel);
     EXPECT_EQ(rows, 100000);

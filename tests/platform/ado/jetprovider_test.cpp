@@ -2,6 +2,7 @@
 
 #include "platform/ado/ado.h"
 #include "platform/ado/jet/jetdamage.h"
+#include "platform/ado/jet/jetfunctions.h"
 #include "platform/ado/jet/jetsession.h"
 #include "platform/base/oledate.h"
 #include "support/damagedfile.h"
@@ -547,6 +548,117 @@ TEST_F(JetProviderTest, ADamagedDataPageIsRefusedForWriting)
     damageNewPages(path, "INSERT INTO T (S, M) VALUES ('x', printf('%0500d', ?1))", 200);
     const Failure f = failureOf([&] { openDb(path); });
     EXPECT_TRUE(f.text.contains(u"malformed"_s)) << f.text.toStdString();
+}
+
+// --- the NOCASE collation's order ------------------------------------------------------------------
+
+// Names as a client list holds them, typed in any letter case; in the order the list sorts them.
+const QStringList kSortedNames = {u"smith"_s, u"Šimek"_s, u"абрамов"_s, u"Бобров"_s, u"Егоров"_s,
+                                  u"Ежов"_s,  u"ёлкин"_s, u"Ёлкина"_s,  u"жуков"_s,  u"Яшин"_s};
+const QString kNamesTable = u"CREATE TABLE C (ID COUNTER PRIMARY KEY, Nm TEXT(255))"_s;
+const QString kNamesIndex = u"CREATE INDEX CNm ON C (Nm)"_s;
+
+void insertNames(Session &s)
+{
+    for (qsizetype i = kSortedNames.size(); i-- > 0;) // against the order, so the table's is not the index's
+        run(s, u"INSERT INTO C (Nm) VALUES (:n)"_s, {param(u"n"_s, OleVariant::fromString(kSortedNames.at(i)))});
+}
+
+QStringList namesInOrder(Session &s)
+{
+    QStringList out;
+    const auto rows = query(s, u"SELECT Nm FROM C ORDER BY Nm"_s);
+    for (qsizetype i = 0; i < rows->rowCount(); ++i)
+        out << rows->cell(i, 0).toString();
+    return out;
+}
+
+qint64 countNamed(Session &s, const QString &name)
+{
+    const auto rows = query(s, u"SELECT Count(*) FROM C WHERE Nm = :n"_s,
+                            {param(u"n"_s, OleVariant::fromString(name))});
+    return rows->cell(0, 0).toInt64();
+}
+
+/// A file whose text index was built in the first order, ё after я, and that names no order: as files made
+/// before the order changed are.
+void makeFirstOrderFile(const QString &path)
+{
+    jet::createDatabase(path);
+    {
+        const auto s = openDb(path);
+        run(*s, kNamesTable);
+        run(*s, kNamesIndex);
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    jet::installJetFunctions(db);
+    jet::installCollation(db, jet::kCodePointOrder);
+    ASSERT_EQ(
+        sqlite3_exec(db, "REINDEX NOCASE; DELETE FROM __jet_info WHERE name = 'collation'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Jet's index order is the client list's: ё right after е, letter case ignored; so a list read through the
+// index needs no sort of its own.
+TEST_F(JetProviderTest, TextIndexesOrderYoRightAfterYe)
+{
+    run(*session, kNamesTable);
+    run(*session, kNamesIndex);
+    insertNames(*session);
+    EXPECT_EQ(namesInOrder(*session), kSortedNames);
+    EXPECT_EQ(countNamed(*session, u"ЁЛКИН"_s), 1);
+}
+
+// The full check compares texts as the provider does: a sound file with Cyrillic texts in an index is sound.
+TEST_F(JetProviderTest, TheIntegrityCheckFindsASoundCyrillicIndexSound)
+{
+    run(*session, kNamesTable);
+    run(*session, kNamesIndex);
+    insertNames(*session);
+    session.reset();
+    const jet::IntegrityReport report = jet::checkIntegrity(path);
+    EXPECT_EQ(report.state, jet::IntegrityReport::State::Sound) << report.problems.join(u'\n').toStdString();
+}
+
+// A file made before the order changed: a session that may write builds its text indexes again once and
+// names the new order; one that may not reads in the file's own order, its index searches still finding
+// every row; the full check finds the file sound either way.
+TEST(JetCollation, AFileOfTheFirstOrderIsReindexedOnceOrReadInItsOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"old.mdb"_s);
+    makeFirstOrderFile(path);
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        jet::installJetFunctions(db);
+        jet::installCollation(db, jet::kCodePointOrder);
+        QString inserts;
+        for (const QString &name : kSortedNames)
+            inserts += u"INSERT INTO C (Nm) VALUES ('%1');"_s.arg(name);
+        ASSERT_EQ(sqlite3_exec(db, inserts.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(jet::checkIntegrity(path).state, jet::IntegrityReport::State::Sound);
+    {
+        const auto readOnly = openDb(path, {}, adModeRead);
+        EXPECT_EQ(countNamed(*readOnly, u"ЁЛКИН"_s), 1);
+        QStringList firstOrder = kSortedNames;
+        firstOrder.move(firstOrder.indexOf(u"ёлкин"_s), firstOrder.size() - 1);
+        firstOrder.move(firstOrder.indexOf(u"Ёлкина"_s), firstOrder.size() - 1);
+        EXPECT_EQ(namesInOrder(*readOnly), firstOrder);
+    }
+    {
+        const auto writer = openDb(path);
+        EXPECT_EQ(countNamed(*writer, u"ЁЛКИН"_s), 1);
+        EXPECT_EQ(namesInOrder(*writer), kSortedNames);
+    }
+    EXPECT_EQ(damaged::pragmaOf(path, "SELECT value FROM __jet_info WHERE name = 'collation'"), jet::kRussianOrder);
+    EXPECT_EQ(jet::checkIntegrity(path).state, jet::IntegrityReport::State::Sound);
+    const auto again = openDb(path);
+    EXPECT_EQ(namesInOrder(*again), kSortedNames);
 }
 
 // A password record that cannot be read is no missing password: the file is refused, read-only too.

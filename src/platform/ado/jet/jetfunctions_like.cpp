@@ -1,6 +1,8 @@
 // Like/ALike, SQL LIKE and the NOCASE collation, folding letter case in every alphabet.
 #include "platform/ado/jet/jetfunctions_common.h"
 
+#include "platform/ado/jet/jetfunctions.h"
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -64,8 +66,20 @@ inline char32_t fold(char32_t c)
     return QChar::toCaseFolded(c);
 }
 
-int foldCompare(void *, int n1, const void *a, int n2, const void *b)
+/// The place of a folded code point in the order: ё right after е, as the Russian alphabet has it (and the
+/// programs' own sort); the first order (`kCodePointOrder`) kept the code points' order.
+inline quint32 orderOf(char32_t folded, int order)
 {
+    constexpr char32_t kYe = 0x435;
+    constexpr char32_t kYo = 0x451;
+    if (order == kCodePointOrder)
+        return folded;
+    return folded == kYo ? 2 * kYe + 1 : 2 * quint32(folded);
+}
+
+int foldCompare(void *orderTag, int n1, const void *a, int n2, const void *b)
+{
+    const int order = int(reinterpret_cast<quintptr>(orderTag));
     auto p = static_cast<const unsigned char *>(a);
     auto q = static_cast<const unsigned char *>(b);
     const unsigned char *pe = p + n1;
@@ -83,7 +97,7 @@ int foldCompare(void *, int n1, const void *a, int n2, const void *b)
                 const char32_t c1 = fold(*p);
                 const char32_t c2 = fold(*q);
                 if (c1 != c2)
-                    return c1 < c2 ? -1 : 1;
+                    return c1 < c2 ? -1 : 1; // ASCII keeps its order in both
             }
             ++p;
             ++q;
@@ -92,7 +106,7 @@ int foldCompare(void *, int n1, const void *a, int n2, const void *b)
         const char32_t c1 = fold(nextCodePoint(p, pe));
         const char32_t c2 = fold(nextCodePoint(q, qe));
         if (c1 != c2)
-            return c1 < c2 ? -1 : 1;
+            return orderOf(c1, order) < orderOf(c2, order) ? -1 : 1;
     }
     if (p < pe)
         return 1;
@@ -299,9 +313,7 @@ void sqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 void installTextOperators(sqlite3 *db)
 {
-    // Replaces SQLite's ASCII-only NOCASE on this connection; the schema's COLLATE NOCASE keeps the file
-    // readable by tools that only know the built-in one.
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, foldCompare, nullptr);
+    ado::jet::installCollation(db, kCollationOrder);
     // The operators the translated SQL uses for Like and ALike (ALike always takes ANSI-92 wildcards,
     // which is what the provider's Like takes as well) and SQLite's own LIKE; no Jet text can call them
     // by name, as the parser knows only the functions of the table.
@@ -313,3 +325,15 @@ void installTextOperators(sqlite3 *db)
 }
 
 } // namespace ado::jet::detail
+
+namespace ado::jet {
+
+void installCollation(sqlite3 *db, int order)
+{
+    // Replaces SQLite's ASCII-only NOCASE on this connection; the schema's COLLATE NOCASE keeps the file
+    // readable by tools that only know the built-in one.
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, reinterpret_cast<void *>(quintptr(order)),
+                                detail::foldCompare, nullptr);
+}
+
+} // namespace ado::jet

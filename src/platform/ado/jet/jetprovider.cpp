@@ -129,6 +129,50 @@ std::optional<QString> storedPasswordHash(sqlite3 *db, const QString &path)
     throw readFailure(db, path);
 }
 
+/// The order the file's text indexes were built in: the one its record names, the first order where it names
+/// none (a file made before the order changed) or one this program does not know.
+int storedCollationOrder(sqlite3 *db)
+{
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM __jet_info WHERE name = 'collation'", -1, &raw, nullptr) != SQLITE_OK)
+        return kCodePointOrder;
+    const StmtPtr stmt(raw);
+    const int order = sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : kCodePointOrder;
+    return order == kRussianOrder ? order : kCodePointOrder;
+}
+
+void keepCollationOrder(sqlite3 *db)
+{
+    const StmtPtr stmt = prepareStatement(db,
+                                          "INSERT OR REPLACE INTO __jet_info (name, value) VALUES ('collation', ?1)");
+    sqlite3_bind_int(stmt.get(), 1, kCollationOrder);
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+        throw OleError(QString::fromUtf8(sqlite3_errmsg(db)), kEFail);
+}
+
+/// Builds the file's text indexes again in the collation's order when they are in another (once per file),
+/// so an index search finds what a comparison finds. A session that may not write, or that cannot have the
+/// file to itself now, compares in the file's order instead: correct, only its index order is not the sort's.
+void syncCollation(sqlite3 *db, bool readOnly)
+{
+    const int stored = storedCollationOrder(db);
+    if (stored == kCollationOrder)
+        return;
+    if (!readOnly) {
+        try {
+            execSql(db, "BEGIN IMMEDIATE");
+            execSql(db, "REINDEX NOCASE");
+            execSql(db, "CREATE TABLE IF NOT EXISTS __jet_info (name TEXT PRIMARY KEY, value TEXT)");
+            keepCollationOrder(db);
+            execSql(db, "COMMIT");
+            return;
+        } catch (const OleError &) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); // the file stays as it was: read in its order
+        }
+    }
+    installCollation(db, stored);
+}
+
 } // namespace
 
 std::unique_ptr<Session> openSession(const ConnectionString &connection, const QString &user, const QString &password,
@@ -168,6 +212,7 @@ std::unique_ptr<Session> openSession(const ConnectionString &connection, const Q
         throw OleError(u"Not a valid password."_s, kDbSecAuthFailed);
 
     installJetFunctions(db.get());
+    syncCollation(db.get(), readOnly);
     return std::make_unique<JetSession>(db.release());
 }
 
@@ -194,6 +239,7 @@ void createDatabase(const QString &path, const QString &password)
         execSql(db.get(), "CREATE TABLE __jet_defaults (table_name TEXT NOT NULL, column_name TEXT NOT NULL, "
                           "jet_default TEXT, PRIMARY KEY (table_name, column_name))");
         execSql(db.get(), "INSERT INTO __jet_info (name, value) VALUES ('format', '1')");
+        keepCollationOrder(db.get());
         if (!password.isEmpty()) {
             const StmtPtr insert = prepareStatement(db.get(),
                                                     "INSERT INTO __jet_info (name, value) VALUES ('password', ?1)");
@@ -228,6 +274,8 @@ IntegrityReport checkIntegrity(const QString &path)
         throw cannotOpen(path);
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    // SQLite's own NOCASE orders Cyrillic otherwise: each sound text index would read as out of order.
+    installCollation(db.get(), storedCollationOrder(db.get()));
     IntegrityReport report;
     // Only damage is damage: a lock held by another program, or a journal this user may not roll back,
     // says nothing about the file.
