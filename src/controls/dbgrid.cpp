@@ -213,6 +213,26 @@ private:
     mutable QHash<QString, int> m_advances; // caption → its advance in the header's font
 };
 
+// ---- current cell ----
+
+/// The grid's current cell is always on the dataset's record. A cell asked for on another row (a click, a
+/// key of the view's own) moves the dataset there first, the row left posted, and the cell goes to the row
+/// the dataset reached: while a refused post shows its box, and after, the grid shows no row the dataset
+/// is not on.
+class DBGrid::CurrentCell final : public QItemSelectionModel
+{
+public:
+    CurrentCell(DBGrid &grid, QAbstractItemModel *model) : QItemSelectionModel(model, &grid), m_grid(grid) {}
+
+    void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
+    {
+        QItemSelectionModel::setCurrentIndex(m_grid.reachRow(index), command);
+    }
+
+private:
+    DBGrid &m_grid;
+};
+
 // ---- grid ----
 
 DBGrid::DBGrid(QWidget *parent)
@@ -227,6 +247,9 @@ DBGrid::DBGrid(QWidget *parent)
     setVerticalHeader(m_indicator);
     setHorizontalHeader(m_titles);
     setModel(m_model);
+    QItemSelectionModel *made = selectionModel();
+    setSelectionModel(new CurrentCell(*this, m_model));
+    delete made;
     setItemDelegate(m_delegate);
     m_indicator->setSectionResizeMode(QHeaderView::Fixed);
     m_indicator->setDefaultSectionSize(fontMetrics().height() + 4); // a line of text and its margins
@@ -251,10 +274,8 @@ DBGrid::DBGrid(QWidget *parent)
         if (kept < 0 || kept >= ColumnCount() || isColumnHidden(kept) || !ds || ds->ControlsDisabled())
             return;
         const int row = ds->RecNo() - 1;
-        if (row >= 0 && row < m_model->rowCount()) {
-            const QScopedValueRollback syncing(m_syncing, true);
+        if (row >= 0 && row < m_model->rowCount())
             selectionModel()->setCurrentIndex(m_model->index(row, kept), QItemSelectionModel::NoUpdate);
-        }
     });
     m_model->OnScrolled = [this] { syncFromDataSet(); };
     m_model->OnChanged = [this] {
@@ -340,10 +361,8 @@ void DBGrid::SetSelectedIndex(int column)
     if (column < 0 || column >= ColumnCount())
         return;
     const int row = currentIndex().isValid() ? currentIndex().row() : (DataSet() ? DataSet()->RecNo() - 1 : -1);
-    if (row < 0) {
+    if (row < 0)
         return;
-    }
-    const QScopedValueRollback syncing(m_syncing, true);
     selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
 }
 
@@ -724,10 +743,22 @@ void DBGrid::dropUntouchedRow()
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    dataset::TDataSet *ds = DataSet();
-    if (!m_syncing && ds && current.isValid() && current.row() != ds->RecNo() - 1)
-        moveToRow(current.row());
     selectCurrent();
+}
+
+QModelIndex DBGrid::reachRow(const QModelIndex &index)
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!ds || !index.isValid())
+        return index;
+    const int column = index.column();
+    if (index.row() != ds->RecNo() - 1)
+        moveToRow(index.row());
+    // The post may have read the rows again: the cell is made anew on the row the dataset is on.
+    const int row = ds->RecNo() - 1;
+    if (row < 0 || row >= m_model->rowCount() || column >= m_model->columnCount())
+        return {};
+    return m_model->index(row, column);
 }
 
 void DBGrid::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
@@ -861,7 +892,6 @@ void DBGrid::syncFromDataSet()
     if (!ds || ds->ControlsDisabled())
         return;
     const int row = ds->RecNo() - 1;
-    const QScopedValueRollback syncing(m_syncing, true);
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearCurrentIndex();
     } else if (currentIndex().row() != row || !currentIndex().isValid()) {
