@@ -59,30 +59,17 @@ protected:
     void DataSetScrolled(int distance) override
     {
         (void)distance;
-        if (m_model.OnScrolled)
-            m_model.OnScrolled();
+        emit m_model.scrolled();
     }
     void RecordChanged(dataset::TField *field) override
     {
         m_model.recordChanged();
-        if (field && m_model.OnFieldChanged)
-            m_model.OnFieldChanged();
+        if (field)
+            emit m_model.fieldChanged();
     }
-    void CheckBrowseMode() override
-    {
-        if (m_model.OnCheckBrowseMode)
-            m_model.OnCheckBrowseMode();
-    }
-    void EditingChanged() override
-    {
-        if (m_model.OnEditingChanged)
-            m_model.OnEditingChanged();
-    }
-    void UpdateData() override
-    {
-        if (m_model.OnUpdateData)
-            m_model.OnUpdateData();
-    }
+    void CheckBrowseMode() override { emit m_model.checkBrowseMode(); }
+    void EditingChanged() override { emit m_model.editingChanged(); }
+    void UpdateData() override { emit m_model.updateData(); }
     void RowsAppended(int /*count*/) override { m_model.rowsAppended(); }
 
 private:
@@ -100,12 +87,6 @@ DataSetModel::DataSetModel(QObject *parent)
 
 DataSetModel::~DataSetModel()
 {
-    OnScrolled = nullptr;
-    OnChanged = nullptr;
-    OnEditingChanged = nullptr;
-    OnUpdateData = nullptr;
-    OnFieldChanged = nullptr;
-    OnCheckBrowseMode = nullptr;
     m_dying = true;
     m_link.SetDataSource(nullptr);
 }
@@ -154,8 +135,7 @@ void DataSetModel::RebindColumns()
     m_rows = ds ? ds->RowsInView() : 0;
     endResetModel();
     readInIdleTurns();
-    if (OnChanged)
-        OnChanged();
+    emit changed();
 }
 
 void DataSetModel::SetEditable(bool value)
@@ -306,8 +286,7 @@ void DataSetModel::datasetChanged()
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
     }
     readInIdleTurns();
-    if (OnChanged)
-        OnChanged();
+    emit changed();
 }
 
 void DataSetModel::rowsAppended()

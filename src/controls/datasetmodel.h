@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,13 +72,14 @@ public:
     /// Whether the cell's editor offers an ellipsis button; it does so also over a read-only field.
     bool HasButton(const QModelIndex &index) const;
 
-    /// Called by the link; the grid follows the dataset through them.
-    std::function<void()> OnScrolled;
-    std::function<void()> OnChanged; ///< rows, order or state changed
-    std::function<void()> OnEditingChanged;
-    std::function<void()> OnUpdateData;      ///< write the open editor's text
-    std::function<void()> OnFieldChanged;    ///< a field of the current record took a value
-    std::function<void()> OnCheckBrowseMode; ///< the record is about to be posted, cancelled or left
+signals:
+    // The link's notices; the grid follows the dataset through them.
+    void scrolled();
+    void changed(); ///< rows, order or state changed
+    void editingChanged();
+    void updateData();      ///< write the open editor's text
+    void fieldChanged();    ///< a field of the current record took a value
+    void checkBrowseMode(); ///< the record is about to be posted, cancelled or left
 
 private:
     class Link;

@@ -236,7 +236,7 @@ private:
 // ---- grid ----
 
 DBGrid::DBGrid(QWidget *parent)
-    : QTableView(parent), m_model(new DataSetModel(this)), m_delegate(new GridDelegate(*this)),
+    : QTableView(parent), m_model(new DataSetModel(this)), m_delegate(new GridDelegate(*this, m_edit)),
       m_indicator(new GridHeader(Qt::Vertical, *this)), m_titles(new GridHeader(Qt::Horizontal, *this))
 {
     m_model->SetBoxParent(this);
@@ -277,20 +277,22 @@ DBGrid::DBGrid(QWidget *parent)
         if (row >= 0 && row < m_model->rowCount())
             selectionModel()->setCurrentIndex(m_model->index(row, kept), QItemSelectionModel::NoUpdate);
     });
-    m_model->OnScrolled = [this] { syncFromDataSet(); };
-    m_model->OnChanged = [this] {
+    // The model outlives the grid's own parts: what it tells the grid ends with them.
+    const QObject *heard = &m_modelNotices;
+    connect(m_model, &DataSetModel::scrolled, heard, [this] { syncFromDataSet(); });
+    connect(m_model, &DataSetModel::changed, heard, [this] {
         applyColumns();
         syncFromDataSet();
         updateIndicator();
-    };
-    m_model->OnEditingChanged = [this] {
+    });
+    connect(m_model, &DataSetModel::editingChanged, heard, [this] {
         if (!isEditingState(DataSet()))
             m_edit.SetAppended(false);
         updateIndicator();
-    };
-    m_model->OnFieldChanged = [this] { m_edit.SetAppended(false); };
-    m_model->OnCheckBrowseMode = [this] { dropUntouchedRow(); };
-    m_model->OnUpdateData = [this] { m_edit.WriteInPost(); };
+    });
+    connect(m_model, &DataSetModel::fieldChanged, heard, [this] { m_edit.SetAppended(false); });
+    connect(m_model, &DataSetModel::checkBrowseMode, heard, [this] { dropUntouchedRow(); });
+    connect(m_model, &DataSetModel::updateData, heard, [this] { m_edit.WriteInPost(); });
 
     connect(m_titles, &QHeaderView::sectionClicked, this, [this](int section) {
         if ((m_options & dgTitleClick) && OnTitleClick)
@@ -309,16 +311,7 @@ DBGrid::DBGrid(QWidget *parent)
                | dgCancelOnExit);
 }
 
-DBGrid::~DBGrid()
-{
-    // The model outlives the view's own parts; it must not call back into a grid being torn down.
-    m_model->OnScrolled = nullptr;
-    m_model->OnChanged = nullptr;
-    m_model->OnEditingChanged = nullptr;
-    m_model->OnUpdateData = nullptr;
-    m_model->OnFieldChanged = nullptr;
-    m_model->OnCheckBrowseMode = nullptr;
-}
+DBGrid::~DBGrid() = default;
 
 void DBGrid::SetDataSource(dataset::TDataSource *source)
 {

@@ -203,6 +203,7 @@ private:
     void updateIndicator();
 
     DataSetModel *m_model;
+    CellEdit m_edit{*this}; // before the delegate, which is handed it
     GridDelegate *m_delegate;
     GridHeader *m_indicator;
     GridHeader *m_titles;
@@ -211,8 +212,9 @@ private:
     bool m_applying = false;
     bool m_addingHidden = false;      // a column is being added while the grid is hidden
     bool m_geometriesPending = false; // its geometries were asked for while a column was being added
-    CellEdit m_edit{*this};
     std::vector<dataset::TBookmark> m_selectedRows;
+    /// The context of the model's notices to the grid: gone first when the grid is torn down, it ends them.
+    QObject m_modelNotices;
 };
 
 } // namespace controls
