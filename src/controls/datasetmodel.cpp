@@ -59,30 +59,17 @@ protected:
     void DataSetScrolled(int distance) override
     {
         (void)distance;
-        if (m_model.OnScrolled)
-            m_model.OnScrolled();
+        emit m_model.scrolled();
     }
     void RecordChanged(dataset::TField *field) override
     {
         m_model.recordChanged();
-        if (field && m_model.OnFieldChanged)
-            m_model.OnFieldChanged();
+        if (field)
+            emit m_model.fieldChanged();
     }
-    void CheckBrowseMode() override
-    {
-        if (m_model.OnCheckBrowseMode)
-            m_model.OnCheckBrowseMode();
-    }
-    void EditingChanged() override
-    {
-        if (m_model.OnEditingChanged)
-            m_model.OnEditingChanged();
-    }
-    void UpdateData() override
-    {
-        if (m_model.OnUpdateData)
-            m_model.OnUpdateData();
-    }
+    void CheckBrowseMode() override { emit m_model.checkBrowseMode(); }
+    void EditingChanged() override { emit m_model.editingChanged(); }
+    void UpdateData() override { emit m_model.updateData(); }
     void RowsAppended(int /*count*/) override { m_model.rowsAppended(); }
 
 private:
@@ -100,13 +87,6 @@ DataSetModel::DataSetModel(QObject *parent)
 
 DataSetModel::~DataSetModel()
 {
-    OnScrolled = nullptr;
-    OnChanged = nullptr;
-    OnEditingChanged = nullptr;
-    OnUpdateData = nullptr;
-    OnFieldChanged = nullptr;
-    OnCheckBrowseMode = nullptr;
-    IdleReadingWaits = nullptr;
     m_dying = true;
     m_link.SetDataSource(nullptr);
 }
@@ -155,8 +135,7 @@ void DataSetModel::RebindColumns()
     m_rows = ds ? ds->RowsInView() : 0;
     endResetModel();
     readInIdleTurns();
-    if (OnChanged)
-        OnChanged();
+    emit changed();
 }
 
 void DataSetModel::SetEditable(bool value)
@@ -307,8 +286,7 @@ void DataSetModel::datasetChanged()
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
     }
     readInIdleTurns();
-    if (OnChanged)
-        OnChanged();
+    emit changed();
 }
 
 void DataSetModel::rowsAppended()
@@ -346,11 +324,18 @@ void DataSetModel::readInIdleTurns()
         m_idleRead->start();
 }
 
+void DataSetModel::HoldIdleReading(bool held)
+{
+    m_idleReadingHeld = held;
+    if (!held)
+        readInIdleTurns();
+}
+
 void DataSetModel::readIdleBlock()
 {
     dataset::TDataSet *ds = DataSet();
     // Code walking the rows with the controls disabled keeps its view; enabling them starts the reading again.
-    if (!ds || !ds->CanFetchMore() || ds->ControlsDisabled() || (IdleReadingWaits && IdleReadingWaits()))
+    if (!ds || !ds->CanFetchMore() || ds->ControlsDisabled() || m_idleReadingHeld)
         return;
     // A failed read shows its box once; the rows then come only as the view asks for them.
     if (gui::atBoundary(m_boxParent, [&] { ds->FetchMore(kIdleRows); }))

@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,10 +47,9 @@ public:
     /// Binds the columns to the dataset's fields again and tells the view.
     void RebindColumns();
 
-    /// Whether the idle reading waits now (the view's scroll bar handle is held: new rows would change its
-    /// range under the mouse); unset: it never waits. Call `ResumeIdleReading` once it may go on.
-    std::function<bool()> IdleReadingWaits;
-    void ResumeIdleReading() { readInIdleTurns(); }
+    /// Holds the idle reading while `held` (the view's scroll bar handle is held: new rows would change its
+    /// range under the mouse); letting go goes on reading.
+    void HoldIdleReading(bool held);
 
     /// Whether the view may edit (the grid's editing option).
     void SetEditable(bool value);
@@ -78,13 +76,14 @@ public:
     /// Whether the cell's editor offers an ellipsis button; it does so also over a read-only field.
     bool HasButton(const QModelIndex &index) const;
 
-    /// Called by the link; the grid follows the dataset through them.
-    std::function<void()> OnScrolled;
-    std::function<void()> OnChanged; ///< rows, order or state changed
-    std::function<void()> OnEditingChanged;
-    std::function<void()> OnUpdateData;      ///< write the open editor's text
-    std::function<void()> OnFieldChanged;    ///< a field of the current record took a value
-    std::function<void()> OnCheckBrowseMode; ///< the record is about to be posted, cancelled or left
+signals:
+    // The link's notices; the grid follows the dataset through them.
+    void scrolled();
+    void changed(); ///< rows, order or state changed
+    void editingChanged();
+    void updateData();      ///< write the open editor's text
+    void fieldChanged();    ///< a field of the current record took a value
+    void checkBrowseMode(); ///< the record is about to be posted, cancelled or left
 
 private:
     class Link;
@@ -103,6 +102,7 @@ private:
     int m_rows = 0;
     bool m_editable = true;
     bool m_dying = false;
+    bool m_idleReadingHeld = false;
 };
 
 } // namespace controls

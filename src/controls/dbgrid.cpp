@@ -213,16 +213,38 @@ private:
     mutable QHash<QString, int> m_advances; // caption → its advance in the header's font
 };
 
+// ---- current cell ----
+
+/// The grid's current cell is always on the dataset's record. A cell asked for on another row (a click, a
+/// key of the view's own) moves the dataset there first, the row left posted, and the cell goes to the row
+/// the dataset reached: while a refused post shows its box, and after, the grid shows no row the dataset
+/// is not on.
+class DBGrid::CurrentCell final : public QItemSelectionModel
+{
+public:
+    CurrentCell(DBGrid &grid, QAbstractItemModel *model) : QItemSelectionModel(model, &grid), m_grid(grid) {}
+
+    void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
+    {
+        QItemSelectionModel::setCurrentIndex(m_grid.reachRow(index), command);
+    }
+
+private:
+    DBGrid &m_grid;
+};
+
 // ---- grid ----
 
 DBGrid::DBGrid(QWidget *parent)
-    : QTableView(parent), m_model(new DataSetModel(this)), m_delegate(new GridDelegate(*this)),
+    : QTableView(parent), m_model(new DataSetModel(this)), m_delegate(new GridDelegate(*this, m_edit)),
       m_indicator(new GridHeader(Qt::Vertical, *this)), m_titles(new GridHeader(Qt::Horizontal, *this))
 {
     m_model->SetBoxParent(this);
     // Rows read in idle turns while the scroll bar's handle is held would change its range under the mouse.
-    m_model->IdleReadingWaits = [this] { return verticalScrollBar()->isSliderDown(); };
-    connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, m_model, &DataSetModel::ResumeIdleReading);
+    connect(verticalScrollBar(), &QAbstractSlider::sliderPressed, m_model,
+            [model = m_model] { model->HoldIdleReading(true); });
+    connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, m_model,
+            [model = m_model] { model->HoldIdleReading(false); });
     // Each own header takes the model before it replaces the view's default one, so that it is handed a
     // model once (connecting a header to a model is the costly part of making a grid).
     m_indicator->setModel(m_model);
@@ -230,6 +252,9 @@ DBGrid::DBGrid(QWidget *parent)
     setVerticalHeader(m_indicator);
     setHorizontalHeader(m_titles);
     setModel(m_model);
+    QItemSelectionModel *made = selectionModel();
+    setSelectionModel(new CurrentCell(*this, m_model));
+    delete made;
     setItemDelegate(m_delegate);
     m_indicator->setSectionResizeMode(QHeaderView::Fixed);
     m_indicator->setDefaultSectionSize(fontMetrics().height() + 4); // a line of text and its margins
@@ -254,25 +279,25 @@ DBGrid::DBGrid(QWidget *parent)
         if (kept < 0 || kept >= ColumnCount() || isColumnHidden(kept) || !ds || ds->ControlsDisabled())
             return;
         const int row = ds->RecNo() - 1;
-        if (row >= 0 && row < m_model->rowCount()) {
-            const QScopedValueRollback syncing(m_syncing, true);
+        if (row >= 0 && row < m_model->rowCount())
             selectionModel()->setCurrentIndex(m_model->index(row, kept), QItemSelectionModel::NoUpdate);
-        }
     });
-    m_model->OnScrolled = [this] { syncFromDataSet(); };
-    m_model->OnChanged = [this] {
+    // The model outlives the grid's own parts: what it tells the grid ends with them.
+    const QObject *heard = &m_modelNotices;
+    connect(m_model, &DataSetModel::scrolled, heard, [this] { syncFromDataSet(); });
+    connect(m_model, &DataSetModel::changed, heard, [this] {
         applyColumns();
         syncFromDataSet();
         updateIndicator();
-    };
-    m_model->OnEditingChanged = [this] {
+    });
+    connect(m_model, &DataSetModel::editingChanged, heard, [this] {
         if (!isEditingState(DataSet()))
             m_edit.SetAppended(false);
         updateIndicator();
-    };
-    m_model->OnFieldChanged = [this] { m_edit.SetAppended(false); };
-    m_model->OnCheckBrowseMode = [this] { dropUntouchedRow(); };
-    m_model->OnUpdateData = [this] { m_edit.WriteInPost(); };
+    });
+    connect(m_model, &DataSetModel::fieldChanged, heard, [this] { m_edit.SetAppended(false); });
+    connect(m_model, &DataSetModel::checkBrowseMode, heard, [this] { dropUntouchedRow(); });
+    connect(m_model, &DataSetModel::updateData, heard, [this] { m_edit.WriteInPost(); });
 
     connect(m_titles, &QHeaderView::sectionClicked, this, [this](int section) {
         if ((m_options & dgTitleClick) && OnTitleClick)
@@ -291,16 +316,7 @@ DBGrid::DBGrid(QWidget *parent)
                | dgCancelOnExit);
 }
 
-DBGrid::~DBGrid()
-{
-    // The model outlives the view's own parts; it must not call back into a grid being torn down.
-    m_model->OnScrolled = nullptr;
-    m_model->OnChanged = nullptr;
-    m_model->OnEditingChanged = nullptr;
-    m_model->OnUpdateData = nullptr;
-    m_model->OnFieldChanged = nullptr;
-    m_model->OnCheckBrowseMode = nullptr;
-}
+DBGrid::~DBGrid() = default;
 
 void DBGrid::SetDataSource(dataset::TDataSource *source)
 {
@@ -343,10 +359,8 @@ void DBGrid::SetSelectedIndex(int column)
     if (column < 0 || column >= ColumnCount())
         return;
     const int row = currentIndex().isValid() ? currentIndex().row() : (DataSet() ? DataSet()->RecNo() - 1 : -1);
-    if (row < 0) {
+    if (row < 0)
         return;
-    }
-    const QScopedValueRollback syncing(m_syncing, true);
     selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
 }
 
@@ -727,10 +741,22 @@ void DBGrid::dropUntouchedRow()
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    dataset::TDataSet *ds = DataSet();
-    if (!m_syncing && ds && current.isValid() && current.row() != ds->RecNo() - 1)
-        moveToRow(current.row());
     selectCurrent();
+}
+
+QModelIndex DBGrid::reachRow(const QModelIndex &index)
+{
+    dataset::TDataSet *ds = DataSet();
+    if (!ds || !index.isValid())
+        return index;
+    const int column = index.column();
+    if (index.row() != ds->RecNo() - 1)
+        moveToRow(index.row());
+    // The post may have read the rows again: the cell is made anew on the row the dataset is on.
+    const int row = ds->RecNo() - 1;
+    if (row < 0 || row >= m_model->rowCount() || column >= m_model->columnCount())
+        return {};
+    return m_model->index(row, column);
 }
 
 void DBGrid::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
@@ -864,7 +890,6 @@ void DBGrid::syncFromDataSet()
     if (!ds || ds->ControlsDisabled())
         return;
     const int row = ds->RecNo() - 1;
-    const QScopedValueRollback syncing(m_syncing, true);
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearCurrentIndex();
     } else if (currentIndex().row() != row || !currentIndex().isValid()) {

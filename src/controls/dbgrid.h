@@ -161,6 +161,7 @@ protected:
     virtual std::unique_ptr<DBGridColumn> CreateColumn() const { return std::make_unique<DBGridColumn>(); }
 
 private:
+    class CurrentCell;
     friend class CellEdit;
     friend class GridDelegate;
     friend class GridHeader;
@@ -183,6 +184,9 @@ private:
     void selectCurrent();
     /// Makes the dataset's row the one shown at `row`, found again by its record after the row left posts.
     void moveToRow(int row);
+    /// The cell the grid may make current for `index`: on the row the dataset reached when asked to move
+    /// to `index`'s row.
+    QModelIndex reachRow(const QModelIndex &index);
     /// The width a date-time column needs for its widest value; 0 for other columns.
     int dateTimeWidth(const DBGridColumn &c) const;
     void applyColumns();
@@ -199,17 +203,18 @@ private:
     void updateIndicator();
 
     DataSetModel *m_model;
+    CellEdit m_edit{*this}; // before the delegate, which is handed it
     GridDelegate *m_delegate;
     GridHeader *m_indicator;
     GridHeader *m_titles;
     DBGridOptions m_options;
     bool m_readOnly = false;
-    bool m_syncing = false;
     bool m_applying = false;
     bool m_addingHidden = false;      // a column is being added while the grid is hidden
     bool m_geometriesPending = false; // its geometries were asked for while a column was being added
-    CellEdit m_edit{*this};
     std::vector<dataset::TBookmark> m_selectedRows;
+    /// The context of the model's notices to the grid: gone first when the grid is torn down, it ends them.
+    QObject m_modelNotices;
 };
 
 } // namespace controls

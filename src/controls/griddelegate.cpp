@@ -154,7 +154,7 @@ void paintViewItem(QPainter &painter, const QStyleOptionViewItem &opt)
 
 using namespace griddetail;
 
-GridDelegate::GridDelegate(DBGrid &grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+GridDelegate::GridDelegate(DBGrid &grid, CellEdit &edit) : QStyledItemDelegate(&grid), m_grid(grid), m_edit(edit) {}
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -174,22 +174,22 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
                 }
             }
         }
-        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.m_edit.Edited(combo); });
+        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_edit.Edited(combo); });
         editor = combo;
     } else if (!c.PickList.isEmpty() && c.ButtonStyle == ColumnButtonStyle::cbsAuto) {
         auto *combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->addItems(c.PickList);
-        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_grid.m_edit.Edited(combo); });
+        QObject::connect(combo, &QComboBox::activated, &m_grid, [this, combo] { m_edit.Edited(combo); });
         QObject::connect(combo, &QComboBox::editTextChanged, &m_grid, [this, combo] {
             if (combo->lineEdit() && combo->lineEdit()->isModified())
-                m_grid.m_edit.Edited(combo);
+                m_edit.Edited(combo);
         });
         editor = combo;
     } else if (c.ButtonStyle == ColumnButtonStyle::cbsEllipsis) {
         auto *b = new ButtonEdit(parent);
         b->edit->setReadOnly(!m_grid.Model().CanEditCell(index));
-        QObject::connect(b->edit, &QLineEdit::textEdited, &m_grid, [this, b] { m_grid.m_edit.Edited(b); });
+        QObject::connect(b->edit, &QLineEdit::textEdited, &m_grid, [this, b] { m_edit.Edited(b); });
         QObject::connect(b->button, &QToolButton::clicked, &m_grid, [this] { m_grid.editButtonClick(); });
         b->edit->installEventFilter(const_cast<GridDelegate *>(this));
         editor = b;
@@ -197,16 +197,16 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
         LimitInput(*e, f);
-        QObject::connect(e, &QLineEdit::textEdited, &m_grid, [this, e] { m_grid.m_edit.Edited(e); });
+        QObject::connect(e, &QLineEdit::textEdited, &m_grid, [this, e] { m_edit.Edited(e); });
         editor = e;
     }
-    m_grid.m_edit.Made(editor, index);
+    m_edit.Made(editor, index);
     return editor;
 }
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    if (editor == m_grid.InplaceEditor() && m_grid.m_edit.Dirty())
+    if (editor == m_edit.Editor() && m_edit.Dirty())
         return; // the user's typing outlives a refresh of the row
     // An untouched editor shows the cell's value whole and selected, as when it opened, so that keys
     // replace it; a refresh that leaves the value as it was leaves the editor alone.
@@ -222,8 +222,8 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 {
     (void)model;
     (void)index;
-    if (editor == m_grid.InplaceEditor())
-        m_grid.m_edit.Commit();
+    if (editor == m_edit.Editor())
+        m_edit.Commit();
 }
 
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

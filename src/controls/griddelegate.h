@@ -8,6 +8,7 @@ class TDataSet;
 
 namespace controls {
 
+class CellEdit;
 class DBGrid;
 
 namespace griddetail {
@@ -29,7 +30,8 @@ void paintViewItem(QPainter &painter, const QStyleOptionViewItem &opt);
 class GridDelegate final : public QStyledItemDelegate
 {
 public:
-    explicit GridDelegate(DBGrid &grid);
+    /// Makes the editors of `grid`'s cells; `edit` is the grid's edit state, told of each editor made and typed into.
+    GridDelegate(DBGrid &grid, CellEdit &edit);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -41,6 +43,7 @@ protected:
 
 private:
     DBGrid &m_grid;
+    CellEdit &m_edit;
 };
 
 } // namespace controls

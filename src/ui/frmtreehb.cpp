@@ -666,6 +666,12 @@ bool TfrmTreeHB::nameColumnSelected() const
     return field && field->FieldName().compare(m_call.NameField, Qt::CaseInsensitive) == 0;
 }
 
+bool TfrmTreeHB::folderRenamed(const dataset::TDataSet &ds) const
+{
+    const dataset::TField *name = ds.FindField(m_call.NameField);
+    return name && ds.State() == TDataSetState::dsEdit && name->Value() != name->OldValue();
+}
+
 void TfrmTreeHB::dbgDblClick()
 {
     if (!m_ds || !m_ds->Active() || m_ds->IsEmpty())

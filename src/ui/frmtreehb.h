@@ -173,6 +173,8 @@ private:
     bool editable() const { return m_editable == 1; }
     bool isFolderRow() const;
     bool nameColumnSelected() const;
+    /// The row being posted has a name other than the one it was read with.
+    bool folderRenamed(const dataset::TDataSet &ds) const;
 
     // Folder operations (treehbfolders.cpp).
     void pmtvPopup();

@@ -15,6 +15,10 @@
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString kRenameInTree = u"Для переименования папки воспользуйтесь контекстным меню дерева папок."_s;
+} // namespace
 using dataset::TDataSet;
 using dataset::TDataSetState;
 
@@ -81,7 +85,7 @@ void TfrmTreeHB::hkBeforeEdit(TDataSet &ds)
     if (!m_passBeforeEdit) {
         const QVariant flag = ds.FieldByName(m_call.FolderField).Value();
         if (flag.isValid() && flag.toInt() == 1 && nameColumnSelected()) {
-            gui::boxes().information(this, u"Для переименования папки воспользуйтесь контекстным меню дерева папок."_s);
+            gui::boxes().information(this, kRenameInTree);
             throw dataset::Abort();
         }
     }
@@ -102,7 +106,15 @@ void TfrmTreeHB::hkBeforePost(TDataSet &ds)
     if (!m_passBeforePost) {
         ds.FieldByName(m_call.UpField).SetAsInteger(selectedFolder());
         const QVariant flag = ds.FieldByName(m_call.FolderField).Value();
-        if (!flag.isValid() || (flag.toInt() != 0 && nameColumnSelected())) {
+        if (!flag.isValid()) {
+            ds.Cancel();
+            throw dataset::Abort();
+        }
+        // A folder is renamed through the tree only. What decides is whether its name was changed, not which
+        // column the person left selected: a folder's other fields typed and then left for the name column
+        // are stored, and a rename is refused aloud, not dropped in silence.
+        if (flag.toInt() != 0 && folderRenamed(ds)) {
+            gui::boxes().information(this, kRenameInTree);
             ds.Cancel();
             throw dataset::Abort();
         }

@@ -4,6 +4,8 @@
 #include "controls/keylog.h"
 #include "support/guifakes.h"
 #include "support/widgettest.h"
+#include "platform/base/dberror.h"
+#include "platform/gui/messageboxes.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -598,6 +600,64 @@ TEST_F(Grid, TheRowClickedAfterAPostThatSortsTakesTheEditorAndTheKeys)
         tbItm.EmptyTable();
         fillItems(6);
     }
+}
+
+/// Boxes answered with their escape button, each noting the grid's current row and the dataset's record
+/// while it shows.
+class RowsWhileBoxShows final : public gui::MessageBoxes
+{
+public:
+    explicit RowsWhileBoxShows(const DBGrid &grid) : m_grid(grid) {}
+
+    gui::Button exec(QWidget *parent, const gui::Box &box) override
+    {
+        (void)parent;
+        texts << box.text;
+        rows.emplace_back(m_grid.currentIndex().row(), m_grid.DataSet()->RecNo() - 1);
+        return gui::escapeButton(box.buttons);
+    }
+
+    QStringList texts;
+    std::vector<std::pair<int, int>> rows; ///< (current cell's row, dataset's row), 0-based
+
+private:
+    const DBGrid &m_grid;
+};
+
+TEST_F(Grid, ARowWhosePostIsRefusedKeepsTheCurrentCellWhileItsBoxShowsAndAfter)
+{
+    // The typed row cannot be posted, so it cannot be left: a click and a double click on another row keep
+    // the current cell and its highlight on the dataset's record, the box's time included, and open no
+    // editor on the row not reached.
+    tbItm.BeforePost = [](dataset::TDataSet &) { throw dbc::DbError(u"Строка не сохранена."_s); };
+    const controls::DBGridOptions initial = grid->Options();
+    for (const controls::DBGridOptions options : {initial, initial | controls::dgAlwaysShowEditor}) {
+        SCOPED_TRACE(options.testFlag(controls::dgAlwaysShowEditor) ? "editor always shown" : "editor opened by keys");
+        grid->SetOptions(options);
+        RowsWhileBoxShows boxes(*grid);
+        const gui::ScopedBoxes installed(boxes);
+        tbItm.First();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(0, 0));
+        if (!grid->InplaceEditor())
+            test::pressKey(grid, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        type(u"Брошь\n"_s); // written into the record, the editor closed, the row not posted
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 0));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 1));
+        ASSERT_FALSE(boxes.texts.isEmpty());
+        EXPECT_EQ(boxes.texts.first(), u"Строка не сохранена."_s);
+        for (const auto &[cell, record] : boxes.rows)
+            EXPECT_EQ(cell, record);
+        EXPECT_EQ(tbItm.RecNo(), 1);
+        EXPECT_EQ(tbItm.State(), TDataSetState::dsEdit);
+        EXPECT_EQ(grid->currentIndex().row(), 0);
+        const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.first().row(), 0);
+        EXPECT_EQ(grid->indexWidget(grid->model()->index(2, 1)), nullptr) << "an editor on a row not reached";
+        tbItm.Cancel();
+    }
+    tbItm.BeforePost = nullptr;
 }
 
 TEST_F(Grid, WithoutTheTabOptionTabLeavesTheGridKeepingTheTypedValue)

@@ -454,8 +454,20 @@ private:
             ++m_report.skipped;
         if (cancels(step, target))
             m_typed.drop();
-        else if ((step.op == u"chr"_s || step.op == u"text"_s) && target && m_boxesShown == boxes)
+        else if (types(step) && target && m_boxesShown == boxes)
             m_typed.typed(target);
+    }
+
+    /// A step that types: a character, a text, or a key that gives one (a keypad «+» sent to a grid opens its
+    /// editor with the «+»).
+    static bool types(const Step &step)
+    {
+        if (step.op == u"chr"_s || step.op == u"text"_s)
+            return true;
+        const int key = step.args.value(0).toInt();
+        const auto mods = Qt::KeyboardModifiers(step.args.value(1).toInt());
+        return step.op == u"key"_s && key >= Qt::Key_Space && key < Qt::Key_Escape
+               && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     }
 
     /// A step that drops the pending edits: Escape, a cancel button, a window closed.

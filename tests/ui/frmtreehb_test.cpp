@@ -558,3 +558,37 @@ TEST_F(TreeHB, AValueTypedIntoTheOpenCellSurvivesAColumnChoiceAndAFolderChange)
         EXPECT_EQ(nameOf(), c.typed);
     }
 }
+
+// A folder's other fields may be typed in the grid; its name may not. What counts is what was typed, not the
+// column the person left selected before OK: an article typed and then left for the name column is stored,
+// a name typed after the row went into edit from its article is refused aloud and the row taken back.
+TEST_F(TreeHB, AFolderKeepsTheArticleTypedAndRefusesANewNameWhateverColumnIsLeftSelected)
+{
+    const auto textOf = [&](const QString &col) {
+        return db.scalar(u"SELECT [%1] FROM TMC WHERE TMCID = %2"_s.arg(col).arg(scrap)).toString();
+    };
+    show(materials(-1), [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+        clickNode(frm.tv, node(frm.tv, u"Золото"_s));
+        const int row = rowOf(frm.dbg, kNameCol, u"Лом"_s);
+        clickRow(frm.dbg, row, kNameCol - 1);
+        typeCell(frm.dbg, u"ЛОМ-1"_s);
+        test::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(frm.dbg->SelectedIndex(), kNameCol);
+        QTest::mouseClick(frm.btOk, Qt::LeftButton);
+        EXPECT_EQ(dm.tbTMC.State(), TDataSetState::dsBrowse);
+        EXPECT_TRUE(gui.boxes.texts().isEmpty());
+
+        clickNode(frm.tv, node(frm.tv, u"Золото"_s)); // OK on a folder row opened the folder
+        clickRow(frm.dbg, row, kNameCol - 1);
+        typeCell(frm.dbg, u"ЛОМ-2"_s);
+        test::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+        typeCell(frm.dbg, u"Лом новый\n"_s);
+        QTest::mouseClick(frm.btOk, Qt::LeftButton);
+        EXPECT_EQ(dm.tbTMC.State(), TDataSetState::dsBrowse);
+    });
+    EXPECT_EQ(textOf(u"TMCArt"_s), u"ЛОМ-1"_s);
+    EXPECT_EQ(textOf(u"TMCNm"_s), u"Лом"_s);
+    EXPECT_EQ(gui.boxes.texts(),
+              QStringList{u"Для переименования папки воспользуйтесь контекстным меню дерева папок."_s});
+}

@@ -162,10 +162,21 @@ TEST_F(PendingEdits, ClearingTheIssueDateAfterAPickedStatusWaitsForOk)
     const auto issued = [&] { return !stored(u"SELECT ODt FROM Dvc WHERE N = :pN"_s, {{u"pN"_s, item}}).isNull(); };
     openCard(item);
     TframCard &card = frm->Card();
-    test::pickFromCombo(card.lcbDocSts, u"Выдан"_s);
+    // Picked with the keys, the focus stays in the box, and «X» takes none: the box is still the active control when
+    // the date is cleared, yet the change is not its pick.
+    test::focusTo(card.lcbDocSts);
+    const int wanted = card.lcbDocSts->findText(u"Выдан"_s);
+    ASSERT_GE(wanted, 0);
+    while (card.lcbDocSts->currentIndex() != wanted) {
+        const int was = card.lcbDocSts->currentIndex();
+        QTest::keyClick(card.lcbDocSts, was < wanted ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(card.lcbDocSts->currentIndex(), was) << "the box did not step to «Выдан»";
+    }
     ASSERT_EQ(sts(), stsIssued) << "a status picked in its box is stored at once";
     ASSERT_TRUE(issued());
+    ASSERT_EQ(QApplication::focusWidget(), card.lcbDocSts);
     click(card.btClearOutDt);
+    ASSERT_EQ(QApplication::focusWidget(), card.lcbDocSts);
     EXPECT_TRUE(dm.qrLst.FieldByName(u"ODt"_s).IsNull());
     EXPECT_EQ(sts(), stsIssued);
     EXPECT_TRUE(issued());
