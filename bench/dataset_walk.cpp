@@ -1,6 +1,8 @@
-// The item list as the main window reads it (the list query with five lookup fields and a calculated one,
-// through the dataset components, the ADO driver and the Jet provider) against a hand-written SQLite loop
-// over the same rows that resolves the lookups from hash maps built before the loop.
+// The item list as the main window's grid reads it (the list query with five lookup fields and a calculated
+// one, through the dataset components, the ADO driver and the Jet provider; rows read on in the grid's idle
+// blocks, each row's 12 columns and the calculated title taken as their display texts) against a hand-written
+// SQLite loop over the same rows that makes the same texts, the lookups resolved from hash maps built before
+// the loop.
 #include "benchdb.h"
 #include "core/jetconnection.h"
 #include "core/schema.h"
@@ -11,6 +13,7 @@
 #include "platform/dataset/table.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
@@ -37,6 +40,10 @@ using bench::Statement;
 using bench::Tally;
 
 const int kRows = bench::itemCount();
+/// The main window's list columns in its order, and the calculated title.
+const QString kGridColumns[] = {u"luRecTp"_s, u"Dt"_s,    u"ODt"_s,      u"N"_s,      u"luDvcTp"_s,
+                                u"luBrnd"_s,  u"DvcNm"_s, u"luServTp"_s, u"ClntNm"_s, u"ClntTel"_s,
+                                u"luSts"_s,   u"UIN"_s,   u"clcTitle"_s};
 constexpr int kScreenRows = 40;    // rows a maximised list shows at once
 constexpr int kFirstRows = 256;    // rows the data module's list reads at opening
 constexpr int kSmallItems = 10000; // the table the first screen's time is held to
@@ -65,16 +72,7 @@ QString listFile(const QTemporaryDir &dir, int items)
     return path;
 }
 
-/// What a reader saw, so that neither loop can be optimised away and both are seen to read the same.
-void count(Tally &t, const QVariant &v)
-{
-    if (!v.isValid())
-        return;
-    if (v.typeId() == QMetaType::QString)
-        t.textChars += v.toString().size();
-    else if (v.typeId() != QMetaType::QDateTime)
-        t.numbers += v.toDouble();
-}
+constexpr int kIdleRows = 8192; // rows the grid reads on in one idle turn
 
 /// The data module's list with its reference tables, as the main window has it after start-up.
 struct ListModule
@@ -135,18 +133,24 @@ struct ListModule
     ListModule(const ListModule &) = delete;
     ListModule &operator=(const ListModule &) = delete;
 
-    /// Opens the list and reads every field of up to `rows` rows.
+    /// Opens the list and takes the display texts of the grid's columns of up to `rows` rows, as the grid's
+    /// model does (a row by its number, reading on in idle blocks).
     Tally read(int rows)
     {
         Tally t;
         qrLst.Close();
         calcCount = 0;
         qrLst.Open();
-        const int n = qrLst.FieldCount();
-        for (qrLst.First(); !qrLst.Eof() && t.rows < rows; qrLst.Next()) {
+        std::vector<const dataset::TField *> columns;
+        for (const QString &name : kGridColumns)
+            columns.push_back(&qrLst.FieldByName(name));
+        for (int row = 0; row < rows; ++row) {
+            if (row >= qrLst.RowsInView() && (!qrLst.CanFetchMore() || qrLst.FetchMore(kIdleRows) == 0))
+                break;
+            const dataset::TDataSet::TRecordScope scope(qrLst, row + 1);
             ++t.rows;
-            for (int i = 0; i < n; ++i)
-                count(t, qrLst.Fields(i).Value());
+            for (const dataset::TField *f : columns)
+                t.addText(f->DisplayText());
         }
         return t;
     }
@@ -167,7 +171,31 @@ QHash<qint64, QString> referenceMap(const RawDb &db, const char *sql)
     return map;
 }
 
-/// The loop a programmer would write by hand: native values, lookups from maps filled before the loop.
+/// Stored dates as the grid shows them (the day, and the time unless midnight), each value's text made once:
+/// a list's rows repeat their days.
+class DateTexts final
+{
+public:
+    QString text(sqlite3_stmt *s, int column)
+    {
+        if (sqlite3_column_type(s, column) == SQLITE_NULL)
+            return {};
+        const double value = sqlite3_column_double(s, column);
+        auto it = m_texts.constFind(value);
+        if (it == m_texts.cend()) {
+            const QDateTime at = oledate::toDateTime(value);
+            it = m_texts.insert(value, at.time() == QTime(0, 0) ? at.date().toString(u"dd.MM.yyyy"_s)
+                                                                : at.toString(u"dd.MM.yyyy hh:mm:ss"_s));
+        }
+        return *it;
+    }
+
+private:
+    QHash<double, QString> m_texts;
+};
+
+/// The loop a programmer would write by hand: the grid's texts from the native values, lookups from maps
+/// filled before the loop.
 Tally readBare(const RawDb &db, int rows, int limit = 0)
 {
     Tally t;
@@ -185,42 +213,42 @@ Tally readBare(const RawDb &db, int rows, int limit = 0)
     const auto columnOf = [&](const char *name) {
         for (int i = 0; i < n; ++i) {
             if (qstrcmp(sqlite3_column_name(s, i), name) == 0)
-                return size_t(i);
+                return i;
         }
         throw std::runtime_error(name);
     };
-    const QHash<qint64, QString> *maps[] = {&dvcTp, &brnd, &sts, &servTp, &recTp};
-    const size_t keyColumns[] = {columnOf("DvcTp"), columnOf("Brnd"), columnOf("LSts"), columnOf("ServTp"),
-                                 columnOf("RecTp")};
-    const size_t nColumn = columnOf("N");
-    const size_t nameColumn = columnOf("DvcNm");
-    std::vector<QVariant> values(static_cast<size_t>(n));
+    const auto lookup = [s](const QHash<qint64, QString> &map, int column) {
+        return sqlite3_column_type(s, column) == SQLITE_NULL ? QString() : map.value(sqlite3_column_int64(s, column));
+    };
+    const int recTpColumn = columnOf("RecTp"), dtColumn = columnOf("Dt"), oDtColumn = columnOf("ODt"),
+              nColumn = columnOf("N"), dvcTpColumn = columnOf("DvcTp"), brndColumn = columnOf("Brnd"),
+              nameColumn = columnOf("DvcNm"), servTpColumn = columnOf("ServTp"), clntColumn = columnOf("ClntNm"),
+              telColumn = columnOf("ClntTel"), stsColumn = columnOf("LSts"), uinColumn = columnOf("UIN");
+    DateTexts dates;
     while (t.rows < rows && sqlite3_step(s) == SQLITE_ROW) {
         ++t.rows;
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_TEXT: values[size_t(i)] = columnText(s, i); break;
-            case SQLITE_FLOAT: values[size_t(i)] = sqlite3_column_double(s, i); break;
-            case SQLITE_INTEGER: values[size_t(i)] = sqlite3_column_int64(s, i); break;
-            default: values[size_t(i)] = QVariant(); break;
-            }
-            count(t, values[size_t(i)]);
-        }
-        for (size_t k = 0; k < std::size(maps); ++k) {
-            const QVariant &key = values[keyColumns[k]];
-            if (key.isValid()) {
-                const auto it = maps[k]->constFind(key.toLongLong());
-                count(t, it == maps[k]->cend() ? QVariant() : QVariant(*it));
-            }
-        }
-        count(t, values[nColumn].toString() + u' ' + values[nameColumn].toString());
+        t.addText(lookup(recTp, recTpColumn));
+        t.addText(dates.text(s, dtColumn));
+        t.addText(dates.text(s, oDtColumn));
+        const QString number = columnText(s, nColumn);
+        t.addText(number);
+        t.addText(lookup(dvcTp, dvcTpColumn));
+        t.addText(lookup(brnd, brndColumn));
+        const QString name = columnText(s, nameColumn);
+        t.addText(name);
+        t.addText(lookup(servTp, servTpColumn));
+        t.addText(columnText(s, clntColumn));
+        t.addText(columnText(s, telColumn));
+        t.addText(lookup(sts, stsColumn));
+        t.addText(columnText(s, uinColumn));
+        t.addText(number + u' ' + name);
     }
     return t;
 }
 
 bool agree(const char *name, const Tally &ours, const Tally &baseline)
 {
-    if (ours.rows == baseline.rows && ours.textChars == baseline.textChars)
+    if (ours.rows == baseline.rows && ours.textChars == baseline.textChars && ours.textHash == baseline.textHash)
         return true;
     std::fprintf(stderr, "%s: readers disagree (%lld/%lld rows, %lld/%lld characters)\n", name, ours.rows,
                  baseline.rows, ours.textChars, baseline.textChars);
@@ -258,19 +286,21 @@ int main(int argc, char **argv)
         const double baseMs = bestMs([&] { return readBare(raw, kRows); }, baseline);
         if (ours.rows != kRows || !agree("dataset_walk", ours, baseline))
             return 1;
-        std::printf("BENCH dataset_walk: ratio %.2f (%.1f ms vs %.1f ms)\n", oursMs / baseMs, oursMs, baseMs);
+        std::printf("BENCH dataset_walk: ratio %.2f (%.1f ms vs %.1f ms), the display texts of the list's 13 "
+                    "columns of %d rows\n",
+                    oursMs / baseMs, oursMs, baseMs, kRows);
 
         // The first screen against the hand-written loop over as many rows; lookups and calculations must stay
         // limited to the rows read.
         Tally screen;
         const double screenMs = bestMs([&] { return dm.read(kScreenRows); }, screen);
-        if (screen.rows != kScreenRows || dm.calcCount > kScreenRows) {
+        Tally limited;
+        const double limitMs = bestMs([&] { return readBare(raw, kScreenRows, kScreenRows); }, limited);
+        if (screen.rows != kScreenRows || dm.calcCount > kScreenRows || !agree("first screen", screen, limited)) {
             std::fprintf(stderr, "dataset_open_first_screen: %lld rows read, %lld rows calculated\n", screen.rows,
                          dm.calcCount);
             return 1;
         }
-        Tally limited;
-        const double limitMs = bestMs([&] { return readBare(raw, kScreenRows, kScreenRows); }, limited);
         std::printf("BENCH dataset_open_first_screen_vs_limit: ratio %.2f (%.1f ms vs %.1f ms), opening the list "
                     "and reading %d rows vs a bare ORDER BY ... LIMIT %d\n",
                     screenMs / limitMs, screenMs, limitMs, kScreenRows, kScreenRows);

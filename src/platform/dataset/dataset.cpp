@@ -336,6 +336,30 @@ QVariant TDataSet::fieldValue(const TField &field) const
     return const_cast<TDataSet *>(this)->recordValue(*r, field);
 }
 
+TTypedCell TDataSet::fieldCell(const TField &field) const
+{
+    TRecord *r = activeRecord();
+    if (!r || r == &m_nullRecord)
+        return {TTypedCell::Kind::Null};
+    return const_cast<TDataSet *>(this)->storedCell(*r, field);
+}
+
+QString TDataSet::fieldText(const TField &field, bool display) const
+{
+    TTypedCell cell = fieldCell(field);
+    if (cell.kind != TTypedCell::Kind::Other)
+        return field.formatCell(std::move(cell), display);
+    return field.formatValue(fieldValue(field), display);
+}
+
+TTypedCell TDataSet::storedCell(const TRecord &record, const TField &field)
+{
+    if (field.m_kind != TFieldKind::fkData || field.m_slot < 0 || size_t(field.m_slot) < record.Data.size()
+        || record.Source <= 0 || field.m_slot >= m_dataCount)
+        return {};
+    return ReadStoredCell(record.Source, field.m_slot, field.m_type);
+}
+
 QVariant TDataSet::recordValue(TRecord &record, const TField &field)
 {
     if (field.m_kind == TFieldKind::fkData) {
@@ -406,6 +430,30 @@ TField *TDataSet::lookupResult(TField &field) const
     return field.m_lookupResult;
 }
 
+QVariant TDataSet::lookupValue(TField &field, const TRecord &hit, const TField &result)
+{
+    auto &row = const_cast<TRecord &>(hit);
+    // A calculated or lookup result changes with more than this dataset's rows: read each time.
+    if (result.m_kind != TFieldKind::fkData)
+        return recordValue(row, result);
+    constexpr int kHitBits = 6; // 64 kept, by a hash of the row's address: a reference table's rows rarely clash
+    constexpr size_t kHits = size_t(1) << kHitBits;
+    if (field.m_lookupHits.size() != kHits || field.m_lookupHitsGeneration != m_generation
+        || field.m_lookupHitsLayout != m_layout || field.m_lookupHitsOf != &result) {
+        field.m_lookupHits.assign(kHits, {});
+        field.m_lookupHitsGeneration = m_generation;
+        field.m_lookupHitsLayout = m_layout;
+        field.m_lookupHitsOf = &result;
+    }
+    TField::LookupHit &kept =
+        field.m_lookupHits[size_t((quint64(quintptr(&hit)) * 0x9E3779B97F4A7C15u) >> (64 - kHitBits))];
+    if (kept.Row != &hit) {
+        kept.Value = recordValue(row, result);
+        kept.Row = &hit;
+    }
+    return kept.Value;
+}
+
 TDataSet::CalcEntry *TDataSet::calcEntry(const TRecord &record)
 {
     const int slot = record.CalcSlot.Value;
@@ -465,10 +513,20 @@ void TDataSet::computeCalc(TRecord &record)
         const std::vector<TField *> &keys = lookupKeys(*f);
         const TRecord *hit = nullptr;
         if (keys.size() == 1) {
-            const QVariant value = keys.front()->Value();
-            if (!value.isValid())
+            // The key as its field reads on this row, a whole number without a QVariant.
+            TTypedCell cell = storedCell(record, *keys.front());
+            if (cell.kind == TTypedCell::Kind::Null)
                 continue;
-            hit = lds->findByValue(lds->keyIndex(f->LookupKeyFields), value);
+            if (cell.kind == TTypedCell::Kind::Integer) {
+                hit = lds->findByInteger(lds->keyIndex(f->LookupKeyFields), cell.integer);
+            } else {
+                const QVariant value = cell.kind == TTypedCell::Kind::Other
+                                           ? keys.front()->Value()
+                                           : std::move(cell).value(keys.front()->m_type);
+                if (!value.isValid())
+                    continue;
+                hit = lds->findByValue(lds->keyIndex(f->LookupKeyFields), value);
+            }
         } else {
             key.truncate(0);
             bool hasNull = false;
@@ -484,7 +542,7 @@ void TDataSet::computeCalc(TRecord &record)
         TField *result = hit ? lookupResult(*f) : nullptr;
         if (!result)
             continue;
-        QVariant value = lds->recordValue(const_cast<TRecord &>(*hit), *result);
+        QVariant value = lds->lookupValue(*f, *hit, *result);
         if (CalcEntry *own = calcEntry(record)) // a lookup into this dataset may have computed other rows
             own->Values[size_t(f->m_slot)] = std::move(value);
     }
@@ -557,14 +615,24 @@ const TRecord *TDataSet::findByValue(KeyIndex &index, const QVariant &value)
         buildKeyIndex(index, scratch);
     }
     if (index.ByInteger) {
-        if (const auto n = integerKey(value)) {
-            const int at = index.ByNumber.Find(*n);
-            return at >= 0 && size_t(at) < m_rows.size() ? m_rows[size_t(at)].get() : nullptr;
-        }
+        if (const auto n = integerKey(value))
+            return findByInteger(index, *n);
     }
     QString key;
     appendRecordKey(key, value);
     return findByKey(index, key);
+}
+
+const TRecord *TDataSet::findByInteger(KeyIndex &index, qint64 value)
+{
+    if (index.Generation != m_generation) {
+        QString scratch;
+        buildKeyIndex(index, scratch);
+    }
+    if (!index.ByInteger)
+        return findByValue(index, QVariant(qlonglong(value)));
+    const int at = index.ByNumber.Find(value);
+    return at >= 0 && size_t(at) < m_rows.size() ? m_rows[size_t(at)].get() : nullptr;
 }
 
 bool TDataSet::buildNumberIndex(KeyIndex &index, QString &scratch)
@@ -596,15 +664,15 @@ bool TDataSet::buildNumberIndex(KeyIndex &index, QString &scratch)
 
 void TDataSet::buildKeyIndex(KeyIndex &index, QString &scratch)
 {
-    // A small table (a reference table looked up for every row of a list) keeps its rows by key text;
-    // a big one by its whole-number key, or by the hash of the key text with the few keys whose hash
-    // another key has by text. The first row of a key wins.
+    // A whole-number key (a reference table looked up for every row of a list, whatever its size) keeps
+    // the rows by number; another key of a small table by its text, of a big one by the hash of its text with
+    // the few keys whose hash another key has by text. The first row of a key wins.
     index.ByNumber.Clear();
     index.ByHash.clear();
     index.ByText.clear();
-    index.ByTextOnly = m_rows.size() <= Impl::kTextKeyedRows;
-    index.ByInteger = !index.ByTextOnly && index.KeyFields.size() == 1 && isIntegerType(index.KeyFields[0]->m_type)
+    index.ByInteger = index.KeyFields.size() == 1 && isIntegerType(index.KeyFields[0]->m_type)
                       && buildNumberIndex(index, scratch);
+    index.ByTextOnly = !index.ByInteger && m_rows.size() <= Impl::kTextKeyedRows;
     index.Generation = m_generation;
     if (index.ByTextOnly) {
         for (const auto &r : m_rows) {

@@ -7,6 +7,7 @@
 #include "platform/dataset/fieldvalue.h"
 #include "platform/dataset/record.h"
 #include "platform/dataset/sortinput.h"
+#include "platform/dataset/typedcell.h"
 
 #include <QString>
 #include <QStringList>
@@ -250,6 +251,14 @@ protected:
         (void)type;
         return {};
     }
+    /// The same value in its typed form (`TTypedCell`); `Other` where the kind reads only `ReadStoredValue`.
+    virtual TTypedCell ReadStoredCell(int source, int slot, TFieldType type)
+    {
+        (void)source;
+        (void)slot;
+        (void)type;
+        return {};
+    }
     /// What the client sort compares for that stored cell: its value (`dateSortValue` of it for a date
     /// field); a kind that stores dates as numbers hands the number over without making a date-time of it,
     /// and one that keeps texts as bytes may hand those over.
@@ -328,6 +337,14 @@ private:
     TRecord *currentStored() const;
     TRecordPtr currentPtr() const;
     QVariant fieldValue(const TField &field) const;
+    /// The field's value on the active record as a typed stored cell (`storedCell`); Null without a record.
+    TTypedCell fieldCell(const TField &field) const;
+    /// The field's text on the active record (`TField::DisplayText` or `Text`), a stored cell formatted
+    /// from its typed form.
+    QString fieldText(const TField &field, bool display) const;
+    /// The cell of a data field on a row still read from the store, typed; `Other` for any other row or
+    /// field (read them through `recordValue`).
+    TTypedCell storedCell(const TRecord &record, const TField &field);
     QVariant recordValue(TRecord &record, const TField &field);
     TSortInput sortValue(TRecord &record, const TField &field);
     /// Gives a row read from the store values of its own (before it is edited).
@@ -347,6 +364,8 @@ private:
     void layoutChanged();
     const std::vector<TField *> &lookupKeys(TField &field) const;
     TField *lookupResult(TField &field) const;
+    /// The value of `result`, a data field of this dataset, on the row `hit` found for lookup `field`.
+    QVariant lookupValue(TField &field, const TRecord &hit, const TField &result);
     /// The key index over `keyFields` ("A;B"), its fields resolved. Throws DbError for an unknown field.
     KeyIndex &keyIndex(const QString &keyFields);
     /// The stored row whose key fields give `key` (the values' `appendKeyText`, each followed by 0x1f).
@@ -355,6 +374,8 @@ private:
     const TRecord *findByKey(KeyIndex &index, const QString &key);
     /// The stored row whose one key field has `value`.
     const TRecord *findByValue(KeyIndex &index, const QVariant &value);
+    /// The same for a whole-number value.
+    const TRecord *findByInteger(KeyIndex &index, qint64 value);
     void buildKeyIndex(KeyIndex &index, QString &scratch);
     /// Keys the rows of a one whole-number field index by their numbers; false when a key does not fit.
     bool buildNumberIndex(KeyIndex &index, QString &scratch);

@@ -249,7 +249,13 @@ int TDataSet::appendToView(size_t from)
     if (keysCurrent) {
         // The key positions grow with the view, so a look-up never waits for them to be built again.
         for (size_t i = viewFrom; i < m_view.size() && keys.Usable; ++i) {
-            const QVariant v = recordValue(*m_view[i], *keys.Field);
+            TTypedCell cell = storedCell(*m_view[i], *keys.Field);
+            if (cell.kind == TTypedCell::Kind::Integer) {
+                keys.Usable = keys.Positions.Append(cell.integer, int(i));
+                continue;
+            }
+            const QVariant v = cell.kind == TTypedCell::Kind::Other ? recordValue(*m_view[i], *keys.Field)
+                                                                    : std::move(cell).value(keys.Field->m_type);
             if (const auto n = integerKey(v))
                 keys.Usable = keys.Positions.Append(*n, int(i));
             else

@@ -49,10 +49,10 @@ struct TDataSet::KeyIndex
     quint64 Generation = 0;
     quint64 Layout = 0; // of the fields in KeyFields
     std::vector<TField *> KeyFields;
-    bool ByTextOnly = false;                             // a small table: every row in ByText
-    bool ByInteger = false;                              // one whole-number field: rows in ByNumber
-    TKeyPositions ByNumber;                              // position in the rows by `integerKey`; other values in ByText
-    QHash<size_t, const TRecord *> ByHash;               // the first row whose key text has that hash
+    bool ByTextOnly = false;               // a small table without a whole-number key: every row in ByText
+    bool ByInteger = false;                // one whole-number field: rows in ByNumber
+    TKeyPositions ByNumber;                // position in the rows by `integerKey`; other values in ByText
+    QHash<size_t, const TRecord *> ByHash; // the first row whose key text has that hash
     std::unordered_map<QString, const TRecord *> ByText; // by key text: a small table's rows, else clashes
 };
 

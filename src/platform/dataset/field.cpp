@@ -112,7 +112,10 @@ QVariant TField::OldValue() const
 
 QString TField::AsString() const
 {
-    const QVariant v = Value();
+    TTypedCell cell = m_dataSet.fieldCell(*this);
+    if (cell.kind == TTypedCell::Kind::Text)
+        return std::move(cell.text);
+    const QVariant v = cell.kind == TTypedCell::Kind::Other ? Value() : std::move(cell).value(m_type);
     if (!v.isValid())
         return {};
     if (m_type == TFieldType::ftBoolean)
@@ -205,16 +208,13 @@ QString TField::formatValue(const QVariant &v, bool display) const
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
     case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-        if (display || !m_editFormat.isEmpty())
-            return pattern.isEmpty() ? v.toString() : formatFloat(pattern, v.toDouble());
-        return v.toString();
+    case TFieldType::ftLargeint: {
+        const QString &numbers = numberPattern(display);
+        return numbers.isEmpty() ? v.toString() : formatFloat(numbers, v.toDouble());
+    }
     case TFieldType::ftFloat:
     case TFieldType::ftBCD:
-    case TFieldType::ftFMTBcd:
-        if (!display && m_editFormat.isEmpty())
-            return formatFloat(QString(), v.toDouble());
-        return formatFloat(pattern, v.toDouble());
+    case TFieldType::ftFMTBcd: return formatFloat(numberPattern(display), v.toDouble());
     case TFieldType::ftCurrency: {
         const Money m = coerceValue(v, TFieldType::ftCurrency).value<Money>();
         if (!display && m_editFormat.isEmpty())
@@ -238,6 +238,42 @@ QString TField::formatValue(const QVariant &v, bool display) const
     }
 }
 
+const QString &TField::numberPattern(bool display) const
+{
+    static const QString plain;
+    if (display)
+        return m_displayFormat;
+    return m_editFormat.isEmpty() ? plain : m_editFormat;
+}
+
+QString TField::formatCell(TTypedCell &&cell, bool display) const
+{
+    using Kind = TTypedCell::Kind;
+    switch (cell.kind) {
+    case Kind::Null: return {};
+    case Kind::Text:
+        if (isTextType(m_type))
+            return std::move(cell.text);
+        break;
+    case Kind::Integer:
+        if (isIntegerType(m_type)) {
+            const QString &numbers = numberPattern(display);
+            return numbers.isEmpty() ? QString::number(cell.integer) : formatFloat(numbers, double(cell.integer));
+        }
+        break;
+    case Kind::Real:
+        if (m_type == TFieldType::ftFloat || m_type == TFieldType::ftBCD || m_type == TFieldType::ftFMTBcd)
+            return formatFloat(numberPattern(display), cell.real);
+        break;
+    case Kind::DateTime:
+        if (isDateTimeType(m_type))
+            return formatDateTime(display ? m_displayFormat : QString(), cell.dateTime);
+        break;
+    default: break;
+    }
+    return formatValue(std::move(cell).value(m_type), display);
+}
+
 QString TField::DisplayText() const
 {
     QString text;
@@ -245,7 +281,7 @@ QString TField::DisplayText() const
         OnGetText(const_cast<TField &>(*this), text, true);
         return text;
     }
-    return formatValue(Value(), true);
+    return m_dataSet.fieldText(*this, true);
 }
 
 QString TField::Text() const
@@ -255,7 +291,7 @@ QString TField::Text() const
         OnGetText(const_cast<TField &>(*this), text, false);
         return text;
     }
-    return formatValue(Value(), false);
+    return m_dataSet.fieldText(*this, false);
 }
 
 void TField::SetText(const QString &text)

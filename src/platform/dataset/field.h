@@ -3,6 +3,7 @@
 #include "platform/base/money.h"
 #include "platform/dataset/dsdefs.h"
 #include "platform/dataset/event.h"
+#include "platform/dataset/typedcell.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -120,6 +121,10 @@ private:
     friend class TDataSet;
 
     QString formatValue(const QVariant &v, bool display) const;
+    /// `formatValue` of the cell's value, the common kinds without making it.
+    QString formatCell(TTypedCell &&cell, bool display) const;
+    /// The number pattern `formatValue` follows; empty for the plain text.
+    const QString &numberPattern(bool display) const;
 
     TDataSet &m_dataSet;
     QString m_name;
@@ -146,6 +151,18 @@ private:
     TField *m_lookupResult = nullptr;
     QString m_lookupResultOf;
     quint64 m_lookupResultLayout = 0;
+    // The result read for each of the rows found last (a list repeats a few reference rows), by the row's
+    // address; kept while the lookup dataset's rows and fields stay as they were (its generation and layout)
+    // and the result field is the same.
+    struct LookupHit
+    {
+        const void *Row = nullptr; // compared, never read through
+        QVariant Value;
+    };
+    std::vector<LookupHit> m_lookupHits;
+    quint64 m_lookupHitsGeneration = 0;
+    quint64 m_lookupHitsLayout = 0;
+    const TField *m_lookupHitsOf = nullptr;
 };
 
 } // namespace dataset

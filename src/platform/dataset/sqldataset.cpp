@@ -50,20 +50,20 @@ private:
 class TSqlDataSet::DateTimeCache
 {
 public:
-    QVariant get(double ole)
+    const QDateTime &get(double ole)
     {
         if (const auto it = m_values.find(ole); it != m_values.end())
             return it->second;
         if (m_values.size() >= kMaxEntries)
             m_values.clear();
-        return m_values.emplace(ole, QVariant(m_days.toDateTime(ole))).first->second;
+        return m_values.emplace(ole, m_days.toDateTime(ole)).first->second;
     }
 
 private:
     // Bounds the memory when every value is different; the days of a big register (some 20,000 at a million
     // items, read in scattered order) fit, so they are not converted again each time the cache fills.
     static constexpr size_t kMaxEntries = 32768;
-    std::unordered_map<double, QVariant> m_values;
+    std::unordered_map<double, QDateTime> m_values;
     oledate::LocalDays m_days;
 };
 
@@ -344,7 +344,7 @@ void TSqlDataSet::fetchRows()
         TRecordPtr r = NewRecord();
         for (size_t i = 0; i < types.size(); ++i) {
             const dbc::Variant &v = rs.PeekValue(int(i) + 1);
-            r->Data[i] = isDateTimeType(types[i]) && !v.isNull() ? m_dates->get(vm.GetAsDateTime(v))
+            r->Data[i] = isDateTimeType(types[i]) && !v.isNull() ? QVariant(m_dates->get(vm.GetAsDateTime(v)))
                                                                  : fromDbc(v, types[i], vm);
         }
         rows.push_back(std::move(r));
@@ -386,45 +386,68 @@ void TSqlDataSet::LongReadPause()
         m_connection->LongReadPause();
 }
 
-QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
+TTypedCell TSqlDataSet::ReadStoredCell(int source, int slot, TFieldType type)
 {
-    // The plain kinds as `fromDbc` would convert the driver's value; anything else goes through it.
+    // The plain kinds as `fromDbc` would convert the driver's value; anything else is `Other`.
     using Kind = dbc::TStoredCell::Kind;
-    auto &rs = *m_resultSet;
-    dbc::TStoredCell c = rs.GetSourceCell(source, slot + 1);
+    using Typed = TTypedCell::Kind;
+    dbc::TStoredCell c = m_resultSet->GetSourceCell(source, slot + 1);
+    TTypedCell out;
     switch (c.kind) {
-    case Kind::Null: return {};
+    case Kind::Null: out.kind = Typed::Null; break;
     case Kind::Integer:
         if (type == TFieldType::ftInteger || type == TFieldType::ftSmallint || type == TFieldType::ftWord
-            || type == TFieldType::ftAutoInc)
-            return int(c.integer);
-        if (type == TFieldType::ftLargeint)
-            return qlonglong(c.integer);
+            || type == TFieldType::ftAutoInc) {
+            out.kind = Typed::Integer;
+            out.integer = int(c.integer);
+        } else if (type == TFieldType::ftLargeint) {
+            out.kind = Typed::Integer;
+            out.integer = c.integer;
+        }
         break;
     case Kind::Float:
-        if (type == TFieldType::ftFloat || type == TFieldType::ftBCD || type == TFieldType::ftFMTBcd)
-            return c.real;
+        if (type == TFieldType::ftFloat || type == TFieldType::ftBCD || type == TFieldType::ftFMTBcd) {
+            out.kind = Typed::Real;
+            out.real = c.real;
+        }
         break;
     case Kind::Currency:
-        if (type == TFieldType::ftCurrency)
-            return QVariant::fromValue(c.money);
+        if (type == TFieldType::ftCurrency) {
+            out.kind = Typed::Currency;
+            out.money = c.money;
+        }
         break;
     case Kind::DateTime:
-        if (isDateTimeType(type))
-            return m_dates->get(c.real);
+        if (isDateTimeType(type)) {
+            out.kind = Typed::DateTime;
+            out.dateTime = m_dates->get(c.real);
+        }
         break;
     case Kind::Boolean:
-        if (type == TFieldType::ftBoolean)
-            return c.integer != 0;
+        if (type == TFieldType::ftBoolean) {
+            out.kind = Typed::Boolean;
+            out.integer = c.integer != 0;
+        }
         break;
     case Kind::Text:
-        if (isTextType(type))
-            return std::move(c.text);
+        if (isTextType(type)) {
+            out.kind = Typed::Text;
+            out.text = std::move(c.text);
+        }
         break;
     case Kind::Other: break;
     }
+    return out;
+}
+
+QVariant TSqlDataSet::ReadStoredValue(int source, int slot, TFieldType type)
+{
+    TTypedCell c = ReadStoredCell(source, slot, type);
+    if (c.kind != TTypedCell::Kind::Other)
+        return std::move(c).value(type);
+    auto &rs = *m_resultSet;
     const dbc::Variant v = rs.GetSourceValue(source, slot + 1);
-    return isDateTimeType(type) && !v.isNull() ? m_dates->get(rs.GetVariantManager()->GetAsDateTime(v))
+    return isDateTimeType(type) && !v.isNull() ? QVariant(m_dates->get(rs.GetVariantManager()->GetAsDateTime(v)))
                                                : fromDbc(v, type, *rs.GetVariantManager());
 }
 

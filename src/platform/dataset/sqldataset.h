@@ -62,6 +62,7 @@ protected:
     void RemoveRecord(int index) override;
     /// Converts the cell the driver keeps straight to the field's value.
     QVariant ReadStoredValue(int source, int slot, TFieldType type) override;
+    TTypedCell ReadStoredCell(int source, int slot, TFieldType type) override;
     TSortInput ReadStoredSortValue(int source, int slot, TFieldType type) override;
     bool ReadStoredIntegers(int slot, TFieldType type, std::vector<std::optional<qint64>> &out) override;
     bool InternalFetchMore(int count) override;

@@ -28,6 +28,7 @@ const QStringList kSchema = {
     u"Tp LONG, Dt DATETIME, CONSTRAINT PrimaryKey PRIMARY KEY (ItemID))"_s,
     u"CREATE TABLE Kind (KindID COUNTER, KindNm TEXT(255))"_s,
     u"CREATE TABLE Extra (ExtraID COUNTER, ItemID LONG, Vle TEXT(40))"_s,
+    u"CREATE TABLE Cell (CellID COUNTER, Txt TEXT(40), Num LONG, Wt DOUBLE, Amt CURRENCY, Dt DATETIME, Flg YESNO)"_s,
 };
 
 class JetDataSets : public ::testing::Test
@@ -701,4 +702,94 @@ TEST_F(JetDataSets, KeyedReadsInABigTableFollowTheStoredAndEditedKeys)
     EXPECT_EQ(vleOf(6), u"-"_s);
     EXPECT_EQ(vleOf(100000), u"новая"_s);
     EXPECT_EQ(vleOf(9), u"v3"_s);
+}
+
+// A row still read from the store gives its texts from the stored cells; the same row with values of its own
+// (being edited) from those values: both alike for every kind of field, formatted or not, Null included.
+TEST_F(JetDataSets, StoredAndEditedRowsGiveTheSameTexts)
+{
+    m_db.insert(u"Cell"_s, {{u"CellID"_s, 1},
+                            {u"Txt"_s, "Кольцо"},
+                            {u"Num"_s, 1234567},
+                            {u"Wt"_s, 2.5},
+                            {u"Amt"_s, 1234.5},
+                            {u"Dt"_s, QDateTime(QDate(2025, 3, 3), QTime(14, 5))},
+                            {u"Flg"_s, true}});
+    m_db.insert(u"Cell"_s, {{u"CellID"_s, 2}, {u"Num"_s, -7}, {u"Dt"_s, QDate(2025, 1, 31)}, {u"Flg"_s, false}});
+    dataset::TQuery q(u"qrCell"_s);
+    q.SetConnection(&DB);
+    q.SQL = QStringList{u"SELECT * FROM Cell ORDER BY CellID"_s};
+    q.AddField(u"Num"_s, TFieldType::ftInteger).SetDisplayFormat(u",#0"_s);
+    q.AddField(u"Wt"_s, TFieldType::ftFloat).SetEditFormat(u"0.000"_s);
+    q.AddField(u"Amt"_s, TFieldType::ftCurrency);
+    q.AddField(u"Dt"_s, TFieldType::ftDateTime);
+    q.Open();
+    const auto texts = [&q] {
+        QStringList out;
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const dataset::TField &f = q.Fields(i);
+            out << f.DisplayText() << f.Text() << f.AsString();
+        }
+        return out;
+    };
+    const QStringList names = {u"CellID"_s, u"Txt"_s, u"Num"_s, u"Wt"_s, u"Amt"_s, u"Dt"_s, u"Flg"_s};
+    const QStringList first = texts();
+    for (const QString &name : names)
+        EXPECT_NE(q.FindField(name), nullptr) << name.toStdString();
+    const auto at = [&](const QStringList &all, const QString &name, int form) {
+        return all.value(q.FieldByName(name).Index() * 3 + form);
+    };
+    EXPECT_EQ(at(first, u"Txt"_s, 0), u"Кольцо"_s);
+    EXPECT_EQ(at(first, u"Num"_s, 0), u"1 234 567"_s);
+    EXPECT_EQ(at(first, u"Num"_s, 1), u"1234567"_s);
+    EXPECT_EQ(at(first, u"Wt"_s, 0), u"2,5"_s);
+    EXPECT_EQ(at(first, u"Wt"_s, 1), u"2,500"_s);
+    EXPECT_EQ(at(first, u"Dt"_s, 0), u"03.03.2025 14:05:00"_s);
+    q.Edit();
+    EXPECT_EQ(texts(), first);
+    q.Cancel();
+    q.Next();
+    const QStringList second = texts();
+    EXPECT_EQ(at(second, u"Txt"_s, 0), QString());
+    EXPECT_EQ(at(second, u"Num"_s, 0), u"-7"_s);
+    EXPECT_EQ(at(second, u"Dt"_s, 0), u"31.01.2025"_s);
+    q.Edit();
+    EXPECT_EQ(texts(), second);
+    q.Cancel();
+}
+
+// A list's lookups show the table as it was read last: again after a refresh that found a changed row, after
+// it was closed and opened, and through a lookup into a big table whose rows outnumber the values kept.
+TEST_F(JetDataSets, LookupsShowTheTableAsReadLast)
+{
+    auto &lu = qrLst.AddLookupField(u"luKind"_s, TFieldType::ftString, u"Kind"_s, &tbKind, u"KindID"_s, u"KindNm"_s);
+    tbKind.Open();
+    qrLst.Open();
+    ASSERT_EQ(lu.AsString(), u"Кольцо"_s);
+    m_db.exec(u"UPDATE Kind SET KindNm = 'Кольцо с камнем' WHERE KindID = 1"_s);
+    tbKind.Refresh();
+    EXPECT_EQ(lu.DisplayText(), u"Кольцо с камнем"_s);
+    m_db.exec(u"UPDATE Kind SET KindNm = 'Перстень' WHERE KindID = 1"_s);
+    tbKind.Close();
+    tbKind.Open();
+    EXPECT_EQ(lu.DisplayText(), u"Перстень"_s);
+
+    // 100 kinds, each item of its own: more rows found than lookup values kept.
+    constexpr int kKinds = 100;
+    for (int k = 3; k <= kKinds; ++k) {
+        m_db.insert(u"Kind"_s, {{u"KindID"_s, k}, {u"KindNm"_s, u"Вид %1"_s.arg(k)}});
+        addItem(k, u"25-%1"_s.arg(k, 4, 10, QLatin1Char('0')), u"Клиент"_s, k);
+    }
+    tbKind.Refresh();
+    qrLst.Refresh();
+    for (int pass = 0; pass < 2; ++pass) {
+        int checked = 0;
+        for (qrLst.First(); !qrLst.Eof(); qrLst.Next()) {
+            const int kind = qrLst.FieldByName(u"Kind"_s).AsInteger();
+            const QString expected = kind == 1 ? u"Перстень"_s : kind == 2 ? u"Серьги"_s : u"Вид %1"_s.arg(kind);
+            ASSERT_EQ(lu.DisplayText(), expected) << kind;
+            ++checked;
+        }
+        EXPECT_EQ(checked, kKinds);
+    }
 }

@@ -315,8 +315,8 @@ TEST_F(Lookups, DetailReopensOnMasterScrollAndAfterTheMastersInsert)
 
 TEST_F(Lookups, KeyReadsFindTheFirstRowOfAKeyInSmallAndLargeTables)
 {
-    // Small tables are indexed by key text, large ones by their whole-number key or the key text's hash:
-    // all answer alike.
+    // A whole-number key is indexed by number in small and large tables alike (other keys by their text in a
+    // small table, by its hash in a large one): all answer alike.
     for (const int rows : {4, 5000}) {
         SCOPED_TRACE(rows);
         qrLst.Close();
