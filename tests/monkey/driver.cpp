@@ -7,6 +7,7 @@
 #include "core/usrprm.h"
 #include "monkey/actions.h"
 #include "monkey/boxtrap.h"
+#include "monkey/cardtotals.h"
 #include "monkey/chooser.h"
 #include "monkey/dbrules.h"
 #include "monkey/dbwatch.h"
@@ -258,6 +259,8 @@ private:
                                    .highlighted = m_deleteAnswered ? m_highlighted : decltype(m_highlighted)()};
             if (auto broken = m_rules.check(m_db.connection(), step))
                 fail(broken->kind, broken->text);
+            if (auto wrong = m_totals.check(m_db.connection(), m_mainWindow))
+                fail(wrong->kind, wrong->text);
         }
         if (auto off = gridOffItsRecord())
             fail(off->kind, off->text);
@@ -497,6 +500,7 @@ private:
     std::map<QString, int> m_windowSteps, m_pageSteps;
     DbRules m_rules;
     TypedWatch m_typed;
+    CardTotalsWatch m_totals;
     int m_boxesShown = 0;
     std::map<QString, std::set<qint64>> m_highlighted;
     bool m_deleteAnswered = false;
