@@ -1,4 +1,4 @@
-#include "monkey/cardtotals.h"
+#include "monkey/cardwatch.h"
 
 #include "core/dm.h"
 #include "core/formats.h"
@@ -8,6 +8,7 @@
 #include "platform/dataset/field.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QWidget>
@@ -163,7 +164,26 @@ Money stored(const Statement &q, int i)
 
 } // namespace
 
-std::optional<Failure> CardTotalsWatch::check(sqlite3 *db, QWidget *mainWindow)
+std::optional<Failure> CardWatch::checkClient(sqlite3 *db, QWidget *card, qint64 item) const
+{
+    const std::pair<const char16_t *, const char16_t *> edits[] = {
+        {u"dbleClntNm", u"ClntNm"}, {u"dbleClntAdr", u"ClntAdr"}, {u"dbleClntTel", u"ClntTel"}};
+    Statement q(db, u"SELECT ClntNm, ClntAdr, ClntTel FROM Dvc WHERE DvcID = ?"_s);
+    q.bind(1, item);
+    if (!q.step())
+        return std::nullopt;
+    for (int i = 0; i < 3; ++i) {
+        const QWidget *box = card->findChild<QWidget *>(QString::fromUtf16(edits[i].first));
+        const auto *edit = box ? box->findChild<QLineEdit *>() : nullptr;
+        const QString stored = q.null(i) ? QString() : q.text(i);
+        if (edit && edit->text() != stored)
+            return Failure{u"card-client"_s, u"the card opened on item %1 shows %2 «%3», stored «%4»"_s.arg(item).arg(
+                                                 QString::fromUtf16(edits[i].second), edit->text(), stored)};
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> CardWatch::check(sqlite3 *db, QWidget *mainWindow)
 {
     auto *memoIn = mainWindow ? mainWindow->findChild<QPlainTextEdit *>(u"mTtlIn"_s) : nullptr;
     auto *memoOut = mainWindow ? mainWindow->findChild<QPlainTextEdit *>(u"mTtlOut"_s) : nullptr;
@@ -173,17 +193,24 @@ std::optional<Failure> CardTotalsWatch::check(sqlite3 *db, QWidget *mainWindow)
         return std::nullopt;
     }
     TDM &dm = DM();
+    const QVariant key = dm.qrLst.FieldByName(u"DvcID"_s).Value();
+    const qint64 item = key.isValid() ? key.toLongLong() : 0;
+    // Opened on a stored item (a new item just stored keeps what was typed into the card).
+    const bool opened = item != m_item && item != 0 && m_item != 0;
+    m_item = item;
+    if (opened && dm.qrLst.State() == dataset::TDataSetState::dsBrowse) {
+        if (auto other = checkClient(db, mainWindow, item))
+            return other;
+    }
     dataset::TDataSet &lines = dm.qrDvc_TMCMv;
     // A line being edited is not yet among the totals.
     if (!lines.Active() || lines.State() != dataset::TDataSetState::dsBrowse)
         return std::nullopt;
-    const QVariant key = dm.qrLst.FieldByName(u"DvcID"_s).Value();
-    const qint64 item = key.isValid() ? key.toLongLong() : 0;
     const QString shownText = memoIn->toPlainText() + u'\x01' + memoOut->toPlainText() + u'\x01' + label->text();
-    if (shownText == m_shown && item == m_item)
+    if (shownText == m_shown && item == m_totalsItem)
         return std::nullopt;
     m_shown = shownText;
-    m_item = item;
+    m_totalsItem = item;
     const QVariant count = dm.qrLst.FieldByName(u"PrtQnt"_s).Value();
     const int pieces = count.isValid() ? count.toInt() : 1;
 
