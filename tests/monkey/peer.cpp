@@ -29,6 +29,8 @@ constexpr int kWritePercent = 3;
 constexpr int kLockPercent = 30;
 // The users the run logs in as are left alone: without them no session starts.
 const QStringList kLoginUsers = {u"Admin"_s, u"Мастер"_s};
+// The same in the statements: the name shown may be one typed and not yet stored.
+const QString kNotLogin = u"UsrNm NOT IN ('Admin', 'Мастер')"_s;
 // Rights a user is given by the other workstation.
 const QStringList kRights = {u"00"_s, u"03"_s, u"1E"_s, u"1F"_s};
 
@@ -94,22 +96,19 @@ std::optional<Step> Peer::choose(Chooser &chooser, const Step &next) const
     const Shown &row = rows[size_t(chooser.below(int(rows.size())))];
     if (row.table == u"Csh"_s)
         return sqlStep(u"DELETE FROM Csh WHERE CshID = %1"_s.arg(row.key));
-    switch (chooser.below(3)) {
-    case 0:
+    // The user shown: deleted or given other rights; beside a user the run logs in as, another user is added
+    // for a later step to find.
+    const QString rights = kRights[size_t(chooser.below(int(kRights.size())))];
+    if (kLoginUsers.contains(row.userName))
         return sqlStep(
             u"INSERT INTO Usr (UsrNm, UsrPrm, Enabled) VALUES ('Другой %1', '%2', -1)"_s.arg(chooser.below(1000))
-                .arg(kRights[chooser.below(int(kRights.size()))]));
-    case 1:
-        if (kLoginUsers.contains(row.userName))
-            return std::nullopt;
+                .arg(rights));
+    if (chooser.chance(50))
         return sqlStep(
-            u"UPDATE Usr SET UsrPrm = '%1' WHERE UsrID = %2"_s.arg(kRights[chooser.below(int(kRights.size()))])
-                .arg(row.key));
-    default:
-        if (kLoginUsers.contains(row.userName))
-            return std::nullopt;
-        return sqlStep(u"DELETE FROM UsrSthPrm WHERE Usr = %1; DELETE FROM Usr WHERE UsrID = %1"_s.arg(row.key));
-    }
+            u"UPDATE Usr SET UsrPrm = '%1' WHERE UsrID = %2 AND %3"_s.arg(rights).arg(row.key).arg(kNotLogin));
+    return sqlStep(u"DELETE FROM UsrSthPrm WHERE Usr IN (SELECT UsrID FROM Usr WHERE UsrID = %1 AND %2); "
+                   "DELETE FROM Usr WHERE UsrID = %1 AND %2"_s.arg(row.key)
+                       .arg(kNotLogin));
 }
 
 sqlite3 *Peer::connection()
