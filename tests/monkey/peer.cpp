@@ -25,6 +25,8 @@ const QString kPeerOp = u"peer"_s;
 const QString kPeerPath = u"db"_s;
 // Steps (out of 100) on which the other workstation acts while a grid it may change is in view.
 constexpr int kWritePercent = 3;
+// Steps into the users window's rights list (out of 100) before which the user shown is deleted.
+constexpr int kBeforeTickPercent = 20;
 // Openings of the item card (out of 100) during which the other workstation holds the file locked.
 constexpr int kLockPercent = 30;
 // The users the run logs in as are left alone: without them no session starts.
@@ -37,6 +39,13 @@ const QStringList kRights = {u"00"_s, u"03"_s, u"1E"_s, u"1F"_s};
 Step sqlStep(const QString &sql)
 {
     return Step{kPeerOp, kPeerPath, {u"sql"_s, sql}};
+}
+
+Step deleteUser(qint64 key)
+{
+    return sqlStep(u"DELETE FROM UsrSthPrm WHERE Usr IN (SELECT UsrID FROM Usr WHERE UsrID = %1 AND %2); "
+                   "DELETE FROM Usr WHERE UsrID = %1 AND %2"_s.arg(key)
+                       .arg(kNotLogin));
 }
 
 /// The row the grid has current, as its table and key, when the grid is one of those the peer changes.
@@ -91,6 +100,14 @@ std::optional<Step> Peer::choose(Chooser &chooser, const Step &next) const
     if (opensCard(next) && chooser.chance(kLockPercent))
         return Step{kPeerOp, kPeerPath, {u"lock"_s}};
     const std::vector<Shown> rows = shownRows();
+    // Before a step into the users window's rights list, the user it shows is now and then deleted: the tick
+    // then goes to a row that is gone.
+    if (next.path.contains(u"/QListWidget:cgPrm:0"_s) && chooser.chance(kBeforeTickPercent)) {
+        for (const Shown &row : rows) {
+            if (row.table == u"Usr"_s && !kLoginUsers.contains(row.userName))
+                return deleteUser(row.key);
+        }
+    }
     if (rows.empty() || !chooser.chance(kWritePercent))
         return std::nullopt;
     const Shown &row = rows[size_t(chooser.below(int(rows.size())))];
@@ -106,9 +123,7 @@ std::optional<Step> Peer::choose(Chooser &chooser, const Step &next) const
     if (chooser.chance(50))
         return sqlStep(
             u"UPDATE Usr SET UsrPrm = '%1' WHERE UsrID = %2 AND %3"_s.arg(rights).arg(row.key).arg(kNotLogin));
-    return sqlStep(u"DELETE FROM UsrSthPrm WHERE Usr IN (SELECT UsrID FROM Usr WHERE UsrID = %1 AND %2); "
-                   "DELETE FROM Usr WHERE UsrID = %1 AND %2"_s.arg(row.key)
-                       .arg(kNotLogin));
+    return deleteUser(row.key);
 }
 
 sqlite3 *Peer::connection()
