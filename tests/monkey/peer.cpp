@@ -80,6 +80,8 @@ std::vector<Shown> shownRows()
 
 bool opensCard(const Step &step)
 {
+    if (step.op == u"click"_s && step.path.endsWith(u"/QToolButton:tbLstEdt:0"_s))
+        return true;
     if (!step.path.contains(u"/controls::RxDBGrid:dbgLst:0"_s))
         return false;
     return step.op == u"dclick"_s
