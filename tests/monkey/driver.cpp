@@ -348,6 +348,8 @@ private:
     /// typed meanwhile may now be refused.
     void peerWrite(const Step &step)
     {
+        // Not the person's answer to a delete question.
+        m_deleteAnswered = false;
         if (!m_peer.write(step))
             ++m_report.skipped;
         m_db.retake();
