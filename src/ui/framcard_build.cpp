@@ -1,6 +1,7 @@
 // The item card's widgets: header, line tabs and buttons, built once with their names and bindings.
 #include "ui/framcard.h"
 
+#include "controls/fillcolumn.h"
 #include "controls/dbedit.h"
 #include "controls/dblookupcombobox.h"
 #include "controls/dbmemo.h"
@@ -356,7 +357,8 @@ void TframCard::buildLinePages()
                            {u"Nts"_s, u"Примечания"_s, 240},
                            {u"clcLnk"_s, u"Привязка"_s, 360}},
                           {u"clcLnk"_s});
-    dbgDtlsCsh->horizontalHeader()->setStretchLastSection(true); // the link's long text takes the free room
+    // The link's long text takes the room the date, the sum and the note do not need.
+    controls::fillWithColumn(*dbgDtlsCsh, dbgDtlsCsh->ColumnCount() - 1);
     page(tsDtlsMny, dbgDtlsCsh,
          {{&btAddDtlsMny, u"btAddDtlsMny"_s}, {&btEdtDtlsMny, u"btEdtDtlsMny"_s}, {&btDelDtlsMny, u"btDelDtlsMny"_s}});
 }

@@ -66,6 +66,7 @@ const Weighted kWeighted[] = {
     {"TfrmMain", "miPrc", 2},
     // The users window's own buttons.
     {"TfrmUsrs", "btAddUsr", 4},
+    {"TfrmUsrs", "cgPrm", 4},
 };
 // The controls on the visible page of one of these weigh this many times as much as elsewhere in the window:
 // a person entering data stays on the page.

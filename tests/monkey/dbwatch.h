@@ -37,6 +37,9 @@ public:
     /// (hex, as the users window stores them), and the tables' state taken as it is now.
     void allowLogins(const QString &restricted, const QString &rights);
 
+    /// The tables' state taken as it is now, after another workstation wrote to them.
+    void retake() { (void)check({QString()}); }
+
     /// The watch's read-only connection, once the file exists (after the first `check`).
     sqlite3 *connection() const { return m_db; }
 

@@ -7,12 +7,14 @@
 #include "core/usrprm.h"
 #include "monkey/actions.h"
 #include "monkey/boxtrap.h"
+#include "monkey/cardwatch.h"
 #include "monkey/chooser.h"
 #include "monkey/dbrules.h"
 #include "monkey/dbwatch.h"
 #include "monkey/grids.h"
 #include "monkey/invariants.h"
 #include "monkey/paths.h"
+#include "monkey/peer.h"
 #include "monkey/transport.h"
 #include "monkey/typed.h"
 #include "platform/ado/ado.h"
@@ -196,6 +198,9 @@ protected:
         // A modal window or a popup runs its own loop: the next step is taken there.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
+            // The other workstation does not wait for the person's answer.
+            if (w->isWindow() && w->isModal())
+                m_peer.release();
             if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) {
                 if (w->windowType() == Qt::Popup && !qobject_cast<QMenu *>(w))
                     ++m_report.listsOpened;
@@ -258,9 +263,13 @@ private:
                                    .highlighted = m_deleteAnswered ? m_highlighted : decltype(m_highlighted)()};
             if (auto broken = m_rules.check(m_db.connection(), step))
                 fail(broken->kind, broken->text);
+            if (auto wrong = m_totals.check(m_db.connection(), m_mainWindow))
+                fail(wrong->kind, wrong->text);
         }
         if (auto off = gridOffItsRecord())
             fail(off->kind, off->text);
+        if (auto other = rightsOfAnotherUser())
+            fail(other->kind, other->text);
         m_dayBefore = m_clock.now().date();
     }
 
@@ -316,11 +325,50 @@ private:
                                    QString::fromLatin1(window->metaObject()->className()), *missing));
         if (window->windowType() == Qt::Popup && !qobject_cast<QMenu *>(window))
             ++m_report.listSteps;
-        const Step step = m_options.replay ? (*m_options.replay)[m_replayAt++]
-                                           : m_chooser.choose(window, m_mainWindow, m_report.sessions);
+        Step step = m_options.replay ? (*m_options.replay)[m_replayAt++]
+                                     : m_chooser.choose(window, m_mainWindow, m_report.sessions);
+        if (!m_options.replay) {
+            if (auto peer = m_peer.choose(m_chooser, step)) {
+                // A lock holds during the step chosen; a write takes the person's step's place.
+                if (Peer::isLock(*peer))
+                    m_heldStep = step;
+                step = *peer;
+            }
+        }
         record(step);
         m_next.start();
+        if (Peer::isLock(step))
+            return performLocked();
+        if (Peer::isPeer(step))
+            return peerWrite(step);
         perform(step);
+    }
+
+    /// The other workstation's write: the database watch takes it as the new state, and what the person
+    /// typed meanwhile may now be refused.
+    void peerWrite(const Step &step)
+    {
+        // Not the person's answer to a delete question.
+        m_deleteAnswered = false;
+        if (!m_peer.write(step))
+            ++m_report.skipped;
+        m_db.retake();
+        m_typed.drop();
+    }
+
+    /// The person's next step while the other workstation holds the file locked.
+    void performLocked()
+    {
+        std::optional<Step> held = std::exchange(m_heldStep, std::nullopt);
+        if (m_options.replay && m_replayAt < m_options.replay->size())
+            held = (*m_options.replay)[m_replayAt++];
+        if (!held || Peer::isPeer(*held)) {
+            ++m_report.skipped;
+            return;
+        }
+        record(*held);
+        const Peer::Lock lock(m_peer);
+        perform(*held);
     }
 
     void record(const Step &step)
@@ -493,6 +541,8 @@ private:
     ScopedLocalNetwork m_network;
     FakeTransportModule m_module;
     DbWatch m_db;
+    Peer m_peer{QDir(m_options.programDir).filePath(u"gmr.mdb"_s)};
+    std::optional<Step> m_heldStep;
     QTimer m_next;
     QFile m_log;
     QElapsedTimer m_elapsed;
@@ -509,6 +559,7 @@ private:
     std::map<QString, int> m_windowSteps, m_pageSteps;
     DbRules m_rules;
     TypedWatch m_typed;
+    CardWatch m_totals;
     int m_boxesShown = 0;
     std::map<QString, std::set<qint64>> m_highlighted;
     bool m_deleteAnswered = false;

@@ -13,9 +13,11 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -414,6 +416,48 @@ TEST_F(CardByHand, TextsOfTheDemoDataShowWholeInTheirColumns)
     clickTab(card->tsDtlsMny);
     ASSERT_GT(card->dbgDtlsCsh->model()->rowCount(), 0);
     expectWhole(card->dbgDtlsCsh, u"clcLnk"_s);
+}
+
+// A money line's link longer than its column reads whole while the other money columns have room they do not
+// need (a short note, a date): they give it up, and the link column, the last, takes it.
+TEST_F(CardByHand, ALongMoneyLinkTakesTheRoomTheOtherColumnsDoNotNeed)
+{
+    openCard(u"25-0039"_s);
+    clickTab(card->tsDtlsMny);
+    controls::DBGrid *grid = card->dbgDtlsCsh;
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    const int link = columnOf(grid, u"clcLnk"_s);
+    ASSERT_GE(link, 0);
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const QFontMetrics metrics(grid->font());
+    const auto textWidth = [&](int row, int column) {
+        return metrics.horizontalAdvance(grid->model()->index(row, column).data().toString()) + 2 * margin;
+    };
+    // The width the other columns need: the mark as built, the others' titles and texts.
+    int needed = grid->columnWidth(columnOf(grid, QString()));
+    for (const QString &field : {u"Dt"_s, u"Amt"_s, u"Nts"_s}) {
+        const int column = columnOf(grid, field);
+        int width = grid->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            width = std::max(width, textWidth(row, column));
+        needed += width;
+    }
+    // The splitter beside the sketch dragged so that the link's text fits beside just that.
+    const int shortBy = grid->viewport()->width() - (needed + textWidth(0, link) + 8);
+    ASSERT_GT(shortBy, 0);
+    auto *splitter = card->findChild<QSplitter *>();
+    ASSERT_TRUE(splitter);
+    QSplitterHandle *handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(shortBy, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(shortBy, 0));
+    QApplication::processEvents();
+    ASSERT_NEAR(grid->viewport()->width(), needed + textWidth(0, link) + 8, 4);
+    EXPECT_LE(textWidth(0, link), grid->columnWidth(link))
+        << grid->model()->index(0, link).data().toString().toStdString();
+    EXPECT_EQ(grid->horizontalHeader()->sectionViewportPosition(link) + grid->columnWidth(link),
+              grid->viewport()->width());
 }
 
 // A date mistyped in a money line and left in its cell: typing into the item's name then puts the item
