@@ -1,4 +1,5 @@
 #include "controls/dbgrid.h"
+#include "controls/dblookupcombobox.h"
 #include "core/jetconnection.h"
 #include "platform/dataset/connection.h"
 #include "platform/dataset/datasource.h"
@@ -115,4 +116,15 @@ TEST_F(GridReadInParts, AReadThatFailsShowsItsTextInABoxOnce)
     EXPECT_TRUE(list.CanFetchMore());
     scrollToTheEnd(); // the view asks again, and is told again
     EXPECT_GE(fakes.boxes.shown().size(), 2u);
+}
+
+TEST_F(GridReadInParts, ALookupBoxListsTheRowsReadWithoutReadingOn)
+{
+    list.Open();
+    auto *box = new controls::DBLookupComboBox(&window);
+    box->SetKeyField(u"ItemID"_s);
+    box->SetListField(u"N"_s);
+    box->SetListSource(&source);
+    EXPECT_EQ(box->count(), kFirstRows);
+    EXPECT_TRUE(list.CanFetchMore()); // filling a control is no reason to read the database
 }
