@@ -64,7 +64,7 @@ Tally openCard(TfrmMain &frm, TDM &dm, double &ms)
     frm.pcMain->setActivePage(frm.tsDtls);
     (void)frm.grab();
     ms = double(timer.nsecsElapsed()) / 1e6;
-    t.rows = dm.qrDvc_TMCMv.RecordCount() + dm.qrDvc_Wrk.RecordCount() + dm.qrDvc_Csh.RecordCount();
+    t.rows = dm.qrDvc_TMCMv.FetchAllAndCount() + dm.qrDvc_Wrk.FetchAllAndCount() + dm.qrDvc_Csh.FetchAllAndCount();
     t.firstN = dm.qrLst.FieldByName(u"N"_s).AsString();
     frm.Card().DtlsPostOnHide = false;
     frm.pcMain->setActivePage(frm.tsLst);

@@ -69,7 +69,7 @@ int main(int argc, char **argv)
                 grid->repaint();
                 oursMs = std::min(oursMs, elapsedMs(timer));
                 ours.firstN = dm.qrLst.FieldByName(u"N"_s).AsString();
-                ours.rows = dm.qrLst.RecordCount(); // after the timer: the count reads every row
+                ours.rows = dm.qrLst.FetchAllAndCount(); // after the timer: the count reads every row
             }
         }
         double baseMs = std::numeric_limits<double>::max();

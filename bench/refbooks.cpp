@@ -268,7 +268,7 @@ int main(int argc, char **argv)
                                   frm.LoadTree();
                                   (void)frm.tv->grab();
                                   ours = std::min(ours, double(t.nsecsElapsed()) / 1e6);
-                                  shownRows = dm.tbTMC.RecordCount(); // the root folder's rows
+                                  shownRows = dm.tbTMC.FetchAllAndCount(); // the root folder's rows
                                   shownNodes = 0;
                                   for (QTreeWidgetItemIterator it(frm.tv); *it; ++it)
                                       ++shownNodes;

@@ -77,7 +77,7 @@ Tally engine(dataset::TMemTable &table, const QString &path)
     r.PrepareReport();
     r.ExportPdf(path);
     Tally t;
-    t.rows = table.RecordCount();
+    t.rows = table.FetchAllAndCount();
     t.textChars = QFileInfo(path).size();
     return t;
 }

@@ -441,7 +441,7 @@ bool DBGrid::IsRowSelected(int recNo) const
 void DBGrid::SetCurrentRowSelected(bool selected)
 {
     const dataset::TDataSet *ds = DataSet();
-    if (!ds || ds->IsEmpty())
+    if (!ds || ds->RowsInView() == 0)
         return;
     const auto row = ds->GetBookmark().Record.lock();
     std::erase_if(m_selectedRows, [&](const dataset::TBookmark &b) { return b.IsNull() || b.Record.lock() == row; });

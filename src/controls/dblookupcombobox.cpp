@@ -93,7 +93,7 @@ void DBLookupComboBox::reload()
         const dataset::TField *key = s.list->FindField(s.key);
         const dataset::TField *shown = s.list->FindField(s.result);
         if (key && shown) {
-            for (int rec = 1, n = s.list->RecordCount(); rec <= n; ++rec) {
+            for (int rec = 1, n = s.list->RowsInView(); rec <= n; ++rec) {
                 const dataset::TDataSet::TRecordScope row(*s.list, rec);
                 addItem(shown->DisplayText(), key->Value());
             }

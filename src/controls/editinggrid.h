@@ -89,7 +89,7 @@ private:
     bool blockedEmpty() const
     {
         const dataset::TDataSet *ds = this->DataSet();
-        return (this->Options() & dgDisableInsert) && ds && ds->IsEmpty()
+        return (this->Options() & dgDisableInsert) && ds && ds->RowsInView() == 0
                && ds->State() != dataset::TDataSetState::dsInsert;
     }
 

@@ -168,7 +168,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         auto *combo = new QComboBox(parent);
         if (dataset::TDataSet *list = f->LookupDataSet; list && list->Active()) {
             if (const dataset::TField *shown = list->FindField(f->LookupResultField)) {
-                for (int rec = 1, n = list->RecordCount(); rec <= n; ++rec) {
+                for (int rec = 1, n = list->RowsInView(); rec <= n; ++rec) {
                     const dataset::TDataSet::TRecordScope row(*list, rec);
                     combo->addItem(shown->DisplayText());
                 }

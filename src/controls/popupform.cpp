@@ -301,7 +301,7 @@ bool TPopUpForm::locateText(const TvemraCustomDBLookupEdit &owner, dataset::TDat
     dataset::TDataSet *ds = &list;
     const QString name = owner.DisplayFieldName();
     dataset::TField *field = !name.isEmpty() ? ds->FindField(name) : nullptr;
-    if (!isTextField(field) || ds->IsEmpty())
+    if (!isTextField(field) || ds->RowsInView() == 0)
         return false;
     const QString &search = text;
     const auto isExact = [&](const QString &value) { return value.compare(search, Qt::CaseInsensitive) == 0; };
@@ -314,7 +314,7 @@ bool TPopUpForm::locateText(const TvemraCustomDBLookupEdit &owner, dataset::TDat
     // Rows are read in place; the cursor moves once, to the exact row, else to the first that matches.
     int firstMatch = 0;
     int exactRow = 0;
-    const int count = ds->RecordCount();
+    const int count = ds->RowsInView();
     for (int rec = 1; rec <= count && exactRow == 0; ++rec) {
         const dataset::TDataSet::TRecordScope row(*ds, rec);
         const QString value = field->Value().toString();

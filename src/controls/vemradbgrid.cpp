@@ -48,7 +48,7 @@ void TvemraDBGrid::mousePressEvent(QMouseEvent *event)
         // The anchor is the last row selected, or the current one when none is.
         anchor = ds->RecNo();
         if (!SelectedRows().empty()) {
-            for (int rec = 1, n = ds->RecordCount(); rec <= n; ++rec) {
+            for (int rec = 1, n = ds->RowsInView(); rec <= n; ++rec) {
                 if (ds->BookmarkAt(rec).Record.lock() == SelectedRows().back().Record.lock()) {
                     anchor = rec;
                     break;

@@ -106,7 +106,7 @@ void TvemraCustomDBLookupEdit::RunSearch()
                 closePopup();
             } else if (UseFilterFeature()) {
                 const dataset::TDataSet *ds = lookupDataSet();
-                if (!partial && (!m_lookupFieldsReady || !ds || ds->RecordCount() == 0))
+                if (!partial && (!m_lookupFieldsReady || !ds || ds->RowsInView() == 0))
                     closePopup();
             } else if (!partial) {
                 closePopup();

@@ -99,7 +99,7 @@ qint64 TDM::TakeDocCounter(dataset::TConnection &connection, const QVariant &Cfg
 
 int TDM::GetRecTp() const
 {
-    if (!qrLst.Active() || qrLst.IsEmpty())
+    if (qrLst.RowsInView() == 0)
         return 0;
     const QVariant recTp = qrLst.FieldByName(u"RecTp"_s).Value();
     return recTp.isValid() ? recTp.toInt() : 0;

@@ -43,7 +43,7 @@ bool CopyDataSet(TDataSet &source, TDataSet &target, const std::vector<TFldCopyR
         source.First();
         target.First();
         while (!source.Eof()) {
-            if (source.RecNo() > target.RecordCount())
+            if (source.RecNo() > target.FetchAllAndCount())
                 target.Append();
             else
                 target.Edit();
@@ -65,9 +65,9 @@ bool CopyDataSet(TDataSet &source, TDataSet &target, const std::vector<TFldCopyR
             target.Next();
         }
     }
-    const int keep = source.IsEmpty() ? 0 : source.RecordCount();
+    const int keep = source.IsEmpty() ? 0 : source.FetchAllAndCount();
     // A refused delete ends the loop: the dataset has reported it, and trying again would refuse again.
-    while (target.RecordCount() > keep) {
+    while (target.FetchAllAndCount() > keep) {
         target.Last();
         if (!target.Delete())
             return false;

@@ -191,7 +191,7 @@ QString fillAndClose(TAtolFRDrv &drv, int taxTpConst, int payTpConst, int ffd, d
     Money total;
     {
         const dataset::DisableControlsScope quiet(lines);
-        const int count = lines.RecordCount();
+        const int count = lines.FetchAllAndCount();
         lines.First();
         for (int i = 0; i < count; ++i, lines.Next()) {
             try {

@@ -4,7 +4,7 @@
 
 int TDataSetSource::RecordCount()
 {
-    return m_ds.Active() ? m_ds.RecordCount() : 0;
+    return m_ds.Active() ? m_ds.FetchAllAndCount() : 0;
 }
 
 int TDataSetSource::RecNo()

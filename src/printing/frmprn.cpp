@@ -362,7 +362,7 @@ TRptCnd TfrmPrn::Cnd() const
     c.Rpt12ServTp = lcbRpt12_Serv->KeyValue();
     c.Rpt12ServText = lcbRpt12_Serv->currentText();
     auto &sts = DM().tbSts;
-    for (int i = 1; sts.Active() && i <= sts.RecordCount(); ++i) {
+    for (int i = 1; sts.Active() && i <= sts.FetchAllAndCount(); ++i) {
         if (!StsChkLst->IsRowSelected(i))
             continue;
         const dataset::TDataSet::TRecordScope row(sts, i);
@@ -441,7 +441,7 @@ void ShowPrnDlg(QWidget *parent, bool docsPageShown)
     if (parent && dlg.parentWidget() != parent)
         dlg.setParent(parent, dlg.windowFlags());
     const auto &lst = DM().qrLst;
-    const int sts = lst.Active() && !lst.IsEmpty() ? TDM::VarToID(lst.FieldByName(u"LSts"_s).Value()) : 0;
+    const int sts = lst.RowsInView() > 0 ? TDM::VarToID(lst.FieldByName(u"LSts"_s).Value()) : 0;
     dlg.FormShow(docsPageShown, sts);
     dlg.exec();
 }

@@ -269,7 +269,7 @@ void TRDM::ShowRpt5(const TRptCnd &cnd)
     const RunScope scope(*this, cnd);
     PrepareRcptData(false, cnd.DvcID.isValid() ? std::optional<int>(TDM::VarToID(cnd.DvcID)) : std::nullopt);
     qrRpt1_1.Open();
-    Rpt5Overflow = qrRpt1_2.RecordCount() > kRcptMatRows || qrRpt1_3.RecordCount() > kRpt5WrkRows;
+    Rpt5Overflow = qrRpt1_2.FetchAllAndCount() > kRcptMatRows || qrRpt1_3.FetchAllAndCount() > kRpt5WrkRows;
     WrkID = firstFotoWrk();
     padRcptRows(kRcptMatRows, kRpt5WrkRows);
     frDBDS.DataSet = lrp.Data.Find(bdsRpt1_1.Name());
@@ -282,7 +282,7 @@ void TRDM::ShowRpt5(const TRptCnd &cnd)
 
 int TRDM::firstFotoWrk()
 {
-    for (int i = 1; i <= qrRpt1_3.RecordCount(); ++i) {
+    for (int i = 1, n = qrRpt1_3.FetchAllAndCount(); i <= n; ++i) {
         const dataset::TDataSet::TRecordScope row(qrRpt1_3, i);
         if (qrRpt1_3.FieldByName(u"Foto"_s).Value().toBool())
             return TDM::VarToID(qrRpt1_3.FieldByName(u"WrkID"_s).Value());
@@ -293,10 +293,10 @@ int TRDM::firstFotoWrk()
 void TRDM::padRcptRows(int materialRows, int workRows)
 {
     // Fillers rule the empty lines of the form; rows already there are never removed.
-    while (bdsRpt1_1.RecordCount() < materialRows)
+    while (bdsRpt1_1.FetchAllAndCount() < materialRows)
         bdsRpt1_1.AppendRecord({kFiller, kFiller, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, cur(Money()),
                                 cur(Money()), cur(Money())});
-    while (bdsRpt1_2.RecordCount() < workRows)
+    while (bdsRpt1_2.FetchAllAndCount() < workRows)
         bdsRpt1_2.AppendRecord({kFiller, 0.0, u"-"_s, cur(Money()), QVariant(), cur(Money()), QString()});
 }
 
@@ -440,7 +440,7 @@ bool TRDM::CalcRcptTotals(bool Mode, TRcptTotals &totals)
             t.TotalMAdd -= w * cur(bdsRpt1_1, "PrcOut");
         t.TotalMny += cur(bdsRpt1_1, "Mny");
     }
-    for (int i = 1; i <= bdsRpt1_2.RecordCount(); ++i) {
+    for (int i = 1, n = bdsRpt1_2.FetchAllAndCount(); i <= n; ++i) {
         const dataset::TDataSet::TRecordScope row(bdsRpt1_2, i);
         t.TotalAmnt += cur(bdsRpt1_2, "Amnt");
         t.TotalMny += cur(bdsRpt1_2, "Mny");

@@ -265,7 +265,7 @@ void TRptPeriod::ShowRpt12(const TRptCnd &cnd)
     setParam(qrRpt12_1, u"pServTp"_s, cnd.Rpt12ServTp);
     qrRpt12_1.Open();
 
-    const int count = qrRpt12_1.RecordCount();
+    const int count = qrRpt12_1.FetchAllAndCount();
     int rowNo = 0;
     for (qrRpt12_1.First(); !qrRpt12_1.Eof(); qrRpt12_1.Next()) {
         const auto val = [this](const char *f) { return qrRpt12_1.FieldByName(QLatin1String(f)).Value(); };
@@ -314,7 +314,7 @@ bool TRptPeriod::seek(dataset::TDataSet &ds, QHash<int, int> &index, const QStri
         return false;
     if (index.isEmpty()) {
         const dataset::TField &f = ds.FieldByName(keyField);
-        for (int i = 1; i <= ds.RecordCount(); ++i) {
+        for (int i = 1, n = ds.FetchAllAndCount(); i <= n; ++i) {
             ds.SetRecNo(i);
             index.insert(TDM::VarToID(f.Value()), i);
         }

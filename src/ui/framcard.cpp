@@ -444,11 +444,11 @@ void TframCard::UpdTtl()
         return;
     }
     std::vector<TTtlLine> lines;
-    lines.reserve(size_t(mv.RecordCount()));
+    lines.reserve(size_t(mv.FetchAllAndCount()));
     auto money = [&mv](const QString &name) { return TDM::VarToCurr(mv.FieldByName(name).Value()); };
     TCardTtl ttl;
     try {
-        for (int recNo = 1; recNo <= mv.RecordCount(); ++recNo) {
+        for (int recNo = 1, n = mv.FetchAllAndCount(); recNo <= n; ++recNo) {
             const dataset::TDataSet::TRecordScope row(mv, recNo);
             lines.push_back({TDM::VarToID(mv.FieldByName(u"TMC"_s).Value()),
                              TDM::VarToID(mv.FieldByName(u"clcTMCCls"_s).Value()),

@@ -242,7 +242,7 @@ void TframCard::dbgWrkEditButtonClick()
     editLine(wrk);
     const bool inserting = wrk.State() == dataset::TDataSetState::dsInsert;
     // The first work line of an item carries its sketch.
-    const bool first = inserting && wrk.RecordCount() == 1; // the row being inserted counts
+    const bool first = inserting && wrk.FetchAllAndCount() == 1; // the row being inserted counts
     if (wrk.FieldByName(u"Dvc"_s).IsNull())
         wrk.FieldByName(u"Dvc"_s).SetValue(dm.qrLst.FieldByName(u"DvcID"_s).Value());
     wrk.FieldByName(u"Wrk"_s).SetAsInteger(id);
@@ -308,7 +308,7 @@ void TframCard::UpdSkth(bool CurrentOnly)
             ShowWrkImg();
         return;
     }
-    for (int recNo = 1; recNo <= wrk.RecordCount(); ++recNo) {
+    for (int recNo = 1, n = wrk.FetchAllAndCount(); recNo <= n; ++recNo) {
         const dataset::TDataSet::TRecordScope row(wrk, recNo);
         if (wrk.FieldByName(u"Foto"_s).AsBoolean() && !wrk.FieldByName(u"Wrk"_s).IsNull()) {
             ShowWrkImg();
@@ -391,7 +391,7 @@ void TframCard::pmAddDtlsMnyPopup()
     };
     std::vector<TCshMatLine> mat;
     dataset::TDataSet &mv = dm.qrDvc_TMCMv;
-    for (int recNo = 1; mv.Active() && recNo <= mv.RecordCount(); ++recNo) {
+    for (int recNo = 1; mv.Active() && recNo <= mv.FetchAllAndCount(); ++recNo) {
         const dataset::TDataSet::TRecordScope row(mv, recNo);
         mat.push_back({TDM::VarToID(mv.FieldByName(u"TMCMvID"_s).Value()), mv.FieldByName(u"clcFullTMCNm"_s).AsString(),
                        mv.FieldByName(u"clcUntNm"_s).AsString(), money(mv, u"IQnt"_s), money(mv, u"Qnt"_s),
@@ -399,7 +399,7 @@ void TframCard::pmAddDtlsMnyPopup()
     }
     std::vector<TCshWrkLine> wrk;
     dataset::TDataSet &wl = dm.qrDvc_Wrk;
-    for (int recNo = 1; wl.Active() && recNo <= wl.RecordCount(); ++recNo) {
+    for (int recNo = 1; wl.Active() && recNo <= wl.FetchAllAndCount(); ++recNo) {
         const dataset::TDataSet::TRecordScope row(wl, recNo);
         wrk.push_back({TDM::VarToID(wl.FieldByName(u"DvcWrkID"_s).Value()), wl.FieldByName(u"luWrk"_s).AsString(),
                        money(wl, u"Qnt"_s), money(wl, u"Prc"_s)});

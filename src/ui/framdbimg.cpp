@@ -387,7 +387,7 @@ void TframDBImg::beforeScroll(TDataSet &ds)
     tmrFoto->stop();
     showIcon(m_busy ? isBusy : isLoading);
     // A scroll that cannot move fires no after-scroll; the picture must still come back.
-    if (ds.RecNo() <= 1 || ds.RecNo() >= ds.RecordCount())
+    if (ds.RecNo() <= 1 || (ds.RecNo() >= ds.RowsInView() && !ds.CanFetchMore()))
         ds.AfterScroll(ds);
 }
 

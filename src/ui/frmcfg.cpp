@@ -50,7 +50,7 @@ bool listHasKey(dataset::TDataSet &list, const QString &key, int value)
 {
     if (!list.Active())
         return false;
-    for (int rec = 1, n = list.RecordCount(); rec <= n; ++rec) {
+    for (int rec = 1, n = list.FetchAllAndCount(); rec <= n; ++rec) {
         const dataset::TDataSet::TRecordScope row(list, rec);
         if (list.FieldByName(key).Value() == QVariant(value))
             return true;
@@ -240,7 +240,7 @@ void TfrmCfg::fillLookup(QComboBox *box, dataset::TDataSet &list, const QString 
 {
     if (!list.Active())
         return;
-    for (int rec = 1, n = list.RecordCount(); rec <= n; ++rec) {
+    for (int rec = 1, n = list.FetchAllAndCount(); rec <= n; ++rec) {
         const dataset::TDataSet::TRecordScope row(list, rec);
         box->addItem(list.FieldByName(name).AsString(), list.FieldByName(key).Value());
     }

@@ -245,7 +245,7 @@ void TfrmHdBk::ExportGrid(const controls::DBGrid &grid, const QString &fileName)
     }
     lines << titles.join(u';');
     if (TDataSet *ds = grid.DataSet()) {
-        for (int row = 1; row <= ds->RecordCount(); ++row) {
+        for (int row = 1, n = ds->FetchAllAndCount(); row <= n; ++row) {
             const TDataSet::TRecordScope scope(*ds, row);
             QStringList values;
             for (const int c : shown)

@@ -283,7 +283,7 @@ void TfrmMain::RecTpFltr_CreateCBox()
 {
     dataset::TDataSet &recTp = DM().tbRecTp;
     int at = m_recTpLayout->indexOf(sprLstRecTpFltr2);
-    for (int recNo = 1; recNo <= recTp.RecordCount(); ++recNo) {
+    for (int recNo = 1, n = recTp.FetchAllAndCount(); recNo <= n; ++recNo) {
         const dataset::TDataSet::TRecordScope row(recTp, recNo);
         auto *box = new QCheckBox(recTp.FieldByName(u"RecTpNm"_s).AsString() + u' ', tlbLstRecTpFltr);
         box->setObjectName(kRecTpBoxPrefix + QString::number(recTp.FieldByName(u"RecTpID"_s).AsInteger()));

@@ -21,7 +21,7 @@ void FitColumnWidths(controls::DBGrid &grid)
     dataset::TDataSet *ds = grid.DataSet();
     const QFontMetrics cells(grid.font());
     const QFontMetrics titles(grid.horizontalHeader()->font());
-    const int rows = ds && ds->Active() ? std::min(ds->RecordCount(), kSampleRows) : 0;
+    const int rows = ds && ds->Active() ? std::min(ds->RowsInView(), kSampleRows) : 0;
     for (int c = 0; c < grid.ColumnCount(); ++c) {
         controls::DBGridColumn &column = grid.Column(c);
         if (!column.Field)

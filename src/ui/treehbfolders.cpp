@@ -85,7 +85,7 @@ void TfrmTreeHB::LoadTree()
         const dataset::TField &up = m_query->FieldByName(m_call.UpField);
         const dataset::TField &name = m_query->FieldByName(m_call.NameField);
         const dataset::TField *cls = m_call.ClassField.isEmpty() ? nullptr : &m_query->FieldByName(m_call.ClassField);
-        for (int row = 1; row <= m_query->RecordCount(); ++row) {
+        for (int row = 1, n = m_query->FetchAllAndCount(); row <= n; ++row) {
             const TDataSet::TRecordScope scope(*m_query, row);
             children[keyOf(up.Value())].push_back(
                 {keyOf(key.Value()), name.AsString(), cls && keyOf(cls->Value()) < 0});
@@ -261,7 +261,7 @@ QTreeWidgetItem *TfrmTreeHB::copyFolder(int sourceKey, const QString &name, QTre
     target.Open();
 
     QTreeWidgetItem *lastSub = nullptr;
-    for (int row = 1; row <= children->RecordCount(); ++row) {
+    for (int row = 1, n = children->FetchAllAndCount(); row <= n; ++row) {
         children->SetRecNo(row);
         const int childKey = keyOf(children->FieldByName(m_call.KeyField).Value());
         if (keyOf(children->FieldByName(m_call.FolderField).Value()) == 0) {

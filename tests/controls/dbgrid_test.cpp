@@ -179,25 +179,25 @@ TEST_F(Grid, InsertAndDownOnLastRowAppendOnlyWhenAllowed)
     EXPECT_EQ(tbItm.State(), TDataSetState::dsInsert);
     EXPECT_EQ(tbItm.RecNo(), 1) << "Insert puts the new row before the current one";
     test::pressKey(grid, Qt::Key_Escape);
-    EXPECT_EQ(tbItm.RecordCount(), 3);
+    EXPECT_EQ(tbItm.FetchAllAndCount(), 3);
 
     tbItm.Last();
     test::pressKey(grid, Qt::Key_Down);
     EXPECT_EQ(tbItm.State(), TDataSetState::dsInsert);
-    EXPECT_EQ(tbItm.RecordCount(), 4);
+    EXPECT_EQ(tbItm.FetchAllAndCount(), 4);
     EXPECT_EQ(grid->currentIndex().row(), 3);
     test::pressKey(grid, Qt::Key_Down);
-    EXPECT_EQ(tbItm.RecordCount(), 4) << "an untouched new row gets no second one";
+    EXPECT_EQ(tbItm.FetchAllAndCount(), 4) << "an untouched new row gets no second one";
     test::pressKey(grid, Qt::Key_Up);
     EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(tbItm.RecordCount(), 3);
+    EXPECT_EQ(tbItm.FetchAllAndCount(), 3);
 
     grid->SetOptions(grid->Options() | controls::dgDisableInsert);
     tbItm.Last();
     test::pressKey(grid, Qt::Key_Down);
     test::pressKey(grid, Qt::Key_Insert);
     EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(tbItm.RecordCount(), 3);
+    EXPECT_EQ(tbItm.FetchAllAndCount(), 3);
 }
 
 TEST_F(Grid, CtrlDeleteAsksAndDeletes)
@@ -226,7 +226,7 @@ TEST_F(Grid, CtrlDeleteAsksAndDeletes)
         if (c.answers)
             fakes.boxes.answer(c.answer);
         test::pressKey(grid, Qt::Key_Delete, Qt::ControlModifier);
-        EXPECT_EQ(tbItm.RecordCount(), c.left);
+        EXPECT_EQ(tbItm.FetchAllAndCount(), c.left);
         EXPECT_EQ(fakes.boxes.texts(), c.answers ? QStringList{u"Удалить запись?"_s} : QStringList{});
         EXPECT_EQ(grid->model()->rowCount(), c.left);
     }
@@ -339,20 +339,20 @@ TEST_F(Grid, ARowAppendedWithDownAndLeftUntouchedIsCancelledWhateverLeavesIt)
         if (tbItm.State() == TDataSetState::dsInsert) // Down on the untouched row stays there; leave it then
             test::pressKey(grid, Qt::Key_Up);
         EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
-        EXPECT_EQ(tbItm.RecordCount(), 3);
+        EXPECT_EQ(tbItm.FetchAllAndCount(), 3);
     }
 
     // A row a command inserted keeps its own rules: posted although nobody typed.
     tbItm.Append();
     EXPECT_TRUE(tbItm.Post());
-    EXPECT_EQ(tbItm.RecordCount(), 4);
+    EXPECT_EQ(tbItm.FetchAllAndCount(), 4);
     // Typed into, the appended row is posted as any other.
     tbItm.Last();
     test::pressKey(grid, Qt::Key_Down);
     grid->SetSelectedIndex(0);
     type(u"Брошь"_s);
     ASSERT_TRUE(tbItm.Post());
-    EXPECT_EQ(tbItm.RecordCount(), 5);
+    EXPECT_EQ(tbItm.FetchAllAndCount(), 5);
     EXPECT_EQ(nm(), u"Брошь"_s);
 }
 

@@ -61,7 +61,7 @@ TEST_F(EditingGrids, EmptyDataSetWithInsertDisabledTakesNoEditorAndNoKeys)
             test::pressKey(g, key);
         EXPECT_EQ(g->InplaceEditor(), nullptr);
         EXPECT_EQ(tbItm.State(), TDataSetState::dsBrowse);
-        EXPECT_EQ(tbItm.RecordCount(), 0);
+        EXPECT_EQ(tbItm.FetchAllAndCount(), 0);
 
         g->SetOptions(g->Options() & ~controls::DBGridOptions(controls::dgDisableInsert));
         test::typeText(g, u"A"_s); // with inserting allowed, typing starts a row

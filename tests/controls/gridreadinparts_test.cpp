@@ -1,4 +1,5 @@
 #include "controls/dbgrid.h"
+#include "controls/dblookupcombobox.h"
 #include "core/jetconnection.h"
 #include "platform/dataset/connection.h"
 #include "platform/dataset/datasource.h"
@@ -153,4 +154,15 @@ TEST_F(GridReadInParts, TheIdleReadingWaitsWhileTheScrollBarsHandleIsHeld)
         QApplication::processEvents();
     EXPECT_FALSE(list.CanFetchMore());
     EXPECT_EQ(grid->model()->rowCount(), kItems);
+}
+
+TEST_F(GridReadInParts, ALookupBoxListsTheRowsReadWithoutReadingOn)
+{
+    list.Open();
+    auto *box = new controls::DBLookupComboBox(&window);
+    box->SetKeyField(u"ItemID"_s);
+    box->SetListField(u"N"_s);
+    box->SetListSource(&source);
+    EXPECT_EQ(box->count(), kFirstRows);
+    EXPECT_TRUE(list.CanFetchMore()); // filling a control is no reason to read the database
 }

@@ -121,7 +121,7 @@ TEST_F(ControlLock, EveryDataControlStaysLockedThroughStateChangesUntilRestored)
     tryEveryControl();
     EXPECT_EQ(record(), before);
     EXPECT_EQ(tbGrpDoc.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(tbGrpDoc.RecordCount(), 1);
+    EXPECT_EQ(tbGrpDoc.FetchAllAndCount(), 1);
     EXPECT_TRUE(ChkLockProps(saved));
 
     RestoreLockProps(saved);

@@ -339,14 +339,14 @@ TEST_F(LookupEdit, FilterAnywhereAndTheListsFilterIsRestored)
     type(e, u"ов"_s);
     fakes.clock.advance(500);
     ASSERT_TRUE(e->PopupVisible());
-    EXPECT_EQ(qrClnt.RecordCount(), 3); // Иванов, Петров, Сидоров: "ов" anywhere
-    EXPECT_TRUE(ownCalled);             // the list's own filter still has its say
+    EXPECT_EQ(qrClnt.FetchAllAndCount(), 3); // Иванов, Петров, Сидоров: "ов" anywhere
+    EXPECT_TRUE(ownCalled);                  // the list's own filter still has its say
     test::pressKey(e->Edit(), Qt::Key_Escape);
     EXPECT_FALSE(e->PopupVisible());
     EXPECT_TRUE(qrClnt.OnFilterRecord == own);
     EXPECT_EQ(qrClnt.Filter(), u"ClntID > 0"_s);
     EXPECT_TRUE(qrClnt.Filtered());
-    EXPECT_EQ(qrClnt.RecordCount(), 4);
+    EXPECT_EQ(qrClnt.FetchAllAndCount(), 4);
 }
 
 TEST_F(LookupEdit, AcceptRecordEventFiltersFromTheOpening)
@@ -354,11 +354,11 @@ TEST_F(LookupEdit, AcceptRecordEventFiltersFromTheOpening)
     auto *e = lookup();
     e->SetOnLookupAcceptRecord(
         [](dataset::TDataSet &ds, bool &accept) { accept = ds.FieldByName(u"Nm"_s).AsString().startsWith(u"П"_s); });
-    EXPECT_EQ(qrClnt.RecordCount(), 4);
+    EXPECT_EQ(qrClnt.FetchAllAndCount(), 4);
     e->ButtonClick();
-    EXPECT_EQ(qrClnt.RecordCount(), 1);
+    EXPECT_EQ(qrClnt.FetchAllAndCount(), 1);
     e->ButtonClick();
-    EXPECT_EQ(qrClnt.RecordCount(), 4);
+    EXPECT_EQ(qrClnt.FetchAllAndCount(), 4);
     EXPECT_FALSE(qrClnt.Filtered());
 }
 

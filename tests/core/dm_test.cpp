@@ -126,7 +126,7 @@ TEST_F(DmTest, OpenDbOpensTheBaseDataSetsAndEveryOtherDataSetOpens)
         SCOPED_TRACE(ds->Name().toStdString());
         EXPECT_TRUE(ds->Active());
     }
-    EXPECT_EQ(dm.tbSelf.RecordCount(), 1); // the workshop's own requisites only
+    EXPECT_EQ(dm.tbSelf.FetchAllAndCount(), 1); // the workshop's own requisites only
     EXPECT_EQ(dm.tbServTp.FieldByName(u"luTaxSys"_s).AsString(), u"УСН доход"_s);
     EXPECT_EQ(dm.tbServTp.FieldByName(u"luTaxTp"_s).AsString(), u"НДС 20%"_s);
     EXPECT_EQ(dm.qrLst.FieldByName(u"luRecTp"_s).AsString(), u"Квитанция"_s);
@@ -149,9 +149,9 @@ TEST_F(DmTest, OpenDbOpensTheBaseDataSetsAndEveryOtherDataSetOpens)
         EXPECT_NO_THROW(ds->Open());
         EXPECT_TRUE(ds->Active());
     }
-    EXPECT_EQ(dm.qrStsDtls.RecordCount(), 4);
-    EXPECT_EQ(dm.qrFindPrt.RecordCount(), 1);
-    EXPECT_EQ(dm.qrAuth.RecordCount(), 1); // the name compares without letter case
+    EXPECT_EQ(dm.qrStsDtls.FetchAllAndCount(), 4);
+    EXPECT_EQ(dm.qrFindPrt.FetchAllAndCount(), 1);
+    EXPECT_EQ(dm.qrAuth.FetchAllAndCount(), 1); // the name compares without letter case
 }
 
 // The clients book opens with its first screens, read through the name index in the order the book sorts
@@ -269,9 +269,9 @@ TEST_F(DmTest, ListShowsEveryRecordNewestNumberFirstAndDetailsFollowIt)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.n);
         ASSERT_EQ(dm.qrLst.FieldByName(u"N"_s).AsString(), QString::fromUtf8(s.n));
-        EXPECT_EQ(dm.qrDvc_ADt.RecordCount(), s.adt);
-        EXPECT_EQ(dm.qrDvc_Wrk.RecordCount(), s.wrk);
-        EXPECT_EQ(dm.qrDvc_Csh.RecordCount(), s.csh);
+        EXPECT_EQ(dm.qrDvc_ADt.FetchAllAndCount(), s.adt);
+        EXPECT_EQ(dm.qrDvc_Wrk.FetchAllAndCount(), s.wrk);
+        EXPECT_EQ(dm.qrDvc_Csh.FetchAllAndCount(), s.csh);
         dm.qrLst.Next();
     }
 }
@@ -334,7 +334,7 @@ TEST_F(DmTest, RejectedPostIsReportedUndoneAndNotTakenForSuccess)
     dm.qrLst.FieldByName(u"N"_s).SetAsString(u"x"_s);
     EXPECT_FALSE(dm.qrLst.Post());
     EXPECT_EQ(gui.boxes.shown().size(), 1u);
-    EXPECT_EQ(dm.qrLst.RecordCount(), 1);
+    EXPECT_EQ(dm.qrLst.FetchAllAndCount(), 1);
 }
 
 TEST_F(DmTest, OwnRequisitesCannotBeAddedOrDeleted)

@@ -130,7 +130,7 @@ TEST_F(DmEvents, TypingHandedInQuantitiesConvertsAndFillsTheIssueOnReceipts)
         const Case &c = cases[i];
         SCOPED_TRACE(c.name);
         openItem(items[i]);
-        ASSERT_EQ(dm.qrDvc_TMCMv.RecordCount(), 1);
+        ASSERT_EQ(dm.qrDvc_TMCMv.FetchAllAndCount(), 1);
         dm.qrDvc_TMCMv.Edit();
         mv(c.field).SetAsFloat(c.typed);
         expectNumber(mv(u"IQnt"_s), c.want.iQnt);
@@ -401,7 +401,7 @@ TEST_F(DmEvents, FotoIsKeptOnOneWorkLineOfTheItem)
     wrk(u"Wrk"_s).SetAsInteger(w2);
     wrk(u"Foto"_s).SetAsBoolean(true);
     EXPECT_EQ(dm.qrDvc_Wrk.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(dm.qrDvc_Wrk.RecordCount(), 4);
+    EXPECT_EQ(dm.qrDvc_Wrk.FetchAllAndCount(), 4);
     const int added = dm.qrDvc_Wrk.FieldByName(u"DvcWrkID"_s).AsInteger();
     EXPECT_TRUE(foto(added));
     EXPECT_FALSE(foto(first));
@@ -418,7 +418,7 @@ TEST_F(DmEvents, FotoOnANewLineWithoutAWorkCancelsTheLine)
     wrk(u"Dvc"_s).SetAsInteger(1);
     wrk(u"Foto"_s).SetAsBoolean(true);
     EXPECT_EQ(dm.qrDvc_Wrk.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(dm.qrDvc_Wrk.RecordCount(), 1);
+    EXPECT_EQ(dm.qrDvc_Wrk.FetchAllAndCount(), 1);
     EXPECT_EQ(count(u"SELECT Count(*) FROM DvcWrk"_s), 1);
     EXPECT_TRUE(stored(u"DvcWrk"_s, u"Foto"_s, u"DvcWrkID"_s, line).toBool());
     EXPECT_TRUE(main.calls.isEmpty());

@@ -125,7 +125,7 @@ TEST_F(DmEvents, OtherUsersAreDeletedOnlyOnYes)
         EXPECT_EQ(gui.boxes.shown().front().buttons, gui::Button::Yes | gui::Button::No);
         EXPECT_EQ(count(u"SELECT Count(*) FROM Usr WHERE UsrNm = 'Петров'"_s), c.deleted ? 0 : 1);
     }
-    EXPECT_EQ(dm.tbUsr.RecordCount(), 1);
+    EXPECT_EQ(dm.tbUsr.FetchAllAndCount(), 1);
 }
 
 TEST_F(DmEvents, NewUserNeedsANameAndStartsWithoutPassword)
@@ -547,7 +547,7 @@ TEST_F(DmEvents, MaterialPriceRowTakesItsMaterialFromTheTreePicker)
         dm.SetTreeHBLink(c.link);
         dm.tbPrcTMC.Append();
         EXPECT_EQ(dm.tbPrcTMC.State(), TDataSetState::dsBrowse);
-        EXPECT_EQ(dm.tbPrcTMC.RecordCount(), 3);
+        EXPECT_EQ(dm.tbPrcTMC.FetchAllAndCount(), 3);
     }
     dm.SetTreeHBLink(nullptr);
     EXPECT_EQ(count(u"SELECT Count(*) FROM PrcTMC"_s), 3);

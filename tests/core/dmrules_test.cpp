@@ -137,7 +137,7 @@ TEST_F(DmRules, ConversionsAndPricesLeaveTheReferenceTablesAsAWindowShowsThem)
     EXPECT_EQ(scrolls, 0);
     EXPECT_EQ(dm.tbTMC.State(), TDataSetState::dsEdit);
     EXPECT_EQ(dm.tbTMC.FieldByName(u"TMCNm"_s).AsString(), u"Золото 585"_s);
-    EXPECT_EQ(dm.tbTMC.RecordCount(), 1);
+    EXPECT_EQ(dm.tbTMC.FetchAllAndCount(), 1);
 }
 
 TEST_F(DmRules, PricesFallBackFromTheItemTypeToTheMaterialAndWork)

@@ -86,7 +86,7 @@ TEST_F(TreeLookup, DataSetIsLeftAsItWas)
     EXPECT_EQ(GetInheritedVal(5, tb, u"ClsID"_s, u"TMCID"_s, u"UpID"_s), QVariant(-3));
 
     EXPECT_TRUE(tb.Filtered());
-    EXPECT_EQ(tb.RecordCount(), 2);
+    EXPECT_EQ(tb.FetchAllAndCount(), 2);
     EXPECT_EQ(tb.FieldByName(u"TMCID"_s).AsInteger(), 6);
     EXPECT_TRUE(tb.ControlsDisabled());
     tb.EnableControls();

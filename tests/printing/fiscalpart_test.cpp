@@ -92,7 +92,7 @@ TEST_F(FiscalPart, Report9FromThePrintDialogPrintsTheItemsDue)
     EXPECT_EQ(device->lastReceiptSum, 1500);
     EXPECT_TRUE(device->journal.contains(u"setParam(1055, LIBFPTR_TT_USN_INCOME)"_s)) << "the service's tax system";
     EXPECT_EQ(gui.boxes.texts(), QStringList());
-    EXPECT_FALSE(rdm->bdsRpt1_2.Active() && rdm->bdsRpt1_2.RecordCount() > 0) << "receipt data cleared";
+    EXPECT_FALSE(rdm->bdsRpt1_2.Active() && rdm->bdsRpt1_2.FetchAllAndCount() > 0) << "receipt data cleared";
 }
 
 } // namespace

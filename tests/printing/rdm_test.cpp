@@ -74,7 +74,7 @@ TEST_F(RdmTest, ReceiptPdfCarriesClientNumberAndAmountInWords)
     EXPECT_EQ(itemTexts(u"mMatD1"_s).size(), 5);
     EXPECT_EQ(itemTexts(u"mWrkD2"_s),
               (QStringList{u"Пайка шинки"_s, u"Полировка"_s, u"-//-"_s, u"-//-"_s, u"-//-"_s, u"-//-"_s, u"-//-"_s}));
-    EXPECT_FALSE(rdm->bdsRpt1_1.Active() && rdm->bdsRpt1_1.RecordCount() > 0);
+    EXPECT_FALSE(rdm->bdsRpt1_1.Active() && rdm->bdsRpt1_1.FetchAllAndCount() > 0);
 }
 
 // A demo receipt of 3,75 g of gold 585 prints the fineness with all its digits and the pure gold from it.
@@ -196,7 +196,7 @@ TEST_F(RdmTest, ReceiptNumbersFromTheLines)
         ASSERT_TRUE(dm.OpenDB());
         ASSERT_TRUE(rdm->PrepareRcptData(false, dvc));
         auto &t = rdm->bdsRpt1_1;
-        ASSERT_EQ(t.RecordCount(), 1);
+        ASSERT_EQ(t.FetchAllAndCount(), 1);
         const auto f = [&](const char *n) { return t.FieldByName(QLatin1String(n)).AsFloat(); };
         EXPECT_DOUBLE_EQ(f("IBQnt"), c.IBQnt);
         EXPECT_DOUBLE_EQ(f("BQnt"), c.BQnt);
@@ -229,7 +229,7 @@ TEST_F(RdmTest, ZeroPricedWorksAreLeftOutWhenTheSettingAsks)
         c.NotShowZeroWrk = skip;
         rdm->SetCnd(c);
         ASSERT_TRUE(rdm->PrepareRcptData(true, dvc));
-        EXPECT_EQ(rdm->bdsRpt1_2.RecordCount(), skip ? 1 : 2);
+        EXPECT_EQ(rdm->bdsRpt1_2.FetchAllAndCount(), skip ? 1 : 2);
         TRcptTotals t;
         ASSERT_TRUE(rdm->CalcRcptTotals(false, t));
         EXPECT_EQ(t.TotalAmnt, Money::fromUnits(200));
@@ -413,7 +413,7 @@ TEST_F(RdmTest, FailingBuilderLeavesNothingBehind)
     EXPECT_THROW(rdm->ShowRpt(cnd(riRpt5, dvc)), dbc::DbError);
     EXPECT_EQ(rdm->frDBDS.DataSet, nullptr);
     EXPECT_FALSE(rdm->qrRpt1_2.Active());
-    EXPECT_EQ(rdm->bdsRpt1_1.RecordCount(), 0);
+    EXPECT_EQ(rdm->bdsRpt1_1.FetchAllAndCount(), 0);
     EXPECT_THROW(rdm->ShowRpt(cnd(riRpt9)), dbc::DbError); // built elsewhere, not registered here
     rdm->ShowRpt(cnd(riRpt1, dvc));
     EXPECT_EQ(shown.size(), 1);

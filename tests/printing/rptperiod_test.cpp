@@ -159,7 +159,7 @@ TEST_F(RptPeriodTest, CashBookSortsMoneyIntoBucketsAndTellsWhatEachLineIsFor)
         SCOPED_TRACE(want.toStdString());
         EXPECT_TRUE(text.contains(want)) << text.toStdString();
     }
-    EXPECT_FALSE(rdm->bdsRpt4_6.Active() && rdm->bdsRpt4_6.RecordCount() > 0);
+    EXPECT_FALSE(rdm->bdsRpt4_6.Active() && rdm->bdsRpt4_6.FetchAllAndCount() > 0);
 
     // One service: only its lines; the opening balance stays that of every line.
     TRptCnd only = period(riRpt4, QDate(2025, 3, 2), QDate(2025, 3, 3));
@@ -237,7 +237,7 @@ TEST_F(RptPeriodTest, ReceiptsOfThePeriodByStatusWithProgress)
         SCOPED_TRACE(want.toStdString());
         EXPECT_TRUE(text.contains(want)) << text.toStdString();
     }
-    EXPECT_FALSE(rdm->bdsRpt1_1.Active() && rdm->bdsRpt1_1.RecordCount() > 0);
+    EXPECT_FALSE(rdm->bdsRpt1_1.Active() && rdm->bdsRpt1_1.FetchAllAndCount() > 0);
 }
 
 TEST_F(RptPeriodTest, ManufacturingOrdersIssuedInThePeriod)

@@ -36,7 +36,7 @@ inline QStringList listedNumbers(dataset::TDataSet &lst)
     if (!lst.Active())
         return {QStringLiteral("(closed)")};
     QStringList numbers;
-    for (int recNo = 1; recNo <= lst.RecordCount(); ++recNo) {
+    for (int recNo = 1; recNo <= lst.FetchAllAndCount(); ++recNo) {
         const dataset::TDataSet::TRecordScope row(lst, recNo);
         numbers.append(lst.FieldByName(QStringLiteral("N")).AsString());
     }

@@ -122,7 +122,7 @@ TEST_F(CardByHand, OtherDataLineAddedWithItsButtonBelongsToTheItem)
     EXPECT_EQ(stored(u"SELECT COUNT(*) FROM DocADt WHERE DocID Is Null"_s).toInt64(), 0);
 
     openCard(u"25-0039"_s); // and it is there again
-    EXPECT_EQ(dm.qrDvc_ADt.RecordCount(), 1);
+    EXPECT_EQ(dm.qrDvc_ADt.FetchAllAndCount(), 1);
     EXPECT_EQ(dm.qrDvc_ADt.FieldByName(u"luADtNm"_s).AsString(), u"Проба"_s);
 }
 
@@ -279,7 +279,7 @@ TEST_F(CardByHand, CancelledNewWriteOffLeavesNoRecordBehind)
     ASSERT_GT(id.toInt64(), lastId) << "the fill stored the new record";
     EXPECT_EQ(stored(u"SELECT RecTp FROM Dvc WHERE DvcID = :pID"_s, {{u"pID"_s, id}}).toInt64(), rtPrtOut);
     EXPECT_EQ(stored(u"SELECT PrtIn FROM Dvc WHERE DvcID = :pID"_s, {{u"pID"_s, id}}).toInt64(), batch);
-    ASSERT_GT(dm.qrDvc_TMCMv.RecordCount(), 0);
+    ASSERT_GT(dm.qrDvc_TMCMv.FetchAllAndCount(), 0);
 
     click(card->btDtlsCancel);
     ASSERT_EQ(frm->pcMain->activePage(), frm->tsLst);

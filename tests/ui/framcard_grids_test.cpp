@@ -142,7 +142,7 @@ TEST_F(CardGrids, GridsAddNoLinesAndOnlyTheMoneyGridDeletes)
         key(Qt::Key_Down);
         key(Qt::Key_Down);
         EXPECT_EQ(ds->State(), dataset::TDataSetState::dsBrowse) << "Down on the last line appended one";
-        EXPECT_EQ(ds->RecordCount(), 1);
+        EXPECT_EQ(ds->FetchAllAndCount(), 1);
         key(Qt::Key_Insert);
         EXPECT_EQ(ds->State(), dataset::TDataSetState::dsBrowse) << "Insert started a line";
 

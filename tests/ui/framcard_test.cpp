@@ -529,12 +529,12 @@ TEST_F(FramCardTest, ScriptedReceiptSession)
     frm->tbLstEdt->click();
     EXPECT_EQ(card->dbleClntNm->Text(), u"Сидоров Олег"_s);
     EXPECT_EQ(card->dbleClntTel->Text(), u"+7 900 555"_s);
-    EXPECT_EQ(dm.qrDvc_TMCMv.RecordCount(), 1);
+    EXPECT_EQ(dm.qrDvc_TMCMv.FetchAllAndCount(), 1);
     EXPECT_EQ(dm.qrDvc_TMCMv.FieldByName(u"TMC"_s).AsInteger(), gold);
     EXPECT_EQ(dm.qrDvc_TMCMv.FieldByName(u"IBQnt"_s).AsFloat(), 10.0);
-    EXPECT_EQ(dm.qrDvc_Wrk.RecordCount(), 1);
+    EXPECT_EQ(dm.qrDvc_Wrk.FetchAllAndCount(), 1);
     EXPECT_EQ(dm.qrDvc_Wrk.FieldByName(u"Wrk"_s).AsInteger(), polish);
-    ASSERT_EQ(dm.qrDvc_Csh.RecordCount(), 1);
+    ASSERT_EQ(dm.qrDvc_Csh.FetchAllAndCount(), 1);
     // Everything handed in was issued back: only the work is paid.
     EXPECT_EQ(TDM::VarToCurr(dm.qrDvc_Csh.FieldByName(u"Amt"_s).Value()), Money::fromUnits(500));
     EXPECT_FALSE(card->lbTtl->text().isEmpty());

@@ -53,7 +53,7 @@ protected:
         QList<int> ids;
         test::ModalAction act([&](QWidget *) {
             drive();
-            for (int recNo = 1; recNo <= dm.qrFindPrt.RecordCount(); ++recNo) {
+            for (int recNo = 1; recNo <= dm.qrFindPrt.FetchAllAndCount(); ++recNo) {
                 const dataset::TDataSet::TRecordScope row(dm.qrFindPrt, recNo);
                 ids.append(dm.qrFindPrt.FieldByName(u"DvcID"_s).AsInteger());
             }

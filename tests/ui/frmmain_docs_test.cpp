@@ -118,7 +118,7 @@ TEST_F(FrmMainDocsTest, TheCashDeskListsEveryMoneyLineWhileItIsShown)
     auto frm = open();
     frm->pcMain->setActivePage(frm->tsCsh);
     ASSERT_TRUE(dm.qrCshAll.Active());
-    EXPECT_EQ(dm.qrCshAll.RecordCount(), 2);
+    EXPECT_EQ(dm.qrCshAll.FetchAllAndCount(), 2);
     EXPECT_EQ(dm.qrCshAll.FieldByName(u"clcLnk"_s).AsString(), u"-"_s);
     dm.qrCshAll.Last();
     EXPECT_TRUE(dm.qrCshAll.FieldByName(u"clcLnk"_s).AsString().startsWith(u"Квитанция № 25-0007 от "_s));

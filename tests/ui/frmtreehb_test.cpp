@@ -177,14 +177,14 @@ TEST_F(TreeHB, OpensOnTheInitialRecordsFolderAndGivesTheDatasetBack)
         ASSERT_TRUE(frm.tv->currentItem());
         EXPECT_EQ(frm.tv->currentItem()->text(0), u"Золото"_s);
         EXPECT_EQ(dm.tbTMC.FieldByName(u"TMCID"_s).AsInteger(), au750);
-        EXPECT_EQ(dm.tbTMC.RecordCount(), 3); // Золото 585, Золото 750 and the folder Лом
+        EXPECT_EQ(dm.tbTMC.FetchAllAndCount(), 3); // Золото 585, Золото 750 and the folder Лом
 
         // OK on a folder row opens the folder and keeps the window open.
         clickRow(frm.dbg, rowOf(frm.dbg, kNameCol, u"Лом"_s), kNameCol);
         frm.btOk->click();
         EXPECT_TRUE(frm.isVisible());
         EXPECT_EQ(frm.tv->currentItem()->text(0), u"Лом"_s);
-        EXPECT_EQ(dm.tbTMC.RecordCount(), 2);
+        EXPECT_EQ(dm.tbTMC.FetchAllAndCount(), 2);
         frm.btUp->click();
         EXPECT_EQ(frm.tv->currentItem()->text(0), u"Золото"_s);
         clickRow(frm.dbg, rowOf(frm.dbg, kNameCol, u"Золото 585"_s), kNameCol);
@@ -232,7 +232,7 @@ TEST_F(TreeHB, BusySectionsDisableTheShownWindowOnceEach)
         EXPECT_EQ(frm.focusWidget(), frm.dbg);
         count = 0;
         clickNode(frm.tv, node(frm.tv, u"ДК"_s));
-        EXPECT_EQ(dm.tbTMC.RecordCount(), 1); // Рубин
+        EXPECT_EQ(dm.tbTMC.FetchAllAndCount(), 1); // Рубин
         EXPECT_EQ(count, 2);
         frm.btCancel->click();
     });
@@ -414,7 +414,7 @@ TEST_F(TreeHB, DroppedRowsMoveAndFoldersTakeTheirNewClass)
         clickRow(frm.dbg, rowOf(frm.dbg, kNameCol, u"Рубин"_s), kNameCol);
         dropOn(node(frm.tv, u"ДК"_s));
         dropOn(node(frm.tv, u"Золото"_s));
-        EXPECT_EQ(dm.tbTMC.RecordCount(), 0); // the row has left the folder shown
+        EXPECT_EQ(dm.tbTMC.FetchAllAndCount(), 0); // the row has left the folder shown
 
         // A folder onto itself or into its own subtree is refused.
         clickNode(frm.tv, node(frm.tv, u"Золото"_s));

@@ -109,7 +109,7 @@ TEST_F(PendingEdits, AnUnreadableDateStopsTheCommandAndTheFocusStaysInTheDate)
     for (const Way &way : ways()) {
         SCOPED_TRACE(way.name);
         TvemraDBDateEdit *e = typeDate(n, u"3102"_s);
-        const int reads = dm.qrLst.RecordCount();
+        const int reads = dm.qrLst.FetchAllAndCount();
         const auto *list = dm.qrLst.GetBookmark().Record.lock().get();
         const test::ModalAction closeIt([](QWidget *modal) { modal->close(); });
         way.leave(*this);
@@ -117,7 +117,7 @@ TEST_F(PendingEdits, AnUnreadableDateStopsTheCommandAndTheFocusStaysInTheDate)
         EXPECT_EQ(gui.boxes.texts(), QStringList{u"Неверная дата."_s});
         EXPECT_EQ(frm->pcMain->activePage(), frm->tsDtls);
         EXPECT_EQ(dm.qrLst.GetBookmark().Record.lock().get(), list) << "the list was read again";
-        EXPECT_EQ(dm.qrLst.RecordCount(), reads);
+        EXPECT_EQ(dm.qrLst.FetchAllAndCount(), reads);
         gui.clock.advance(1000);
         EXPECT_EQ(QApplication::focusWidget(), e);
         click(frm->Card().btDtlsCancel);

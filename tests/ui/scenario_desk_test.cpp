@@ -110,7 +110,7 @@ TEST_F(Scenario, AGroupDocumentGetsAReceiptThatIsIssuedByIt)
             ASSERT_NE(dlg, nullptr);
             // The article filter is off; the receipt is picked in the grid.
             const int row = [&] {
-                for (int r = 1; r <= dm.qrFindPrt.RecordCount(); ++r) {
+                for (int r = 1; r <= dm.qrFindPrt.FetchAllAndCount(); ++r) {
                     const dataset::TDataSet::TRecordScope at(dm.qrFindPrt, r);
                     if (dm.qrFindPrt.FieldByName(u"DvcID"_s).AsString() == rcpt)
                         return r - 1;

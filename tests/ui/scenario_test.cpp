@@ -66,7 +66,7 @@ TEST_F(Scenario, NewReceiptWithEveryKindOfLineStoredAndShownAgain)
     if (!step("a money line for the work, its amount typed", [&] {
             clickTab(card->tsDtlsMny);
             pickFromMenu(card->btAddDtlsMny, u"Пайка цепи"_s);
-            ASSERT_EQ(dm.qrDvc_Csh.RecordCount(), 1);
+            ASSERT_EQ(dm.qrDvc_Csh.FetchAllAndCount(), 1);
             // The proposal's amount is there: a double click opens the editor over it, the new amount replaces it.
             TvemraDBGrid *grid = card->dbgDtlsCsh;
             const QModelIndex amt = grid->model()->index(grid->currentIndex().row(), columnOf(grid, u"Amt"_s));
@@ -133,10 +133,10 @@ TEST_F(Scenario, NewReceiptWithEveryKindOfLineStoredAndShownAgain)
             EXPECT_EQ(card->dbeDvcNm->text(), u"Кольцо с камнем"_s);
             EXPECT_EQ(card->lcbDocSts->currentText(), u"Выдан"_s);
             EXPECT_EQ(card->dbeOutDt->Date(), today.addDays(1));
-            EXPECT_EQ(dm.qrDvc_TMCMv.RecordCount(), 1);
-            EXPECT_EQ(dm.qrDvc_Wrk.RecordCount(), 1);
-            EXPECT_EQ(dm.qrDvc_ADt.RecordCount(), 1);
-            EXPECT_EQ(dm.qrDvc_Csh.RecordCount(), 1);
+            EXPECT_EQ(dm.qrDvc_TMCMv.FetchAllAndCount(), 1);
+            EXPECT_EQ(dm.qrDvc_Wrk.FetchAllAndCount(), 1);
+            EXPECT_EQ(dm.qrDvc_ADt.FetchAllAndCount(), 1);
+            EXPECT_EQ(dm.qrDvc_Csh.FetchAllAndCount(), 1);
             click(card->btDtlsCancel);
         }))
         return;
@@ -178,7 +178,7 @@ TEST_F(Scenario, WriteOffChosenInTheTypeBoxTakesTheBatchAndTheCount)
             EXPECT_EQ(gui.inputs.shown().front().caption, u"Списание из партии"_s);
             EXPECT_EQ(card->lcbRecTp->currentText(), u"Списание из партии"_s);
             EXPECT_EQ(card->lcbDocSts->currentText(), u"Передан"_s);
-            EXPECT_GT(dm.qrDvc_TMCMv.RecordCount(), 0) << "the batch's material lines";
+            EXPECT_GT(dm.qrDvc_TMCMv.FetchAllAndCount(), 0) << "the batch's material lines";
         }))
         return;
     if (!step("OK", [&] {

@@ -122,8 +122,10 @@ public:
     /// 1-based position; 0 when empty or closed.
     int RecNo() const;
     void SetRecNo(int recNo);
-    /// Rows the cursor can reach (after the filter); a row being inserted counts. Reads every row first.
-    int RecordCount() const;
+    /// Rows the cursor can reach (after the filter); a row being inserted counts. Reads every row still to be
+    /// read first (see `FetchAll`), so it can show the busy window, add rows to the linked controls and throw
+    /// DbError; `RowsInView` is the question that reads nothing.
+    int FetchAllAndCount();
 
     // Reading in parts. With `FirstRows` > 0 a dataset whose store can read on opens with that many rows and
     // reads the rest when asked: moving past the rows read reads on, and whatever needs every row (the count,
@@ -140,7 +142,9 @@ public:
     void FetchAll();
     /// The rows the view holds now, without reading on.
     int RowsInView() const { return Active() ? int(m_view.size()) : 0; }
-    bool IsEmpty() const;
+    /// True when no row is in view after reading on until one is (rows the filter leaves out may take every row
+    /// still to be read). Throws DbError; `RowsInView() == 0` is the question that reads nothing.
+    bool IsEmpty();
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
 
@@ -421,8 +425,6 @@ private:
     bool viewKeysFor(TField &field);
     /// Adds the rows `Rows()` gained from `from` on to the view (see `FetchMore`); the rows added.
     int appendToView(size_t from);
-    /// Every pending row read, for what needs them all; `const` callers count on it as on the rows read.
-    void readPending() const;
     int viewIndexOf(const TRecord *record) const;
     void moveCursor(int target, bool fireEvents);
     template<typename Op> void runChecked(Event<TDataSet &, const dbc::DbError &, TDataAction &> &handler, Op op);

@@ -369,7 +369,7 @@ void TDataSet::rereadStaying(const std::function<void()> &read)
         if (const std::optional<int> at = findKeyReadingOn(*key, keyValue))
             target = *at;
         else
-            readPending();
+            FetchAll();
         for (size_t i = 0; i < m_view.size() && target < 0; ++i) {
             if (compareValues(recordValue(*m_view[i], *key), keyValue) == 0)
                 target = int(i);

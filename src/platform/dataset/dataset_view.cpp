@@ -140,28 +140,21 @@ void TDataSet::SetRecNo(int recNo)
     MoveBy(recNo - RecNo());
 }
 
-int TDataSet::RecordCount() const
+int TDataSet::FetchAllAndCount()
 {
-    readPending();
-    return Active() ? int(m_view.size()) : 0;
+    FetchAll();
+    return RowsInView();
 }
 
-bool TDataSet::IsEmpty() const
+bool TDataSet::IsEmpty()
 {
     // Rows read so far that the filter left out say nothing of the rest.
     while (m_view.empty() && m_rowsPending)
-        const_cast<TDataSet *>(this)->FetchMore(kReadOnRows);
+        FetchMore(kReadOnRows);
     return m_view.empty();
 }
 
 // ---- reading in parts ----
-
-void TDataSet::readPending() const
-{
-    // The rows still to read are part of what the dataset holds: a const question about all of them reads them.
-    if (m_rowsPending)
-        const_cast<TDataSet *>(this)->FetchAll();
-}
 
 int TDataSet::FetchMore(int count)
 {
@@ -336,7 +329,7 @@ int TDataSet::findRecord(const std::vector<TField *> &fields, const QVariantList
         if (const std::optional<int> at = findKeyReadingOn(*fields.front(), values.front()))
             return *at;
     }
-    readPending();
+    FetchAll();
     for (size_t i = 0; i < m_view.size(); ++i) {
         TRecord &r = *m_view[i];
         bool ok = true;

@@ -299,7 +299,7 @@ TEST(BigRows, AFilterFieldEqualsNumberJudgesOnlyTheRowsWithThatNumber)
         ds.reads = 0;
         ds.Refilter();
         std::vector<int> shown;
-        for (int recNo = 1; recNo <= ds.RecordCount(); ++recNo) {
+        for (int recNo = 1; recNo <= ds.FetchAllAndCount(); ++recNo) {
             const TDataSet::TRecordScope row(ds, recNo);
             shown.push_back(currentId(ds));
         }
@@ -310,7 +310,7 @@ TEST(BigRows, AFilterFieldEqualsNumberJudgesOnlyTheRowsWithThatNumber)
         }
         EXPECT_EQ(shown, expected); // in stored order
         if (c.lookedUp) {
-            EXPECT_LE(ds.reads, int(expected.size()) + ds.RecordCount()); // not every row of the table
+            EXPECT_LE(ds.reads, int(expected.size()) + ds.FetchAllAndCount()); // not every row of the table
         }
     }
 
@@ -318,7 +318,7 @@ TEST(BigRows, AFilterFieldEqualsNumberJudgesOnlyTheRowsWithThatNumber)
     ds.SetFilter(u"Qnt = 3"_s);
     ds.OnFilterRecord = [](TDataSet &d, bool &accept) { accept = d.FieldByName(u"ID"_s).AsInteger() > 4000; };
     ds.Refilter();
-    EXPECT_EQ(ds.RecordCount(), (kRows - 4000) / 7);
+    EXPECT_EQ(ds.FetchAllAndCount(), (kRows - 4000) / 7);
     ds.OnFilterRecord = nullptr;
     ds.SetFiltered(false);
     ASSERT_TRUE(ds.Locate(u"ID"_s, 1));

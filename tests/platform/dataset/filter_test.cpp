@@ -38,7 +38,7 @@ protected:
     QList<int> ids()
     {
         QList<int> out;
-        for (int r = 1; r <= t.RecordCount(); ++r) {
+        for (int r = 1; r <= t.FetchAllAndCount(); ++r) {
             const TDataSet::TRecordScope scope(t, r);
             out.append(t.FieldByName(u"ID"_s).AsInteger());
         }
@@ -116,7 +116,7 @@ TEST_F(Rows, FilterHandlerAndTextTogetherAndRestoredAfterwards)
     EXPECT_TRUE(t.OnFilterRecord == savedHandler);
     EXPECT_EQ(ids(), (QList<int>{1, 2, 3, 5}));
     t.SetFiltered(false);
-    EXPECT_EQ(t.RecordCount(), 5);
+    EXPECT_EQ(t.FetchAllAndCount(), 5);
 }
 
 TEST_F(Rows, SortsRussianTextsAndSeveralFields)

@@ -71,7 +71,7 @@ TEST_F(JetDataSets, ListWithLookupEditInsertAndDelete)
     auto &lu = qrLst.AddLookupField(u"luKind"_s, TFieldType::ftString, u"Kind"_s, &tbKind, u"KindID"_s, u"KindNm"_s);
     tbKind.Open();
     qrLst.Open();
-    ASSERT_EQ(qrLst.RecordCount(), 2);
+    ASSERT_EQ(qrLst.FetchAllAndCount(), 2);
     EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s); // newest number first
     EXPECT_EQ(lu.AsString(), u"Кольцо"_s);
 
@@ -103,7 +103,7 @@ TEST_F(JetDataSets, RejectedPostStaysInInsertWithTheProvidersText)
     EXPECT_TRUE(qrLst.LastPostFailed());
     EXPECT_EQ(qrLst.State(), TDataSetState::dsInsert);
     qrLst.Cancel();
-    EXPECT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FetchAllAndCount(), 2);
 }
 
 TEST_F(JetDataSets, DetailFollowsTheMaster)
@@ -118,9 +118,9 @@ TEST_F(JetDataSets, DetailFollowsTheMaster)
     qrExtra.SetDataSource(&dsLst);
     qrLst.Open();
     qrExtra.Open();
-    EXPECT_EQ(qrExtra.RecordCount(), 1); // item 2 comes first
+    EXPECT_EQ(qrExtra.FetchAllAndCount(), 1); // item 2 comes first
     qrLst.Next();
-    EXPECT_EQ(qrExtra.RecordCount(), 2);
+    EXPECT_EQ(qrExtra.FetchAllAndCount(), 2);
 }
 
 // A text field's size is the characters its column holds (the provider's size counts bytes); a longer text
@@ -177,7 +177,7 @@ TEST_F(JetDataSets, CommentsInTheTextDoNotShiftTheParameters)
     q.ParamByName(u"tp"_s).Value = 2;
     q.ParamByName(u"nm"_s).Value = u"Иванов"_s;
     q.Open();
-    ASSERT_EQ(q.RecordCount(), 1);
+    ASSERT_EQ(q.FetchAllAndCount(), 1);
     EXPECT_EQ(q.FieldByName(u"N"_s).AsString(), u"25-0001"_s);
 }
 
@@ -223,12 +223,12 @@ TEST_F(JetDataSets, RefreshUnderAFilterReadsAndFiltersAgain)
     qrLst.SetFilter(u"Nm = 'Петров'"_s);
     qrLst.SetFiltered(true);
     qrLst.Open();
-    ASSERT_EQ(qrLst.RecordCount(), 1);
+    ASSERT_EQ(qrLst.FetchAllAndCount(), 1);
     addItem(3, u"25-0003"_s, u"Петров"_s, 1);
     m_db.exec(u"UPDATE Item SET Nm = 'Петров' WHERE ItemID = 1"_s);
 
     qrLst.Refresh();
-    ASSERT_EQ(qrLst.RecordCount(), 3);
+    ASSERT_EQ(qrLst.FetchAllAndCount(), 3);
     EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s); // stays on its row
     QStringList numbers;
     for (qrLst.First(); !qrLst.Eof(); qrLst.Next())
@@ -238,7 +238,7 @@ TEST_F(JetDataSets, RefreshUnderAFilterReadsAndFiltersAgain)
     m_db.exec(u"UPDATE Item SET Nm = 'Иванов' WHERE ItemID = 3"_s);
     qrLst.First();
     qrLst.Refresh();
-    EXPECT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FetchAllAndCount(), 2);
     EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
 }
 
@@ -314,7 +314,7 @@ TEST_F(JetDataSets, RefreshRefusedForOtherColumnsKeepsTheRowsShown)
     qrLst.Open();
     qrLst.SQL = QStringList{u"SELECT ItemID, N FROM Item ORDER BY N;"_s};
     EXPECT_THROW(qrLst.Refresh(), dbc::DbError);
-    EXPECT_EQ(qrLst.RecordCount(), 2);
+    EXPECT_EQ(qrLst.FetchAllAndCount(), 2);
     EXPECT_EQ(qrLst.FieldByName(u"N"_s).AsString(), u"25-0002"_s);
     EXPECT_EQ(qrLst.FieldByName(u"Nm"_s).AsString(), u"Петров"_s);
     qrLst.Next();
@@ -554,7 +554,7 @@ TEST_F(JetDataSets, ATableReadNarrowedByItsFilterReadsAgainWhenTheFilterChanges)
     // Off: every row is read again; on again: filtered in memory.
     tb.SetFiltered(false);
     EXPECT_EQ(tb.RowsRead(), 4u);
-    EXPECT_EQ(tb.RecordCount(), 4);
+    EXPECT_EQ(tb.FetchAllAndCount(), 4);
     tb.SetFiltered(true);
     EXPECT_EQ(shownIds(tb), (QList<int>{1, 2}));
     tb.SetFilter(u"Kind = 1"_s);
@@ -636,7 +636,7 @@ TEST_F(JetDataSets, ALocateByAWholeNumberKeyInABigListFindsTheRowAsShown)
     m_db.exec(u"UPDATE Item SET Tp = Null WHERE ItemID IN (7, 700, 4998)"_s);
     qrLst.SetSortedFields(u"ItemID DESC"_s); // shown in another order than read
     qrLst.Open();
-    ASSERT_EQ(qrLst.RecordCount(), kItems);
+    ASSERT_EQ(qrLst.FetchAllAndCount(), kItems);
     const auto locatedId = [&](const QVariant &tp) {
         return qrLst.Locate(u"Tp"_s, tp) ? qrLst.FieldByName(u"ItemID"_s).AsInteger() : 0;
     };

@@ -169,7 +169,7 @@ TEST_F(Lookups, LargeDataSetComputesOnlyTheRowsRead)
     qrLst.OnCalcFields = [&](TDataSet &) { ++calcs; };
     tbDvcTp.Open();
     qrLst.Open();
-    ASSERT_EQ(qrLst.RecordCount(), kRows);
+    ASSERT_EQ(qrLst.FetchAllAndCount(), kRows);
     for (int row = 1; row <= 40; ++row) { // one screen of a grid
         const TDataSet::TRecordScope scope(qrLst, row);
         EXPECT_FALSE(qrLst.FieldByName(u"luDvcTp"_s).IsNull());
@@ -274,7 +274,7 @@ TEST_F(Lookups, DetailReopensOnMasterScrollAndAfterTheMastersInsert)
     wrk.SetDataSource(&dsLst);
     qrLst.Open();
     wrk.Open();
-    EXPECT_EQ(wrk.RecordCount(), 2);
+    EXPECT_EQ(wrk.FetchAllAndCount(), 2);
 
     const auto selects = [&] {
         int n = 0;
@@ -284,7 +284,7 @@ TEST_F(Lookups, DetailReopensOnMasterScrollAndAfterTheMastersInsert)
     };
     const int before = selects();
     qrLst.Next();
-    EXPECT_EQ(wrk.RecordCount(), 1);
+    EXPECT_EQ(wrk.FetchAllAndCount(), 1);
     EXPECT_EQ(wrk.FieldByName(u"WrkNm"_s).AsString(), u"c"_s);
     qrLst.Next();
     EXPECT_TRUE(wrk.IsEmpty());
@@ -304,7 +304,7 @@ TEST_F(Lookups, DetailReopensOnMasterScrollAndAfterTheMastersInsert)
     add(u"Wrk"_s, {4, 4, u"d"_s, false}); // a line for the key the insert will get
     qrLst.Post();
     ASSERT_EQ(qrLst.FieldByName(u"DvcID"_s).AsInteger(), 4);
-    EXPECT_EQ(wrk.RecordCount(), 1);
+    EXPECT_EQ(wrk.FetchAllAndCount(), 1);
     EXPECT_EQ(wrk.ParamByName(u"DvcID"_s).Value.toInt(), 4);
 
     // A closed detail stays closed.

@@ -81,7 +81,7 @@ TEST_F(ReadInParts, EveryWayOfReachingTheRowsGivesWhatAWholeReadGives)
         std::function<QString(dataset::TQuery &)> run;
     };
     const Case cases[] = {
-        {"record count", [](dataset::TQuery &l) { return QString::number(l.RecordCount()); }},
+        {"record count", [](dataset::TQuery &l) { return QString::number(l.FetchAllAndCount()); }},
         {"last",
          [](dataset::TQuery &l) {
              l.Last();
@@ -125,13 +125,13 @@ TEST_F(ReadInParts, EveryWayOfReachingTheRowsGivesWhatAWholeReadGives)
              l.SetFilter(u"Kind = 2"_s);
              l.SetFiltered(true);
              const QString first = current(l);
-             return first + u' ' + QString::number(l.RecordCount());
+             return first + u' ' + QString::number(l.FetchAllAndCount());
          }},
         {"filter passing no first row",
          [](dataset::TQuery &l) {
              l.SetFilter(u"ItemID < 10"_s);
              l.SetFiltered(true);
-             return QString::number(l.IsEmpty()) + u' ' + current(l) + u' ' + QString::number(l.RecordCount());
+             return QString::number(l.IsEmpty()) + u' ' + current(l) + u' ' + QString::number(l.FetchAllAndCount());
          }},
         {"refresh on a row read late",
          [](dataset::TQuery &l) {
@@ -145,7 +145,7 @@ TEST_F(ReadInParts, EveryWayOfReachingTheRowsGivesWhatAWholeReadGives)
              l.FieldByName(u"N"_s).SetAsString(u"000000"_s);
              l.Post();
              // Its key is the counter's next, which differs from run to run.
-             return u"%1 of %2"_s.arg(l.RecNo()).arg(l.RecordCount());
+             return u"%1 of %2"_s.arg(l.RecNo()).arg(l.FetchAllAndCount());
          }},
     };
     for (const Case &c : cases) {
@@ -185,11 +185,11 @@ TEST_F(ReadInParts, AWriteWhileRowsArePendingNeitherWaitsNorLosesRows)
     ASSERT_TRUE(list.Post());
     EXPECT_EQ(m_db.scalar(u"SELECT Nm FROM Item WHERE ItemID = %1"_s.arg(kItems)).toString(), u"Исправлено"_s);
 
-    EXPECT_EQ(list.RecordCount(), kItems); // every row of the read, none twice
+    EXPECT_EQ(list.FetchAllAndCount(), kItems); // every row of the read, none twice
     EXPECT_TRUE(list.Locate(u"ItemID"_s, 1));
     EXPECT_EQ(list.RecNo(), kItems);
     list.Refresh();
-    EXPECT_EQ(list.RecordCount(), kItems + 1);
+    EXPECT_EQ(list.FetchAllAndCount(), kItems + 1);
 }
 
 TEST_F(ReadInParts, AValueThatCannotBeReadFailsTheReadEveryTimeItIsAsked)
@@ -204,7 +204,7 @@ TEST_F(ReadInParts, AValueThatCannotBeReadFailsTheReadEveryTimeItIsAsked)
     setUpList(list, kFirstRows);
     list.Open();
     EXPECT_THROW(list.FetchAll(), dbc::DbError);
-    EXPECT_THROW(list.RecordCount(), dbc::DbError); // never a count of the rows before it
+    EXPECT_THROW(list.FetchAllAndCount(), dbc::DbError); // never a count of the rows before it
     EXPECT_TRUE(list.CanFetchMore());
 }
 
@@ -223,6 +223,6 @@ TEST_F(ReadInParts, ReadingOnForALocateOrACountShowsTheBusyNoticeAndARowReadDoes
     EXPECT_TRUE(list.Locate(u"ItemID"_s, 3000)); // read on until found, not to the end
     EXPECT_EQ(longReads, 1);
     EXPECT_TRUE(list.CanFetchMore());
-    EXPECT_EQ(list.RecordCount(), kItems);
+    EXPECT_EQ(list.FetchAllAndCount(), kItems);
     EXPECT_EQ(longReads, 2);
 }

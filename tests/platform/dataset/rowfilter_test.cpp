@@ -173,7 +173,7 @@ TEST(RowFilter, RefilterKeepsTheCurrentRowWhileItPasses)
         SCOPED_TRACE(s.name);
         least = s.least;
         t.Refilter();
-        EXPECT_EQ(t.RecordCount(), s.count);
+        EXPECT_EQ(t.FetchAllAndCount(), s.count);
         EXPECT_EQ(t.FieldByName(u"ID"_s).AsInteger(), s.current);
         EXPECT_EQ(t.State(), dataset::TDataSetState::dsBrowse);
     }

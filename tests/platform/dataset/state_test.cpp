@@ -169,7 +169,7 @@ TEST_F(DataSetState, AbortInABeforeEventVetoesSilently)
         EXPECT_THROW(c.op(q), dataset::Abort);
         EXPECT_EQ(q.State(), c.state);
         EXPECT_EQ(q.RecNo(), 1);
-        EXPECT_EQ(q.RecordCount(), 3);
+        EXPECT_EQ(q.FetchAllAndCount(), 3);
         EXPECT_EQ(stored(u"Dvc"_s, 1, 2), QVariant(u"Кольцо"_s));
     }
 }
@@ -187,12 +187,12 @@ TEST_F(DataSetState, PostAndInsertWriteThroughAndReadTheNewKeyBack)
     EXPECT_TRUE(qr.FieldByName(u"DvcID"_s).IsNull());
     EXPECT_TRUE(qr.Post());
     EXPECT_EQ(qr.FieldByName(u"DvcID"_s).AsInteger(), 4);
-    EXPECT_EQ(qr.RecordCount(), 4);
+    EXPECT_EQ(qr.FetchAllAndCount(), 4);
     EXPECT_EQ(stored(u"Dvc"_s, 4, 2), QVariant(u"Новое"_s));
 
     qr.First();
     EXPECT_TRUE(qr.Delete());
-    EXPECT_EQ(qr.RecordCount(), 3);
+    EXPECT_EQ(qr.FetchAllAndCount(), 3);
     EXPECT_EQ(stored(u"Dvc"_s, 1, 2), QVariant(u"<no row>"_s));
 }
 
@@ -254,7 +254,7 @@ TEST_F(DataSetState, SwallowedFailuresAreDetectableByTheCaller)
     }
     EXPECT_EQ(rounds, 1);
     EXPECT_TRUE(q.LastDeleteFailed());
-    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_EQ(q.FetchAllAndCount(), 3);
 
     db->Fail = nullptr;
     EXPECT_TRUE(q.Delete());
@@ -368,7 +368,7 @@ TEST_F(DataSetState, CancelInsideAFieldChangeDropsTheNewRow)
     qr.Insert();
     qr.FieldByName(u"Flg"_s).SetAsBoolean(true);
     EXPECT_EQ(qr.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(qr.RecordCount(), 3);
+    EXPECT_EQ(qr.FetchAllAndCount(), 3);
     EXPECT_EQ(qr.FieldByName(u"DvcID"_s).AsInteger(), 2);
 }
 
@@ -443,19 +443,19 @@ TEST_F(DataSetState, NavigationFlagsAndRecNo)
     std::swap(db->Get(u"Dvc"_s).Rows[0], db->Get(u"Dvc"_s).Rows[2]);
     qr.Refresh();
     EXPECT_EQ(qr.FieldByName(u"DvcID"_s).AsInteger(), 2);
-    EXPECT_EQ(qr.RecordCount(), 3);
+    EXPECT_EQ(qr.FetchAllAndCount(), 3);
 }
 
 TEST_F(DataSetState, QueryTextParametersAndTable)
 {
     qr.SQL = QStringList{u"SELECT * FROM Dvc"_s, QString()};
     qr.Open();
-    EXPECT_EQ(qr.RecordCount(), 3);
+    EXPECT_EQ(qr.FetchAllAndCount(), 3);
     qr.Close();
     qr.SQL[1] = u"WHERE Qnt = :pQnt AND DvcTp IS NULL"_s;
     qr.ParamByName(u"pQnt"_s).Value = 5;
     qr.Open();
-    EXPECT_EQ(qr.RecordCount(), 1);
+    EXPECT_EQ(qr.FetchAllAndCount(), 1);
     EXPECT_THROW(qr.ParamByName(u"nope"_s), dbc::DbError);
 
     TQuery twice(u"q"_s);
