@@ -174,7 +174,7 @@ TEST_F(DmTest, TheClientsBookOpensWithItsFirstRowsInItsOwnOrder)
         ++parts;
     }
     EXPECT_GT(parts, 1) << "a read on that found the rows out of order reads them all at once";
-    EXPECT_EQ(dm.tbClnt.RecordCount(), kClients);
+    EXPECT_EQ(dm.tbClnt.FetchAllAndCount(), kClients);
 
     dataset::TQuery sorted(u"sorted"_s);
     sorted.SetConnection(&dm.DB);
