@@ -6,6 +6,7 @@
 #include "core/mainlink.h"
 #include "platform/dataset/connection.h"
 #include "platform/dataset/datasource.h"
+#include "platform/dataset/fieldref.h"
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/readonlyquery.h"
 
@@ -331,6 +332,31 @@ private:
     /// "Квитанция № N от Dt" by item key while the cash desk's copy of the items is open: an item's money,
     /// work and material lines all name it.
     QHash<qint64, QString> m_receiptTexts;
+    // The fields the calculated-field handlers read and write for every row, found once per field list; one
+    // set per dataset, so a reference never goes back and forth between two of them.
+    struct TPrcTMCFields
+    {
+        dataset::TFieldRef TMC{u"TMC"}, clcFullTMCNm{u"clcFullTMCNm"};
+    } m_prcTMCFields;
+    struct TMatLineFields
+    {
+        dataset::TFieldRef TMC{u"TMC"}, Qnt{u"Qnt"}, PrcOut{u"PrcOut"}, IBQnt{u"IBQnt"}, BQnt{u"BQnt"}, InArt{u"InArt"},
+            Loss{u"Loss"};
+        dataset::TFieldRef clcAmnt{u"clcAmnt"}, clcFullTMCNm{u"clcFullTMCNm"}, clcTMCCls{u"clcTMCCls"},
+            clcBUntNm{u"clcBUntNm"}, clcUntNm{u"clcUntNm"}, clcLoss{u"clcLoss"};
+    } m_matLineFields;
+    struct TWrkLineFields
+    {
+        dataset::TFieldRef Qnt{u"Qnt"}, Prc{u"Prc"}, clcAmnt{u"clcAmnt"};
+    } m_wrkLineFields;
+    struct TCshLineFields
+    {
+        dataset::TFieldRef Dvc{u"Dvc"}, TMCMv{u"TMCMv"}, DvcWrk{u"DvcWrk"}, clcLnk{u"clcLnk"};
+    } m_cshLineFields;
+    struct TCshAllFields
+    {
+        dataset::TFieldRef Dvc{u"Dvc"}, TMCDvc{u"TMCDvc"}, WrkDvc{u"WrkDvc"}, clcLnk{u"clcLnk"};
+    } m_cshAllFields;
 };
 
 /// The program's data module; installed by its owner at start-up.

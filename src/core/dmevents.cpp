@@ -230,9 +230,9 @@ TTreeHBArgs TDM::WrkTreeHBArgs(int InitialID)
 
 void TDM::tbPrcTMCCalcFields(TDataSet &DataSet)
 {
-    DataSet.FieldByName(u"clcFullTMCNm"_s)
-        .SetAsString(
-            GetFullNm(VarToID(DataSet.FieldByName(u"TMC"_s).Value()), tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s));
+    TPrcTMCFields &f = m_prcTMCFields;
+    f.clcFullTMCNm.In(DataSet).SetAsString(
+        GetFullNm(VarToID(f.TMC.In(DataSet).Value()), tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s));
 }
 
 // ---- users ----
@@ -344,17 +344,16 @@ void TDM::qrDvc_TMCMvAfterPost(TDataSet &)
 
 void TDM::qrDvc_TMCMvCalcFields(TDataSet &DataSet)
 {
-    const auto value = [&](const QString &name) { return DataSet.FieldByName(name).Value(); };
-    const QVariant tmc = value(u"TMC"_s);
-    const QVariant qnt = value(u"Qnt"_s);
-    if (const std::optional<Money> amount = amountOrNone(value(u"PrcOut"_s), qnt))
-        DataSet.FieldByName(u"clcAmnt"_s).SetAsCurrency(*amount);
-    DataSet.FieldByName(u"clcFullTMCNm"_s)
-        .SetAsString(GetFullNm(VarToID(tmc), tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s));
-    FillQntFields(tmc, qnt, &DataSet.FieldByName(u"clcTMCCls"_s), &DataSet.FieldByName(u"clcBUntNm"_s), nullptr,
-                  nullptr, &DataSet.FieldByName(u"clcUntNm"_s));
-    DataSet.FieldByName(u"clcLoss"_s)
-        .SetAsFloat(CalcLoss(value(u"IBQnt"_s), value(u"BQnt"_s), value(u"InArt"_s), value(u"Loss"_s)).toDouble());
+    TMatLineFields &f = m_matLineFields;
+    const auto value = [&](dataset::TFieldRef &field) { return field.In(DataSet).Value(); };
+    const QVariant tmc = value(f.TMC);
+    const QVariant qnt = value(f.Qnt);
+    if (const std::optional<Money> amount = amountOrNone(value(f.PrcOut), qnt))
+        f.clcAmnt.In(DataSet).SetAsCurrency(*amount);
+    f.clcFullTMCNm.In(DataSet).SetAsString(GetFullNm(VarToID(tmc), tbTMC, u"TMCNm"_s, u"TMCID"_s, u"UpID"_s));
+    FillQntFields(tmc, qnt, &f.clcTMCCls.In(DataSet), &f.clcBUntNm.In(DataSet), nullptr, nullptr,
+                  &f.clcUntNm.In(DataSet));
+    f.clcLoss.In(DataSet).SetAsFloat(CalcLoss(value(f.IBQnt), value(f.BQnt), value(f.InArt), value(f.Loss)).toDouble());
 }
 
 void TDM::qrDvc_TMCMvMatOutFieldChange(TField &Sender)
@@ -439,9 +438,9 @@ void TDM::qrDvc_WrkAfterDelete(TDataSet &)
 void TDM::qrDvc_WrkCalcFields(TDataSet &DataSet)
 {
     // An amount money cannot hold shows empty.
-    if (const std::optional<Money> amount = amountOrNone(DataSet.FieldByName(u"Qnt"_s).Value(),
-                                                         DataSet.FieldByName(u"Prc"_s).Value()))
-        DataSet.FieldByName(u"clcAmnt"_s).SetAsCurrency(*amount);
+    TWrkLineFields &f = m_wrkLineFields;
+    if (const std::optional<Money> amount = amountOrNone(f.Qnt.In(DataSet).Value(), f.Prc.In(DataSet).Value()))
+        f.clcAmnt.In(DataSet).SetAsCurrency(*amount);
 }
 
 void TDM::qrDvc_WrkFotoChange(TField &Sender)
@@ -489,10 +488,11 @@ void TDM::qrDvc_CshAfterInsert(TDataSet &DataSet)
 
 void TDM::qrDvc_CshCalcFields(TDataSet &DataSet)
 {
-    const QVariant tmcMv = DataSet.FieldByName(u"TMCMv"_s).Value();
-    const QVariant dvcWrk = DataSet.FieldByName(u"DvcWrk"_s).Value();
+    TCshLineFields &f = m_cshLineFields;
+    const QVariant tmcMv = f.TMCMv.In(DataSet).Value();
+    const QVariant dvcWrk = f.DvcWrk.In(DataSet).Value();
     QString text;
-    switch (GetCshLnkKind(DataSet.FieldByName(u"Dvc"_s).Value(), tmcMv, dvcWrk)) {
+    switch (GetCshLnkKind(f.Dvc.In(DataSet).Value(), tmcMv, dvcWrk)) {
     case lnkItem: text = u"Эта квитанция"_s; break;
     case lnkMatLine:
         text = u"Материал этой квитанции: "_s;
@@ -518,7 +518,7 @@ void TDM::qrDvc_CshCalcFields(TDataSet &DataSet)
         break;
     default: text = u"??"_s; break;
     }
-    DataSet.FieldByName(u"clcLnk"_s).SetAsString(text);
+    f.clcLnk.In(DataSet).SetAsString(text);
 }
 
 void TDM::qrCshAllBeforeOpen(TDataSet &)
@@ -540,9 +540,10 @@ void TDM::qrCshAllAfterInsert(TDataSet &DataSet)
 
 void TDM::qrCshAllCalcFields(TDataSet &DataSet)
 {
-    const QVariant dvc = DataSet.FieldByName(u"Dvc"_s).Value();
-    const QVariant tmcDvc = DataSet.FieldByName(u"TMCDvc"_s).Value();
-    const QVariant wrkDvc = DataSet.FieldByName(u"WrkDvc"_s).Value();
+    TCshAllFields &f = m_cshAllFields;
+    const QVariant dvc = f.Dvc.In(DataSet).Value();
+    const QVariant tmcDvc = f.TMCDvc.In(DataSet).Value();
+    const QVariant wrkDvc = f.WrkDvc.In(DataSet).Value();
     const auto receipt = [this](const QVariant &id, const QString &suffix) {
         // Item keys are whole numbers: an int is taken as it is, without the variant's general conversion.
         const qint64 key = id.typeId() == QMetaType::Int ? id.value<int>() : id.toLongLong();
@@ -573,7 +574,7 @@ void TDM::qrCshAllCalcFields(TDataSet &DataSet)
     case lnkWrkLine: text = receipt(wrkDvc, u", работы"_s); break;
     default: text = u"??"_s; break;
     }
-    DataSet.FieldByName(u"clcLnk"_s).SetAsString(text);
+    f.clcLnk.In(DataSet).SetAsString(text);
 }
 
 // ---- group documents ----

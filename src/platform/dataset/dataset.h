@@ -80,6 +80,8 @@ public:
     TField *FindField(const QString &name) const;
     /// Throws DbError "<name>: Field '<field>' not found".
     TField &FieldByName(const QString &name) const;
+    /// Changes whenever the field list does, and is never the same for two datasets (see `TFieldRef`).
+    quint64 FieldLayout() const { return m_layout; }
 
     // State.
     void Open();

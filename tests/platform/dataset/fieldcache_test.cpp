@@ -1,5 +1,6 @@
 #include "dsfixture.h"
 
+#include "platform/dataset/fieldref.h"
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/query.h"
 
@@ -50,6 +51,35 @@ TEST_F(FieldResolution, NamesFollowTheColumnsOfEachOpening)
     ASSERT_NE(qrLst.FindField(u"Qnt"_s), nullptr);
     EXPECT_EQ(qrLst.FieldByName(u"QNT"_s).AsInteger(), 3);
     EXPECT_THROW(qrLst.FieldByName(u"Nm"_s), dbc::DbError);
+}
+
+TEST_F(FieldResolution, AFieldReferenceFollowsTheColumnsOfEachOpeningAndEachDataset)
+{
+    dataset::TFieldRef nm(u"nm");
+    qrLst.SQL = QStringList{u"SELECT DvcID, Nm FROM Dvc"_s};
+    qrLst.Open();
+    EXPECT_EQ(nm.In(qrLst).AsString(), u"Кольцо"_s);
+    qrLst.Close();
+
+    qrLst.SQL = QStringList{u"SELECT DvcID FROM Dvc"_s};
+    qrLst.Open();
+    EXPECT_THROW(nm.In(qrLst), dbc::DbError); // its field is gone with the column
+    qrLst.Close();
+    qrLst.SQL = QStringList{u"SELECT Qnt, Nm FROM Dvc"_s};
+    qrLst.Open();
+    EXPECT_EQ(nm.In(qrLst).AsString(), u"Кольцо"_s);
+    EXPECT_THROW(nm.In(recTp), dbc::DbError);
+
+    dataset::TFieldRef qnt(u"QNT");
+    recTp.Close();
+    recTp.AddField(u"Qnt"_s, TFieldType::ftInteger);
+    recTp.CreateDataSet();
+    recTp.AppendRecord({1, u"Квитанция"_s, u"R"_s, 7});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(qnt.In(recTp).AsInteger(), 7);
+        EXPECT_EQ(qnt.In(qrLst).AsInteger(), 3);
+    }
 }
 
 TEST_F(FieldResolution, LookupFollowsItsDefinitionAndTheLookupTablesColumns)
