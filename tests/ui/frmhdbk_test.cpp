@@ -8,6 +8,7 @@
 #include "ui/refbooks.h"
 #include "uifixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -272,6 +273,28 @@ TEST_F(HdBk, ARowAppendedWithDownAndLeftBlankIsNotStoredOnClose)
     });
     EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Clnt WHERE slf = 0"_s).toInt64(), 2);
     EXPECT_EQ(gui.boxes.texts(), QStringList());
+}
+
+// The quick find moves the grid's own rows with the grid's display held back: the cell being typed is
+// stored first.
+TEST_F(HdBk, TheQuickFindStoresTheCellBeingTyped)
+{
+    db.insert(u"Brnd"_s, {{u"BrndNm"_s, u"Алмаз"_s}});
+    db.insert(u"Brnd"_s, {{u"BrndNm"_s, u"Бриз"_s}});
+    dm.CloseDB();
+    open();
+    whileMenuShown(THdBk::Brnd, TUsrPrm(), [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+        clickRow(frm.dbg, rowOf(frm.dbg, 0, u"Бриз"_s), 0);
+        typeCell(frm.dbg, u"Бриз 2"_s);
+        QTest::mouseClick(frm.lcbHdBkFind->Button(), Qt::LeftButton);
+        test::typeText(frm.lcbHdBkFind->Edit(), u"Алм"_s);
+        gui.clock.advance(500);
+        ASSERT_EQ(dm.tbBrnd.FieldByName(u"BrndNm"_s).AsString(), u"Алмаз"_s);
+        EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Brnd WHERE BrndNm = 'Бриз 2'"_s).toInt64(), 1);
+        frm.close();
+    });
+    EXPECT_EQ(db.scalar(u"SELECT Count(*) FROM Brnd WHERE BrndNm = 'Бриз 2'"_s).toInt64(), 1);
 }
 
 } // namespace

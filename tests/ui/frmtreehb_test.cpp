@@ -525,7 +525,7 @@ TEST_F(TreeHB, ColumnsAreRefittedToTheRowsOfTheFolderOpened)
 
 // A name typed into an element's open cell is stored whatever the user does next in the window: another
 // column shown or hidden, another folder chosen.
-TEST_F(TreeHB, AValueTypedIntoTheOpenCellSurvivesAColumnChoiceAndAFolderChange)
+TEST_F(TreeHB, AValueTypedIntoTheOpenCellSurvivesAColumnChoiceAFolderChangeAndTheQuickFind)
 {
     const auto nameOf = [&] { return db.scalar(u"SELECT TMCNm FROM TMC WHERE TMCID = %1"_s.arg(au750)).toString(); };
     struct Case
@@ -541,6 +541,14 @@ TEST_F(TreeHB, AValueTypedIntoTheOpenCellSurvivesAColumnChoiceAndAFolderChange)
              QTest::mouseClick(f.btOk, Qt::LeftButton);
          }},
         {"another folder", u"Золото 750 Л"_s, [&](TfrmTreeHB &f) { clickNode(f.tv, node(f.tv, u"Лом"_s)); }},
+        {"the quick find", u"Золото 750 П"_s,
+         [&](TfrmTreeHB &f) {
+             test::focusTo(f.lcbFind->Edit());
+             test::typeText(f.lcbFind->Edit(), u"585"_s);
+             gui.clock.advance(500);
+             EXPECT_EQ(dm.tbTMC.FieldByName(u"TMCID"_s).AsInteger(), au585);
+             EXPECT_EQ(nameOf(), u"Золото 750 П"_s);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -794,7 +794,9 @@ void TDataSet::EnableControls()
 
 void TDataSet::DataEvent(TDataEvent event, TField *field, int info)
 {
-    if (m_disableCount > 0) {
+    // A request for the controls' pending values is no notice to hold back: a move made with the controls
+    // disabled posts what they hold too.
+    if (m_disableCount > 0 && event != TDataEvent::deUpdateRecord) {
         m_pendingChange = true;
         return;
     }
