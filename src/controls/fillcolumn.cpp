@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QStyle>
 
 #include <algorithm>
 #include <vector>
@@ -40,16 +39,11 @@ protected:
     }
 
 private:
-    /// What column `c` needs: its title, and its widest text with the cell's margins.
+    /// What column `c` needs: its title, and its widest text as the grid's delegate lays it out.
     int needed(int c) const
     {
-        const QAbstractItemModel &model = *m_grid.model();
-        const QFontMetrics metrics(m_grid.font());
-        const int margin = m_grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &m_grid) + 1;
-        int width = m_grid.horizontalHeader()->sectionSizeHint(c);
-        for (int row = 0; row < model.rowCount(); ++row)
-            width = std::max(width, metrics.horizontalAdvance(model.index(row, c).data().toString()) + 2 * margin);
-        return width;
+        const QAbstractItemView &view = m_grid;
+        return std::max(m_grid.horizontalHeader()->sectionSizeHint(c), view.sizeHintForColumn(c));
     }
 
     void fit()
