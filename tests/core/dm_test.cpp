@@ -212,17 +212,9 @@ TEST_F(DmTest, ReadingABigListOnShowsTheBusyWindowWhenDue)
         dm.qrLst.Close();
         dm.qrLst.Open();
         ASSERT_TRUE(dm.qrLst.CanFetchMore());
-        bool inputDropped = true;
-        const bool shown = test::heldWhile(
-            c.read,
-            [&] {
-                inputDropped = inputDropped && wait.dropsInput();
-                gui.clock.advance(300);
-                return wait.isVisible();
-            },
-            0);
-        EXPECT_TRUE(shown) << "the read blocked the messages until it ended";
-        EXPECT_TRUE(inputDropped);
+        const test::BusyWhile busy = test::busyWindowWhile(c.read, wait, gui.clock);
+        EXPECT_TRUE(busy.shown) << "the read blocked the messages until it ended";
+        EXPECT_TRUE(busy.inputDropped);
         EXPECT_EQ(c.rows(), kItems);
         EXPECT_FALSE(wait.isVisible());
     }

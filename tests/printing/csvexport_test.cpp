@@ -107,16 +107,9 @@ TEST_F(CsvExportTest, ABigExportShowsTheBusyWindowWhenDue)
     TfrmWait wait;
     ASSERT_TRUE(dm.OpenDB());
     gui.boxes.answer(gui::Button::No);
-    bool inputDropped = true;
-    const bool shown = test::heldWhile([&] { rdm->ShowRpt(march(riRpt6)); },
-                                       [&] {
-                                           inputDropped = inputDropped && wait.dropsInput();
-                                           gui.clock.advance(300);
-                                           return wait.isVisible();
-                                       },
-                                       0);
-    EXPECT_TRUE(shown) << "the export blocked the messages until it ended";
-    EXPECT_TRUE(inputDropped);
+    const test::BusyWhile busy = test::busyWindowWhile([&] { rdm->ShowRpt(march(riRpt6)); }, wait, gui.clock);
+    EXPECT_TRUE(busy.shown) << "the export blocked the messages until it ended";
+    EXPECT_TRUE(busy.inputDropped);
     EXPECT_EQ(bytes(6).count("\r\n"), kItems + 1);
 }
 

@@ -44,4 +44,29 @@ inline bool heldWhile(const std::function<void()> &work, const std::function<boo
     return held;
 }
 
+/// What a busy window did while some work ran: whether it showed, and whether it dropped the input all the
+/// while.
+struct BusyWhile
+{
+    bool shown = false;
+    bool inputDropped = true;
+};
+
+/// Runs `work` with `clock` moved 300 ms at each turn of the events, so the busy window `wait` falls due as
+/// soon as the work lets events run.
+template<class Wait, class Clock>
+BusyWhile busyWindowWhile(const std::function<void()> &work, const Wait &wait, Clock &clock)
+{
+    BusyWhile seen;
+    seen.shown = heldWhile(
+        work,
+        [&] {
+            seen.inputDropped = seen.inputDropped && wait.dropsInput();
+            clock.advance(300);
+            return wait.isVisible();
+        },
+        0);
+    return seen;
+}
+
 } // namespace test
